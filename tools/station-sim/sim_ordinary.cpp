@@ -1,0 +1,6 @@
+#include "sim_ordinary.h"
+
+bool simAnswerOrdinary(SimOrdinaryState &, const QByteArray &, QList<QByteArray> &, bool &)
+{
+    return false;
+}
