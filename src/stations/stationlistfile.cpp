@@ -1,0 +1,229 @@
+#include "stationlistfile.h"
+
+#include "atc.h"
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+const char *const StationListFile::fileName = "cfg/atcConfig.txt";
+const char *const StationListFile::unreadableName = "cfg/atcConfig.txt.unreadable";
+
+namespace {
+
+constexpr int defaultMaxMsgLength = 16000;
+const char *const defaultPort = "1080";
+
+void logEvent(int code, int level, const char *source, const QString &message)
+{
+    Singleton<MainLog>::instance()->logWrite(code, level, QString::fromLatin1(source), message, true);
+}
+
+// XML 1.0 cannot carry these even as character references; a file holding one would not
+// load again, so they are left out.
+bool isXmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+           || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString attr(const char *name, const QString &value)
+{
+    return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), StationListFile::escapeAttribute(value));
+}
+
+} // namespace
+
+QString StationListFile::escapeAttribute(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    const QVector<uint> codes = value.toUcs4();
+    for (uint c : codes) {
+        switch (c) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        // Line breaks and tabs as references, or the reader would turn them into blanks.
+        case 0x9: out += QLatin1String("&#x9;"); break;
+        case 0xA: out += QLatin1String("&#xa;"); break;
+        case 0xD: out += QLatin1String("&#xd;"); break;
+        default:
+            if (isXmlChar(c))
+                out += QString::fromUcs4(&c, 1);
+        }
+    }
+    return out;
+}
+
+QString StationListFile::toXml(const QList<ATC *> &stations)
+{
+    // Written line by line so that the attributes keep their order from run to run.
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    if (stations.isEmpty())
+        return text + QStringLiteral("<data/>\n");
+    text += QStringLiteral("<data>\n");
+    for (const ATC *station : stations) {
+        text += QStringLiteral(" <atc");
+        text += attr("id", station->getId());
+        text += attr("ip", station->getIP() + QLatin1Char(':') + station->getPort());
+        text += attr("slaveadr", QString::number(station->getSlaveAdr()));
+        text += attr("type", QString::number(station->getType()));
+        text += attr("lasttime", station->getLastTime());
+        text += attr("stat", QString::number(station->getStat()));
+        text += attr("settingtransspeed", QLatin1String(station->getSettingTransSpeed() ? "1" : "0"));
+        text += attr("maxmsglength", QString::number(station->maxmsglength));
+        text += attr("additionInfo", station->getAdditionInfo());
+        text += QStringLiteral("/>\n");
+    }
+    text += QStringLiteral("</data>\n");
+    return text;
+}
+
+bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QString *error)
+{
+    QDomDocument doc;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(text, &message, &line, &column)) {
+        if (error)
+            *error = QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column);
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("data")) {
+        if (error)
+            *error = QStringLiteral("root element '%1'").arg(root.tagName());
+        return false;
+    }
+    if (!stations)
+        return true;
+
+    for (QDomElement e = root.firstChildElement(QStringLiteral("atc")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("atc"))) {
+        if (!e.hasAttribute(QStringLiteral("id")))
+            continue;
+        auto *station = new ATC;
+        stations->append(station);
+        station->setId(e.attribute(QStringLiteral("id")));
+
+        // "address:port"; files written by the program always have the colon.
+        const QStringList ip = e.attribute(QStringLiteral("ip")).trimmed().split(QLatin1Char(':'), Qt::KeepEmptyParts);
+        station->setIP(ip.value(0));
+        station->setPort(ip.size() > 1 ? ip.at(1) : QString::fromLatin1(defaultPort));
+        station->setConnected(false);
+        station->setSlaveAdr(quint8(e.attribute(QStringLiteral("slaveadr")).trimmed().toUInt() & 0xFF));
+        station->setType(int(e.attribute(QStringLiteral("type")).trimmed().toUInt()));
+        station->setStat(4);
+
+        // The packed settings transfer splits its messages by this size: never read 0 for
+        // a value that is missing or not a number.
+        bool ok = false;
+        const int maxLength = e.attribute(QStringLiteral("maxmsglength")).trimmed().toInt(&ok, 10);
+        station->maxmsglength = ok ? maxLength : defaultMaxMsgLength;
+
+        station->setSettingTransSpeed(e.attribute(QStringLiteral("settingtransspeed")).trimmed() == QLatin1String("1"));
+        station->setAdditionInfo(e.attribute(QStringLiteral("additionInfo")));
+        station->setATCIDent(ATC::makeATCIDent(station->getIP(), station->getPort(), station->getSlaveAdr()));
+    }
+    return true;
+}
+
+QString StationListFile::readXMLFromFile()
+{
+    QFile file(QString::fromLatin1(fileName));
+    if (!file.exists()) {
+        logEvent(107, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не существует"));
+        return QString();
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        logEvent(108, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не открылся"));
+        return QString();
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    logEvent(109, 5, "readXMLFromFile", QObject::tr("Чтение файла с конфигурациями завершилось успешно"));
+    if (bytes.isEmpty())
+        return QString();
+    return QString::fromUtf8(bytes);
+}
+
+QList<ATC *> StationListFile::LoadFromCfg()
+{
+    QList<ATC *> stations;
+    const QString text = readXMLFromFile();
+    if (text.isNull()) {
+        logEvent(110, 3, "LoadFromCfg", QObject::tr("Файл с конфигурациями пуст"));
+        return stations;
+    }
+    QString error;
+    if (!fromXml(text, &stations, &error)) {
+        logEvent(112, 3, "LoadFromCfg",
+                 QObject::tr("Файл с конфигурациями не читается (%1), список ЦАТС пуст; "
+                             "файл будет сохранен перед записью нового списка").arg(MainLog::htmlEscaped(error)));
+        return stations;
+    }
+    for (ATC *station : qAsConst(stations))
+        station->setupLog();
+    return stations;
+}
+
+bool StationListFile::keepUnreadableFile()
+{
+    const QString path = QString::fromLatin1(fileName);
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    bool readable = false;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        readable = !bytes.isEmpty() && fromXml(QString::fromUtf8(bytes), nullptr);
+    }
+    if (readable)
+        return true;
+
+    // Never overwrite a copy kept earlier.
+    QString copy = QString::fromLatin1(unreadableName);
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = QStringLiteral("%1.%2").arg(QLatin1String(unreadableName)).arg(n);
+    if (!QFile::copy(path, copy)) {
+        logEvent(114, 3, "WriteXMLInFile",
+                 QObject::tr("Нечитаемый файл с конфигурациями не удалось сохранить в '%1'; список ЦАТС не записан")
+                     .arg(MainLog::htmlEscaped(copy)));
+        return false;
+    }
+    logEvent(113, 4, "WriteXMLInFile",
+             QObject::tr("Нечитаемый файл с конфигурациями сохранен как '%1'").arg(MainLog::htmlEscaped(copy)));
+    return true;
+}
+
+bool StationListFile::WriteXMLInFile(const QString &text)
+{
+    if (!keepUnreadableFile())
+        return false;
+    QSaveFile file(QString::fromLatin1(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
+        return false;
+    }
+    file.write(text.toUtf8());
+    if (!file.commit()) {
+        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
+                                               .arg(MainLog::htmlEscaped(file.errorString())));
+        return false;
+    }
+    logEvent(111, 5, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));
+    return true;
+}
+
+void StationListFile::SaveToCfg(const QList<ATC *> &stations)
+{
+    WriteXMLInFile(toXml(stations));
+}

@@ -1,0 +1,39 @@
+#ifndef STATIONLISTFILE_H
+#define STATIONLISTFILE_H
+
+#include <QList>
+#include <QString>
+
+class ATC;
+
+// The station list file "cfg/atcConfig.txt" (relative to the working folder): XML, root
+// `data`, one `atc` element per station. Holds no data; create one where needed.
+// Every outcome goes to the main log and the operator action log.
+class StationListFile
+{
+public:
+    static const char *const fileName;       // "cfg/atcConfig.txt"
+    static const char *const unreadableName; // where an unreadable list is kept
+
+    // New station objects read from the file (the caller owns them); empty when the
+    // file is missing, empty, does not parse or holds no station.
+    QList<ATC *> LoadFromCfg();
+    // Writes the whole file from the list.
+    void SaveToCfg(const QList<ATC *> &stations);
+    // The file's text; a null text when it is missing, cannot be opened or holds nothing.
+    QString readXMLFromFile();
+    // Replaces the file's content with the text, whole or not at all. An existing file
+    // that cannot be read as a station list is first copied aside.
+    bool WriteXMLInFile(const QString &text);
+
+    // Format only, no files or logs.
+    static QString toXml(const QList<ATC *> &stations);
+    // Stations of a document; false (and no stations) when the text is not a station list.
+    static bool fromXml(const QString &text, QList<ATC *> *stations, QString *error = nullptr);
+    static QString escapeAttribute(const QString &value);
+
+private:
+    bool keepUnreadableFile();
+};
+
+#endif // STATIONLISTFILE_H
