@@ -1,0 +1,25 @@
+#include "initservices.h"
+
+#include "mainlog.h"
+#include "programinfo.h"
+#include "settingsservice.h"
+#include "singleton.h"
+
+void InitServices::init(int argc, char **argv, const QString &key, int codeBase)
+{
+    readLogSettings();
+    initServices();
+    Singleton<SettingsService>::instance()->loadAll();
+    Singleton<MainLog>::instance()->start(argc, argv, key);
+    Singleton<MainLog>::instance()->setVersion(codeBase);
+}
+
+void InitServices::readLogSettings()
+{
+    SettingsService *settings = Singleton<SettingsService>::instance();
+    MainLog *log = Singleton<MainLog>::instance();
+    log->setLogPath(settings->getSettings(QStringLiteral("logPath"),
+                                          platform::programFolder() + QStringLiteral("/log/velmar/")));
+    log->setMaxFileSizeText(settings->getSettings(QStringLiteral("maxFileSize"), QStringLiteral("20000000")));
+    log->setMsgLevelAccessText(settings->getSettings(QStringLiteral("msgLevelAccess"), QStringLiteral("7")));
+}

@@ -1,0 +1,117 @@
+#include "stationlog.h"
+
+#include "logfiles.h"
+#include "settingsservice.h"
+#include "singleton.h"
+
+#include <QCoreApplication>
+
+StationLog::StationLog() = default;
+
+const QStringList &StationLog::levelNames()
+{
+    return logfiles::levelTags();
+}
+
+QString StationLog::timeStamp()
+{
+    return logfiles::timeStamp();
+}
+
+bool StationLog::renameIfExists(const QString &from, const QString &to)
+{
+    return logfiles::renameIfExists(from, to);
+}
+
+bool StationLog::removeIfExists(const QString &path)
+{
+    return logfiles::removeIfExists(path);
+}
+
+QString StationLog::rotatedFile(int digit) const
+{
+    return logfiles::rotatedPath(m_logPath + m_fileName, digit);
+}
+
+QString StationLog::safeFileName(const QString &name)
+{
+    // The name comes from a hand-editable station list: keep it inside the log folder.
+    QString out;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '-')
+            out += c;
+    }
+    return out;
+}
+
+QString StationLog::fileNameFor(const QString &stationNumber)
+{
+    return QStringLiteral("ATC_%1_Mainlog").arg(safeFileName(stationNumber));
+}
+
+void StationLog::init(const QString &folder, const QString &maxSize, const QString &threshold, const QString &fileName)
+{
+    m_fileName = safeFileName(fileName);
+    m_logPath = folder;
+    setMaxFileSizeText(maxSize);
+    setMsgLevelAccessText(threshold);
+}
+
+void StationLog::setMsgLevelAccessText(const QString &level)
+{
+    m_msgLevelAccess = logfiles::positiveOr(level, DefaultMsgLevelAccess);
+}
+
+void StationLog::setMaxFileSizeText(const QString &bytes)
+{
+    m_maxFileSize = logfiles::positiveOr(bytes, DefaultMaxFileSize);
+}
+
+void StationLog::setLogPath(const QString &path)
+{
+    m_logPath = path;
+}
+
+void StationLog::setMaxFileSize(int bytes)
+{
+    m_maxFileSize = bytes > 0 ? bytes : DefaultMaxFileSize;
+}
+
+void StationLog::write(int level, const QString &message)
+{
+    if (level > m_msgLevelAccess)
+        return;
+    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
+    const QString head = timeStamp() + QStringLiteral(" | ") + logfiles::levelTag(level) + QStringLiteral(" | ");
+    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, maxSize,
+                                                      QStringLiteral("File '%1' is filling."));
+    if (!notes.isEmpty()) {
+        QStringList lines;
+        for (const QString &note : notes)
+            lines << logfiles::checksummedLine(QStringLiteral("| "), head + note);
+        logfiles::appendLines(currentFile(), lines, false);
+    }
+    writeLine(head + message);
+}
+
+void StationLog::writeLine(const QString &line)
+{
+    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
+    logfiles::rotateIfFull(m_logPath + m_fileName, maxSize);
+    logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral(" | "), line)}, true);
+}
+
+void StationLog::setMsgLevelAccess(int level)
+{
+    if (level < 1 || level > logfiles::LevelCount - 1) {
+        write(1, QStringLiteral("%1 New message level access not correct").arg(timeStamp()));
+        return;
+    }
+    if (level == m_msgLevelAccess)
+        return;
+    writeLine(timeStamp() + QStringLiteral(" | Access message level change from ") + logfiles::levelTag(m_msgLevelAccess)
+              + QCoreApplication::translate("StationLog", " на ") + logfiles::levelTag(level));
+    m_msgLevelAccess = level;
+    Singleton<SettingsService>::instance()->setSettings(QStringLiteral("msgLvlAccessToMainLog"), double(level));
+}

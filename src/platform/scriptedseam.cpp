@@ -1,0 +1,117 @@
+#include "scriptedseam.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+
+namespace platform {
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+ScriptedSeam::ScriptedSeam()
+    : m_previous(&seam())
+{
+    setSeam(this);
+}
+
+ScriptedSeam::~ScriptedSeam()
+{
+    setSeam(m_previous);
+}
+
+int ScriptedSeam::execBox(QMessageBox &box)
+{
+    BoxRecord record;
+    record.icon = box.icon();
+    record.title = box.windowTitle();
+    record.text = box.text();
+    record.informativeText = box.informativeText();
+    const QList<QAbstractButton *> buttons = box.buttons();
+    for (QAbstractButton *b : buttons)
+        record.buttons << plain(b->text());
+
+    QAbstractButton *chosen = nullptr;
+    if (!m_boxAnswers.isEmpty()) {
+        const QString wanted = plain(m_boxAnswers.dequeue());
+        for (QAbstractButton *b : buttons)
+            if (plain(b->text()) == wanted) {
+                chosen = b;
+                break;
+            }
+        if (!chosen)
+            errors << QStringLiteral("box \"%1\": no button \"%2\" among %3")
+                          .arg(record.text, wanted, record.buttons.join(QLatin1String(", ")));
+    }
+    if (!chosen)
+        chosen = defaultAnswerButton(box);
+
+    int result = QMessageBox::Ok;
+    if (chosen) {
+        record.clicked = plain(chosen->text());
+        chosen->click();
+        result = box.result();
+    }
+    boxes << record;
+    return result;
+}
+
+int ScriptedSeam::execDialog(QDialog &dialog)
+{
+    DialogRecord record;
+    record.objectName = dialog.objectName();
+    record.windowTitle = dialog.windowTitle();
+    if (!m_dialogAnswers.isEmpty()) {
+        const auto answer = m_dialogAnswers.dequeue();
+        record.result = answer(dialog);
+    } else {
+        dialog.reject();
+        record.result = QDialog::Rejected;
+    }
+    dialogs << record;
+    return record.result;
+}
+
+QString ScriptedSeam::nextFile(const QString &kind, const QString &caption, const QString &dir, const QString &filter)
+{
+    FileRecord record{kind, caption, dir, filter, QString()};
+    if (!m_fileAnswers.isEmpty())
+        record.answer = m_fileAnswers.dequeue();
+    files << record;
+    return record.answer;
+}
+
+QString ScriptedSeam::getOpenFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter)
+{
+    return nextFile(QStringLiteral("open"), caption, dir, filter);
+}
+
+QString ScriptedSeam::getSaveFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter)
+{
+    return nextFile(QStringLiteral("save"), caption, dir, filter);
+}
+
+QString ScriptedSeam::getExistingDirectory(QWidget *, const QString &caption, const QString &dir)
+{
+    return nextFile(QStringLiteral("directory"), caption, dir, QString());
+}
+
+bool ScriptedSeam::openUrl(const QUrl &url)
+{
+    urls << url;
+    return openUrlResult;
+}
+
+int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments)
+{
+    const int code = m_processAnswers.isEmpty() ? 0 : m_processAnswers.dequeue();
+    processes << ProcessRecord{program, arguments, code};
+    return code;
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QDialog;
+class QUrl;
+class QWidget;
+
+namespace platform {
+
+// Every blocking call that needs a person or another program goes through this seam:
+// message boxes, modal dialogs, file choosers, opening a URL, running a process.
+// Code calls platform::seam().execBox(box) instead of box.exec(), and
+// platform::seam().execDialog(dlg) instead of dlg.exec(). Tests install a ScriptedSeam.
+//
+// The default seam uses real Qt. On the "offscreen" platform nobody can answer a modal
+// box or dialog, so there it answers a box with its default button and rejects a dialog
+// instead of blocking forever.
+class Seam
+{
+public:
+    virtual ~Seam();
+
+    // Returns what QMessageBox::exec() returns (the standard button, or the index of a
+    // custom button); box.clickedButton() tells which button was pressed.
+    virtual int execBox(QMessageBox &box);
+    // Returns what QDialog::exec() returns.
+    virtual int execDialog(QDialog &dialog);
+
+    // Empty text when the user cancels.
+    virtual QString getOpenFileName(QWidget *parent, const QString &caption,
+                                    const QString &dir = QString(), const QString &filter = QString());
+    virtual QString getSaveFileName(QWidget *parent, const QString &caption,
+                                    const QString &dir = QString(), const QString &filter = QString());
+    virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
+                                         const QString &dir = QString());
+
+    // Opens a URL (a local HTML file, for instance) in the default browser.
+    virtual bool openUrl(const QUrl &url);
+
+    // Runs a program and waits for it; returns its exit code, -2 when it could not be
+    // started and -1 when it crashed (as QProcess::execute).
+    virtual int runProcess(const QString &program, const QStringList &arguments);
+};
+
+// The seam in use: the one set by setSeam, or the real default.
+Seam &seam();
+// Installs a seam (not owned); nullptr restores the default.
+void setSeam(Seam *seam);
+
+// A box with the given icon, title, text and standard buttons, shown through the seam.
+// Returns the pressed standard button.
+int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The button that answers a box nobody clicks: its default button, else its first
+// accepting one, else its first one; nullptr for a box without buttons.
+QAbstractButton *defaultAnswerButton(QMessageBox &box);
+
+} // namespace platform
