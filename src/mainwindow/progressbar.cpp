@@ -1,0 +1,117 @@
+#include "progressbar.h"
+#include "ui_progressbar.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+
+#include <QKeyEvent>
+
+namespace {
+const int eventReady = 211;
+const int eventCancel = 212;
+const int levelAction = 5;
+}
+
+ProgressBar::ProgressBar(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ProgressBar)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setWindowTitle(tr("Подождите..."));
+}
+
+ProgressBar::~ProgressBar()
+{
+    delete ui;
+}
+
+void ProgressBar::clearLabels()
+{
+    ui->label->clear();
+    ui->label_2->clear();
+    ui->label_3->clear();
+    ui->label_4->clear();
+    ui->label_5->clear();
+}
+
+void ProgressBar::setFinished(bool isFinished)
+{
+    finished = isFinished;
+    ui->pushButton->setEnabled(!isFinished);
+    ui->pushButton_2->setEnabled(isFinished);
+    if (isFinished) {
+        ui->progressBar->setRange(0, 1);
+        ui->progressBar->setValue(1);
+    }
+}
+
+void ProgressBar::resetBar()
+{
+    clearLabels();
+    ui->progressBar->reset();
+    setFinished(false);
+}
+
+void ProgressBar::resetAndSetRange(int min, int max)
+{
+    resetBar();
+    ui->progressBar->setRange(min, max);
+}
+
+void ProgressBar::setLabel1Text(const QString &text) { ui->label->setText(text); }
+void ProgressBar::setLabel2Text(const QString &text) { ui->label_2->setText(text); }
+void ProgressBar::setLabel3Text(const QString &text) { ui->label_3->setText(text); }
+void ProgressBar::setLabel4Text(const QString &text) { ui->label_4->setText(text); }
+void ProgressBar::setLabel5Text(const QString &text) { ui->label_5->setText(text); }
+
+void ProgressBar::setProgressValue(int value)
+{
+    ui->progressBar->setValue(value);
+    if (ui->progressBar->value() == 100)
+        setFinished(true);
+}
+
+void ProgressBar::keyPressEvent(QKeyEvent *event)
+{
+    // Only Escape closes the dialog; Enter must not press a button behind the operator's back.
+    if (event->key() != Qt::Key_Escape)
+        return;
+    // Once finished there is nothing left to abandon: Escape then means "Готово",
+    // so a completed operation is not reported as cancelled.
+    if (finished)
+        finishOperation();
+    else
+        cancelOperation();
+}
+
+void ProgressBar::on_pushButton_clicked()
+{
+    cancelOperation();
+}
+
+void ProgressBar::on_pushButton_2_clicked()
+{
+    finishOperation();
+}
+
+void ProgressBar::cancelOperation()
+{
+    const QString msg = tr("Оператор прервал операцию");
+    Singleton<MainLog>::instance()->logWrite(eventCancel, levelAction,
+                                             QStringLiteral("Push button 'Cancel'"), msg, true);
+    emit cancelSending(msg);
+    clearLabels();
+    emit closingProgBar();
+    reject();
+}
+
+void ProgressBar::finishOperation()
+{
+    Singleton<MainLog>::instance()->logWrite(eventReady, levelAction,
+                                             QStringLiteral("Push button 'Ready'"),
+                                             tr("Операция завершена"), true);
+    clearLabels();
+    emit closingProgBar();
+    accept();
+}

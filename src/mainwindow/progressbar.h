@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui { class ProgressBar; }
+class QKeyEvent;
+
+// The one modal wait dialog, reused by every long station operation.
+class ProgressBar : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressBar(QWidget *parent = nullptr);
+    ~ProgressBar() override;
+
+    void clearLabels();
+    void setFinished(bool finished);
+    void resetBar();
+    void resetAndSetRange(int min, int max);
+    void setLabel1Text(const QString &text);
+    void setLabel2Text(const QString &text);
+    void setLabel3Text(const QString &text);
+    void setLabel4Text(const QString &text);
+    void setLabel5Text(const QString &text);
+    void setProgressValue(int value);
+
+signals:
+    void cancelSending(QString msg);
+    void closingProgBar();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+
+private:
+    void cancelOperation();
+    void finishOperation();
+
+    Ui::ProgressBar *ui;
+    bool finished = false;
+};
