@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QTimer;
+namespace statusrecord { struct StatusOutput; }
 class Client;
 
 // The one protocol object through which every station is reached over TCP: one request
@@ -44,10 +47,46 @@ public:
     QList<QByteArray> svertkaList;
 
     // ---- request encoders ----
+    // Each builds one request frame (without CRC) with the station's login digest and queues it.
+    void sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
+                        const QByteArray &firstTime, const QByteArray &secondTime,
+                        int recNumbr, int logFilter, int bitmask);
+    void sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
+                            const QString &logName, int recNumb, int logFilter);
+    void sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
+                            int partCounter, int logFilter);
+    void sendReqReadStatus(quint8 slaveAdr, const QByteArray &ATCIDent, int partNumber,
+                           bool readCRC, bool readStartTime);
+    void sendReqChangeWorkMode(quint8 slaveAdr, const QByteArray &ATCIDent, int newMode);
+    void sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent);
+    void sendReqStatisticSSPD(quint8 slaveAdr, const QByteArray &ATCIDent, int msgCount);
+    void sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCIDent, int abonentsType,
+                                const QByteArray &abonentsMask);
+    void sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logNameForDel,
+                          const QDate &dateForDel);
+    void sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent, const QByteArray &fileContent,
+                            int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode);
+    void sendReqRebootDATS(quint8 slaveAdr, const QByteArray &ATCIDent);
+    void sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &curComponentName,
+                         const QString &curParamName, const QByteArray &curParamValue, int serviceBlock);
+    void sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDent, int firstMsgSign,
+                             const QByteArray &curParamValue);
+    void sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent);
+    void sendReqReadConfigNext(quint8 slaveAdr, const QByteArray &ATCIDent, int requestSequence,
+                               int configIndex, int signCurConfig);
 
     // ---- ordinary answer decoders ----
+    // The configuration read lists, one entry per received parameter; the configuration side
+    // takes them when a read is complete and empties them.
+    const QStringList &readConfigComponentNames() const { return cfgComponentNames; }
+    const QStringList &readConfigParamNames() const { return cfgParamNames; }
+    const QList<QByteArray> &readConfigParamValues() const { return cfgParamValues; }
+    void clearReadConfigLists();
 
     // ---- status and log answers ----
+    // A byte's two nibbles as upper-case hexadecimal digits (the log record checksum form).
+    static QByteArray byteToHex(quint8 value);
+    static QString decodeCP1251Text(const QByteArray &bytes);
 
 signals:
     void takeStatusMarker(quint8 lastMsg, QByteArray ATCIDent);
@@ -97,6 +136,16 @@ private:
     // ---- core (queue, timer, connections, dispatcher) ----
     void parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType);
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
+    void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent);
+    int sendInterval() const;                               // SendMessageTimer, positive
+    bool answeredFlag(const QByteArray &ATCIDent);          // adds the flag (true) when missing
+    void setAnswered(const QByteArray &ATCIDent, bool answered);
+    void removeQueueEntry(int index);
+    void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
+    void finishOperations();                                // end notices of drained operations
+    QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
+    friend class tst_queue;
+    friend class tst_link_e2e;
 
     QByteArray nibbleTable;
     int logContinuation = 0;
@@ -120,8 +169,30 @@ private:
     int fragmentSequence = 0;
 
     // ---- encoders ----
+    friend class tst_encoders;      // the tests read the queue and the encoders' members
+    friend class tst_answers;
+    friend class tst_ordinary_e2e;
 
     // ---- ordinary answer decoders ----
+    void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41
+    void parseSetParamFastAnswer(const QByteArray &msg, const QByteArray &ATCIDent);   // 0x42
+    void parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType); // 0x44
+    void parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent); // 0x48
+    void parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent);        // 0x4B
+    void parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x54
+    void parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x56
+    void parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x58
+    void parseRebootAnswer(const QByteArray &msg, const QByteArray &ATCIDent);         // 0x59
 
     // ---- status and log answers ----
+    void parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent);              // 0x46
+    void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent);           // 0x47
+    void parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x49
+    void decodeLogInfo(const QByteArray &msg, const QByteArray &ATCIDent);             // data code 1
+    void decodeDetailedState(const QByteArray &msg, const QByteArray &ATCIDent);       // data code 4
+    void decodeATSCRC(const QByteArray &msg, const QByteArray &ATCIDent);              // data code 6
+    void decodeDATSStartTime(const QByteArray &msg, const QByteArray &ATCIDent);       // data code 7
+    void emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent);
+    friend class tst_status;
+    friend class tst_logs;
 };

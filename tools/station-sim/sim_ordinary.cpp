@@ -1,6 +1,329 @@
 #include "sim_ordinary.h"
 
-bool simAnswerOrdinary(SimOrdinaryState &, const QByteArray &, QList<QByteArray> &, bool &)
+#include <QCryptographicHash>
+
+namespace {
+
+constexpr int HeadSize = 4;
+constexpr quint8 ErrorBadData = 2;          // "the data field is not acceptable"
+constexpr int MaskSize = 7;
+constexpr int SlotCount = MaskSize * 8;
+constexpr int Md5HexSize = 32;
+constexpr int StationType103 = 103;
+constexpr int MaxCount103 = 255;            // a one-byte parameter count
+
+// Bounds-checked reading of a request payload.
+class Reader
 {
-    return false;
+public:
+    explicit Reader(const QByteArray &payload) : data(payload) {}
+
+    bool ok() const { return good; }
+    int byte()
+    {
+        if (at >= data.size()) {
+            good = false;
+            return 0;
+        }
+        return static_cast<quint8>(data.at(at++));
+    }
+    int word()
+    {
+        const int hi = byte();
+        return (hi << 8) | byte();
+    }
+    QByteArray bytes(int n)
+    {
+        if (n < 0 || data.size() - at < n) {
+            good = false;
+            return QByteArray();
+        }
+        const QByteArray out = data.mid(at, n);
+        at += n;
+        return out;
+    }
+    QByteArray counted() { return bytes(byte()); }
+
+private:
+    const QByteArray &data;
+    int at = 0;
+    bool good = true;
+};
+
+QByteArray frame(const QByteArray &request, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(request.at(0)).append(request.at(1));
+    f.append(char(payload.size() >> 8)).append(char(payload.size()));
+    f.append(payload);
+    return f;
+}
+
+QByteArray exceptionFrame(const QByteArray &request, quint8 error)
+{
+    QByteArray f;
+    f.append(request.at(0)).append(char(quint8(request.at(1)) | 0x80));
+    f.append(char(0)).append(char(1)).append(char(error));
+    return f;
+}
+
+void appendCounted(QByteArray &out, const QByteArray &bytes)
+{
+    out.append(char(bytes.size()));
+    out.append(bytes);
+}
+
+void storeParam(SimOrdinaryState &s, const QString &component, const QString &name, const QByteArray &value)
+{
+    for (SimConfigParam &p : s.config) {
+        if (p.component == component && p.name == name) {
+            p.value = value;
+            return;
+        }
+    }
+    s.config.append(SimConfigParam{component, name, value});
+}
+
+// 0x44: one block of the table, grouped by component.
+QByteArray configBlock(SimOrdinaryState &s, bool first)
+{
+    if (first)
+        s.configCursor = 0;
+    const int from = qBound(0, s.configCursor, s.config.size());
+    const int to = qMin(s.config.size(), from + qMax(1, s.configBlockSize));
+    s.configCursor = to;
+
+    QByteArray components;
+    int count = 0;
+    for (int i = from; i < to;) {
+        const QString comp = s.config.at(i).component;
+        int j = i;
+        while (j < to && s.config.at(j).component == comp
+               && (s.stationType != StationType103 || j - i < MaxCount103))
+            ++j;
+        appendCounted(components, comp.toUtf8());
+        const int n = j - i;
+        if (s.stationType == StationType103)
+            components.append(char(n));
+        else
+            components.append(char(n >> 8)).append(char(n));
+        for (int k = i; k < j; ++k) {
+            appendCounted(components, s.config.at(k).name.toUtf8());
+            appendCounted(components, s.config.at(k).value);
+        }
+        ++count;
+        i = j;
+    }
+    QByteArray p;
+    p.append(char(s.status)).append(char(first ? 1 : 0)).append(char(0)).append(char(0));
+    p.append(char(to >= s.config.size() ? 1 : 0));
+    p.append(char(count));
+    p.append(components);
+    return p;
+}
+
+bool isBitSet(const QByteArray &mask, int slot)
+{
+    return quint8(mask.at(slot / 8)) & (0x80 >> (slot % 8));
+}
+
+// 0x54: the first requested slots, at most sipSlotsPerAnswer of them, with their records.
+QByteArray sipAnswer(const SimOrdinaryState &s, const QByteArray &requested)
+{
+    QByteArray covered(MaskSize, '\0');
+    QByteArray records;
+    int taken = 0;
+    for (int slot = 0; slot < SlotCount && taken < s.sipSlotsPerAnswer; ++slot) {
+        if (!isBitSet(requested, slot))
+            continue;
+        covered[slot / 8] = char(quint8(covered.at(slot / 8)) | (0x80 >> (slot % 8)));
+        ++taken;
+        const auto it = s.sipAbonents.constFind(slot);
+        if (it == s.sipAbonents.constEnd())
+            continue;
+        records.append(char(it->state));
+        QByteArray when = it->registered.left(6);
+        when.append(QByteArray(6 - when.size(), '\0'));
+        records.append(when);
+        appendCounted(records, it->name);
+    }
+    QByteArray p;
+    p.append(char(s.status)).append(covered).append(records);
+    return p;
+}
+
+// 0x58: joins the fragment; the error byte answers a broken sequence or checksum.
+char serviceFragment(SimOrdinaryState &s, int first, int marker, int last, int fileCode,
+                     const QByteArray &fragment)
+{
+    if (first == 1) {
+        s.serviceBuffer.clear();
+        s.serviceNextMarker = 0;
+    }
+    if (marker != s.serviceNextMarker) {
+        s.serviceBuffer.clear();
+        return SimServiceChecksumError;
+    }
+    s.serviceNextMarker = (marker + 1) & 0xFF;
+    s.serviceBuffer.append(fragment);
+    if (last != 1)
+        return 0;
+
+    const QByteArray file = s.serviceBuffer;
+    s.serviceBuffer.clear();
+    if (file.size() < Md5HexSize)
+        return SimServiceChecksumError;
+    const QByteArray body = file.left(file.size() - Md5HexSize);
+    const QByteArray trailer = file.right(Md5HexSize);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() != trailer)
+        return SimServiceChecksumError;
+    if (s.serviceApplyFails)
+        return SimServiceApplyError;
+    s.serviceFiles.append(file);
+    s.serviceFileCodes.append(fileCode);
+    return 0;
+}
+
+} // namespace
+
+bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QByteArray> &answers,
+                       bool &closeAfter)
+{
+    if (request.size() < HeadSize)
+        return false;
+    const quint8 code = quint8(request.at(1));
+    const QByteArray payload = request.mid(HeadSize);
+    Reader r(payload);
+    QByteArray answer;       // payload of the answer; empty: the request was malformed
+
+    switch (code) {
+    case 0x41: {             // one parameter
+        r.byte();
+        const QString comp = QString::fromUtf8(r.counted());
+        const QString name = QString::fromUtf8(r.counted());
+        const QByteArray value = r.counted();
+        const int serviceBlock = r.byte();
+        if (r.ok()) {
+            storeParam(s, comp, name, value);
+            s.setParamServiceBlocks.append(serviceBlock);
+            answer.append(char(s.status));
+        }
+        break;
+    }
+    case 0x42: {             // packed parameters of one component
+        const int first = r.byte();
+        const int sequence = r.byte();
+        r.byte();            // last in block
+        const int applyMode = r.byte();
+        r.counted();         // login digest
+        const QString comp = QString::fromUtf8(r.counted());
+        const int n = r.word();
+        QList<QPair<QString, QByteArray>> entries;
+        for (int i = 0; i < n && r.ok(); ++i) {
+            const QString name = QString::fromUtf8(r.counted());
+            entries.append(qMakePair(name, r.counted()));
+        }
+        if (r.ok()) {
+            for (const auto &e : entries)
+                storeParam(s, comp, e.first, e.second);
+            s.fastSequences.append(sequence);
+            s.fastFirstSigns.append(first);
+            s.fastApplyModes.append(applyMode);
+            answer.append(char(s.status));
+        }
+        break;
+    }
+    case 0x44: {             // configuration read
+        r.bytes(2);
+        const int first = r.byte();
+        const int sequence = r.byte();
+        if (r.ok()) {
+            s.configReadSequences.append(sequence);
+            answer = configBlock(s, first == 1);
+        }
+        break;
+    }
+    case 0x48: {             // work mode: the answer carries the new mode
+        const int mode = r.byte();
+        if (r.ok() && mode >= 1 && mode <= 5) {
+            s.workMode = quint8(mode);
+            answer.append(char(s.workMode));
+        }
+        break;
+    }
+    case 0x49: {             // date and time
+        const QByteArray t = r.bytes(6);
+        if (r.ok()) {
+            s.clock = QDateTime(QDate(2000 + quint8(t.at(0)), quint8(t.at(1)), quint8(t.at(2))),
+                                QTime(quint8(t.at(3)), quint8(t.at(4)), quint8(t.at(5))), Qt::UTC);
+            answer.append(char(s.status));
+        }
+        break;
+    }
+    case 0x4B: {             // WAN statistics
+        const int first = r.byte();
+        if (r.ok()) {
+            if (first == 1)
+                s.wanCursor = 0;
+            const int from = qBound(0, s.wanCursor, s.wanRecords.size());
+            const int to = qMin(s.wanRecords.size(), from + qMax(1, s.wanRecordsPerAnswer));
+            s.wanCursor = to;
+            answer.append(char(s.status)).append(char(0)).append(char(0));
+            answer.append(char(to >= s.wanRecords.size() ? 1 : 0));
+            for (int i = from; i < to; ++i)
+                answer.append(s.wanRecords.at(i));
+        }
+        break;
+    }
+    case 0x54: {             // SIP subscribers
+        r.counted();         // login digest
+        r.byte();            // subscriber type
+        const QByteArray mask = r.bytes(MaskSize);
+        if (r.ok())
+            answer = sipAnswer(s, mask);
+        break;
+    }
+    case 0x56: {             // delete a day's log
+        const int yy = r.byte();
+        const int month = r.byte();
+        const int day = r.byte();
+        const QString name = QString::fromLatin1(r.counted());
+        if (r.ok()) {
+            const QDate date(2000 + yy, month, day);
+            char result = 0;
+            if (s.unreadLogDays.value(name).contains(date)) {
+                result = 2;
+            } else if (s.logDays.contains(name) && s.logDays[name].removeAll(date) > 0) {
+                s.deletedLogs.append(qMakePair(name, date));
+                result = 1;
+            }
+            answer.append(char(s.status)).append(result);
+        }
+        break;
+    }
+    case 0x58: {             // service information fragment
+        const int first = r.byte();
+        const int marker = r.byte();
+        const int last = r.byte();
+        r.counted();         // login digest
+        const int fileCode = r.byte();
+        r.bytes(2);
+        const QByteArray fragment = r.bytes(r.word());
+        if (r.ok()) {
+            const char result = serviceFragment(s, first, marker, last, fileCode, fragment);
+            answer.append(char(s.status)).append(char(0)).append(result);
+        }
+        break;
+    }
+    case 0x59:               // reboot: answer, then go down
+        s.rebootCount++;
+        answer.append(char(s.status));
+        closeAfter = true;
+        break;
+    default:
+        return false;
+    }
+
+    answers.append(answer.isEmpty() ? exceptionFrame(request, ErrorBadData) : frame(request, answer));
+    return true;
 }

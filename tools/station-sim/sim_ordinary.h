@@ -1,14 +1,81 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+// One entry of the simulated station's configuration table.
+struct SimConfigParam
+{
+    QString component;
+    QString name;
+    QByteArray value;
+};
+
+// A registered SIP subscriber as the station reports it.
+struct SimSipAbonent
+{
+    quint8 state = 3;               // 3 registered
+    QByteArray registered;          // 6 bytes: year - 2000, month, day, hour, minute, second
+    QByteArray name;                // 8-bit text
+};
 
 // The simulated station's answers to the ordinary requests (configuration read and write,
 // work mode, date and time, WAN statistics, SIP subscribers, log deletion, service
 // information, reboot), from its own state.
 struct SimOrdinaryState
 {
+    quint8 status = 1;              // station status byte of every answer
+    int stationType = 102;          // 103 counts a component's parameters in one byte, others in two
+
+    // Configuration table, served by the read in blocks of configBlockSize parameters and
+    // updated by parameter writes, one by one (0x41) and packed (0x42).
+    QList<SimConfigParam> config;
+    int configBlockSize = 16;
+    int configCursor = 0;                       // first parameter of the next block
+    QList<int> configReadSequences;             // request sequence byte of every read request
+    QList<int> setParamServiceBlocks;           // service block of every 0x41 write
+    QList<int> fastSequences;                   // sequence byte of every packed message
+    QList<int> fastFirstSigns;                  // first-message sign of every packed message
+    QList<int> fastApplyModes;                  // apply mode of every packed message
+
+    quint8 workMode = 3;
+    QDateTime clock;                            // the last time set, as the station reads it
+
+    // WAN statistics: 42-byte records, served wanRecordsPerAnswer at a time.
+    QList<QByteArray> wanRecords;
+    int wanRecordsPerAnswer = 2;
+    int wanCursor = 0;
+
+    // SIP subscribers by slot (0 .. 55; slot 0 is the high bit of the first mask byte).
+    // One answer covers at most sipSlotsPerAnswer of the requested slots.
+    QMap<int, SimSipAbonent> sipAbonents;
+    int sipSlotsPerAnswer = 16;
+
+    // Logs present per log name and day; days not yet read completely cannot be deleted.
+    QMap<QString, QList<QDate>> logDays;
+    QMap<QString, QList<QDate>> unreadLogDays;
+    QList<QPair<QString, QDate>> deletedLogs;
+
+    // Service information: fragments are joined in counter order; a complete file must end
+    // in the 32 hex digits of the MD5 of the rest. serviceApplyFails makes a sound file fail
+    // to apply.
+    QByteArray serviceBuffer;
+    int serviceNextMarker = 0;
+    bool serviceApplyFails = false;
+    QList<QByteArray> serviceFiles;             // files received whole and sound
+    QList<int> serviceFileCodes;
+
+    int rebootCount = 0;
 };
+
+// The station error bytes of a service information answer.
+constexpr char SimServiceChecksumError = '*';
+constexpr char SimServiceApplyError = '+';
 
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers, and closeAfter is set

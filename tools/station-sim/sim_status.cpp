@@ -1,6 +1,271 @@
 #include "sim_status.h"
 
-bool simAnswerStatus(SimStatusState &, const QByteArray &, QList<QByteArray> &)
+#include <QTextCodec>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr quint8 codeReadLog = 0x46;
+constexpr quint8 codeReadStatus = 0x47;
+constexpr quint8 closingLogRequest = 0x08;
+constexpr int maxRecordText = 253;      // the record length byte counts text and checksum
+constexpr int maxDetailedSize = 255;    // the record length is one byte
+
+quint8 byteAt(const QByteArray &bytes, int index)
 {
+    return index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
+}
+
+QByteArray frame(quint8 station, quint8 code, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(char(station));
+    f.append(char(code));
+    f.append(char((payload.size() >> 8) & 0xFF));
+    f.append(char(payload.size() & 0xFF));
+    f.append(payload);
+    return f;
+}
+
+QByteArray statusHead(const SimStatusState &state, bool last, quint8 dataCode)
+{
+    QByteArray p;
+    p.append(char(state.stationStatus));
+    p.append(char(0));
+    p.append(char(last ? 1 : 0));
+    p.append(char(dataCode));
+    return p;
+}
+
+QByteArray fixedWidth(const QByteArray &bytes, int width)
+{
+    return bytes.left(width).leftJustified(width, '0');
+}
+
+QByteArray descriptor(const SimBlock &block)
+{
+    QByteArray d;
+    d.append(char(block.id));
+    d.append(char(block.characteristic));
+    d.append(char(block.currentMode));
+    d.append(char(block.prescribedMode));
+    d.append(char(block.state));
+    return d;
+}
+
+QByteArray pssDetail(const SimStatusState &state)
+{
+    QByteArray detail(96, '\0');
+    const bool paired = state.stationType == 104 || state.stationType == 105 || state.stationType == 106;
+    const QByteArray lamps = state.lamps.left(38).leftJustified(38, '\0');
+    for (int n = 0; n < 38; ++n) {
+        int index = n;
+        if (n == 4)
+            index = 52;
+        else if (n == 5)
+            index = 50;
+        else if (n >= 6)
+            index = paired ? ((n % 2 == 0) ? 4 + (n - 6) / 2 : 20 + (n - 7) / 2) : n - 2;
+        detail[index] = lamps.at(n);
+    }
+    detail.replace(68, 2, fixedWidth(state.errorCode, 2));
+    detail[87] = char(state.relays);
+    detail.replace(88, 2, fixedWidth(state.packets, 2));
+    detail.replace(90, 4, fixedWidth(state.kbytes, 4));
+    detail.replace(94, 2, fixedWidth(state.lost, 2));
+    return detail;
+}
+
+QByteArray clockNow(const SimStatusState &state, const QDateTime &nowUtc)
+{
+    if (!state.clockBytes.isEmpty())
+        return fixedWidth(state.clockBytes, 6);
+    const QDateTime t = nowUtc.addSecs(qint64(state.clockZoneHours) * 3600 + state.clockSkewSecs);
+    QByteArray c;
+    c.append(char(t.date().year() - 2000));
+    c.append(char(t.date().month()));
+    c.append(char(t.date().day()));
+    c.append(char(t.time().hour()));
+    c.append(char(t.time().minute()));
+    c.append(char(t.time().second()));
+    return c;
+}
+
+QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
+{
+    const int partNumber = byteAt(payload, 0);
+    const int selector = byteAt(payload, 1);
+    if (selector == 1) {
+        QByteArray p = statusHead(state, true, 6);
+        p.append(fixedWidth(state.checksums, 96));
+        return frame(station, codeReadStatus, p);
+    }
+    if (selector == 2) {
+        QByteArray p = statusHead(state, true, 7);
+        p.append(fixedWidth(state.startTime, 6));
+        return frame(station, codeReadStatus, p);
+    }
+
+    state.statusPartNumbers.append(partNumber);
+    // A read asks for part 0, then 0, 1, 2 ... (the follow-up counter starts at 0).
+    if (partNumber == 0 && state.nextStatusPart != 1)
+        state.nextStatusPart = 0;
+    const QList<int> codes = state.statusDataCodes.isEmpty() ? QList<int>{0} : state.statusDataCodes;
+    const int index = qMin(state.nextStatusPart, codes.size() - 1);
+    const bool last = index == codes.size() - 1;
+    state.nextStatusPart = last ? 0 : index + 1;
+
+    const quint8 dataCode = quint8(codes.at(index));
+    QByteArray p = statusHead(state, last, dataCode);
+    if (dataCode == 1) {
+        p.append(char(state.logInfo.size()));
+        p.append(state.logInfo);
+    } else if (dataCode == 4) {
+        const QByteArray record = simDetailedRecord(state, QDateTime::currentDateTimeUtc());
+        p.append(char(record.size()));
+        p.append(record);
+    }
+    return frame(station, codeReadStatus, p);
+}
+
+QByteArray logHead(const SimStatusState &state, bool last, quint8 countOrIndex)
+{
+    QByteArray p;
+    p.append(char(state.stationStatus));
+    p.append(char(0));
+    p.append(char(last ? 1 : 0));
+    p.append(char(countOrIndex));
+    return p;
+}
+
+QByteArray logPart(SimStatusState &state, quint8 station, int part)
+{
+    const bool gzip = state.logMask == 6 || state.logMask == 7 || state.logMask == 22 || state.logMask == 23;
+    const bool records = state.logMask == 0 || state.logMask == 1;
+    if (gzip) {
+        if (state.gzipPieces.isEmpty())
+            return frame(station, codeReadLog, logHead(state, true, 0));
+        const int index = qMin(part, state.gzipPieces.size() - 1);
+        const auto &piece = state.gzipPieces.at(index);
+        QByteArray p = logHead(state, index == state.gzipPieces.size() - 1, quint8(piece.first));
+        p.append(piece.second);
+        return frame(station, codeReadLog, p);
+    }
+    if (!records)
+        return frame(station, codeReadLog, logHead(state, true, 0));
+
+    const int perPart = qBound(1, state.recordsPerPart, 255);
+    const int parts = qMax(1, (state.logRecords.size() + perPart - 1) / perPart);
+    const int index = qMin(part, parts - 1);
+    const int first = index * perPart;
+    const int count = qBound(0, state.logRecords.size() - first, perPart);
+    QByteArray p = logHead(state, index == parts - 1, quint8(count));
+    for (int i = first; i < first + count; ++i)
+        p.append(simLogRecord(state.logRecords.at(i), state.badChecksumRecords.contains(i)));
+    return frame(station, codeReadLog, p);
+}
+
+QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
+{
+    const int nameLength = byteAt(payload, 0);
+    const int part = byteAt(payload, nameLength + 1);
+    const int kind = byteAt(payload, nameLength + 16);
+    if (kind == closingLogRequest) {
+        ++state.logClosingRequests;
+        return frame(station, codeReadLog, logHead(state, true, 0));
+    }
+    if (part == 0) {
+        state.logMask = kind;
+        state.logMasks.append(kind);
+        state.nextLogPart = 0;
+        state.gzipPieces.clear();
+        const int pieceSize = qBound(1, state.gzipPieceSize, 60000);
+        for (int f = 0; f < state.gzipFiles.size(); ++f) {
+            const QByteArray gz = simGzip(state.gzipFiles.at(f));
+            for (int pos = 0; pos < gz.size(); pos += pieceSize)
+                state.gzipPieces.append(qMakePair(f, gz.mid(pos, pieceSize)));
+        }
+    } else {
+        ++state.logNextRequests;
+    }
+    return logPart(state, station, state.nextLogPart++);
+}
+
+} // namespace
+
+QByteArray simDetailedRecord(const SimStatusState &state, const QDateTime &nowUtc)
+{
+    QByteArray d = fixedWidth(state.serialNumber, 4);
+    d.append(char(state.revision));
+    d.append(char(state.temperature));
+    d.append(char(state.currentMode));
+    d.append(char(state.prescribedMode));
+    d.append(char(state.schedulerState));
+    d.append(char(state.notices));
+    d.append(char((state.timeZone & 0x3F) << 2));
+    d.append(char(state.controlSystem));
+    d.append(char(state.sipServer));
+    d.append(char(state.stationType));
+    d.append(clockNow(state, nowUtc));
+    if (state.withPss) {
+        d.append(descriptor(state.pssBlock));
+        d.append(pssDetail(state));
+    }
+    for (const SimBlock &block : state.blocks) {
+        if (d.size() + 5 > maxDetailedSize)
+            break;
+        d.append(descriptor(block));
+    }
+    return d;
+}
+
+QByteArray simLogRecord(const QString &text, bool badChecksum)
+{
+    static QTextCodec *const koi8 = QTextCodec::codecForName("KOI8-R");
+    const QByteArray bytes = (koi8 ? koi8->fromUnicode(text) : text.toLatin1()).left(maxRecordText);
+    quint8 sum = 0;
+    for (const char c : bytes)
+        sum = quint8(sum + quint8(c));
+    if (badChecksum)
+        sum = quint8(sum + 1);
+    QByteArray record;
+    record.append(char(bytes.size() + 2));
+    record.append(bytes);
+    record.append(QByteArray::number(sum, 16).toUpper().rightJustified(2, '0'));
+    return record;
+}
+
+QByteArray simGzip(const QByteArray &data)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(int(zs.total_out));
+    deflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers)
+{
+    if (request.size() < 4)
+        return false;
+    const quint8 station = byteAt(request, 0);
+    const quint8 code = byteAt(request, 1);
+    const QByteArray payload = request.mid(4);
+    if (code == codeReadStatus) {
+        answers.append(statusAnswer(state, station, payload));
+        return true;
+    }
+    if (code == codeReadLog) {
+        answers.append(logAnswer(state, station, payload));
+        return true;
+    }
     return false;
 }

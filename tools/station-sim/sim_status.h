@@ -1,14 +1,94 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+
+// One block descriptor of the detailed status record (the ПСС block has its detail too).
+struct SimBlock
+{
+    quint8 id = 2;
+    quint8 characteristic = 1;
+    quint8 currentMode = 3;
+    quint8 prescribedMode = 3;
+    quint8 state = 8;
+};
 
 // The simulated station's answers to status requests (0x47: detailed record, checksums,
 // start time) and log reads (0x46: KOI8-R records or gzip pieces), from its own state.
 struct SimStatusState
 {
+    // ---- status answer head ----
+    quint8 stationStatus = 1;
+    // Data code of each part of a plain status read, in order; the last part carries the
+    // last-part marker. Code 1 parts carry logInfo, code 4 parts the detailed record.
+    QList<int> statusDataCodes = {4};
+    QByteArray logInfo = QByteArray::fromHex("0102030405");
+
+    // ---- detailed record, fixed fields ----
+    QByteArray serialNumber = QByteArray::fromHex("001aff03");
+    quint8 revision = 3;
+    qint8 temperature = 37;
+    quint8 currentMode = 3;
+    quint8 prescribedMode = 3;
+    quint8 schedulerState = 1;
+    quint8 notices = 0x07;          // a 0 bit announces an unread log
+    quint8 timeZone = 3;            // hours east of UTC, sent in bits 7..2
+    quint8 controlSystem = 1;
+    quint8 sipServer = 1;
+    int stationType = 102;          // keep equal to the StationSim's type
+    // The clock reads UTC + clockZoneHours + clockSkewSecs, unless clockBytes (6 raw bytes) is set.
+    int clockZoneHours = 3;
+    int clockSkewSecs = 0;
+    QByteArray clockBytes;
+
+    // ---- detailed record, block descriptors ----
+    bool withPss = true;
+    SimBlock pssBlock = SimBlock{1, 1, 3, 3, 16};
+    QByteArray lamps = QByteArray(38, char(0x02));  // lamp codes in lamp order 0..37
+    QByteArray errorCode = "00";                    // two characters
+    quint8 relays = 0x01;                           // bits 1..0 relay 1, bits 5..4 relay 3
+    QByteArray packets = "1F";                      // hexadecimal texts of the counters
+    QByteArray kbytes = "00C8";
+    QByteArray lost = "05";
+    QList<SimBlock> blocks;                         // 5-byte descriptors after the ПСС one
+
+    // ---- checksums (data code 6) and start time (data code 7) ----
+    QByteArray checksums = QByteArray(96, char(0xA5));
+    QByteArray startTime = QByteArray::fromHex("17030c080509");
+
+    // ---- logs ----
+    QStringList logRecords;         // record texts, sent in KOI8-R
+    QSet<int> badChecksumRecords;   // indexes of records sent with a wrong checksum
+    int recordsPerPart = 10;
+    QList<QByteArray> gzipFiles;    // plain contents; each is sent gzip-compressed (file index = position)
+    int gzipPieceSize = 1000;
+
+    // ---- what happened (for tests) ----
+    QList<int> statusPartNumbers;   // part number byte of every plain status request
+    QList<int> logMasks;            // mask of every first-part log request
+    int logNextRequests = 0;        // next-part log requests answered
+    int logClosingRequests = 0;     // closing log requests answered
+
+    // ---- progress (kept by the simulator) ----
+    int nextStatusPart = 0;
+    int logMask = -1;
+    int nextLogPart = 0;
+    QList<QPair<int, QByteArray>> gzipPieces;
 };
 
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers.
 bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers);
+
+// The detailed status data (the bytes after the length byte N) as the station would send it now.
+QByteArray simDetailedRecord(const SimStatusState &state, const QDateTime &nowUtc);
+
+// One log record as sent: [R][KOI8-R text][two hex digits of its byte sum], spoiled if asked.
+QByteArray simLogRecord(const QString &text, bool badChecksum = false);
+
+// A gzip file (RFC 1952) of data, made with zlib.
+QByteArray simGzip(const QByteArray &data);

@@ -1,0 +1,208 @@
+#include "client.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTime>
+
+namespace {
+
+constexpr int HeadSize = 4;                 // station byte, code, two length bytes
+constexpr int FrameOverhead = 6;            // head and two CRC bytes
+constexpr int WriteTraceLimit = 199;        // longer frames are traced by their first digits
+constexpr int ReadTraceLimit = 19999;
+constexpr int BigTraceDigits = 100;
+
+quint8 byteAt(const QByteArray &data, int i)
+{
+    return static_cast<quint8>(data.at(i));
+}
+
+QString traceTime(const char *format)
+{
+    return QTime::currentTime().toString(QLatin1String(format));
+}
+
+void traceFrame(const char *tag, const char *timeFormat, const QString &hex, int frameSize, int limit)
+{
+    if (frameSize > limit)
+        qDebug() << tag << traceTime(timeFormat) << ":VERY BIG:" << hex.left(BigTraceDigits);
+    else
+        qDebug() << tag << traceTime(timeFormat) << hex;
+}
+
+} // namespace
+
+Client::Client() = default;
+
+Client::~Client()
+{
+    // The socket goes with this object as its child; its last notifications must not come back.
+    if (socket)
+        socket->disconnect(this);
+}
+
+quint16 Client::portNumber(const QString &port)
+{
+    bool ok = false;
+    const int value = port.toInt(&ok, 10);
+    return ok ? quint16(value) : 0;
+}
+
+QByteArray Client::senderIdent(quint32 peerAddress, quint16 peerPort, quint8 stationByte)
+{
+    QByteArray id;
+    id.append(char(peerAddress >> 24)).append(char(peerAddress >> 16));
+    id.append(char(peerAddress >> 8)).append(char(peerAddress));
+    id.append(char(peerPort >> 8)).append(char(peerPort));
+    id.append(char(stationByte));
+    return id;
+}
+
+int Client::digestOffset(quint8 code, const QByteArray &p)
+{
+    auto at = [&p](int i) { return i >= 0 && i < p.size() ? int(byteAt(p, i)) : -1; };
+    int off = -1;
+    switch (code) {
+    case 0x41: {                            // 0, component, parameter, value, block, 0, digest
+        const int c = at(1);
+        const int n = c < 0 ? -1 : at(c + 2);
+        const int v = n < 0 ? -1 : at(c + n + 3);
+        off = v < 0 ? -1 : c + n + v + 6;
+        break;
+    }
+    case 0x42: off = 4; break;              // the digest sits inside the packed value
+    case 0x44: off = 6; break;
+    case 0x46: off = at(0) < 0 ? -1 : at(0) + 18; break;
+    case 0x47:
+    case 0x48:
+    case 0x58: off = 3; break;
+    case 0x49: off = 6; break;
+    case 0x4B: off = 2; break;
+    case 0x54:
+    case 0x59: off = 0; break;
+    case 0x56: off = at(3) < 0 ? -1 : at(3) + 4; break;
+    default: break;
+    }
+    return off >= 0 && off < p.size() ? off : -1;
+}
+
+QString Client::maskedHex(const QByteArray &request)
+{
+    QString hex = QString::fromLatin1(request.toHex());
+    if (request.size() <= HeadSize)
+        return hex;
+    const QByteArray payload = request.mid(HeadSize);
+    const int off = digestOffset(byteAt(request, 1), payload);
+    if (off < 0)
+        return hex;
+    const int first = HeadSize + off + 1;
+    const int count = qMin(int(byteAt(payload, off)), request.size() - first);
+    hex.replace(2 * first, 2 * count, QString(2 * count, QLatin1Char('*')));
+    return hex;
+}
+
+void Client::openConnection(const QString &hostName, const QString &portName, const QByteArray &ident, int type)
+{
+    releaseSocket();
+    socket = new QTcpSocket(this);
+    settled = false;
+    connected = false;
+    buffer.clear();
+    host = hostName;
+    port = portName;
+    ATCIDent = ident;
+    ATCType = type;
+    // Linked before connecting, so that no notification of the attempt is missed.
+    connect(socket, &QTcpSocket::readyRead, this, &Client::slotReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &Client::slotError);
+    connect(socket, &QTcpSocket::connected, this, &Client::slotConnected);
+    connect(socket, &QTcpSocket::disconnected, this, &Client::slotDisconnected);
+    socket->connectToHost(host, portNumber(port), QIODevice::ReadWrite);
+}
+
+void Client::closeConnection()
+{
+    if (!socket || (settled && !connected))
+        return;
+    // Taken first: closing may re-enter through the disconnected notification.
+    QTcpSocket *s = socket;
+    socket = nullptr;
+    settled = true;
+    s->disconnectFromHost();
+    if (s->state() != QAbstractSocket::UnconnectedState)
+        s->abort();
+    s->disconnect(this);
+    s->close();
+    s->deleteLater();
+}
+
+void Client::releaseSocket()
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    socket = nullptr;
+}
+
+bool Client::writeMsg(const QByteArray &msg)
+{
+    if (!socket || !socket->isOpen() || !connected)
+        return false;
+    const QByteArray frame = msg + crc.getCRC16(msg);
+    traceFrame("WRITE |", "hh:mm:ss.zzz", maskedHex(frame), frame.size(), WriteTraceLimit);
+    const qint64 written = socket->write(frame);
+    socket->flush();
+    return written == frame.size();
+}
+
+void Client::slotReadyRead()
+{
+    while (socket && socket->bytesAvailable() > 0)
+        buffer.append(socket->readAll());
+
+    // Every complete frame of the buffer goes up in order; a partial rest waits for more.
+    while (socket && buffer.size() >= HeadSize) {
+        const int frameSize = ((byteAt(buffer, 2) << 8) | byteAt(buffer, 3)) + FrameOverhead;
+        if (buffer.size() < frameSize)
+            return;
+        const QByteArray frame = buffer.left(frameSize);
+        const QString hex = QString::fromLatin1(frame.toHex());
+        if (!crc.checkCRC16(frame)) {
+            traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), WriteTraceLimit);
+            // The length field of a spoiled frame cannot be trusted: start afresh.
+            buffer.clear();
+            return;
+        }
+        buffer.remove(0, frameSize);
+        traceFrame("READ |", "hh:mm:ss.zzz: ", hex, frame.size(), ReadTraceLimit);
+        const QByteArray sender = senderIdent(socket->peerAddress().toIPv4Address(),
+                                              socket->peerPort(), byteAt(frame, 0));
+        emit newDataInBufTCP(frame, sender, ATCType);
+    }
+}
+
+void Client::slotError(QAbstractSocket::SocketError socketError)
+{
+    connected = false;
+    qDebug() << "ERROR:" << int(socketError);
+    closeConnection();
+    emit errorNotOpen(host, port, ATCIDent, int(socketError));
+}
+
+void Client::slotConnected()
+{
+    settled = true;
+    qDebug() << "CONNECTED";
+    connected = true;
+    emit connectSignal(host, port, ATCIDent);
+}
+
+void Client::slotDisconnected()
+{
+    connected = false;
+    qDebug() << "DISCONNECTED";
+    emit disconnectSignal(host, port, ATCIDent);
+}

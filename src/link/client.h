@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "crc16.h"
+
+class QTcpSocket;
+
+// One TCP connection to one station: writes request frames with their CRC-16 appended, cuts
+// the received stream into frames by the length field, checks each CRC and hands good frames
+// up with the identifier of the station that sent them.
+class Client : public QObject
+{
+    Q_OBJECT
+
+public:
+    Client();
+    ~Client() override;
+
+    void openConnection(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
+    void closeConnection();
+    // Returns true when the frame was handed to a connected socket.
+    bool writeMsg(const QByteArray &msg);
+
+    QString hostName() const { return host; }
+    QString portName() const { return port; }
+    QByteArray atcIdent() const { return ATCIDent; }
+    int atcType() const { return ATCType; }
+    bool isConnected() const { return connected; }
+
+    // Lower-case hex of a request frame (with or without CRC) for traces and console lines,
+    // the login digest shown as "**" per byte: it is a credential.
+    static QString maskedHex(const QByteArray &request);
+    // Where the digest's count byte stands in a request's payload (frame bytes from offset 4),
+    // or -1 for a code that carries none or a payload too short to hold it.
+    static int digestOffset(quint8 code, const QByteArray &payload);
+    // The sender's identifier: peer IPv4 address (4 bytes), peer port (2 bytes), station byte.
+    static QByteArray senderIdent(quint32 peerAddress, quint16 peerPort, quint8 stationByte);
+    // Port text as the connection uses it: decimal, truncated to 16 bits, 0 when not a number.
+    static quint16 portNumber(const QString &port);
+
+signals:
+    void newDataInBufTCP(QByteArray msg, QByteArray ATCIDent, int ATCType);
+    void errorNotOpen(QString curHostName, QString curPortName, QByteArray curATCID, int errCode);
+    void connectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
+    void disconnectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
+
+private slots:
+    void slotReadyRead();
+    void slotError(QAbstractSocket::SocketError socketError);
+    void slotConnected();
+    void slotDisconnected();
+
+private:
+    void releaseSocket();
+
+    QTcpSocket *socket = nullptr;
+    CRC16 crc;
+    QByteArray buffer;
+    QString host;
+    QString port;
+    QByteArray ATCIDent;
+    int ATCType = 0;
+    bool connected = false;
+    bool settled = false;
+};

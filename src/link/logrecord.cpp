@@ -1,0 +1,118 @@
+#include "logrecord.h"
+
+#include "statusrecord.h"
+
+#include <QTextCodec>
+
+namespace logrecord {
+
+namespace {
+
+// Level codes in a record start at or after this character (behind its time stamp).
+constexpr int levelSearchStart = 23;
+
+struct Level { int code; const char *text; const char *rowStart; };
+const Level levels[] = {
+    {1, "Фатальная ошибка", "<tr bgcolor='magenta'><td>"},
+    {2, "Ошибка", "<tr bgcolor='red'><td>"},
+    {4, "Предупреждение", "<tr bgcolor='yellow'><td>"},
+    {8, "Сообщение", "<tr><td>"},
+    {16, "Информация", "<tr><td>"},
+    {32, "Отладочная информация", "<tr><td>"},
+    {64, "Подробная отладочная информация", "<tr><td>"},
+};
+
+QString koi8(const QByteArray &bytes)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("KOI8-R");
+    return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+LogFormat formatForMask(int mask)
+{
+    switch (mask) {
+    case 0: case 1: return LogFormat::Records;
+    case 6: case 7: case 22: case 23: return LogFormat::Gzip;
+    default: return LogFormat::Ignored;
+    }
+}
+
+QByteArray byteToHex(quint8 value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray hex(2, '0');
+    hex[0] = digits[value >> 4];
+    hex[1] = digits[value & 0x0F];
+    return hex;
+}
+
+QByteArray textChecksum(const QByteArray &text)
+{
+    quint8 sum = 0;
+    for (const char c : text)
+        sum = quint8(sum + quint8(c));
+    return byteToHex(sum);
+}
+
+QString recordRow(const QByteArray &text, const QByteArray &checksum)
+{
+    // Fields 0..2 keep their bar, later ones are joined by blanks, so a bar inside the message
+    // text does not open a new cell.
+    const QStringList fields = koi8(text).split(QLatin1Char('|'));
+    QString row;
+    row.reserve(text.size() + 64);
+    for (int i = 0; i < fields.size(); ++i) {
+        row += fields.at(i);
+        row += QLatin1Char(i < 3 ? '|' : ' ');
+    }
+    row.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    row.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    row.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+
+    const char *rowStart = "<tr><td>";
+    const int bar = row.indexOf(QLatin1Char('|'), levelSearchStart);
+    if (bar >= 0) {
+        bool ok = false;
+        const int code = row.mid(bar + 1, 2).toInt(&ok, 10);
+        for (const Level &level : levels) {
+            if (!ok || level.code != code)
+                continue;
+            row.replace(bar + 1, 2, QString::fromUtf8(level.text));
+            rowStart = level.rowStart;
+            break;
+        }
+    }
+    if (checksum != textChecksum(text))
+        rowStart = "<tr bgcolor='orange'><td>";
+
+    row.replace(QLatin1Char('|'), QLatin1String("</td><td>"));
+    return QLatin1String(rowStart) + row + QLatin1String("</td></tr>");
+}
+
+RecordWalk walkRecords(const QByteArray &frame)
+{
+    RecordWalk walk;
+    const int end = statusrecord::payloadEnd(frame);
+    if (end < 8) {
+        walk.error = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
+        return walk;
+    }
+    const int count = static_cast<quint8>(frame.at(7));
+    int pos = 8;
+    for (int i = 0; i < count; ++i) {
+        const int length = pos < end ? static_cast<quint8>(frame.at(pos)) : -1;
+        if (length < 0 || pos + 1 + length > end) {
+            walk.error = QStringLiteral("Запись журнала %1 из %2 выходит за пределы сообщения").arg(i + 1).arg(count);
+            return walk;
+        }
+        const QByteArray record = frame.mid(pos + 1, length);
+        const int textLength = qMax(0, length - 2);
+        walk.rows.append(recordRow(record.left(textLength), record.mid(textLength)));
+        pos += length + 1;
+    }
+    return walk;
+}
+
+} // namespace logrecord

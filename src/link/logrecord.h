@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Pure decoding of the plain records of a log answer (function code 0x46): each record is
+// [R][R - 2 bytes of KOI8-R text][2 upper-case hex digits of the text's byte sum] and becomes
+// one HTML table row.
+namespace logrecord {
+
+// How the answers of a log read are laid out, chosen by the mask of its first request.
+enum class LogFormat { Records, Gzip, Ignored };
+LogFormat formatForMask(int mask);
+
+// The value's two nibbles as upper-case hexadecimal digits, high first.
+QByteArray byteToHex(quint8 value);
+
+// The checksum a record's text must carry: its byte sum modulo 256 as two hex digits.
+QByteArray textChecksum(const QByteArray &text);
+
+// One record's text and checksum to its table row; orange when the checksum does not match.
+QString recordRow(const QByteArray &text, const QByteArray &checksum);
+
+// The records of a record-mode answer frame (count at byte 7, records from byte 8), decoded
+// only as far as they lie inside the frame. error is empty when every record was present.
+struct RecordWalk
+{
+    QStringList rows;
+    QString error;
+};
+RecordWalk walkRecords(const QByteArray &frame);
+
+} // namespace logrecord

@@ -1,0 +1,213 @@
+// SERIALPORTS: construction, the request queue, the send timer with its resend and loss rule,
+// the send step and the login digests.
+
+#include "serialports.h"
+
+#include <QTimer>
+
+#include "client.h"
+#include "datsmsg.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
+
+namespace {
+
+const char SendTimerKey[] = "SendMessageTimer";
+constexpr int SendTimerDefault = 5000;
+constexpr int LongWaitInterval = 20000;     // answers to slow configuration writes
+constexpr int MaxResends = 3;               // then the station counts as lost
+constexpr int MaxDigestSize = 0xFF;         // it travels behind a one-byte count
+constexpr int ConsoleError = 3;
+constexpr int ConsoleOrdinary = 5;
+
+} // namespace
+
+SERIALPORTS::SERIALPORTS()
+    : sendTimer(new QTimer(this))
+{
+    for (int i = 0; i < 16; ++i)
+        nibbleTable.append(char(i));
+    connect(sendTimer, &QTimer::timeout, this, &SERIALPORTS::writeByTimer);
+    sendTimer->start(sendInterval());
+}
+
+SERIALPORTS::~SERIALPORTS()
+{
+    sendTimer->stop();
+    for (Client *c : qAsConst(clients)) {
+        c->disconnect(this);
+        delete c;
+    }
+    clients.clear();
+}
+
+QByteArray SERIALPORTS::shortToByteArray(int value)
+{
+    QByteArray out;
+    out.append(char((value >> 8) & 0xFF)).append(char(value & 0xFF));
+    return out;
+}
+
+int SERIALPORTS::sendInterval() const
+{
+    bool ok = false;
+    const int ms = Singleton<SettingsService>::instance()
+                       ->getSettings(QLatin1String(SendTimerKey), double(SendTimerDefault))
+                       .trimmed().toInt(&ok);
+    // 0 would fire at every pass of the event loop.
+    return ok && ms > 0 ? ms : SendTimerDefault;
+}
+
+QByteArray SERIALPORTS::getSvertka(const QByteArray &ATCIDent) const
+{
+    const int i = svertkaATCIDents.indexOf(ATCIDent);
+    return i >= 0 && i < svertkaList.size() ? svertkaList.at(i) : QByteArray();
+}
+
+QString SERIALPORTS::frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const
+{
+    if (msg.size() < DATSMsg::HeaderSize)
+        return tr("Сообщение не отправлено: кадр короче заголовка");
+    const int payloadSize = msg.size() - DATSMsg::HeaderSize;
+    if (payloadSize > DATSMsg::MaxPayload || DATSMsg::payloadLength(msg) != payloadSize)
+        return tr("Сообщение не отправлено: длина данных %1 байт не помещается в поле длины")
+            .arg(payloadSize);
+    const QByteArray digest = getSvertka(ATCIDent);
+    if (digest.size() > MaxDigestSize)
+        return tr("Сообщение не отправлено: свертка длиной %1 байт не помещается в поле длины")
+            .arg(digest.size());
+    // A one-byte length inside the payload that overflowed shifts the digest off its place.
+    const QByteArray payload = msg.mid(DATSMsg::HeaderSize);
+    const int off = Client::digestOffset(DATSMsg::functionCode(msg), payload);
+    if (off >= 0 && (quint8(payload.at(off)) != digest.size() || payload.mid(off + 1, digest.size()) != digest))
+        return tr("Сообщение не отправлено: поле длины в данных переполнено");
+    return QString();
+}
+
+void SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    const QString fault = frameFault(msg, ATCIDent);
+    if (!fault.isEmpty()) {
+        emit WriteInConsole(ConsoleError, fault, ATCIDent);
+        return;
+    }
+    // Fragments of a service information file may repeat byte for byte and are all needed.
+    if (DATSMsg::functionCode(msg) != code(DATSFunction::ServiceInfo)) {
+        for (int i = 0; i < queueMessages.size(); ++i)
+            if (queueMessages.at(i) == msg && queueATCIDents.at(i) == ATCIDent)
+                return;
+    }
+    queueMessages.append(msg);
+    queueATCIDents.append(ATCIDent);
+}
+
+void SERIALPORTS::restartTimer(int interval)
+{
+    sendTimer->start(interval > 0 ? interval : sendInterval());
+}
+
+void SERIALPORTS::removeQueueEntry(int index)
+{
+    queueMessages.removeAt(index);
+    queueATCIDents.removeAt(index);
+    if (index == 0) {
+        // A new head gets the full allowance: its first send is not counted as a resend.
+        retryCounter = 0;
+        if (!queueATCIDents.isEmpty())
+            setAnswered(queueATCIDents.first(), true);
+    }
+}
+
+void SERIALPORTS::dropStationRequests(const QByteArray &ATCIDent)
+{
+    for (int i = queueATCIDents.size() - 1; i >= 0; --i)
+        if (queueATCIDents.at(i) == ATCIDent)
+            removeQueueEntry(i);
+    // A purged operation did not complete: it ends without the success notice.
+    if (operationATCIDent == ATCIDent) {
+        configWriteRunning = false;
+        serviceInfoRunning = false;
+    }
+}
+
+void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
+{
+    dropStationRequests(ATCIDent);
+}
+
+bool SERIALPORTS::answeredFlag(const QByteArray &ATCIDent)
+{
+    const int i = answeredATCIDents.indexOf(ATCIDent);
+    if (i >= 0)
+        return answeredFlags.at(i);
+    answeredATCIDents.append(ATCIDent);
+    answeredFlags.append(true);
+    return true;
+}
+
+void SERIALPORTS::setAnswered(const QByteArray &ATCIDent, bool answered)
+{
+    const int i = answeredATCIDents.indexOf(ATCIDent);
+    if (i >= 0) {
+        answeredFlags[i] = answered;
+    } else {
+        answeredATCIDents.append(ATCIDent);
+        answeredFlags.append(answered);
+    }
+}
+
+void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    const QList<Client *> snapshot = clients;
+    for (Client *c : snapshot) {
+        if (c->atcIdent() != ATCIDent || !c->writeMsg(msg))
+            continue;
+        const QString hex = Client::maskedHex(msg);
+        if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {
+            restartTimer(LongWaitInterval);
+            emit WriteInConsole(ConsoleOrdinary,
+                                tr("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>") + hex,
+                                ATCIDent);
+            longWaitMessage.clear();
+        } else {
+            restartTimer(0);
+        }
+        emit MsgWasSend(msg, ATCIDent);
+        emit WriteInConsole(ConsoleOrdinary, tr("<b> Отправлено сообщение: </b>") + hex, ATCIDent);
+    }
+}
+
+void SERIALPORTS::finishOperations()
+{
+    if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
+        configWriteRunning = false;
+        emit takeAll(tr("Запись конфигурации в ЦАТС завершена"));
+    }
+    if (serviceInfoRunning && !queueATCIDents.contains(operationATCIDent)) {
+        serviceInfoRunning = false;
+        emit takeAll(tr("Отправка служебной информации в ЦАТС завершена"));
+    }
+}
+
+void SERIALPORTS::writeByTimer()
+{
+    finishOperations();
+    if (queueMessages.isEmpty())
+        return;
+
+    const QByteArray head = queueMessages.first();
+    const QByteArray h = queueATCIDents.first();
+    if (answeredFlag(h)) {
+        writeMsg(head, h);
+        retryCounter = 0;
+        setAnswered(h, false);
+    } else if (retryCounter >= MaxResends) {
+        emit lostConnection(h);
+        dropStationRequests(h);
+        retryCounter = 0;
+        setAnswered(h, true);   // its next request starts afresh
+    } else {
+        ++retryCounter;
+        writeMsg(head, h);
+    }
+}

@@ -1,0 +1,316 @@
+// SERIALPORTS: decoders of the ordinary answers (configuration read and write, work mode,
+// WAN statistics, subscribers, log deletion, service information, reboot).
+//
+// A station's frame is read only as far as it really reaches: a count or length that points
+// past the end makes the decoder keep what it has read, stop, and say so at level 3.
+
+#include "serialports.h"
+
+#include "datsmsg.h"
+
+namespace {
+
+constexpr int LevelOrdinary = 5;
+constexpr int LevelWarning = 4;
+constexpr int LevelError = 3;
+
+constexpr int StatusOffset = 4;        // frame byte of the station status
+constexpr int StationType103 = 103;    // counts its parameters in one byte, the others in two
+
+QString truncatedText(quint8 function)
+{
+    return QStringLiteral("Ответ ЦАТС неполон (функция 0x%1): разбор остановлен")
+        .arg(int(function), 2, 16, QLatin1Char('0'));
+}
+
+// Where the payload really ends: the length field, unless the frame (which still carries its
+// two CRC bytes) is shorter than that.
+int payloadEnd(const QByteArray &msg)
+{
+    const int announced = DATSMsg::HeaderSize + DATSMsg::payloadLength(msg);
+    return qMax(0, qMin(announced, msg.size() - DATSMsg::CrcSize));
+}
+
+// Bounds-checked reading of a payload.
+class Reader
+{
+public:
+    Reader(const QByteArray &msg, int pos) : data(msg), at(pos), end(payloadEnd(msg)) {}
+
+    bool byte(quint8 &out)
+    {
+        if (at >= end)
+            return false;
+        out = static_cast<quint8>(data.at(at++));
+        return true;
+    }
+    bool word(int &out)
+    {
+        quint8 hi = 0, lo = 0;
+        if (end - at < 2)
+            return false;
+        byte(hi);
+        byte(lo);
+        out = (hi << 8) | lo;
+        return true;
+    }
+    bool bytes(int n, QByteArray &out)
+    {
+        if (end - at < n)
+            return false;
+        out = data.mid(at, n);
+        at += n;
+        return true;
+    }
+    // A count byte followed by that many bytes.
+    bool counted(QByteArray &out)
+    {
+        quint8 n = 0;
+        return byte(n) && bytes(n, out);
+    }
+
+private:
+    const QByteArray &data;
+    int at;
+    int end;
+};
+
+bool frameByte(const QByteArray &msg, int offset, quint8 &out)
+{
+    return Reader(msg, offset).byte(out);
+}
+
+// Names come as locale (UTF-8) text, ended early by a zero byte.
+QString nameText(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
+}
+
+// The answer to a configuration read, as far as the frame holds it.
+struct ConfigParameter { QString name; QByteArray value; };
+struct ConfigComponent { QString name; QList<ConfigParameter> parameters; };
+struct ConfigAnswer
+{
+    bool hasStatus = false;
+    quint8 status = 0;
+    bool hasContinuation = false;
+    quint8 firstPartSign = 0;
+    quint8 continuation = 0;
+    QList<ConfigComponent> components;   // complete parameters only
+    bool truncated = false;
+};
+
+ConfigAnswer decodeConfigAnswer(const QByteArray &msg, int ATCType)
+{
+    ConfigAnswer a;
+    Reader r(msg, StatusOffset);
+    quint8 skip = 0;
+    a.hasStatus = r.byte(a.status);
+    a.hasContinuation = a.hasStatus && r.byte(a.firstPartSign) && r.byte(skip) && r.byte(skip)
+                        && r.byte(a.continuation);
+    quint8 count = 0;
+    if (!a.hasContinuation || !r.byte(count)) {
+        a.truncated = true;
+        return a;
+    }
+    for (int k = 0; k < count; ++k) {
+        QByteArray name;
+        if (!r.counted(name)) {
+            a.truncated = true;
+            return a;
+        }
+        a.components.append(ConfigComponent{nameText(name), {}});
+        int params = 0;
+        quint8 params8 = 0;
+        const bool haveCount = (ATCType == StationType103) ? r.byte(params8) : r.word(params);
+        if (ATCType == StationType103)
+            params = params8;
+        if (!haveCount) {
+            a.truncated = true;
+            return a;
+        }
+        for (int j = 0; j < params; ++j) {
+            QByteArray paramName, value;
+            if (!r.counted(paramName) || !r.counted(value)) {
+                a.truncated = true;
+                return a;
+            }
+            a.components.last().parameters.append(ConfigParameter{nameText(paramName), value});
+        }
+    }
+    return a;
+}
+
+struct WorkModeText { quint8 mode; const char *text; };
+const WorkModeText WorkModeTexts[] = {
+    {1, "Новый режим работы ЦАТС: 'Режим инициализация и самодиагностика' (1)"},
+    {2, "Новый режим работы ЦАТС: 'Режим настройка и диагностика' (2)"},
+    {3, "Новый режим работы ЦАТС: 'Режим основная работа' (3)"},
+    {4, "Новый режим работы ЦАТС: 'Режим завершение работы' (4)"},
+    {5, "Новый режим работы ЦАТС: 'Режим аварийная остановка работы' (5)"},
+};
+
+struct DeleteLogResult { quint8 result; int level; const char *text; };
+const DeleteLogResult DeleteLogResults[] = {
+    {1, LevelOrdinary, "Журнал за заданные сутки успешно удален"},
+    {0, LevelWarning, "Журнал за заданные сутки не существует"},
+    {2, LevelWarning, "Журнал за заданные сутки не можен быть удален, так как еще не был прочитан полностью"},
+    {3, LevelError, "Ошибка удаления журнала за заданные сутки"},
+};
+
+// changeDATCStat with frame byte 4; false when the frame does not reach it.
+bool emitStatus(SERIALPORTS &link, const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    quint8 status = 0;
+    if (!frameByte(msg, StatusOffset, status))
+        return false;
+    emit link.changeDATCStat(status, ATCIDent);
+    return true;
+}
+
+void emitTruncated(SERIALPORTS &link, DATSFunction function, const QByteArray &ATCIDent)
+{
+    emit link.WriteInConsole(LevelError, truncatedText(code(function)), ATCIDent);
+}
+
+} // namespace
+
+void SERIALPORTS::clearReadConfigLists()
+{
+    cfgComponentNames.clear();
+    cfgParamNames.clear();
+    cfgParamValues.clear();
+}
+
+void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
+{
+    const ConfigAnswer a = decodeConfigAnswer(msg, ATCType);
+    if (a.hasStatus)
+        emit changeDATCStat(a.status, ATCIDent);
+    if (a.hasContinuation) {
+        if (a.continuation == 0)
+            emit takeAllSettStatusMarker(a.firstPartSign);
+        else if (a.continuation == 1)
+            emit takeAll(tr("Чтение конфигурации завершено"));
+    }
+    // Names are escaped in console lines: the console shows rich text.
+    int k = 0;
+    for (const ConfigComponent &c : a.components) {
+        ++k;
+        emit WriteInConsole(LevelOrdinary,
+                            tr("Компонент %1 имя: %2").arg(k).arg(c.name.toHtmlEscaped()), ATCIDent);
+        int j = 0;
+        for (const ConfigParameter &p : c.parameters) {
+            ++j;
+            cfgComponentNames.append(c.name);
+            emit WriteInConsole(LevelOrdinary,
+                                tr("Параметр %1 имя: %2").arg(j).arg(p.name.toHtmlEscaped()), ATCIDent);
+            cfgParamNames.append(p.name);
+            cfgParamValues.append(p.value);
+        }
+    }
+    if (a.truncated)
+        emitTruncated(*this, DATSFunction::ReadAllConfig, ATCIDent);
+}
+
+void SERIALPORTS::parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    if (!emitStatus(*this, msg, ATCIDent))
+        emitTruncated(*this, DATSFunction::SetParam, ATCIDent);
+}
+
+void SERIALPORTS::parseSetParamFastAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    if (!emitStatus(*this, msg, ATCIDent))
+        emitTruncated(*this, DATSFunction::SetParamFast, ATCIDent);
+}
+
+void SERIALPORTS::parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    quint8 mode = 0;
+    if (!frameByte(msg, StatusOffset, mode)) {
+        emitTruncated(*this, DATSFunction::ChangeWorkMode, ATCIDent);
+        return;
+    }
+    for (const WorkModeText &w : WorkModeTexts) {
+        if (w.mode == mode) {
+            emit WriteInConsole(LevelOrdinary, tr(w.text), ATCIDent);
+            return;
+        }
+    }
+    emit WriteInConsole(LevelError, tr("Новый режим работы ЦАТС не определен: %1").arg(int(mode)), ATCIDent);
+}
+
+void SERIALPORTS::parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    // The statistics dialog reads the records itself, from the whole frame.
+    if (emitStatus(*this, msg, ATCIDent))
+        emit takeStatisticSSPD(msg);
+    else
+        emitTruncated(*this, DATSFunction::StatisticSSPD, ATCIDent);
+}
+
+void SERIALPORTS::parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    if (emitStatus(*this, msg, ATCIDent))
+        emit takeInfoRegistrAbonents(msg);
+    else
+        emitTruncated(*this, DATSFunction::RegistrAbonents, ATCIDent);
+}
+
+void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    quint8 result = 0;
+    if (!emitStatus(*this, msg, ATCIDent) || !frameByte(msg, StatusOffset + 1, result)) {
+        emitTruncated(*this, DATSFunction::DeleteLog, ATCIDent);
+        return;
+    }
+    const QString title = tr("Принят ответ от ЦАТС ");
+    const QString head = tr("Принят ответ на выполнение команды по удалению журнала\n");
+    for (const DeleteLogResult &r : DeleteLogResults) {
+        if (r.result == result) {
+            const QString what = QLatin1Char('\'') + tr(r.text) + QLatin1Char('\'');
+            emit WriteInConsole(r.level,
+                                tr("Результат выполнения команды по удалению журнала: ") + what
+                                    + QStringLiteral(" (%1)").arg(int(result)),
+                                ATCIDent);
+            emit openInfoWindow(ATCIDent, title, head + what);
+            return;
+        }
+    }
+    emit WriteInConsole(LevelError,
+                        tr("Результат выполнения команды по удалению журнала не определен: ")
+                            + QString::number(result),
+                        ATCIDent);
+    emit openInfoWindow(ATCIDent, title,
+                        head + tr("Результат выполнения команды по удалению журнала не определен:")
+                            + QString::number(result));
+}
+
+void SERIALPORTS::parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    quint8 result = 0;
+    const bool complete = frameByte(msg, StatusOffset + 2, result);
+    if (complete) {
+        const QString operation = tr("Передача в ЦАТС служебной информации");
+        if (result == '*')
+            emit openErrorWindow(ATCIDent, operation, tr("Ошибка контрольной суммы служебных данных"), 42);
+        else if (result == '+')
+            emit openErrorWindow(ATCIDent, operation, tr("Ошибка применения служебных данных"), 43);
+    }
+    emitStatus(*this, msg, ATCIDent);
+    if (!complete)
+        emitTruncated(*this, DATSFunction::ServiceInfo, ATCIDent);
+}
+
+void SERIALPORTS::parseRebootAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    emit openInfoWindow(ATCIDent, tr("Перезагрузка ЦАТС "),
+                        tr("Ожидайте... ЦАТС перезагрузится через несколько минут"));
+    const bool complete = emitStatus(*this, msg, ATCIDent);
+    // The station goes down whatever its status byte says.
+    emit disconnectDATS(ATCIDent);
+    if (!complete)
+        emitTruncated(*this, DATSFunction::RebootDATS, ATCIDent);
+}

@@ -1,0 +1,188 @@
+// Status answers (0x47) with the detailed status record, log answers (0x46) and the answer to
+// the set-date-and-time request (0x49). The decoding itself is pure (statusrecord.h,
+// logrecord.h); these members read the settings and turn the decoded outputs into signals.
+#include "serialports.h"
+
+#include "logrecord.h"
+#include "statusrecord.h"
+
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
+
+namespace {
+
+constexpr int levelInfo = 5;
+constexpr int levelWarning = 4;
+constexpr int levelError = 3;
+
+int intSetting(const QString &key, int def)
+{
+    bool ok = false;
+    const int value = Singleton<SettingsService>::instance()->getSettings(key, double(def)).toInt(&ok);
+    return ok ? value : def;
+}
+
+statusrecord::ClockSettings clockSettings()
+{
+    statusrecord::ClockSettings clock;
+    clock.mskTimeZone = intSetting(QStringLiteral("MSK_timeZone"), 3);
+    clock.timingError = uint(qMax(0, intSetting(QStringLiteral("timingError"), 60)));
+    clock.nowUtc = QDateTime::currentDateTimeUtc();
+    return clock;
+}
+
+quint8 byteAt(const QByteArray &bytes, int index)
+{
+    return static_cast<quint8>(bytes.at(index));
+}
+
+} // namespace
+
+QByteArray SERIALPORTS::byteToHex(quint8 value)
+{
+    return logrecord::byteToHex(value);
+}
+
+QString SERIALPORTS::decodeCP1251Text(const QByteArray &bytes)
+{
+    return statusrecord::decodeCP1251Text(bytes);
+}
+
+void SERIALPORTS::emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent)
+{
+    using statusrecord::StatusOutput;
+    for (const StatusOutput &o : outputs) {
+        switch (o.kind) {
+        case StatusOutput::Console: emit WriteInConsole(o.level, o.text, ATCIDent); break;
+        case StatusOutput::StatusMarker: emit takeStatusMarker(quint8(o.number), ATCIDent); break;
+        case StatusOutput::StationStatus: emit changeDATCStat(quint8(o.number), ATCIDent); break;
+        case StatusOutput::SerialNumber: emit WriteDATSSN(o.text, ATCIDent); break;
+        case StatusOutput::Revision: emit WriteDATSRevision(o.text, ATCIDent); break;
+        case StatusOutput::InsideTemp: emit DATCInsideTemp(o.text, ATCIDent); break;
+        case StatusOutput::WorkMode: emit current_WorkMode(quint8(o.number), ATCIDent); break;
+        case StatusOutput::TimeZone: emit setDATSTimeZone(ATCIDent, quint8(o.number)); break;
+        case StatusOutput::LogNotice: emit WriteLogNotice(o.list, ATCIDent); break;
+        case StatusOutput::StationType: emit checkCATSType(o.number, ATCIDent); break;
+        case StatusOutput::StationClock:
+            emit setLastTimeInDATS(o.text, ATCIDent, o.hint, o.reset, o.clockError);
+            break;
+        case StatusOutput::Diod:
+            emit setDiodNewValue(ATCIDent, o.number, o.backColor, o.frontColor, o.blink, o.period);
+            break;
+        case StatusOutput::CurError: emit WriteCurError(o.text, ATCIDent); break;
+        case StatusOutput::Relay: emit relayState(o.text, ATCIDent, o.number); break;
+        case StatusOutput::Checksums: emit takeATSCRC(o.bytes, ATCIDent); break;
+        case StatusOutput::StartTime: emit takeDATSStartTime(o.dateTime, ATCIDent); break;
+        }
+    }
+}
+
+void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    emitStatusOutputs(statusrecord::readStatus(msg, clockSettings()), ATCIDent);
+}
+
+void SERIALPORTS::decodeLogInfo(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    statusrecord::StatusOutputs out;
+    statusrecord::decodeLogInfo(msg, out);
+    emitStatusOutputs(out, ATCIDent);
+}
+
+void SERIALPORTS::decodeDetailedState(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    statusrecord::StatusOutputs out;
+    statusrecord::decodeDetailedState(msg, clockSettings(), out);
+    emitStatusOutputs(out, ATCIDent);
+}
+
+void SERIALPORTS::decodeATSCRC(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    statusrecord::StatusOutputs out;
+    statusrecord::decodeATSCRC(msg, out);
+    emitStatusOutputs(out, ATCIDent);
+}
+
+void SERIALPORTS::decodeDATSStartTime(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    statusrecord::StatusOutputs out;
+    statusrecord::decodeDATSStartTime(msg, out);
+    emitStatusOutputs(out, ATCIDent);
+}
+
+void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    const int end = statusrecord::payloadEnd(msg);
+    if (end < 5) {
+        emit WriteInConsole(levelError, QStringLiteral("Ответ на установку даты и времени без статуса ЦАТС"), ATCIDent);
+        return;
+    }
+    const quint8 status = byteAt(msg, 4);
+    emit changeDATCStat(status, ATCIDent);
+    switch (status) {
+    case 1: emit WriteInConsole(levelInfo, QStringLiteral("ЦАТС статус: 'В работе' (1)"), ATCIDent); break;
+    case 2: emit WriteInConsole(levelWarning, QStringLiteral("ЦАТС статус: 'Предупреждение' (2)"), ATCIDent); break;
+    case 3: emit WriteInConsole(levelError, QStringLiteral("ЦАТС статус: 'Ошибка' (3)"), ATCIDent); break;
+    default:
+        emit WriteInConsole(levelError, QStringLiteral("ЦАТС статус не определен: %1").arg(status), ATCIDent);
+        break;
+    }
+}
+
+void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    const int end = statusrecord::payloadEnd(msg);
+    if (end < 8) {
+        emit WriteInConsole(levelError, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
+                            ATCIDent);
+        return;
+    }
+    const quint8 status = byteAt(msg, 4);
+    const quint8 lastMsg = byteAt(msg, 6);
+    emit changeDATCStat(status, ATCIDent);
+    const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
+    emit WriteInConsole(line.level, line.text, ATCIDent);
+
+    // The answer to the closing request of a read carries nothing more.
+    if (lastMsg == 1 && logContinuation) {
+        logContinuation = 0;
+        return;
+    }
+    emit takeLogStatusMarker(lastMsg);
+
+    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
+    if (maskIndex < 0 || maskIndex >= logMasks.size())
+        return;     // no read was asked of this station: the layout is unknown
+    const QString finished = QStringLiteral("<b>%1 Чтение журнала завершено.</b>");
+
+    switch (logrecord::formatForMask(logMasks.at(maskIndex))) {
+    case logrecord::LogFormat::Gzip: {
+        const int declaredEnd = 4 + ((byteAt(msg, 2) << 8) | byteAt(msg, 3));
+        if (end < declaredEnd) {
+            emit WriteInConsole(levelError, QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
+                                                .arg(end - 8).arg(declaredEnd - 8), ATCIDent);
+        } else if (end > 8) {
+            emit writeInATCLogZIP(byteAt(msg, 7), msg.mid(8, end - 8));
+        }
+        if (lastMsg == 1)
+            emit WriteInConsole(levelInfo, finished.arg(QDateTime::currentDateTime()
+                                                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "))),
+                                ATCIDent);
+        break;
+    }
+    case logrecord::LogFormat::Records: {
+        const logrecord::RecordWalk walk = logrecord::walkRecords(msg);
+        for (const QString &row : walk.rows)
+            emit writeInATCLog(row);
+        if (!walk.error.isEmpty())
+            emit WriteInConsole(levelError, walk.error, ATCIDent);
+        if (lastMsg == 1)
+            emit WriteInConsole(levelInfo, finished.arg(QDateTime::currentDateTime()
+                                                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
+                                ATCIDent);
+        break;
+    }
+    case logrecord::LogFormat::Ignored:
+        break;
+    }
+}

@@ -1,0 +1,285 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "progressbar.h"
+#include "questionyesno.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
+#include "platform/programinfo.h"
+#include "stations/atc.h"
+#include "stations/stationlistfile.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <clocale>
+
+namespace {
+
+constexpr int diodTimerMs = 250;
+constexpr int mainTimeTimerMs = 1000;
+// Status polling and link supervision periods, in seconds, when the setting is unusable.
+constexpr int defaultPollSeconds = 15;
+
+const char atsListViewStyle[] =
+    "QTreeView::item:selected:!active {background-color: rgb(51, 153, 255);color: white;}; ";
+
+SettingsService *settings() { return Singleton<SettingsService>::instance(); }
+MainLog *mainLog() { return Singleton<MainLog>::instance(); }
+
+} // namespace
+
+MAINWINDOW::MAINWINDOW(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MAINWINDOW)
+{
+    // Station texts and settings are parsed with '.' decimals whatever the user's locale.
+    setlocale(LC_NUMERIC, "C");
+
+    ui->setupUi(this);
+    workDir = QDir::currentPath();
+    lastLogCleanup = QDateTime::currentDateTime();
+
+    startMainTimeTimer();
+    startDiodTimer();
+
+    initATCList();
+    connectMenuActions();
+
+    progressBar = new ProgressBar(nullptr);
+    pendingMsgTotal = 0;
+
+    ui->label_statusLine->setToolTip(trUtf8String("ЦАТС всего/подключено"));
+    ui->label_statusLine_2->setToolTip(trUtf8String("ЦАТС со статусом 'В работе'"));
+    ui->label_statusLine_3->setToolTip(trUtf8String("ЦАТС со статусом 'Предупреждение'"));
+    ui->label_statusLine_4->setToolTip(trUtf8String("ЦАТС со статусом 'Ошибка'"));
+
+    diodList.resize(stations::diodCount);
+    for (int i = 0; i < stations::diodCount; ++i) {
+        DiodRecord &diod = diodList[i];
+        diod.curBackColor = QStringLiteral("gray");
+        diod.curFrontColor = QStringLiteral("gray");
+        diod.curColor = QStringLiteral("gray");
+        diod.curBlinkValue = false;
+        diod.label = findChild<QLabel *>(QLatin1String(stations::diodLabelName(i)));
+        diod.blinkPeriod = 0;
+    }
+
+    logNoticeLabels.clear();
+    logNoticeLabels << ui->label_logNotice1 << ui->label_logNotice2 << ui->label_logNotice3;
+
+    ui->tabWidget->setCurrentIndex(0);
+    ui->lineEdit_IPPortName->setEnabled(false);
+
+    logPageStream.setDevice(&logPageFile);
+    logPageStream.setCodec("UTF-8");
+    logResultLines.clear();
+    receivedLogCount = 0;
+    logCurrentName.clear();
+    logFirstPageName.clear();
+
+    // The locale codec stays UTF-8 (it also encodes file names); the Windows-1251
+    // conversions use that codec explicitly where they happen.
+    userName = platform::userName();
+
+    if (atcList.isEmpty())
+        mainLog()->logWrite(263, 5, "Automaticaly selected DATS", trUtf8String("Список загружаемых ЦАТС пуст"), true);
+    else
+        mainLog()->logWrite(263, 5, "Automaticaly selected DATS",
+                            trUtf8String("Автоматически выбрана ЦАТС %1")
+                                .arg(MainLog::htmlEscaped(atcList.at(currentATCIndex)->getId())),
+                            true);
+
+    printCurrentATCInfo();
+
+    startStatusTimer();
+    startStatusConnectTimer();
+
+    canWriteConfig = false;
+    canReadConfig = false;
+
+    connectSerialPorts();
+    makeLogPathsAbsolute();
+
+    ui->atsListView->setStyleSheet(QLatin1String(atsListViewStyle));
+    selectATCRow(0);
+}
+
+MAINWINDOW::~MAINWINDOW()
+{
+    // serialPorts is destroyed after this body and closes its connections then; its
+    // signals must not reach slots of a window that is half gone.
+    disconnect(&serialPorts, nullptr, this, nullptr);
+    delete ui;
+    ui = nullptr;
+    delete progressBar;
+    qDeleteAll(atcList);
+    atcList.clear();
+}
+
+void MAINWINDOW::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("Закрыть программу?"), true);
+    if (!questionYesNo(this, trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
+        return;
+
+    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
+                        true);
+    StationListFile().SaveToCfg(QList<ATC *>(atcList));
+    event->accept();
+}
+
+void MAINWINDOW::loadATCList()
+{
+    atcList = StationListFile().LoadFromCfg();
+}
+
+int MAINWINDOW::indexOfATC(const QByteArray &ATCID) const
+{
+    for (int i = 0; i < atcList.size(); ++i) {
+        if (atcList.at(i)->getATCIDent() == ATCID)
+            return i;
+    }
+    return -1;
+}
+
+int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) const
+{
+    const int index = indexOfATC(ATCID);
+    if (index < 0)
+        mainLog()->logWrite(123, 3, QString::fromLatin1(slotName),
+                            trUtf8String("Ответ отброшен: ЦАТС с идентификатором %1 нет в списке")
+                                .arg(QString::fromLatin1(ATCID.toHex())),
+                            false);
+    return index;
+}
+
+int MAINWINDOW::indexOfByteArray(const QList<QByteArray> &list, const QByteArray &value)
+{
+    return list.indexOf(value);
+}
+
+QString MAINWINDOW::trUtf8String(const char *text)
+{
+    return QObject::tr(text);
+}
+
+void MAINWINDOW::startDiodTimer()
+{
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &MAINWINDOW::slotDiodTimer);
+    timer->start(diodTimerMs);
+}
+
+void MAINWINDOW::startMainTimeTimer()
+{
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &MAINWINDOW::slotOutputMainTime);
+    timer->start(mainTimeTimerMs);
+}
+
+namespace {
+
+// A period setting in seconds; anything but a positive whole number gives the default
+// (0 would make the timer fire on every pass of the event loop).
+int pollSeconds(const QString &key)
+{
+    bool ok = false;
+    const int seconds = settings()->getSettings(key, QString::number(defaultPollSeconds)).toInt(&ok);
+    return (ok && seconds > 0) ? seconds : defaultPollSeconds;
+}
+
+} // namespace
+
+void MAINWINDOW::startStatusTimer()
+{
+    const int seconds = pollSeconds(QStringLiteral("statusTimer"));
+    statusTimer = new QTimer(this);
+    connect(statusTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckStatusAllDATS);
+    statusTimer->start(seconds * 1000);
+}
+
+void MAINWINDOW::startStatusConnectTimer()
+{
+    const int seconds = pollSeconds(QStringLiteral("statusConnectTimer"));
+    statusConnectTimer = new QTimer(this);
+    connect(statusConnectTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckConnectStatusAllDATS);
+    statusConnectTimer->start(seconds * 1000);
+}
+
+void MAINWINDOW::makeLogPathsAbsolute()
+{
+    struct Rule {
+        const char *key;
+        const char *relative;
+        const char *absolute;
+    };
+    static const Rule rules[] = {
+        {"24hoursLogPath", "./log/user", "%1/log/user"},
+        {"OperatorLogPath", "./log/user", "%1/log/user"},
+        {"logPath", "./log/velmar/", "%1/log/velmar/"},
+        {"OperatorLogPath", "./log/velmar/", "%1/log/user/"},
+    };
+    for (const Rule &rule : rules) {
+        const QString key = QLatin1String(rule.key);
+        const QString relative = QLatin1String(rule.relative);
+        if (settings()->getSettings(key, relative) != relative)
+            continue;
+        settings()->setSettings(key, QString::fromLatin1(rule.absolute).arg(workDir));
+        if (key == QLatin1String("logPath"))
+            mainLog()->setLogPath(settings()->getSettings(key, QStringLiteral("%1/log/velmar/").arg(workDir)));
+    }
+}
+
+void MAINWINDOW::connectSerialPorts()
+{
+    SERIALPORTS *link = &serialPorts;
+    // The slots that open a modal box run from the event loop, after the link object's
+    // receive or socket handling has returned: never while the signalling connection is
+    // being torn down. That includes the broken-connection warning (errTCPIP) and the type
+    // warning (checkCATSType); disconnectTCPIP is queued as well so that it cannot overtake
+    // the errTCPIP of the same connection going down.
+    const auto queued = Qt::QueuedConnection;
+
+    connect(link, &SERIALPORTS::takeStatusMarker, this, &MAINWINDOW::TakeStatusMarker);
+    connect(link, &SERIALPORTS::takeLogStatusMarker, this, &MAINWINDOW::TakeLogStatusMarker);
+    connect(link, &SERIALPORTS::takeAllSettStatusMarker, this, &MAINWINDOW::TakeAllSettStatusMarker);
+    connect(link, &SERIALPORTS::takeATSCRC, this, &MAINWINDOW::showATSCRC, queued);
+    connect(link, &SERIALPORTS::takeDATSStartTime, this, &MAINWINDOW::showDATSStartTime, queued);
+    connect(link, &SERIALPORTS::lostConnection, this, &MAINWINDOW::lostConnection_slot);
+    connect(link, &SERIALPORTS::takeAll, this, &MAINWINDOW::progBarFinish);
+    connect(link, &SERIALPORTS::changeDATCStat, this, &MAINWINDOW::changeDATCStatus);
+    connect(link, &SERIALPORTS::takeStatisticSSPD, this, &MAINWINDOW::slot_takeStatisticSSPD);
+    connect(link, &SERIALPORTS::takeInfoRegistrAbonents, this, &MAINWINDOW::slot_takeInfoRegistrAbonents);
+    connect(link, &SERIALPORTS::takeDataFromIPPort, this, &MAINWINDOW::changeDATCLastTime);
+    connect(link, &SERIALPORTS::WriteInConsole, this, &MAINWINDOW::WriteInConsole_slot);
+    connect(link, &SERIALPORTS::checkCATSType, this, &MAINWINDOW::checkCATSType_slot, queued);
+    connect(link, &SERIALPORTS::relayState, this, &MAINWINDOW::relayState_slot);
+    connect(link, &SERIALPORTS::setLastTimeInDATS, this, &MAINWINDOW::setLastTimeInDATSForForm);
+    connect(link, &SERIALPORTS::MsgWasSend, this, &MAINWINDOW::MsgWasSend_slot);
+    connect(link, &SERIALPORTS::current_WorkMode, this, &MAINWINDOW::WriteCurrentWorkMode);
+    connect(link, &SERIALPORTS::writeInATCLog, this, &MAINWINDOW::WriteInATCLog_slot);
+    connect(link, &SERIALPORTS::writeInATCLogZIP, this, &MAINWINDOW::writeInATCLogZIP_slot);
+    connect(link, &SERIALPORTS::CancelReadLogFromDATS, this, &MAINWINDOW::cancelReadingLog);
+    connect(link, &SERIALPORTS::CancelSendConfInDATS, this, &MAINWINDOW::cancelSendingCfg);
+    connect(link, &SERIALPORTS::CancelReadConfFromDATS, this, &MAINWINDOW::cancelReadingSettings);
+    connect(link, &SERIALPORTS::openErrorWindow, this, &MAINWINDOW::openErrWindow, queued);
+    connect(link, &SERIALPORTS::openInfoWindow, this, &MAINWINDOW::openInfoWindow, queued);
+    connect(link, &SERIALPORTS::DATCInsideTemp, this, &MAINWINDOW::DATCTemp);
+    connect(link, &SERIALPORTS::WriteLogNotice, this, &MAINWINDOW::WriteLogNotice_slot);
+    connect(link, &SERIALPORTS::WriteCurError, this, &MAINWINDOW::WriteCurError_slot);
+    connect(link, &SERIALPORTS::WriteDATSSN, this, &MAINWINDOW::WriteDATSSN_slot);
+    connect(link, &SERIALPORTS::WriteDATSRevision, this, &MAINWINDOW::WriteDATSRevision_slot);
+    connect(link, &SERIALPORTS::errTCPIP, this, &MAINWINDOW::slot_errTCPIP, queued);
+    connect(link, &SERIALPORTS::openTCPIP, this, &MAINWINDOW::slot_openTCPIP);
+    connect(link, &SERIALPORTS::disconnectTCPIP, this, &MAINWINDOW::slot_disconnectTCPIP, queued);
+    connect(link, &SERIALPORTS::setDiodNewValue, this, &MAINWINDOW::slot_setDiodNewValue);
+    connect(link, &SERIALPORTS::setDATSTimeZone, this, &MAINWINDOW::slot_setDATSTimeZone);
+    connect(link, &SERIALPORTS::disconnectDATS, this, &MAINWINDOW::slot_disconnectDATS);
+}

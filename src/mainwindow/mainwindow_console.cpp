@@ -1,0 +1,93 @@
+#include "mainwindow.h"
+
+#include "questionyesno.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
+#include "platform/seam.h"
+#include "stations/atc.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// The station refused the login.
+constexpr quint8 loginRefusedCode = 6;
+
+} // namespace
+
+void MAINWINDOW::writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex)
+{
+    if (atcIndex < 0 || atcIndex >= atcList.size())
+        return;
+    const int limit = Singleton<SettingsService>::instance()
+                          ->getSettings(QStringLiteral("msgLevelAccess_ATClog"), QStringLiteral("7"))
+                          .toInt();
+    if (msgLevel > limit)
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));
+    atcList.at(atcIndex)->writeLog(msgLevel, QStringLiteral("<b>%1</b>").arg(stamp) + msg);
+}
+
+void MAINWINDOW::WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID)
+{
+    const int index = replyATCIndex(ATCID, "WriteInConsole_slot");
+    if (index < 0)
+        return;
+    writeMsgInATSLog(msgLevel, msg, index);
+}
+
+void MAINWINDOW::writeMsgInMainATSLog(int msgLevel, QString msg, QString ReadingLogName)
+{
+    readingLogName = ReadingLogName;
+    writeMsgInATSLog(msgLevel, msg, currentATCIndex);
+}
+
+void MAINWINDOW::openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode)
+{
+    const int index = replyATCIndex(ATCID, "openErrWindow");
+    if (index < 0)
+        return;
+    ATC *station = atcList.at(index);
+    const QString title = trUtf8String("Ошибка ЦАТС %1").arg(station->getId());
+
+    if (errorCode == loginRefusedCode) {
+        const QString ip = station->getIP();
+        const QString port = station->getPort();
+        const QByteArray ident = station->getATCIDent();
+        slot_errTCPIP(ip, port, ident, errorCode);
+        serialPorts.disconnectFromDATS(ip, port, ident);
+        platform::showMessage(this, QMessageBox::Warning, title,
+                              trUtf8String("Неверное имя пользователя или пароль!"));
+        return;
+    }
+    platform::showMessage(this, QMessageBox::Warning, title, errFunct + QLatin1Char('\n') + forErrMsg);
+}
+
+void MAINWINDOW::openInfoWindow(QByteArray ATCID, QString windowTitle, QString msgforShow)
+{
+    const int index = replyATCIndex(ATCID, "openInfoWindow");
+    if (index < 0)
+        return;
+    platform::showMessage(this, QMessageBox::Information, windowTitle + atcList.at(index)->getId(), msgforShow);
+}
+
+bool questionYesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(MAINWINDOW::trUtf8String("Да"), QMessageBox::YesRole);
+    box.addButton(MAINWINDOW::trUtf8String("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    platform::seam().execBox(box);
+
+    MainLog *log = Singleton<MainLog>::instance();
+    if (box.clickedButton() == yes) {
+        log->logWrite(101, 5, "Are you sure - yes", MAINWINDOW::trUtf8String("Оператор подтвердил действие"), true);
+        return true;
+    }
+    log->logWrite(101, 5, "Are you sure - no", MAINWINDOW::trUtf8String("Оператор отменил действие"), true);
+    return false;
+}

@@ -1,0 +1,289 @@
+// Station tree and current-station panel.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
+#include "stations/atc.h"
+
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+namespace {
+
+const int additionInfoShownWhole = 46;   // longer texts are cut to 45 characters and "..."
+const int additionInfoCut = 45;
+
+QString lastContactText(const ATC *station)
+{
+    const QString lasttime = station->getLastTime();
+    if (lasttime.isEmpty())
+        return QStringLiteral("----");
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(lasttime.toULongLong()));
+    return when.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+}
+
+// Count label of one status: coloured when not 0.
+QString counterText(int count, const char *style)
+{
+    if (count == 0)
+        return QStringLiteral("_%1_").arg(0);
+    return QStringLiteral("<font style='%1'>_%2_</font>").arg(QLatin1String(style)).arg(count);
+}
+
+} // namespace
+
+void MAINWINDOW::initATCList()
+{
+    loadATCList();
+    buildATCTree();
+}
+
+int MAINWINDOW::ATCIDFromItemText(const QString &text) const
+{
+    QString id = text.mid(text.indexOf(QLatin1Char(' '))).trimmed();
+    id.chop(1);   // the colon of "ЦАТС %1:"
+    for (int i = 0; i < atcList.size(); ++i) {
+        if (atcList.at(i)->getId() == id)
+            return i;
+    }
+    return -1;
+}
+
+void MAINWINDOW::on_atsListView_clicked(QModelIndex index)
+{
+    const bool childRow = index.parent().isValid();
+    const QModelIndex stationIndex = childRow ? index.parent() : index;
+    const int n = ATCIDFromItemText(stationIndex.data().toString());
+    if (n == -1)
+        return;
+    currentATCIndex = n;
+    if (QItemSelectionModel *selection = ui->atsListView->selectionModel()) {
+        selection->clearSelection();
+        selection->select(stationIndex, QItemSelectionModel::Select);
+    }
+    printCurrentATCInfo();
+}
+
+void MAINWINDOW::selectATCRow(int index)
+{
+    if (index < 0 || atcList.isEmpty() || index >= atcList.size() || !atcTreeModel)
+        return;
+    const QString text = tr("ЦАТС %1:").arg(atcList.at(index)->getId());
+    const QList<QStandardItem *> found = atcTreeModel->findItems(text, Qt::MatchExactly, 0);
+    if (found.size() != 1)
+        return;
+    on_atsListView_clicked(found.first()->index());
+}
+
+void MAINWINDOW::buildATCTree()
+{
+    QStandardItemModel *model = new QStandardItemModel(this);
+    for (int i = 0; i < atcList.size(); ++i) {
+        ATC *station = atcList.at(i);
+
+        // "Связь есть" once per return of the link, not on every rebuild.
+        if (station->getLinkState() == ATC::LinkPresent) {
+            if (station->getPrevLinkState() != ATC::LinkPresent && !linkPresentLogged.contains(station)) {
+                linkPresentLogged.append(station);
+                writeMsgInATSLog(5, tr("Связь есть"), i);
+            }
+        } else {
+            linkPresentLogged.removeAll(station);
+        }
+
+        QStandardItem *row = new QStandardItem(tr("ЦАТС %1:").arg(station->getId()));
+        const QStringList details = {
+            station->linkStateText(),
+            tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
+            tr("Тип ЦАТС: %1").arg(station->typeDesignations.value(station->getType())),
+            tr("Послед. связь в %1 (СУ)").arg(lastContactText(station)),
+            tr("Режим работы: %1").arg(workModeText(uint(station->getWorkMode()))),
+        };
+        for (const QString &text : details) {
+            QStandardItem *child = new QStandardItem(text);
+            child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
+            row->appendRow(child);
+        }
+        model->appendRow(row);
+    }
+
+    QStandardItemModel *oldModel = atcTreeModel;
+    QItemSelectionModel *oldSelection = ui->atsListView->selectionModel();
+    atcTreeModel = model;
+    ui->atsListView->setModel(model);
+    // setModel leaves the old selection model to its owner.
+    if (oldSelection && oldSelection != ui->atsListView->selectionModel())
+        oldSelection->deleteLater();
+    if (oldModel)
+        oldModel->deleteLater();
+
+    ui->atsListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->atsListView->expandAll();
+    ui->atsListView->setItemsExpandable(false);
+    selectATCRow(currentATCIndex);
+}
+
+void MAINWINDOW::printCurrentATCInfo()
+{
+    if (atcList.isEmpty()) {
+        ui->pushButton_ConnectToIPPort->setEnabled(false);
+        ui->menu_2->setEnabled(false);
+        ui->menu_5->setEnabled(false);
+        ui->action_DelATC->setEnabled(false);
+        ui->action_12->setEnabled(false);
+        ui->action_2->setEnabled(false);
+
+        ui->label_12->clear();
+        ui->label_66->clear();
+        ui->lineEdit_IPPortName->clear();
+        ui->label_tDATS->clear();
+        ui->label_ATCnum->clear();
+        ui->label_Status->clear();
+        ui->label_IPAddress->clear();
+        ui->label_workMode->clear();
+        ui->label_LastTime->clear();
+        ui->label_LastTime_inDATS->clear();
+        ui->label_additionInfo->clear();
+        for (QLabel *label : qAsConst(logNoticeLabels))
+            label->clear();
+        ui->label_error->clear();
+        ui->label_SN->clear();
+        ui->label_rev->clear();
+
+        ui->groupBox_failure->setVisible(false);
+        for (QLabel *label : {ui->label_20, ui->label_21, ui->label_23, ui->label_24, ui->label_25})
+            label->setVisible(true);
+        for (QLabel *label : {ui->label_32_1_9, ui->label_32_X1, ui->label_32_X2, ui->label_32_X2_,
+                              ui->label_32_X1_, ui->label_32_25_32})
+            label->setVisible(false);
+        return;
+    }
+
+    if (currentATCIndex < 0 || currentATCIndex >= atcList.size()) {
+        Singleton<MainLog>::instance()->logWrite(122, 3, QStringLiteral("printCurrentATCInfo"),
+            tr("Неверный идентификатор ЦАТС %1").arg(currentATCIndex), false);
+        return;
+    }
+
+    const ATC *s = atcList.at(currentATCIndex);
+    ui->menu_5->setEnabled(true);
+    ui->menu_2->setEnabled(true);
+    ui->action_DelATC->setEnabled(true);
+    ui->pushButton_ConnectToIPPort->setEnabled(true);
+
+    // Captions of the lamp groups by station type.
+    const int type = s->getType();
+    const bool portTyped = type == 104 || type == 105 || type == 106;
+    ui->groupBox_failure->setVisible(portTyped);
+    for (QLabel *label : {ui->label_20, ui->label_21, ui->label_23, ui->label_24, ui->label_25})
+        label->setVisible(!portTyped);
+    ui->label_32_1_9->setVisible(type == 105 || type == 106);
+    for (QLabel *label : {ui->label_32_X1, ui->label_32_X2, ui->label_32_X1_, ui->label_32_X2_})
+        label->setVisible(type == 105);
+    ui->label_32_25_32->setVisible(type == 105 || type == 106);
+
+    const QString lastContact = lastContactText(s);
+    if (s->getLinkState() == ATC::Connecting)
+        ui->pushButton_ConnectToIPPort->setEnabled(false);
+    const QString address = s->getIP() + QLatin1Char(':') + s->getPort();
+
+    for (int i = 0; i < diodList.size() && i < s->lamps.size(); ++i) {
+        diodList[i].curBackColor = s->lamps.at(i).curBackColor;
+        diodList[i].curFrontColor = s->lamps.at(i).curFrontColor;
+        diodList[i].curBlinkValue = s->lamps.at(i).curBlinkValue;
+        diodList[i].blinkPeriod = s->lamps.at(i).blinkPeriod;
+    }
+
+    for (QLabel *label : qAsConst(logNoticeLabels))
+        label->clear();
+    const QStringList notices = s->getNeedReadLogList();
+    for (int k = 0; k < notices.size() && k < logNoticeLabels.size(); ++k)
+        logNoticeLabels.at(k)->setText(notices.at(k));
+
+    ui->label_error->setText(s->getCurError());
+    ui->label_ATCnum->setText(s->getId());
+    ui->label_ATCnum_2->setText(s->getId());
+    ui->label_66->setText(s->getId());
+    ui->label_ATC_con_stat->setText(s->linkStateHtml());
+    ui->label_12->setText(s->linkStateHtml());
+    ui->label_IPAddress->setText(address);
+
+    if (lastContact == QLatin1String("----"))
+        ui->label_LastTime->setText(lastContact);
+    else
+        ui->label_LastTime->setText(QStringLiteral("%1 %2").arg(lastContact, moscowTimeSuffix()));
+
+    ui->label_LastTime_inDATS->setText(s->getDATSTime());
+    ui->label_Status->setText(statusText(s->getStat()));
+    ui->label_workMode->setText(workModeText(uint(s->getWorkMode())));
+    ui->label_tDATS->setText(s->getTemperature());
+
+    const QString info = s->getAdditionInfo();
+    if (info.size() <= additionInfoShownWhole) {
+        ui->label_additionInfo->setText(info);
+        ui->label_additionInfo->setToolTip(QString());
+    } else {
+        ui->label_additionInfo->setText(info.left(additionInfoCut) + QStringLiteral("..."));
+        ui->label_additionInfo->setToolTip(info);
+    }
+
+    ui->label_SN->setText(s->getSerialNumber());
+
+    if (type >= 103 && type <= 106) {
+        const QString expected = type == 103 ? QStringLiteral("5") : QStringLiteral("6");
+        const QString revision = s->getRevision();
+        const bool fine = revision == expected || revision == QLatin1String("---");
+        const QString style = fine ? QStringLiteral("color: black; background-color: transparent")
+                                   : QStringLiteral("color: white; background-color: red");
+        ui->label_15->setText(QStringLiteral("<font style='%1'>%2</font>").arg(style, tr("Ревизия ЦАТС:")));
+        ui->label_rev->setText(QStringLiteral("<font style='%1'> %2 </font>").arg(style, revision));
+    }
+
+    ui->labelRelay1->setText(s->getInWorkRelayText());
+    ui->labelRelay3->setText(s->getFailureRelayText());
+
+    if (s->isConnected()) {
+        setActionsByWorkMode(uint(s->getWorkMode()));
+        ui->pushButton_ConnectToIPPort->setText(tr("Отключиться"));
+    } else {
+        setActionsByWorkMode(666);
+        ui->pushButton_ConnectToIPPort->setText(tr("Подключиться"));
+    }
+    // Editing is refused while connecting as well as while connected.
+    enableEditATC(!stationEditable(s));
+    ui->lineEdit_IPPortName->setText(address);
+
+    int connected = 0, green = 0, yellow = 0, red = 0;
+    for (const ATC *station : qAsConst(atcList)) {
+        if (!station->isConnected())
+            continue;
+        ++connected;
+        switch (station->getStat()) {
+        case 1: ++green; break;
+        case 2: ++yellow; break;
+        case 3: ++red; break;
+        default: break;
+        }
+    }
+    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(atcList.size()).arg(connected));
+    ui->label_statusLine_2->setText(counterText(green, "color: white; background-color: green"));
+    ui->label_statusLine_3->setText(counterText(yellow, "color: black; background-color: yellow"));
+    ui->label_statusLine_4->setText(counterText(red, "color: white; background-color: red"));
+}
+
+QString MAINWINDOW::moscowTimeSuffix()
+{
+    const int localOffset = QDateTime::currentDateTime().offsetFromUtc() / 3600;
+    const int moscowOffset =
+        Singleton<SettingsService>::instance()->getSettings(QStringLiteral("MSK_timeZone"), 3.0).toInt();
+    if (localOffset == moscowOffset)
+        return tr("(МСК)");
+    if (moscowOffset < localOffset)
+        return tr("(МСК+%1)").arg(localOffset - moscowOffset);
+    return tr("(МСК-%1)").arg(moscowOffset - localOffset);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// Test fixture of the link: a temporary program folder with a short send timer in its
+// settings file, and the steps that put a SERIALPORTS in touch with a StationSim.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "initServices/settingsservice.h"
+#include "link/serialports.h"
+#include "platform/programinfo.h"
+#include "stationsim.h"
+
+namespace simfixture {
+
+constexpr int SendTimerMs = 150;
+
+// Owns a temporary folder that is the working folder and the program folder for its lifetime.
+// The settings file (cfg/<program name>.cfg) holds SendMessageTimer and any extra lines.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(const QString &sendTimer = QString::number(SendTimerMs),
+                           const QStringList &extra = QStringList())
+        : oldCwd(QDir::currentPath())
+    {
+        platform::overrideProgramFolder(dir.path());
+        QDir(dir.path()).mkpath(QStringLiteral("cfg"));
+        QFile cfg(SettingsService::configFilePath());
+        if (cfg.open(QIODevice::WriteOnly)) {
+            QByteArray text = "[General]\nSendMessageTimer=" + sendTimer.toUtf8() + "\n";
+            for (const QString &line : extra)
+                text += line.toUtf8() + "\n";
+            cfg.write(text);
+        }
+        QDir::setCurrent(dir.path());
+        SettingsService::resetCacheForTests();
+    }
+    ~ProgramFolder()
+    {
+        QDir::setCurrent(oldCwd);
+        platform::overrideProgramFolder(QString());
+        SettingsService::resetCacheForTests();
+    }
+    QString path() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+    QString oldCwd;
+};
+
+inline QByteArray adminDigest()
+{
+    return StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin"));
+}
+
+// Files the station's digest the way the main window does at log-in.
+inline void storeDigest(SERIALPORTS &link, const QByteArray &ident, const QByteArray &digest = adminDigest())
+{
+    const int i = link.svertkaATCIDents.lastIndexOf(ident);
+    if (i >= 0) {
+        link.svertkaList[i] = digest;
+    } else {
+        link.svertkaATCIDents.append(ident);
+        link.svertkaList.append(digest);
+    }
+}
+
+// Logs in and connects to the simulator; true once the link reports the connection up.
+inline bool connectTo(SERIALPORTS &link, StationSim &sim, const QByteArray &digest = adminDigest())
+{
+    storeDigest(link, sim.atcIdent(), digest);
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), sim.stationType());
+    return up.count() > 0 || up.wait(5000);
+}
+
+// The console lines of one level recorded by a spy on WriteInConsole.
+inline QStringList consoleLines(const QSignalSpy &spy, int level = -1)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        if (level < 0 || args.at(0).toInt() == level)
+            out << args.at(1).toString();
+    return out;
+}
+
+} // namespace simfixture

@@ -1,0 +1,285 @@
+// Ordinary answer decoders: signals and their values in order, from byte vectors.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "crc16.h"
+#include "initServices/settingsservice.h"
+#include "platform/programinfo.h"
+#include "serialports.h"
+
+namespace {
+
+const QByteArray Ident = QByteArray::fromHex("7f000001043801");
+
+// An answer frame: station byte 1, the code, the length field, the payload, the CRC.
+QByteArray answer(quint8 code, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(char(1)).append(char(code)).append(char(payload.size() >> 8)).append(char(payload.size()));
+    f.append(payload);
+    return f + CRC16::getCRC16(f);
+}
+
+QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+
+const QString Id = QStringLiteral("7f000001043801");
+const QString Truncated = QStringLiteral("console 3 Ответ ЦАТС неполон (функция 0x%1): разбор остановлен");
+
+} // namespace
+
+class tst_answers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void configRead_data();
+    void configRead();
+    void configReadCountsManyParameters();
+    void answers_data();
+    void answers();
+
+private:
+    // Every signal the decoders emit, one line each, in the order they came.
+    QStringList decode(SERIALPORTS &link, const QByteArray &frame, int type);
+    QStringList seen;
+    QTemporaryDir dir;
+    QString oldCwd;
+};
+
+void tst_answers::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    platform::overrideProgramFolder(dir.path());
+    SettingsService::resetCacheForTests();
+}
+
+void tst_answers::cleanupTestCase()
+{
+    QDir::setCurrent(oldCwd);
+    platform::overrideProgramFolder(QString());
+}
+
+QStringList tst_answers::decode(SERIALPORTS &link, const QByteArray &frame, int type)
+{
+    seen.clear();
+    QStringList *out = &seen;
+    auto add = [out](const QString &line) { out->append(line); };
+    QObject::connect(&link, &SERIALPORTS::changeDATCStat, this, [add](quint8 s, QByteArray id) {
+        add(QStringLiteral("status %1 %2").arg(s).arg(QString::fromLatin1(id.toHex())));
+    });
+    QObject::connect(&link, &SERIALPORTS::WriteInConsole, this, [add](int level, QString msg, QByteArray) {
+        add(QStringLiteral("console %1 ").arg(level) + msg);
+    });
+    QObject::connect(&link, &SERIALPORTS::takeAllSettStatusMarker, this,
+                     [add](quint8 sign) { add(QStringLiteral("marker %1").arg(sign)); });
+    QObject::connect(&link, &SERIALPORTS::takeAll, this, [add](QString msg) { add("takeAll " + msg); });
+    QObject::connect(&link, &SERIALPORTS::openInfoWindow, this,
+                     [add](QByteArray, QString title, QString msg) { add("info " + title + "|" + msg); });
+    QObject::connect(&link, &SERIALPORTS::openErrorWindow, this,
+                     [add](QByteArray, QString what, QString msg, quint8 code) {
+                         add(QStringLiteral("error ") + what + "|" + msg + QStringLiteral("|%1").arg(code));
+                     });
+    QObject::connect(&link, &SERIALPORTS::disconnectDATS, this,
+                     [add](QByteArray id) { add("disconnect " + QString::fromLatin1(id.toHex())); });
+    QObject::connect(&link, &SERIALPORTS::takeStatisticSSPD, this,
+                     [add](QByteArray msg) { add("statistics " + QString::fromLatin1(msg.toHex())); });
+    QObject::connect(&link, &SERIALPORTS::takeInfoRegistrAbonents, this,
+                     [add](QByteArray msg) { add("abonents " + QString::fromLatin1(msg.toHex())); });
+
+    switch (quint8(frame.at(1))) {
+    case 0x41: link.parseSetParamAnswer(frame, Ident); break;
+    case 0x42: link.parseSetParamFastAnswer(frame, Ident); break;
+    case 0x44: link.parseReadConfig(frame, Ident, type); break;
+    case 0x48: link.parseChangeWorkModeAnswer(frame, Ident); break;
+    case 0x4B: link.parseStatisticSSPD(frame, Ident); break;
+    case 0x54: link.parseRegistrAbonents(frame, Ident); break;
+    case 0x56: link.parseDeleteLogAnswer(frame, Ident); break;
+    case 0x58: link.parseServiceInfoAnswer(frame, Ident); break;
+    case 0x59: link.parseRebootAnswer(frame, Ident); break;
+    default: break;
+    }
+    link.disconnect(this);
+    return seen;
+}
+
+void tst_answers::configRead_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("components");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QList<QByteArray>>("values");
+
+    const QString st = "status 1 " + Id;
+    const QList<QByteArray> one{hex("13c4")};
+    const QStringList entryLines{"console 5 Компонент 1 имя: A", "console 5 Параметр 1 имя: B"};
+
+    QTest::newRow("type 103, one-byte count, first part of several")
+        << answer(0x44, hex("01 01 0000 00 01" "01 41 01 01 42 02 13 c4")) << 103
+        << (QStringList{st, "marker 1"} + entryLines) << QStringList{"A"} << QStringList{"B"} << one;
+    QTest::newRow("type 104, two-byte count, last part")
+        << answer(0x44, hex("01 00 0000 01 01" "01 41 0001 01 42 02 13 c4")) << 104
+        << (QStringList{st, "takeAll Чтение конфигурации завершено"} + entryLines)
+        << QStringList{"A"} << QStringList{"B"} << one;
+    QTest::newRow("continuation 2: no marker, lists still filled")
+        << answer(0x44, hex("02 00 0000 02 01" "01 41 0001 01 42 02 13 c4")) << 104
+        << (QStringList{"status 2 " + Id} + entryLines) << QStringList{"A"} << QStringList{"B"} << one;
+    QTest::newRow("component without parameters")
+        << answer(0x44, hex("01 00 0000 00 02" "01 43 0000" "01 41 0001 01 42 02 13 c4")) << 104
+        << QStringList{st, "marker 0", "console 5 Компонент 1 имя: C", "console 5 Компонент 2 имя: A",
+                       "console 5 Параметр 1 имя: B"}
+        << QStringList{"A"} << QStringList{"B"} << one;
+    // Names reach the rich-text console escaped and the lists as they came; a zero byte ends a name.
+    QTest::newRow("names escaped for the console, cut at a zero byte")
+        << answer(0x44, hex("01 00 0000 00 01" "04 3c623e26 0001 04 4200ffff 00")) << 104
+        << QStringList{st, "marker 0", "console 5 Компонент 1 имя: &lt;b&gt;&amp;",
+                       "console 5 Параметр 1 имя: B"}
+        << QStringList{"<b>&"} << QStringList{"B"} << QList<QByteArray>{QByteArray()};
+    QTest::newRow("more components announced than present")
+        << answer(0x44, hex("01 00 0000 00 02" "01 41 0001 01 42 02 13 c4")) << 104
+        << (QStringList{st, "marker 0"} + entryLines + QStringList{Truncated.arg("44")})
+        << QStringList{"A"} << QStringList{"B"} << one;
+    QTest::newRow("value running past the end: the parameter is dropped")
+        << answer(0x44, hex("01 00 0000 00 01" "01 41 0002 01 42 02 13 c4" "01 43 09 00")) << 104
+        << (QStringList{st, "marker 0"} + entryLines + QStringList{Truncated.arg("44")})
+        << QStringList{"A"} << QStringList{"B"} << one;
+    QByteArray cut = answer(0x44, hex("01 00 0000 00 01" "01 41 0001 01 42 02 13 c4"));
+    cut = cut.left(cut.size() - 4) + CRC16::getCRC16(cut.left(cut.size() - 4));
+    QTest::newRow("frame shorter than its length field")
+        << cut << 104 << QStringList{st, "marker 0", "console 5 Компонент 1 имя: A", Truncated.arg("44")}
+        << QStringList() << QStringList() << QList<QByteArray>();
+    QTest::newRow("no status byte")
+        << answer(0x44, QByteArray()) << 104 << QStringList{Truncated.arg("44")}
+        << QStringList() << QStringList() << QList<QByteArray>();
+    QTest::newRow("no continuation byte")
+        << answer(0x44, hex("01 01 00")) << 104 << QStringList{st, Truncated.arg("44")}
+        << QStringList() << QStringList() << QList<QByteArray>();
+}
+
+void tst_answers::configRead()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, type);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, components);
+    QFETCH(QStringList, params);
+    QFETCH(QList<QByteArray>, values);
+
+    SERIALPORTS link;
+    QCOMPARE(decode(link, frame, type), expected);
+    QCOMPARE(link.readConfigComponentNames(), components);
+    QCOMPARE(link.readConfigParamNames(), params);
+    QCOMPARE(link.readConfigParamValues(), values);
+    link.clearReadConfigLists();
+    QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamValues().isEmpty());
+}
+
+void tst_answers::configReadCountsManyParameters()
+{
+    // A component of 300 parameters: the two-byte count is used whole, and the lists grow
+    // over the parts of one read.
+    QByteArray p = hex("01 00 0000 00 01" "03 525450 012c");
+    for (int i = 0; i < 300; ++i)
+        p += char(1) + QByteArray(1, char('a' + i % 26)) + char(1) + char(i);
+    SERIALPORTS link;
+    decode(link, answer(0x44, p), 105);
+    decode(link, answer(0x44, hex("01 00 0000 01 01" "01 41 0001 01 42 02 13 c4")), 105);
+    QCOMPARE(link.readConfigComponentNames().size(), 301);
+    QCOMPARE(link.readConfigComponentNames().first(), QStringLiteral("RTP"));
+    QCOMPARE(link.readConfigParamValues().at(299), QByteArray(1, char(299 & 0xFF)));
+    QCOMPARE(link.readConfigParamNames().last(), QStringLiteral("B"));
+    QCOMPARE(link.readConfigParamValues().size(), 301);
+}
+
+void tst_answers::answers_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString st1 = "status 1 " + Id;
+    const QString mode = QStringLiteral("console 5 Новый режим работы ЦАТС: ");
+    const QString delHead = QStringLiteral("info Принят ответ от ЦАТС |Принят ответ на выполнение команды по удалению журнала\n");
+    const QString delLine = QStringLiteral("Результат выполнения команды по удалению журнала: ");
+    const QString service = QStringLiteral("error Передача в ЦАТС служебной информации|");
+
+    QTest::newRow("parameter written") << answer(0x41, hex("01")) << QStringList{st1};
+    QTest::newRow("packed parameters written") << answer(0x42, hex("02")) << QStringList{"status 2 " + Id};
+    QTest::newRow("parameter answer without status") << answer(0x41, QByteArray())
+                                                     << QStringList{Truncated.arg("41")};
+
+    QTest::newRow("work mode 1") << answer(0x48, hex("01"))
+        << QStringList{mode + "'Режим инициализация и самодиагностика' (1)"};
+    QTest::newRow("work mode 2") << answer(0x48, hex("02"))
+        << QStringList{mode + "'Режим настройка и диагностика' (2)"};
+    QTest::newRow("work mode 3") << answer(0x48, hex("03")) << QStringList{mode + "'Режим основная работа' (3)"};
+    QTest::newRow("work mode 4") << answer(0x48, hex("04")) << QStringList{mode + "'Режим завершение работы' (4)"};
+    QTest::newRow("work mode 5") << answer(0x48, hex("05"))
+        << QStringList{mode + "'Режим аварийная остановка работы' (5)"};
+    QTest::newRow("work mode 0") << answer(0x48, hex("00"))
+        << QStringList{"console 3 Новый режим работы ЦАТС не определен: 0"};
+    QTest::newRow("work mode 200") << answer(0x48, hex("c8"))
+        << QStringList{"console 3 Новый режим работы ЦАТС не определен: 200"};
+    QTest::newRow("work mode missing") << answer(0x48, QByteArray()) << QStringList{Truncated.arg("48")};
+
+    const QByteArray stat = answer(0x4B, hex("01 0000 01") + QByteArray(42, '\x07'));
+    QTest::newRow("WAN statistics") << stat
+        << QStringList{st1, "statistics " + QString::fromLatin1(stat.toHex())};
+    QTest::newRow("WAN statistics without status") << answer(0x4B, QByteArray())
+        << QStringList{Truncated.arg("4b")};
+    const QByteArray abon = answer(0x54, hex("03 ffffffff000000"));
+    QTest::newRow("SIP subscribers") << abon
+        << QStringList{"status 3 " + Id, "abonents " + QString::fromLatin1(abon.toHex())};
+
+    QTest::newRow("log deleted") << answer(0x56, hex("01 01"))
+        << QStringList{st1, "console 5 " + delLine + "'Журнал за заданные сутки успешно удален' (1)",
+                       delHead + "'Журнал за заданные сутки успешно удален'"};
+    QTest::newRow("log absent") << answer(0x56, hex("01 00"))
+        << QStringList{st1, "console 4 " + delLine + "'Журнал за заданные сутки не существует' (0)",
+                       delHead + "'Журнал за заданные сутки не существует'"};
+    QTest::newRow("log not read yet") << answer(0x56, hex("01 02"))
+        << QStringList{st1,
+                       "console 4 " + delLine
+                           + "'Журнал за заданные сутки не можен быть удален, так как еще не был прочитан полностью' (2)",
+                       delHead + "'Журнал за заданные сутки не можен быть удален, так как еще не был прочитан полностью'"};
+    QTest::newRow("log deletion failed") << answer(0x56, hex("01 03"))
+        << QStringList{st1, "console 3 " + delLine + "'Ошибка удаления журнала за заданные сутки' (3)",
+                       delHead + "'Ошибка удаления журнала за заданные сутки'"};
+    QTest::newRow("log deletion result 7") << answer(0x56, hex("01 07"))
+        << QStringList{st1, "console 3 Результат выполнения команды по удалению журнала не определен: 7",
+                       delHead + "Результат выполнения команды по удалению журнала не определен:7"};
+    QTest::newRow("log deletion without result") << answer(0x56, hex("01"))
+        << QStringList{st1, Truncated.arg("56")};
+
+    QTest::newRow("service information checksum error") << answer(0x58, hex("01 00 2a"))
+        << QStringList{service + "Ошибка контрольной суммы служебных данных|42", st1};
+    QTest::newRow("service information apply error") << answer(0x58, hex("01 00 2b"))
+        << QStringList{service + "Ошибка применения служебных данных|43", st1};
+    QTest::newRow("service information accepted") << answer(0x58, hex("01 00 00")) << QStringList{st1};
+    QTest::newRow("service information without result") << answer(0x58, hex("01"))
+        << QStringList{st1, Truncated.arg("58")};
+
+    const QString reboot = QStringLiteral("info Перезагрузка ЦАТС |Ожидайте... ЦАТС перезагрузится через несколько минут");
+    QTest::newRow("reboot") << answer(0x59, hex("01"))
+        << QStringList{reboot, st1, "disconnect " + Id};
+    QTest::newRow("reboot without status") << answer(0x59, QByteArray())
+        << QStringList{reboot, "disconnect " + Id, Truncated.arg("59")};
+}
+
+void tst_answers::answers()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QStringList, expected);
+    SERIALPORTS link;
+    QCOMPARE(decode(link, frame, 104), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_answers)
+#include "tst_answers.moc"

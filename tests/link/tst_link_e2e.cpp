@@ -1,0 +1,296 @@
+// The link end to end: SERIALPORTS against simulated stations over loopback TCP, with a short
+// send timer from the test's settings file.
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "crc16.h"
+#include "sim_fixture.h"
+
+using namespace simfixture;
+
+namespace {
+
+QStringList &traces()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureTrace(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    traces() << msg;
+}
+
+} // namespace
+
+class tst_link_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void requestAndAnswer();
+    void silentStationIsLost();
+    void answerDelivery_data();
+    void answerDelivery();
+    void refusedConnection();
+    void closedConnection();
+    void connectingTwiceReusesTheConnection();
+    void operatorDisconnect();
+    void exceptionAnswer_data();
+    void exceptionAnswer();
+    void digestNeverInClear();
+};
+
+void tst_link_e2e::initTestCase()
+{
+    qInstallMessageHandler(captureTrace);
+}
+
+void tst_link_e2e::cleanupTestCase()
+{
+    qInstallMessageHandler(nullptr);
+}
+
+void tst_link_e2e::init()
+{
+    traces().clear();
+}
+
+void tst_link_e2e::requestAndAnswer()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    QVERIFY(stamp.wait(5000));
+    QCOMPARE(stamp.at(0).at(1).toByteArray(), sim.atcIdent());
+    QCOMPARE(sent.count(), 1);
+    const QByteArray frame = sent.at(0).at(0).toByteArray();
+    QCOMPARE(sim.received(), QList<QByteArray>{frame + CRC16::getCRC16(frame)});
+    QCOMPARE(sim.badDigestCount(), 0);
+    QVERIFY(link.queueMessages.isEmpty());
+    const QStringList lines = consoleLines(console, 5);
+    QVERIFY(lines.value(0).startsWith("<b> Отправлено сообщение: </b>0148"));
+    QVERIFY(lines.value(1).startsWith("<b> Принято сообщение: </b> 0148"));
+}
+
+void tst_link_e2e::silentStationIsLost()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setFailure(StationSim::Failure::Silent);
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QList<qint64> arrivals;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&sim, &StationSim::frameReceived, this, [&] { arrivals << clock.elapsed(); });
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+
+    link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
+    QVERIFY(lost.wait(10 * SendTimerMs));
+    QCOMPARE(lost.at(0).at(0).toByteArray(), sim.atcIdent());
+    QVERIFY(link.queueMessages.isEmpty());
+
+    const QList<QByteArray> got = sim.received();
+    QCOMPARE(got.size(), 4);
+    QVERIFY(got.count(got.at(0)) == 4);
+    QCOMPARE(int(quint8(got.at(0).at(1))), 0x47);
+    // One timer period apart (a timer may fire a little early, never much).
+    for (int i = 1; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= SendTimerMs * 9 / 10,
+                 qPrintable(QStringLiteral("gap %1 ms").arg(arrivals.at(i) - arrivals.at(i - 1))));
+}
+
+void tst_link_e2e::answerDelivery_data()
+{
+    QTest::addColumn<StationSim::Failure>("failure");
+    QTest::addColumn<int>("answers");       // dispatched answers
+    QTest::addColumn<int>("requests");      // request frames the station received
+    QTest::newRow("split over three writes") << StationSim::Failure::Split << 1 << 1;
+    QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 2 << 1;
+    QTest::newRow("bad CRC, then the resend's answer") << StationSim::Failure::BadCrc << 1 << 2;
+}
+
+void tst_link_e2e::answerDelivery()
+{
+    QFETCH(StationSim::Failure, failure);
+    QFETCH(int, answers);
+    QFETCH(int, requests);
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : 0, 1);
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    QTRY_COMPARE(stamp.count(), answers);
+    QTRY_VERIFY(link.queueMessages.isEmpty());
+    QCOMPARE(sim.received().size(), requests);
+    // A following request and its answer go through as usual.
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
+    QTRY_COMPARE(stamp.count(), answers + 1);
+    QCOMPARE(sim.received().size(), requests + 1);
+}
+
+void tst_link_e2e::refusedConnection()
+{
+    ProgramFolder folder;
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    SERIALPORTS link;
+    QSignalSpy failed(&link, &SERIALPORTS::errTCPIP);
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    const QByteArray ident = QByteArray::fromHex("7f000001000001");
+    link.connectToDATS("127.0.0.1", port, ident, 102);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.at(0).at(3).toInt(), 0);
+    QCOMPARE(failed.at(0).at(2).toByteArray(), ident);
+    QVERIFY(link.clients.isEmpty());
+    QCOMPARE(up.count(), 0);
+    // A new attempt makes a new connection.
+    link.connectToDATS("127.0.0.1", port, ident, 102);
+    QCOMPARE(link.clients.size(), 1);
+    QVERIFY(failed.wait(5000));
+}
+
+void tst_link_e2e::closedConnection()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QStringList events;
+    connect(&link, &SERIALPORTS::errTCPIP, this,
+            [&events](QString, QString, QByteArray, int code) { events << QStringLiteral("error %1").arg(code); });
+    connect(&link, &SERIALPORTS::disconnectTCPIP, this, [&events] { events << QStringLiteral("down"); });
+    sim.closeConnections();
+    QTRY_COMPARE(events, (QStringList{"error 1", "down"}));
+    QVERIFY(link.clients.isEmpty());
+}
+
+void tst_link_e2e::connectingTwiceReusesTheConnection()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), sim.stationType());
+    QCOMPARE(link.clients.size(), 1);
+    // Another station type on the same address is another connection.
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), 105);
+    QCOMPARE(link.clients.size(), 2);
+    QVERIFY(up.wait(5000));
+    QTRY_COMPARE(sim.connectionCount(), 2);
+}
+
+void tst_link_e2e::operatorDisconnect()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    sim.setFailure(StationSim::Failure::Silent);
+    link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
+    link.sendReqRebootDATS(sim.stationByte(), sim.atcIdent());
+    QSignalSpy down(&link, &SERIALPORTS::disconnectTCPIP);
+    link.disconnectFromDATS(sim.host(), QString::number(sim.port()), sim.atcIdent());
+    QCOMPARE(down.count(), 1);      // within the call
+    QVERIFY(link.clients.isEmpty());
+    QVERIFY(link.queueMessages.isEmpty());
+    QTRY_COMPARE(sim.connectionCount(), 0);
+    // Connecting again works.
+    QVERIFY(connectTo(link, sim));
+}
+
+void tst_link_e2e::exceptionAnswer_data()
+{
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<int>("error");
+    QTest::newRow("station busy") << false << "Устройство занято" << 4;
+    QTest::newRow("wrong password") << true << "Нет доступа" << 6;
+}
+
+void tst_link_e2e::exceptionAnswer()
+{
+    QFETCH(bool, wrongPassword);
+    QFETCH(QString, errorText);
+    QFETCH(int, error);
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    if (!wrongPassword)
+        sim.setFailure(StationSim::Failure::Exception, error);
+    SERIALPORTS link;
+    const QByteArray digest = wrongPassword ? StationSim::loginDigest("admin", "nimda") : adminDigest();
+    QVERIFY(connectTo(link, sim, digest));
+    QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
+    QSignalSpy cancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+
+    link.sendReqReadLog(sim.stationByte(), sim.atcIdent(), "LogTech", QByteArray(6, '\1'),
+                        QByteArray(6, '\2'), 0, 0xFF, 0);
+    link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
+    QVERIFY(window.wait(5000));
+    QCOMPARE(window.at(0).at(1).toString(), QStringLiteral("Функция:'Чтение журнала'"));
+    QCOMPARE(window.at(0).at(2).toString(), errorText);
+    QCOMPARE(int(window.at(0).at(3).value<quint8>()), error);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(cancel.at(0).at(0).toString(), QStringLiteral("Чтение журнала прервано"));
+    QVERIFY(consoleLines(console, 3).contains(errorText));
+    QVERIFY(link.queueMessages.isEmpty());
+    QCOMPARE(sim.received().size(), 1);
+    QCOMPARE(sim.badDigestCount(), wrongPassword ? 1 : 0);
+}
+
+void tst_link_e2e::digestNeverInClear()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    link.sendReqRebootDATS(sim.stationByte(), sim.atcIdent());
+    QTRY_COMPARE(stamp.count(), 2);
+
+    const QString secret = QString::fromLatin1(adminDigest().toHex());
+    const QString md5Part = QString::fromLatin1(adminDigest().mid(5, 6).toHex());
+    const QStringList texts = traces() + consoleLines(console);
+    QVERIFY(!texts.isEmpty());
+    int masked = 0;
+    for (const QString &t : texts) {
+        QVERIFY2(!t.contains(secret) && !t.contains(md5Part), qPrintable(t));
+        masked += t.contains(QString(2 * adminDigest().size(), QLatin1Char('*'))) ? 1 : 0;
+    }
+    QCOMPARE(masked, 4);    // two WRITE traces, two sent lines
+}
+
+QTEST_GUILESS_MAIN(tst_link_e2e)
+#include "tst_link_e2e.moc"

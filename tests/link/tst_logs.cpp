@@ -1,0 +1,195 @@
+// Log answers (0x46): plain KOI8-R records to HTML rows, gzip pieces, part markers and the
+// answer to the closing request.
+#include "status_fixture.h"
+
+#include "initServices/settingsservice.h"
+#include "link/logrecord.h"
+#include "platform/programinfo.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace statusfixture;
+
+namespace {
+
+const QByteArray ident = QByteArray::fromHex("7f000001043801");
+const QString stamp = QStringLiteral("12.04.2023 15:04:03.123");   // 23 characters
+const QString okLine = QStringLiteral("console 5 ЦАТС статус: 'В работе' (1)");
+
+QByteArray koi8(const QString &text)
+{
+    return QTextCodec::codecForName("KOI8-R")->fromUnicode(text);
+}
+
+// One record: [R][text][checksum]; the checksum is the right one unless given.
+QByteArray record(const QString &text, const QByteArray &checksum = QByteArray())
+{
+    const QByteArray bytes = koi8(text);
+    const QByteArray sum = checksum.isNull() ? logrecord::textChecksum(bytes) : checksum;
+    return char(bytes.size() + sum.size()) + bytes + sum;
+}
+
+QByteArray logFrame(quint8 lastMsg, quint8 countOrIndex, const QByteArray &body)
+{
+    QByteArray p;
+    p.append(char(1));
+    p.append(char(0));
+    p.append(char(lastMsg));
+    p.append(char(countOrIndex));
+    return answerFrame(0x46, p + body);
+}
+
+QStringList withoutTimes(QStringList lines)
+{
+    static const QRegularExpression time(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+    for (QString &l : lines)
+        l.replace(time, QStringLiteral("TIME"));
+    return lines;
+}
+
+} // namespace
+
+class tst_logs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void byteToHex_data();
+    void byteToHex();
+    void recordRow_data();
+    void recordRow();
+    void answers_data();
+    void answers();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_logs::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+    platform::overrideProgramFolder(dir.path());
+    SettingsService::resetCacheForTests();
+}
+
+void tst_logs::byteToHex_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::newRow("0") << 0 << QByteArray("00");
+    QTest::newRow("15") << 15 << QByteArray("0F");
+    QTest::newRow("171") << 171 << QByteArray("AB");
+    QTest::newRow("255") << 255 << QByteArray("FF");
+}
+
+void tst_logs::byteToHex()
+{
+    QFETCH(int, value);
+    QTEST(SERIALPORTS::byteToHex(quint8(value)), "hex");
+}
+
+void tst_logs::recordRow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("goodChecksum");
+    QTest::addColumn<QString>("row");
+
+    QTest::newRow("four cells") << stamp + "|08|X|a|b" << true
+                                << "<tr><td>" + stamp + "</td><td>Сообщение</td><td>X</td><td>a b </td></tr>";
+    QTest::newRow("three fields end empty") << stamp + "|02|X" << true
+                                            << "<tr bgcolor='red'><td>" + stamp + "</td><td>Ошибка</td><td>X</td><td></td></tr>";
+    QTest::newRow("bad checksum is orange") << stamp + "|02|X" << false
+                                            << "<tr bgcolor='orange'><td>" + stamp + "</td><td>Ошибка</td><td>X</td><td></td></tr>";
+    QTest::newRow("01 magenta") << stamp + "|01|Y|" << true
+                                << "<tr bgcolor='magenta'><td>" + stamp + "</td><td>Фатальная ошибка</td><td>Y</td><td></td></tr>";
+    QTest::newRow("04 yellow") << stamp + "|04|Y" << true
+                               << "<tr bgcolor='yellow'><td>" + stamp + "</td><td>Предупреждение</td><td>Y</td><td></td></tr>";
+    QTest::newRow("64") << stamp + "|64|Y" << true
+                        << "<tr><td>" + stamp + "</td><td>Подробная отладочная информация</td><td>Y</td><td></td></tr>";
+    QTest::newRow("99 stays") << stamp + "|99|Y" << true
+                              << "<tr><td>" + stamp + "</td><td>99</td><td>Y</td><td></td></tr>";
+    QTest::newRow("level after a bar past 23") << "ab|cd|" + stamp + "|16|Z" << true
+                                               << "<tr><td>ab</td><td>cd</td><td>" + stamp + "</td><td>Информация Z </td></tr>";
+    QTest::newRow("no level bar") << "01 boot" << true << "<tr><td>01 boot</td><td></td></tr>";
+    QTest::newRow("escaped") << stamp + "|32|a<b>&c" << true
+                             << "<tr><td>" + stamp + "</td><td>Отладочная информация</td><td>a&lt;b&gt;&amp;c</td><td></td></tr>";
+    QTest::newRow("KOI8-R text") << stamp + "|16|Абонент 101 занят" << true
+                                 << "<tr><td>" + stamp + "</td><td>Информация</td><td>Абонент 101 занят</td><td></td></tr>";
+}
+
+void tst_logs::recordRow()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, goodChecksum);
+    const QByteArray bytes = koi8(text);
+    QByteArray sum = logrecord::textChecksum(bytes);
+    if (!goodChecksum)
+        sum[1] = sum.at(1) == '0' ? '1' : '0';
+    QTEST(logrecord::recordRow(bytes, sum), "row");
+}
+
+void tst_logs::answers_data()
+{
+    QTest::addColumn<int>("mask");             // -1: no read was asked of the station
+    QTest::addColumn<int>("continuation");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("continuationAfter");
+
+    const QString row1 = "row <tr><td>" + stamp + "</td><td>Сообщение</td><td>первая</td><td></td></tr>";
+    const QString row2 = "row <tr bgcolor='orange'><td>" + stamp + "</td><td>Ошибка</td><td>вторая</td><td></td></tr>";
+    const QByteArray two = record(stamp + "|08|первая") + record(stamp + "|02|вторая", "00");
+    const QString done = "console 5 <b>TIME Чтение журнала завершено.</b>";
+
+    QTest::newRow("records") << 0 << 0 << logFrame(0, 2, two) << QStringList{"stat 1", okLine, "logmarker 0", row1, row2} << 0;
+    QTest::newRow("last records") << 1 << 0 << logFrame(1, 2, two)
+                                  << QStringList{"stat 1", okLine, "logmarker 1", row1, row2, done} << 0;
+    QTest::newRow("last, no records") << 0 << 0 << logFrame(1, 0, QByteArray())
+                                      << QStringList{"stat 1", okLine, "logmarker 1", done} << 0;
+    QTest::newRow("closing answer") << 0 << 1 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine} << 0;
+    QTest::newRow("flag waits for a last part") << 0 << 1 << logFrame(0, 2, two)
+                                                << QStringList{"stat 1", okLine, "logmarker 0", row1, row2} << 1;
+    QTest::newRow("gzip piece") << 6 << 0 << logFrame(0, 2, QByteArray::fromHex("1f8b0800"))
+                                << QStringList{"stat 1", okLine, "logmarker 0", "zip 2 1f8b0800"} << 0;
+    QTest::newRow("gzip empty last") << 23 << 0 << logFrame(1, 0, QByteArray())
+                                     << QStringList{"stat 1", okLine, "logmarker 1", "console 5 <b>TIME  Чтение журнала завершено.</b>"} << 0;
+    QTest::newRow("mask 16") << 16 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"} << 0;
+    QTest::newRow("no mask") << -1 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"} << 0;
+    QTest::newRow("record past the end") << 0 << 0 << logFrame(0, 3, two + QByteArray::fromHex("30414243"))
+                                         << QStringList{"stat 1", okLine, "logmarker 0", row1, row2,
+                                                        "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"} << 0;
+    QTest::newRow("count past the end") << 0 << 0 << logFrame(1, 3, two)
+                                        << QStringList{"stat 1", okLine, "logmarker 1", row1, row2,
+                                                       "console 3 Запись журнала 3 из 3 выходит за пределы сообщения", done} << 0;
+    QTest::newRow("record too short for a checksum") << 0 << 0 << logFrame(0, 1, QByteArray::fromHex("0141"))
+                                                     << QStringList{"stat 1", okLine, "logmarker 0",
+                                                                    "row <tr bgcolor='orange'><td></td><td></td></tr>"} << 0;
+    QTest::newRow("no header") << 0 << 0 << answerFrame(0x46, QByteArray::fromHex("0100"))
+                               << QStringList{"console 3 Ответ на запрос журнала короче заголовка: 6 байт"} << 0;
+}
+
+void tst_logs::answers()
+{
+    QFETCH(int, mask);
+    QFETCH(int, continuation);
+    QFETCH(QByteArray, frame);
+    SERIALPORTS sp;
+    if (mask >= 0) {
+        sp.logMaskATCIDents.append(ident);
+        sp.logMasks.append(mask);
+    }
+    sp.logContinuation = continuation;
+    Recorder rec(sp);
+    sp.parseReadLog(frame, ident);
+    QTEST(withoutTimes(rec.lines), "lines");
+    QTEST(sp.logContinuation, "continuationAfter");
+}
+
+QTEST_GUILESS_MAIN(tst_logs)
+#include "tst_logs.moc"

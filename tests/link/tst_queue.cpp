@@ -1,0 +1,351 @@
+// The request queue, the send tick with its resend and loss rule, the dispatcher and the
+// exception answers, driven directly (no connection needed).
+
+#include <QtTest>
+
+#include "crc16.h"
+#include "sim_fixture.h"
+
+using namespace simfixture;
+
+namespace {
+
+const QByteArray IdentA = QByteArray::fromHex("7f000001138801");     // 127.0.0.1:5000, station 1
+const QByteArray IdentB = QByteArray::fromHex("7f000001138902");     // 127.0.0.1:5001, station 2
+
+// A request frame (no CRC) with an empty digest: code, then a payload ending in count byte 0.
+QByteArray request(quint8 code, quint8 tag = 0)
+{
+    QByteArray f;
+    f.append(char(1)).append(char(code));
+    QByteArray payload;
+    switch (code) {
+    case 0x59: payload = QByteArray(1, '\0'); break;                              // [n]
+    case 0x58: payload = QByteArray::fromHex("000100") + QByteArray(1, '\0')
+                         + QByteArray::fromHex("010000") + SERIALPORTS::shortToByteArray(1)
+                         + QByteArray(1, char(tag)); break;
+    default: payload = QByteArray(1, char(tag)) + QByteArray::fromHex("0000") + QByteArray(1, '\0');
+    }
+    return f + SERIALPORTS::shortToByteArray(payload.size()) + payload;
+}
+
+QByteArray answer(const QByteArray &ident, quint8 code, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(ident.at(6)).append(char(code));
+    f += SERIALPORTS::shortToByteArray(payload.size()) + payload;
+    return f + CRC16::getCRC16(f);
+}
+
+} // namespace
+
+class tst_queue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void duplicateRule_data();
+    void duplicateRule();
+    void overflowingFrameIsRefused_data();
+    void overflowingFrameIsRefused();
+    void digestLookup();
+    void sendTimerSetting_data();
+    void sendTimerSetting();
+    void silentStationsEachGetTheirAllowance();
+    void endNoticeOnlyWhenDrained_data();
+    void endNoticeOnlyWhenDrained();
+    void answerRemovesOnlyItsOwnStationsHead();
+    void answerWithoutDecoder();
+    void exceptionAnswer_data();
+    void exceptionAnswer();
+    void operatorDisconnectDropsAllRequests();
+
+private:
+    static QStringList queueOf(const SERIALPORTS &link);
+};
+
+QStringList tst_queue::queueOf(const SERIALPORTS &link)
+{
+    QStringList out;
+    for (int i = 0; i < link.queueMessages.size(); ++i)
+        out << QString::fromLatin1(link.queueATCIDents.at(i).right(1).toHex() + ":"
+                                   + link.queueMessages.at(i).toHex());
+    return out;
+}
+
+void tst_queue::duplicateRule_data()
+{
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QList<QByteArray>>("idents");
+    QTest::addColumn<int>("queued");
+
+    const QByteArray s = request(0x47), s2 = request(0x47, 1), f = request(0x58, 7);
+    QTest::newRow("same frame, same station") << QList<QByteArray>{s, s} << QList<QByteArray>{IdentA, IdentA} << 1;
+    QTest::newRow("same frame, other station") << QList<QByteArray>{s, s} << QList<QByteArray>{IdentA, IdentB} << 2;
+    QTest::newRow("copy behind another station's") << QList<QByteArray>{s, s, s}
+                                                   << QList<QByteArray>{IdentB, IdentA, IdentA} << 2;
+    QTest::newRow("other frames") << QList<QByteArray>{s, s2} << QList<QByteArray>{IdentA, IdentA} << 2;
+    QTest::newRow("service fragments repeat") << QList<QByteArray>{f, f, f}
+                                              << QList<QByteArray>{IdentA, IdentA, IdentA} << 3;
+}
+
+void tst_queue::duplicateRule()
+{
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QList<QByteArray>, idents);
+    QFETCH(int, queued);
+    ProgramFolder folder;
+    SERIALPORTS link;
+    for (int i = 0; i < frames.size(); ++i)
+        link.addMsgInQueue(frames.at(i), idents.at(i));
+    QCOMPARE(link.queueMessages.size(), queued);
+    QCOMPARE(link.queueATCIDents.size(), queued);
+}
+
+void tst_queue::overflowingFrameIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("digest");
+
+    // A payload of 65536 bytes whose length field wrapped to 0.
+    QByteArray big = QByteArray::fromHex("014700") + QByteArray(1, '\0') + QByteArray(65536, '\0');
+    QTest::newRow("two-byte length wrapped") << big << QByteArray();
+    // A digest of 256 bytes: its count byte wrapped to 0.
+    const QByteArray longDigest(256, 'x');
+    QByteArray reboot = QByteArray::fromHex("0159") + SERIALPORTS::shortToByteArray(257)
+                        + QByteArray(1, '\0') + longDigest;
+    QTest::newRow("digest count wrapped") << reboot << longDigest;
+    // A component name of 256 bytes in a parameter write: the digest is no longer where it belongs.
+    QByteArray payload = QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(256, 'C')
+                         + QByteArray::fromHex("0150") + QByteArray::fromHex("0156") + QByteArray::fromHex("0000")
+                         + QByteArray(1, '\0');
+    QTest::newRow("one-byte name length wrapped")
+        << QByteArray::fromHex("0141") + SERIALPORTS::shortToByteArray(payload.size()) + payload << QByteArray();
+}
+
+void tst_queue::overflowingFrameIsRefused()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, digest);
+    ProgramFolder folder;
+    SERIALPORTS link;
+    if (!digest.isEmpty())
+        storeDigest(link, IdentA, digest);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.addMsgInQueue(frame, IdentA);
+    QVERIFY(link.queueMessages.isEmpty());
+    QCOMPARE(consoleLines(console, 3).size(), 1);
+}
+
+void tst_queue::digestLookup()
+{
+    ProgramFolder folder;
+    SERIALPORTS link;
+    QVERIFY(link.getSvertka(IdentA).isEmpty());
+    link.svertkaATCIDents << IdentA << IdentB << IdentA;
+    link.svertkaList << "first" << "b";     // one digest short: must not read past the list
+    QCOMPARE(link.getSvertka(IdentA), QByteArray("first"));
+    QCOMPARE(link.getSvertka(IdentB), QByteArray("b"));
+    link.svertkaATCIDents.prepend(QByteArray::fromHex("00000000000009"));
+    QVERIFY(link.getSvertka(QByteArray::fromHex("00000000000009")) == QByteArray("first"));
+}
+
+void tst_queue::sendTimerSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("short") << "150" << 150;
+    QTest::newRow("zero falls back") << "0" << 5000;
+    QTest::newRow("negative falls back") << "-20" << 5000;
+    QTest::newRow("not a number") << "abc" << 5000;
+}
+
+void tst_queue::sendTimerSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, interval);
+    ProgramFolder folder(setting);
+    SERIALPORTS link;
+    QCOMPARE(link.sendTimer->interval(), interval);
+    QVERIFY(link.sendTimer->isActive());
+    link.restartTimer(0);
+    QCOMPARE(link.sendTimer->interval(), interval);
+}
+
+// Without a connection nothing is written, so no sent signal; each silent head still gets its
+// own three resends before its station is reported lost.
+void tst_queue::silentStationsEachGetTheirAllowance()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.addMsgInQueue(request(0x47), IdentB);
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+
+    for (int tick = 1; tick <= 4; ++tick)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 0);
+    link.writeByTimer();
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(0).toByteArray(), IdentA);
+    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+
+    for (int tick = 1; tick <= 4; ++tick)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 1);
+    link.writeByTimer();
+    QCOMPARE(lost.count(), 2);
+    QVERIFY(link.queueMessages.isEmpty());
+    QCOMPARE(sent.count(), 0);
+}
+
+void tst_queue::endNoticeOnlyWhenDrained_data()
+{
+    QTest::addColumn<int>("ending");    // 0 answered, 1 purged by cancel, 2 lost, 3 exception answer
+    QTest::addColumn<int>("notices");
+    QTest::newRow("answered") << 0 << 1;
+    QTest::newRow("cancelled") << 1 << 0;
+    QTest::newRow("lost") << 2 << 0;
+    QTest::newRow("exception answer") << 3 << 0;
+}
+
+void tst_queue::endNoticeOnlyWhenDrained()
+{
+    QFETCH(int, ending);
+    QFETCH(int, notices);
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x58, 1), IdentA);
+    link.serviceInfoRunning = true;
+    link.operationATCIDent = IdentA;
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+
+    link.writeByTimer();
+    switch (ending) {
+    case 0: link.slot_insertInBuf(answer(IdentA, 0x58, QByteArray::fromHex("0100")), IdentA, 102); break;
+    case 1: link.clearATCQueue(IdentA); break;
+    case 2: for (int i = 0; i < 4; ++i) link.writeByTimer(); break;
+    case 3: link.slot_insertInBuf(answer(IdentA, 0xD8, QByteArray::fromHex("05")), IdentA, 102); break;
+    }
+    link.writeByTimer();
+    link.writeByTimer();
+    QCOMPARE(done.count(), notices);
+    if (notices)
+        QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
+    QVERIFY(!link.serviceInfoRunning);
+}
+
+void tst_queue::answerRemovesOnlyItsOwnStationsHead()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x47), IdentB);
+    link.writeByTimer();
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+
+    // Station B answers out of turn: decoded, but A's request keeps the head.
+    link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);
+    QCOMPARE(stamp.count(), 1);
+    QCOMPARE(stamp.at(0).at(1).toByteArray(), IdentB);
+    QCOMPARE(link.queueATCIDents, (QList<QByteArray>{IdentA, IdentB}));
+
+    // A's own answer, even with another station byte, takes it off.
+    QByteArray otherByte = IdentA;
+    otherByte[6] = char(9);
+    link.slot_insertInBuf(answer(otherByte, 0x48, QByteArray::fromHex("03")), otherByte, 102);
+    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+    QCOMPARE(link.retryCounter, 0);
+}
+
+void tst_queue::answerWithoutDecoder()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.writeByTimer();
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    const QByteArray frame = answer(IdentA, 0x4C, QByteArray::fromHex("01"));
+    link.slot_insertInBuf(frame, IdentA, 102);
+    QCOMPARE(stamp.count(), 0);
+    QCOMPARE(consoleLines(console), QStringList{"<b> Принято сообщение: </b> " + frame.toHex()});
+    QCOMPARE(link.queueMessages.size(), 1);
+}
+
+void tst_queue::exceptionAnswer_data()
+{
+    QTest::addColumn<quint8>("code");
+    QTest::addColumn<quint8>("error");
+    QTest::addColumn<QStringList>("lines");     // level:text
+    QTest::addColumn<QString>("cancel");        // which cancel signal, with its text
+
+    QTest::newRow("log read, reboot") << quint8(0xC6) << quint8(12)
+        << QStringList{"5:Функция:'Чтение журнала'", "3:Перезагрузка"} << "log:Чтение журнала прервано";
+    QTest::newRow("unnamed, unknown error") << quint8(0xD9) << quint8(9)
+        << QStringList{"3:Ошибка", "3:Код ошибки не определен: 9"} << "";
+    QTest::newRow("parameter write, no access") << quint8(0xC1) << quint8(6)
+        << QStringList{"5:Функция:'Установка пользовательских настроек'", "3:Нет доступа"}
+        << "send:Отправка конфигурации прервана";
+    QTest::newRow("configuration read, busy") << quint8(0xC4) << quint8(4)
+        << QStringList{"5:Функция:'Чтение всех настроек'", "3:Устройство занято"}
+        << "read:Чтение конфигурации прервано";
+}
+
+void tst_queue::exceptionAnswer()
+{
+    QFETCH(quint8, code);
+    QFETCH(quint8, error);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, cancel);
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x48), IdentB);
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.logContinuation = 1;
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
+    QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
+    QSignalSpy sendCancel(&link, &SERIALPORTS::CancelSendConfInDATS);
+    QSignalSpy readCancel(&link, &SERIALPORTS::CancelReadConfFromDATS);
+
+    link.slot_insertInBuf(answer(IdentA, code, QByteArray(1, char(error))), IdentA, 102);
+
+    QStringList got;
+    for (int i = 1; i < console.size(); ++i)     // the first line is the received frame
+        got << console.at(i).at(0).toString() + ":" + console.at(i).at(1).toString();
+    QCOMPARE(got, lines);
+    QString cancelled;
+    if (!logCancel.isEmpty()) cancelled = "log:" + logCancel.at(0).at(0).toString();
+    if (!sendCancel.isEmpty()) cancelled = "send:" + sendCancel.at(0).at(0).toString();
+    if (!readCancel.isEmpty()) cancelled = "read:" + readCancel.at(0).at(0).toString();
+    QCOMPARE(cancelled, cancel);
+    QCOMPARE(logCancel.size() + sendCancel.size() + readCancel.size(), cancel.isEmpty() ? 0 : 1);
+
+    QCOMPARE(window.count(), 1);
+    QCOMPARE(window.at(0).at(0).toByteArray(), IdentA);
+    QCOMPARE(window.at(0).at(1).toString(), lines.at(0).mid(2));
+    QCOMPARE(window.at(0).at(2).toString(), lines.at(1).mid(2));
+    QCOMPARE(window.at(0).at(3).value<quint8>(), error);
+    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+    QCOMPARE(link.logContinuation, 0);
+}
+
+void tst_queue::operatorDisconnectDropsAllRequests()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x48), IdentB);
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.addMsgInQueue(request(0x59), IdentA);
+    link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
+    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+}
+
+QTEST_GUILESS_MAIN(tst_queue)
+#include "tst_queue.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers of the monitoring tests: simulated stations wired into the station list, logging in
+// through the real login dialog, and reading what the tree and panel show.
+
+#include "mw_fixture.h"
+
+#include "stationsim.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace monitor {
+
+// A simulator of the given type listening on loopback, entered into the station list as `id`.
+inline void addSimStation(MwFixture &f, StationSim &sim, const QString &id, int type)
+{
+    sim.setStationType(type);
+    sim.status.stationType = type;
+    if (!sim.listen())
+        qFatal("station simulator cannot listen");
+    f.addStation(id, sim.host(), sim.port(), type);
+}
+
+// Queues the answers of one login: the dialog filled in and confirmed with "Да".
+inline void scriptLogin(MwFixture &f, const QString &user, const QString &password)
+{
+    f.seam.answerDialog([user, password](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_UserName"))->setText(user);
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText(password);
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        return d.result();
+    });
+    f.seam.answerBox(QStringLiteral("Да"));   // "Подключиться?"
+}
+
+inline QPushButton *connectButton(MAINWINDOW &w)
+{
+    return w.findChild<QPushButton *>(QStringLiteral("pushButton_ConnectToIPPort"));
+}
+
+// Makes station `index` current and presses "Подключиться" with the given login.
+inline void connectStation(MwFixture &f, MAINWINDOW &w, int index, const QString &user = QStringLiteral("admin"),
+                           const QString &password = QStringLiteral("admin"))
+{
+    MainWindowPeer::selectATCRow(w, index);
+    scriptLogin(f, user, password);
+    connectButton(w)->click();
+}
+
+inline QString label(MAINWINDOW &w, const char *name)
+{
+    return w.findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+// Text of child row `child` of station row `row` in the tree (child 0: the link state).
+inline QString treeText(MAINWINDOW &w, int row, int child = 0)
+{
+    const QAbstractItemModel *model = w.findChild<QTreeView *>(QStringLiteral("atsListView"))->model();
+    if (!model || row >= model->rowCount())
+        return QString();
+    const QModelIndex station = model->index(row, 0);
+    if (child < 0)
+        return station.data().toString();
+    return model->index(child, 0, station).data().toString();
+}
+
+} // namespace monitor

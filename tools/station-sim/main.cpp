@@ -1,0 +1,149 @@
+// station-sim: simulated stations on loopback TCP ports for the demo run.
+//
+//   station-sim [--listen ADDR] [--port P] [--station BYTE] [--type T]
+//               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
+//               [--failure MODE[:VALUE]] [--failure-count N]
+//
+// Each --sim adds one station; without any, one station is made from --port, --station and
+// --type. Port 0 takes any free port. Every station accepts the user "admin" with the
+// password "admin" and the users given by --user. MODE is one of none, silent, exception,
+// badcrc, split, joined, wrongstation, close, delay (VALUE: error code, pieces, milliseconds).
+// One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QTextStream>
+
+#include <memory>
+#include <vector>
+
+#include "stationsim.h"
+
+namespace {
+
+struct StationOptions
+{
+    quint16 port = 0;
+    int stationByte = StationSim::DefaultStationByte;
+    int type = StationSim::DefaultStationType;
+};
+
+bool parseFailure(const QString &text, StationSim::Failure &mode, int &value)
+{
+    const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    value = text.section(QLatin1Char(':'), 1, 1).toInt();
+    const QMetaEnum e = QMetaEnum::fromType<StationSim::Failure>();
+    for (int i = 0; i < e.keyCount(); ++i) {
+        if (QString::fromLatin1(e.key(i)).toLower() == name) {
+            mode = static_cast<StationSim::Failure>(e.value(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseStation(const QString &text, StationOptions &out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool ok = true;
+    out.port = quint16(parts.value(0).toUInt(&ok));
+    if (!ok)
+        return false;
+    if (parts.size() > 1)
+        out.stationByte = parts.at(1).toInt(&ok);
+    if (ok && parts.size() > 2)
+        out.type = parts.at(2).toInt(&ok);
+    return ok && out.stationByte >= 0 && out.stationByte <= 255;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("station-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated stations over TCP for the demo run."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+                                       QStringLiteral("addr"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port (0: any)."),
+                                     QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption stationOpt(QStringLiteral("station"), QStringLiteral("Station byte."),
+                                        QStringLiteral("byte"), QString::number(StationSim::DefaultStationByte));
+    const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("Station type 102..106."),
+                                     QStringLiteral("type"), QString::number(StationSim::DefaultStationType));
+    const QCommandLineOption simOpt(QStringLiteral("sim"), QStringLiteral("One station: PORT[,BYTE[,TYPE]]."),
+                                    QStringLiteral("spec"));
+    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Extra user NAME:PASSWORD."),
+                                     QStringLiteral("user"));
+    const QCommandLineOption failOpt(QStringLiteral("failure"), QStringLiteral("Failure MODE[:VALUE]."),
+                                     QStringLiteral("mode"), QStringLiteral("none"));
+    const QCommandLineOption countOpt(QStringLiteral("failure-count"),
+                                      QStringLiteral("Requests the failure applies to (-1: all)."),
+                                      QStringLiteral("n"), QStringLiteral("-1"));
+    parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+
+    std::vector<StationOptions> stations;
+    for (const QString &spec : parser.values(simOpt)) {
+        StationOptions s;
+        if (!parseStation(spec, s)) {
+            err << "station-sim: bad --sim value: " << spec << "\n";
+            return 2;
+        }
+        stations.push_back(s);
+    }
+    if (stations.empty()) {
+        StationOptions s;
+        if (!parseStation(parser.value(portOpt) + QLatin1Char(',') + parser.value(stationOpt)
+                              + QLatin1Char(',') + parser.value(typeOpt), s)) {
+            err << "station-sim: bad --port, --station or --type value\n";
+            return 2;
+        }
+        stations.push_back(s);
+    }
+
+    StationSim::Failure mode = StationSim::Failure::None;
+    int value = 0;
+    if (!parseFailure(parser.value(failOpt), mode, value)) {
+        err << "station-sim: unknown failure mode: " << parser.value(failOpt) << "\n";
+        return 2;
+    }
+    const QHostAddress address(parser.value(listenOpt));
+    if (address.isNull()) {
+        err << "station-sim: bad --listen address: " << parser.value(listenOpt) << "\n";
+        return 2;
+    }
+
+    std::vector<std::unique_ptr<StationSim>> sims;
+    for (const StationOptions &s : stations) {
+        auto sim = std::make_unique<StationSim>();
+        sim->setStationByte(quint8(s.stationByte));
+        sim->setStationType(s.type);
+        for (const QString &user : parser.values(userOpt)) {
+            const int colon = user.indexOf(QLatin1Char(':'));
+            if (colon <= 0) {
+                err << "station-sim: --user wants NAME:PASSWORD\n";
+                return 2;
+            }
+            sim->addUser(user.left(colon), user.mid(colon + 1));
+        }
+        sim->setFailure(mode, value, parser.value(countOpt).toInt());
+        if (!sim->listen(s.port, address)) {
+            err << "station-sim: cannot listen on " << address.toString() << ":" << s.port << "\n";
+            return 1;
+        }
+        out << "station " << s.stationByte << " type " << s.type << " listening on "
+            << sim->host() << ":" << sim->port() << "\n";
+        out.flush();
+        sims.push_back(std::move(sim));
+    }
+    return app.exec();
+}

@@ -1,0 +1,339 @@
+#include "stationsim.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextCodec>
+#include <QTimer>
+
+#include "crc16.h"
+
+namespace {
+
+constexpr int FrameOverhead = 6;            // station byte, code, two length bytes, two CRC bytes
+constexpr int HeadSize = 4;
+constexpr quint8 ErrorNoAccess = 6;
+constexpr int DefaultSplitPieces = 3;
+constexpr int SplitGapMs = 30;              // long enough for each piece to arrive in a read of its own
+
+quint8 byteAt(const QByteArray &data, int i)
+{
+    return static_cast<quint8>(data.at(i));
+}
+
+// The requests the workstation sends; each carries the login digest.
+bool carriesDigest(quint8 code)
+{
+    switch (code) {
+    case 0x41: case 0x42: case 0x44: case 0x46: case 0x47: case 0x48:
+    case 0x49: case 0x4B: case 0x54: case 0x56: case 0x58: case 0x59:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+StationSim::StationSim(QObject *parent)
+    : QObject(parent)
+    , server(new QTcpServer(this))
+{
+    addUser(QStringLiteral("admin"), QStringLiteral("admin"));
+    connect(server, &QTcpServer::newConnection, this, &StationSim::onNewConnection);
+}
+
+StationSim::~StationSim() = default;
+
+bool StationSim::listen(quint16 port, const QHostAddress &address)
+{
+    return server->listen(address, port);
+}
+
+quint16 StationSim::port() const
+{
+    return server->serverPort();
+}
+
+QString StationSim::host() const
+{
+    return server->serverAddress().toString();
+}
+
+QByteArray StationSim::atcIdent() const
+{
+    const quint32 ip = server->serverAddress().toIPv4Address();
+    const quint16 p = port();
+    QByteArray id;
+    id.append(char(ip >> 24)).append(char(ip >> 16)).append(char(ip >> 8)).append(char(ip));
+    id.append(char(p >> 8)).append(char(p));
+    id.append(char(station));
+    return id;
+}
+
+void StationSim::setStationByte(quint8 stationByte) { station = stationByte; }
+quint8 StationSim::stationByte() const { return station; }
+void StationSim::setStationType(int t)
+{
+    type = t;
+    status.stationType = t;     // the status answer reports it
+}
+int StationSim::stationType() const { return type; }
+
+void StationSim::addUser(const QString &name, const QString &password)
+{
+    users.append(loginDigest(name, password));
+}
+
+void StationSim::clearUsers()
+{
+    users.clear();
+}
+
+QByteArray StationSim::loginDigest(const QString &name, const QString &password)
+{
+    QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251");
+    const QByteArray pw = cp1251 ? cp1251->fromUnicode(password) : password.toLatin1();
+    return name.toUtf8() + QCryptographicHash::hash(pw, QCryptographicHash::Md5);
+}
+
+void StationSim::setCheckDigest(bool on) { checkDigest = on; }
+
+void StationSim::setFailure(Failure m, int value, int count)
+{
+    mode = m;
+    modeValue = value;
+    modeCount = count;
+}
+
+StationSim::Failure StationSim::failure() const { return mode; }
+
+QList<QByteArray> StationSim::received() const { return receivedFrames; }
+
+QList<QByteArray> StationSim::receivedWithCode(quint8 code) const
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : receivedFrames)
+        if (f.size() > 1 && byteAt(f, 1) == code)
+            out.append(f);
+    return out;
+}
+
+void StationSim::clearReceived() { receivedFrames.clear(); }
+int StationSim::badCrcCount() const { return badCrc; }
+int StationSim::badDigestCount() const { return badDigest; }
+int StationSim::connectionCount() const { return buffers.size(); }
+
+void StationSim::sendFrame(const QByteArray &frameWithoutCrc)
+{
+    sendRaw(withCrc(frameWithoutCrc));
+}
+
+void StationSim::sendRaw(const QByteArray &bytes)
+{
+    for (QTcpSocket *s : buffers.keys()) {
+        s->write(bytes);
+        s->flush();
+    }
+}
+
+void StationSim::closeConnections()
+{
+    for (QTcpSocket *s : buffers.keys())
+        s->disconnectFromHost();
+}
+
+QByteArray StationSim::defaultAnswer(quint8 stationByte, quint8 code)
+{
+    QByteArray a;
+    a.append(char(stationByte)).append(char(code)).append(char(0)).append(char(1)).append(char(1));
+    return a;
+}
+
+QByteArray StationSim::exceptionAnswer(quint8 stationByte, quint8 code, quint8 error)
+{
+    QByteArray a;
+    a.append(char(stationByte)).append(char(code | 0x80)).append(char(0)).append(char(1));
+    a.append(char(error));
+    return a;
+}
+
+QByteArray StationSim::withCrc(const QByteArray &frameWithoutCrc)
+{
+    CRC16 crc;
+    return frameWithoutCrc + crc.getCRC16(frameWithoutCrc);
+}
+
+void StationSim::onNewConnection()
+{
+    while (QTcpSocket *s = server->nextPendingConnection()) {
+        buffers.insert(s, QByteArray());
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            if (buffers.remove(s) > 0)
+                emit clientDisconnected();
+            s->deleteLater();
+        });
+        emit clientConnected();
+    }
+}
+
+void StationSim::onReadyRead(QTcpSocket *socket)
+{
+    if (!buffers.contains(socket))
+        return;
+    QByteArray &buf = buffers[socket];
+    buf.append(socket->readAll());
+    while (buf.size() >= HeadSize) {
+        const int frameSize = ((byteAt(buf, 2) << 8) | byteAt(buf, 3)) + FrameOverhead;
+        if (buf.size() < frameSize)
+            break;
+        const QByteArray frame = buf.left(frameSize);
+        buf.remove(0, frameSize);
+        receivedFrames.append(frame);
+        emit frameReceived(frame);
+        CRC16 crc;
+        if (!crc.checkCRC16(frame)) {
+            ++badCrc;
+            continue;
+        }
+        handleFrame(socket, frame);
+        if (!buffers.contains(socket))      // closed while answering
+            return;
+    }
+}
+
+int StationSim::digestOffset(quint8 code, const QByteArray &p)
+{
+    auto at = [&p](int i) { return i < p.size() ? int(byteAt(p, i)) : -1; };
+    int off = -1;
+    switch (code) {
+    case 0x41: {
+        const int c = at(1);
+        const int n = c < 0 ? -1 : at(c + 2);
+        const int v = n < 0 ? -1 : at(c + n + 3);
+        off = v < 0 ? -1 : c + n + v + 6;
+        break;
+    }
+    case 0x42: off = 4; break;
+    case 0x44: off = 6; break;
+    case 0x46: off = at(0) < 0 ? -1 : at(0) + 18; break;
+    case 0x47:
+    case 0x48: off = 3; break;
+    case 0x49: off = 6; break;
+    case 0x4B: off = 2; break;
+    case 0x54: off = 0; break;
+    case 0x56: off = at(3) < 0 ? -1 : at(3) + 4; break;
+    case 0x58: off = 3; break;
+    case 0x59: off = 0; break;
+    default: break;
+    }
+    return off >= 0 && off < p.size() ? off : -1;
+}
+
+bool StationSim::digestAccepted(const QByteArray &request) const
+{
+    const QByteArray payload = request.mid(HeadSize);
+    const int off = digestOffset(byteAt(request, 1), payload);
+    if (off < 0)
+        return false;
+    const int n = byteAt(payload, off);
+    if (off + 1 + n > payload.size())
+        return false;
+    return users.contains(payload.mid(off + 1, n));
+}
+
+void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
+{
+    const Failure m = mode;
+    const int value = modeValue;
+    if (modeCount > 0 && --modeCount == 0)
+        mode = Failure::None;
+
+    const QByteArray request = frame.left(frame.size() - 2);
+    const quint8 code = byteAt(request, 1);
+
+    if (m == Failure::Silent)
+        return;
+    if (m == Failure::Close) {
+        socket->disconnectFromHost();
+        return;
+    }
+
+    QList<QByteArray> answers;
+    bool closeAfter = false;
+    const bool knownCode = carriesDigest(code);
+    if (m == Failure::Exception) {
+        answers.append(exceptionAnswer(station, code, quint8(value)));
+    } else if (checkDigest && knownCode && !digestAccepted(request)) {
+        ++badDigest;
+        answers.append(exceptionAnswer(station, code, ErrorNoAccess));
+    } else if (!simAnswerOrdinary(ordinary, request, answers, closeAfter)
+               && !simAnswerStatus(status, request, answers)) {
+        answers.append(defaultAnswer(station, code));
+    }
+
+    const quint8 from = m == Failure::WrongStation ? quint8(station + 1) : station;
+    QList<QByteArray> wire;
+    for (QByteArray a : answers) {
+        if (a.isEmpty())
+            continue;
+        a[0] = char(from);
+        QByteArray bytes = withCrc(a);
+        if (m == Failure::BadCrc)
+            bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5A);
+        wire.append(bytes);
+    }
+
+    if (m == Failure::Delay) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(value, this, [this, guard, wire, closeAfter] {
+            if (guard && buffers.contains(guard)) {
+                writeAnswers(guard, wire);
+                if (closeAfter)
+                    guard->disconnectFromHost();
+            }
+        });
+        return;
+    }
+    if (m == Failure::Split) {
+        for (const QByteArray &w : wire)
+            writePieces(socket, w, value > 1 ? value : DefaultSplitPieces);
+        return;
+    }
+    if (m == Failure::Joined) {
+        QList<QByteArray> doubled;
+        for (const QByteArray &w : wire)
+            doubled.append(w + w);
+        writeAnswers(socket, doubled);
+    } else {
+        writeAnswers(socket, wire);
+    }
+    if (closeAfter)
+        socket->disconnectFromHost();
+}
+
+void StationSim::writeAnswers(QTcpSocket *socket, const QList<QByteArray> &answers)
+{
+    for (const QByteArray &a : answers) {
+        socket->write(a);
+        socket->flush();
+    }
+}
+
+void StationSim::writePieces(QTcpSocket *socket, const QByteArray &bytes, int pieces)
+{
+    const int step = qMax(1, (bytes.size() + pieces - 1) / pieces);
+    QPointer<QTcpSocket> guard(socket);
+    int delay = 0;
+    for (int from = 0; from < bytes.size(); from += step, delay += SplitGapMs) {
+        const QByteArray piece = bytes.mid(from, step);
+        QTimer::singleShot(delay, this, [this, guard, piece] {
+            if (guard && buffers.contains(guard)) {
+                guard->write(piece);
+                guard->flush();
+            }
+        });
+    }
+}

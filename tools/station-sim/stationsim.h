@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "sim_ordinary.h"
+#include "sim_status.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+// A simulated station on a TCP port: cuts the byte stream into frames by the length field,
+// checks each frame's CRC and login digest, records what it received and answers. Used in
+// process by the tests and by the station-sim program for the demo run.
+//
+// Answers come from simAnswerOrdinary() and simAnswerStatus(); any other function code gets
+// the default answer: station byte, code, length 1, status byte 1. A wrong or missing login
+// digest gets exception answer 6 ("no access").
+class StationSim : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How the station misbehaves (see setFailure).
+    enum class Failure {
+        None,
+        Silent,         // receives and records, never answers
+        Exception,      // answers code | 0x80 with error byte = value
+        BadCrc,         // the answer's CRC is spoiled
+        Split,          // each answer frame is written in value pieces (default 3), one write each
+        Joined,         // every answer frame is written twice, both copies in one write
+        WrongStation,   // the answer's station byte is the station byte + 1
+        Close,          // the connection is closed instead of answering
+        Delay,          // the answer is written value ms later
+    };
+    Q_ENUM(Failure)
+
+    static constexpr quint8 DefaultStationByte = 1;
+    static constexpr int DefaultStationType = 102;
+
+    explicit StationSim(QObject *parent = nullptr);
+    ~StationSim() override;
+
+    // Listens on address:port (port 0 = any free port). Returns false when that fails.
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const;
+    QString host() const;                   // the listening address as text, "127.0.0.1"
+
+    // The station identifier the workstation builds for this station: IPv4 address (4 bytes),
+    // port (2 bytes), station byte, all big-endian.
+    QByteArray atcIdent() const;
+
+    void setStationByte(quint8 stationByte);
+    quint8 stationByte() const;
+    void setStationType(int type);
+    int stationType() const;
+
+    // Users allowed to log in. The demo user "admin" / "admin" is there from construction.
+    void addUser(const QString &name, const QString &password);
+    void clearUsers();
+    // The login digest of a user: name as UTF-8, then the 16 MD5 bytes of the Windows-1251 password.
+    static QByteArray loginDigest(const QString &name, const QString &password);
+    // Digest checking can be switched off (e.g. for raw benchmarks); on by default.
+    void setCheckDigest(bool on);
+
+    // The failure mode for the next `count` requests that reach the answer stage
+    // (-1: until changed). value: exception error code, number of split pieces, or delay in ms.
+    void setFailure(Failure mode, int value = 0, int count = -1);
+    Failure failure() const;
+
+    // Every complete frame received, exact bytes with CRC, in order (bad CRC ones included).
+    QList<QByteArray> received() const;
+    // Only the received frames of one function code.
+    QList<QByteArray> receivedWithCode(quint8 code) const;
+    void clearReceived();
+    int badCrcCount() const;                // frames received with a wrong CRC (not answered)
+    int badDigestCount() const;             // requests refused for their login digest
+
+    int connectionCount() const;            // connections open now
+
+    // Writes a frame (CRC appended) or raw bytes to every open connection, as one write.
+    void sendFrame(const QByteArray &frameWithoutCrc);
+    void sendRaw(const QByteArray &bytes);
+    // Closes every open connection from the station's side.
+    void closeConnections();
+
+    // Where the login digest's count byte stands in a request's payload, or -1 when the request
+    // is too short or the code is unknown. payload: the frame's bytes from offset 4, without CRC.
+    static int digestOffset(quint8 code, const QByteArray &payload);
+    // The default answer to a function code: station byte, code, length 1, status 1 (no CRC).
+    static QByteArray defaultAnswer(quint8 stationByte, quint8 code);
+    // An exception answer (no CRC).
+    static QByteArray exceptionAnswer(quint8 stationByte, quint8 code, quint8 error);
+    // Frame with its CRC appended (high byte first).
+    static QByteArray withCrc(const QByteArray &frameWithoutCrc);
+
+    // The answer state of the subsystems (filled by their own code).
+    SimOrdinaryState ordinary;
+    SimStatusState status;
+
+signals:
+    void frameReceived(QByteArray frame);   // every complete frame, as recorded
+    void clientConnected();
+    void clientDisconnected();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void handleFrame(QTcpSocket *socket, const QByteArray &frame);
+    bool digestAccepted(const QByteArray &request) const;
+    void writeAnswers(QTcpSocket *socket, const QList<QByteArray> &answers);
+    void writePieces(QTcpSocket *socket, const QByteArray &bytes, int pieces);
+
+    QTcpServer *server = nullptr;
+    QHash<QTcpSocket *, QByteArray> buffers;
+    QList<QByteArray> receivedFrames;
+    QList<QByteArray> users;                // accepted login digests
+    quint8 station = DefaultStationByte;
+    int type = DefaultStationType;
+    bool checkDigest = true;
+    Failure mode = Failure::None;
+    int modeValue = 0;
+    int modeCount = -1;
+    int badCrc = 0;
+    int badDigest = 0;
+};
