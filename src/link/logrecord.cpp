@@ -58,24 +58,28 @@ QByteArray textChecksum(const QByteArray &text)
 
 QString recordRow(const QByteArray &text, const QByteArray &checksum)
 {
-    // Fields 0..2 keep their bar, later ones are joined by blanks, so a bar inside the message
-    // text does not open a new cell.
-    const QStringList fields = koi8(text).split(QLatin1Char('|'));
+    // Fields 0..2 keep their bar, later ones are joined by blanks (the last field too), so a
+    // bar inside the message text does not open a new cell. Station text is escaped on the way.
+    const QString decoded = koi8(text);
     QString row;
-    row.reserve(text.size() + 64);
-    for (int i = 0; i < fields.size(); ++i) {
-        row += fields.at(i);
-        row += QLatin1Char(i < 3 ? '|' : ' ');
+    row.reserve(decoded.size() + 16);
+    int bars = 0;
+    for (const QChar c : decoded) {
+        switch (c.unicode()) {
+        case '|': row += QLatin1Char(bars++ < 3 ? '|' : ' '); break;
+        case '&': row += QLatin1String("&amp;"); break;
+        case '<': row += QLatin1String("&lt;"); break;
+        case '>': row += QLatin1String("&gt;"); break;
+        default: row += c; break;
+        }
     }
-    row.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    row.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    row.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    row += QLatin1Char(bars < 3 ? '|' : ' ');
 
     const char *rowStart = "<tr><td>";
     const int bar = row.indexOf(QLatin1Char('|'), levelSearchStart);
     if (bar >= 0) {
         bool ok = false;
-        const int code = row.mid(bar + 1, 2).toInt(&ok, 10);
+        const int code = row.midRef(bar + 1, 2).toInt(&ok, 10);
         for (const Level &level : levels) {
             if (!ok || level.code != code)
                 continue;
@@ -87,8 +91,17 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
     if (checksum != textChecksum(text))
         rowStart = "<tr bgcolor='orange'><td>";
 
-    row.replace(QLatin1Char('|'), QLatin1String("</td><td>"));
-    return QLatin1String(rowStart) + row + QLatin1String("</td></tr>");
+    QString html;
+    html.reserve(row.size() + 64);
+    html += QLatin1String(rowStart);
+    for (const QChar c : qAsConst(row)) {
+        if (c == QLatin1Char('|'))
+            html += QLatin1String("</td><td>");
+        else
+            html += c;
+    }
+    html += QLatin1String("</td></tr>");
+    return html;
 }
 
 RecordWalk walkRecords(const QByteArray &frame)

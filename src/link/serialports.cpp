@@ -81,6 +81,14 @@ QString SERIALPORTS::frameFault(const QByteArray &msg, const QByteArray &ATCIDen
     const int off = Client::digestOffset(DATSMsg::functionCode(msg), payload);
     if (off >= 0 && (quint8(payload.at(off)) != digest.size() || payload.mid(off + 1, digest.size()) != digest))
         return tr("Сообщение не отправлено: поле длины в данных переполнено");
+    // A service information fragment states its own length behind the digest.
+    if (DATSMsg::functionCode(msg) == code(DATSFunction::ServiceInfo) && off >= 0) {
+        const int at = off + digest.size() + 4;
+        const int fragment = at + 2 <= payload.size()
+                                 ? (quint8(payload.at(at)) << 8 | quint8(payload.at(at + 1))) : -1;
+        if (fragment != payload.size() - at - 2)
+            return tr("Сообщение не отправлено: поле длины в данных переполнено");
+    }
     return QString();
 }
 

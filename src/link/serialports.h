@@ -144,6 +144,7 @@ private:
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
     QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
+    QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     friend class tst_queue;
     friend class tst_link_e2e;
 
@@ -171,7 +172,6 @@ private:
     // ---- encoders ----
     friend class tst_encoders;      // the tests read the queue and the encoders' members
     friend class tst_answers;
-    friend class tst_ordinary_e2e;
 
     // ---- ordinary answer decoders ----
     void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41

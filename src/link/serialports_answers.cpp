@@ -19,7 +19,7 @@ constexpr int StationType103 = 103;    // counts its parameters in one byte, the
 
 QString truncatedText(quint8 function)
 {
-    return QStringLiteral("Ответ ЦАТС неполон (функция 0x%1): разбор остановлен")
+    return SERIALPORTS::tr("Ответ ЦАТС неполон (функция 0x%1): разбор остановлен")
         .arg(int(function), 2, 16, QLatin1Char('0'));
 }
 

@@ -44,6 +44,12 @@ void SERIALPORTS::slot_connect(QString curStrHost, QString curPort, QByteArray A
 
 void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArray ATCID)
 {
+    // Closing one client of the place re-enters here; the outer call closes them all and
+    // reports the place once.
+    const QString place = curStrHost + QLatin1Char(':') + curPort;
+    if (placesClosing.contains(place))
+        return;
+    placesClosing.append(place);
     const QList<Client *> snapshot = clients;
     for (Client *c : snapshot) {
         if (!clients.contains(c) || !samePlace(c, curStrHost, curPort))
@@ -53,6 +59,7 @@ void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArra
         clients.removeOne(c);
         c->deleteLater();
     }
+    placesClosing.removeOne(place);
     emit disconnectTCPIP(curStrHost, curPort, ATCID);
 }
 

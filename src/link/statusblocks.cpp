@@ -1,35 +1,14 @@
 // Block descriptors of the detailed status record, the ПСС detail with its lamps, station
 // error code, data network counters and relays.
-#include "statusrecord.h"
+#include "statusrecord_p.h"
 
 #include <iterator>
 
 namespace statusrecord {
 
+using namespace detail;
+
 namespace {
-
-constexpr int levelInfo = 5;
-constexpr int levelWarning = 4;
-constexpr int levelError = 3;
-
-quint8 byteAt(const QByteArray &bytes, int index)
-{
-    return static_cast<quint8>(bytes.at(index));
-}
-
-StatusOutput console(int level, const QString &text)
-{
-    StatusOutput o;
-    o.kind = StatusOutput::Console;
-    o.level = level;
-    o.text = text;
-    return o;
-}
-
-const char *const modeNames[] = {
-    "Режим не определен", "Режим инициализация и самодиагностика", "Режим настройка и диагностика",
-    "Режим основная работа", "Режим завершение работы", "Режим аварийная остановка работы",
-};
 
 const char *const colourNames[] = {"black", "red", "green", "orange"};
 
@@ -197,14 +176,14 @@ bool decodeBlockDescriptor(const QByteArray &data, int &offset, quint8 stationTy
     else
         out.append(console((current == 0 || current == 5) ? levelError : levelInfo,
                            QStringLiteral("Текущий режим работы блока: '%1' (%2)")
-                               .arg(QString::fromUtf8(modeNames[current])).arg(current)));
+                               .arg(modeName(current)).arg(current)));
     const quint8 prescribed = byteAt(descriptor, 3);
     if (prescribed > 5)
         out.append(console(levelError, QStringLiteral("Предписанный режим работы блока не определен: %1").arg(prescribed)));
     else
         out.append(console(prescribed == 5 ? levelError : levelInfo,
                            QStringLiteral("Предписанный режим работы блока: '%1' (%2)")
-                               .arg(QString::fromUtf8(modeNames[prescribed])).arg(prescribed)));
+                               .arg(modeName(prescribed)).arg(prescribed)));
 
     if (id == 1)
         decodePSSBlockState(descriptor, stationType, out);

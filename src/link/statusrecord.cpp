@@ -1,4 +1,4 @@
-#include "statusrecord.h"
+#include "statusrecord_p.h"
 
 #include <QTextCodec>
 
@@ -6,28 +6,12 @@
 
 namespace statusrecord {
 
-namespace {
+using namespace detail;
 
-constexpr int levelInfo = 5;
-constexpr int levelWarning = 4;
-constexpr int levelError = 3;
+namespace {
 
 // Clock errors above this many seconds ask the panel for a time reset, whatever the limit.
 constexpr uint timeResetLimit = 90;
-
-quint8 byteAt(const QByteArray &bytes, int index)
-{
-    return static_cast<quint8>(bytes.at(index));
-}
-
-StatusOutput console(int level, const QString &text)
-{
-    StatusOutput o;
-    o.kind = StatusOutput::Console;
-    o.level = level;
-    o.text = text;
-    return o;
-}
 
 StatusOutput valueOutput(StatusOutput::Kind kind, int number)
 {
@@ -56,10 +40,6 @@ StatusOutput stateLine(const QString &title, quint8 value)
     }
 }
 
-const char *const modeNames[] = {
-    "Режим не определен", "Режим инициализация и самодиагностика", "Режим настройка и диагностика",
-    "Режим основная работа", "Режим завершение работы", "Режим аварийная остановка работы",
-};
 
 QString twoDigits(int value)
 {
@@ -261,7 +241,7 @@ void decodeCurrentMode(const QByteArray &data, StatusOutputs &out)
     }
     const int level = (mode == 0 || mode == 5) ? levelError : levelInfo;
     out.append(console(level, QStringLiteral("Текущий режим работы: '%1' (%2)")
-                                  .arg(QString::fromUtf8(modeNames[mode])).arg(mode)));
+                                  .arg(modeName(mode)).arg(mode)));
 }
 
 void decodePrescribedMode(const QByteArray &data, StatusOutputs &out)
@@ -275,7 +255,7 @@ void decodePrescribedMode(const QByteArray &data, StatusOutputs &out)
     // The station's own text lacks the blank before "(2)".
     const QString pattern = mode == 2 ? QStringLiteral("Предписанный режим работы: '%1'(%2)")
                                       : QStringLiteral("Предписанный режим работы: '%1' (%2)");
-    out.append(console(level, pattern.arg(QString::fromUtf8(modeNames[mode])).arg(mode)));
+    out.append(console(level, pattern.arg(modeName(mode)).arg(mode)));
 }
 
 void decodeSchedulerState(const QByteArray &data, StatusOutputs &out)

@@ -64,6 +64,7 @@ private slots:
     void writeTraceMasksTheDigest();
 
     void refusedConnection();
+    void closedByStation_data();
     void closedByStation();
     void closingWhileConnecting();
 
@@ -156,6 +157,7 @@ void tst_client::receivedFrames_data()
     QTest::newRow("split over three writes") << StationSim::Failure::Split << 1 << 0;
     QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 2 << 0;
     QTest::newRow("bad CRC") << StationSim::Failure::BadCrc << 0 << 1;
+    QTest::newRow("delayed") << StationSim::Failure::Delay << 1 << 0;
 }
 
 void tst_client::receivedFrames()
@@ -166,7 +168,7 @@ void tst_client::receivedFrames()
     ProgramFolder folder;
     StationSim sim;
     QVERIFY(sim.listen());
-    sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : 0);
+    sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : failure == StationSim::Failure::Delay ? 50 : 0);
     Client client;
     QVERIFY(open(client, sim));
     QSignalSpy got(&client, &Client::newDataInBufTCP);
@@ -278,8 +280,16 @@ void tst_client::refusedConnection()
     client.closeConnection();   // already released: nothing happens
 }
 
+void tst_client::closedByStation_data()
+{
+    QTest::addColumn<bool>("onRequest");
+    QTest::newRow("station closes") << false;
+    QTest::newRow("station closes instead of answering") << true;
+}
+
 void tst_client::closedByStation()
 {
+    QFETCH(bool, onRequest);
     ProgramFolder folder;
     StationSim sim;
     QVERIFY(sim.listen());
@@ -289,7 +299,12 @@ void tst_client::closedByStation()
     connect(&client, &Client::errorNotOpen, this,
             [&events](QString, QString, QByteArray, int code) { events << QStringLiteral("error %1").arg(code); });
     connect(&client, &Client::disconnectSignal, this, [&events] { events << QStringLiteral("down"); });
-    sim.closeConnections();
+    if (onRequest) {
+        sim.setFailure(StationSim::Failure::Close);
+        QVERIFY(client.writeMsg(encoders::changeWorkMode(1, adminDigest(), 3)));
+    } else {
+        sim.closeConnections();
+    }
     QTRY_COMPARE(events, (QStringList{"error 1", "down"}));
     QVERIFY(!client.isConnected());
     QVERIFY(!client.writeMsg("x"));

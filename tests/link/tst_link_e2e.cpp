@@ -35,6 +35,7 @@ private slots:
     void init();
 
     void requestAndAnswer();
+    void longWaitFrame();
     void silentStationIsLost();
     void answerDelivery_data();
     void answerDelivery();
@@ -86,6 +87,31 @@ void tst_link_e2e::requestAndAnswer()
     QVERIFY(lines.value(1).startsWith("<b> Принято сообщение: </b> 0148"));
 }
 
+void tst_link_e2e::longWaitFrame()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    SERIALPORTS link;
+    QVERIFY(connectTo(link, sim));
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
+
+    link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), "RTP", "PORT", "5060", 0);
+    QVERIFY(sent.wait(5000));
+    QCOMPARE(link.sendTimer->interval(), 20000);
+    const QStringList lines = consoleLines(console, 5);
+    QVERIFY(lines.value(0).startsWith("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>0141"));
+    QVERIFY(lines.value(1).startsWith("<b> Отправлено сообщение: </b>0141"));
+    QVERIFY(link.longWaitMessage.isEmpty());
+
+    QTRY_VERIFY(link.queueMessages.isEmpty());
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    link.writeByTimer();
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(link.sendTimer->interval(), SendTimerMs);
+}
+
 void tst_link_e2e::silentStationIsLost()
 {
     ProgramFolder folder;
@@ -131,7 +157,8 @@ void tst_link_e2e::answerDelivery()
     QFETCH(StationSim::Failure, failure);
     QFETCH(int, answers);
     QFETCH(int, requests);
-    ProgramFolder folder;
+    // Long enough that a split answer is complete well before a resend would be due.
+    ProgramFolder folder(QStringLiteral("500"));
     StationSim sim;
     QVERIFY(sim.listen());
     sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : 0, 1);
@@ -203,6 +230,20 @@ void tst_link_e2e::connectingTwiceReusesTheConnection()
     QCOMPARE(link.clients.size(), 2);
     QVERIFY(up.wait(5000));
     QTRY_COMPARE(sim.connectionCount(), 2);
+
+    // Both connections of the identifier carry the request.
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    link.writeByTimer();
+    QCOMPARE(sent.count(), 2);
+    QTRY_COMPARE(sim.received().size(), 2);
+
+    // A disconnect of that address closes both and is reported once.
+    QSignalSpy down(&link, &SERIALPORTS::disconnectTCPIP);
+    link.slot_disconnect(sim.host(), QString::number(sim.port()), sim.atcIdent());
+    QCOMPARE(down.count(), 1);
+    QVERIFY(link.clients.isEmpty());
+    QTRY_COMPARE(sim.connectionCount(), 0);
 }
 
 void tst_link_e2e::operatorDisconnect()
@@ -222,8 +263,13 @@ void tst_link_e2e::operatorDisconnect()
     QVERIFY(link.clients.isEmpty());
     QVERIFY(link.queueMessages.isEmpty());
     QTRY_COMPARE(sim.connectionCount(), 0);
-    // Connecting again works.
+
+    // A disconnect while still connecting leaves nothing listed; connecting again works.
+    link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), sim.stationType());
+    link.disconnectFromDATS(sim.host(), QString::number(sim.port()), sim.atcIdent());
+    QVERIFY(link.clients.isEmpty());
     QVERIFY(connectTo(link, sim));
+    QCOMPARE(link.clients.size(), 1);
 }
 
 void tst_link_e2e::exceptionAnswer_data()

@@ -17,7 +17,7 @@ using namespace statusfixture;
 namespace {
 
 const QByteArray ident = QByteArray::fromHex("7f000001043801");
-const QString stamp = QStringLiteral("12.04.2023 15:04:03.123");   // 23 characters
+const QString stamp = QStringLiteral("2023-04-12 15:04:03.123");   // 23 characters
 const QString okLine = QStringLiteral("console 5 ЦАТС статус: 'В работе' (1)");
 
 QByteArray koi8(const QString &text)
@@ -107,7 +107,7 @@ void tst_logs::recordRow_data()
     QTest::newRow("bad checksum is orange") << stamp + "|02|X" << false
                                             << "<tr bgcolor='orange'><td>" + stamp + "</td><td>Ошибка</td><td>X</td><td></td></tr>";
     QTest::newRow("01 magenta") << stamp + "|01|Y|" << true
-                                << "<tr bgcolor='magenta'><td>" + stamp + "</td><td>Фатальная ошибка</td><td>Y</td><td></td></tr>";
+                                << "<tr bgcolor='magenta'><td>" + stamp + "</td><td>Фатальная ошибка</td><td>Y</td><td> </td></tr>";
     QTest::newRow("04 yellow") << stamp + "|04|Y" << true
                                << "<tr bgcolor='yellow'><td>" + stamp + "</td><td>Предупреждение</td><td>Y</td><td></td></tr>";
     QTest::newRow("64") << stamp + "|64|Y" << true

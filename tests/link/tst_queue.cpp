@@ -119,6 +119,12 @@ void tst_queue::overflowingFrameIsRefused_data()
     QByteArray payload = QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(256, 'C')
                          + QByteArray::fromHex("0150") + QByteArray::fromHex("0156") + QByteArray::fromHex("0000")
                          + QByteArray(1, '\0');
+    // A service information fragment cut short by the two-byte payload limit.
+    QByteArray fragment = QByteArray::fromHex("010001") + QByteArray(1, '\0')
+                          + QByteArray::fromHex("010000") + SERIALPORTS::shortToByteArray(65535 - 9 + 100);
+    fragment += QByteArray(65535 - fragment.size(), 'f');
+    QTest::newRow("service fragment cut")
+        << QByteArray::fromHex("0158") + SERIALPORTS::shortToByteArray(fragment.size()) + fragment << QByteArray();
     QTest::newRow("one-byte name length wrapped")
         << QByteArray::fromHex("0141") + SERIALPORTS::shortToByteArray(payload.size()) + payload << QByteArray();
 }
