@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QMainWindow>
 #include <QSharedMemory>
 #include <QStyle>
 #include <QStyleFactory>
@@ -21,8 +20,6 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("main", text);
 }
-
-const QString AppTitle = QStringLiteral("ВЕЛМАР");
 
 // Held for the whole life of the process; its existence marks a running copy.
 // Destroyed at exit, which detaches and frees the segment when no other copy holds it.

@@ -12,6 +12,7 @@ namespace logfiles {
 
 constexpr int RotatedCount = 9;
 constexpr int LevelCount = 17;
+constexpr int DefaultMaxFileSize = 20000000;
 
 const QStringList &levelTags();
 // The tag of a level; a level outside 0..16 takes the nearest tag rather than reading
@@ -28,6 +29,9 @@ QString checksummedLine(const QString &prefix, const QString &text);
 
 // A positive decimal number, or def.
 int positiveOr(const QString &text, int def);
+// The size at which a log rotates: a limit that was never set (0) must not rotate the log
+// before every line and destroy its history.
+inline int sizeLimit(int maxFileSize) { return maxFileSize > 0 ? maxFileSize : DefaultMaxFileSize; }
 
 // "<base>.lo<digit>"; base is the current file's path without ".log".
 QString rotatedPath(const QString &base, int digit);

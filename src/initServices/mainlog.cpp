@@ -62,12 +62,10 @@ void MainLog::logWrite(int code, int level, const QString &source, const QString
     if (level > m_msgLevelAccess)
         return;
 
-    // A size limit that was never set must not rotate the log before every line.
-    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
     const QString head = timeStamp() + QStringLiteral(" | ") + QString::number(code + m_codeBase)
                          + QStringLiteral(" | ") + levelName(level) + QStringLiteral(" | ") + m_userName
                          + QStringLiteral(" | ");
-    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, maxSize,
+    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize),
                                                       QStringLiteral("File '%1' is filling"));
     if (!notes.isEmpty()) {
         QStringList lines;
@@ -80,8 +78,7 @@ void MainLog::logWrite(int code, int level, const QString &source, const QString
 
 void MainLog::writeLine(const QString &line)
 {
-    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
-    logfiles::rotateIfFull(m_logPath + m_fileName, maxSize);
+    logfiles::rotateIfFull(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize));
     logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral("| "), line)}, true);
 }
 
@@ -136,6 +133,6 @@ void MainLog::setMsgLevelAccess(int level)
 
 void MainLog::setMaxFileSize(int bytes)
 {
-    m_maxFileSize = bytes > 0 ? bytes : DefaultMaxFileSize;
+    m_maxFileSize = logfiles::sizeLimit(bytes);
     Singleton<SettingsService>::instance()->setSettings(QStringLiteral("maxFileSize"), QString::number(m_maxFileSize));
 }

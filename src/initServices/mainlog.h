@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crc16.h"
+#include "logfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,7 +66,7 @@ public:
     int maxFileSize() const { return m_maxFileSize; }
     QString userName() const { return m_userName; }
 
-    static constexpr int DefaultMaxFileSize = 20000000;
+    static constexpr int DefaultMaxFileSize = logfiles::DefaultMaxFileSize;
     static constexpr int DefaultMsgLevelAccess = 7;
 
 private:

@@ -1,6 +1,7 @@
 // The operator action log: one HTML file per day, a header once, then a row per action.
 #include "mainlog.h"
 
+#include "logfiles.h"
 #include "settingsservice.h"
 #include "singleton.h"
 
@@ -12,8 +13,6 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
-#include "logfiles.h"
-
 namespace {
 
 QString tr(const char *text)
@@ -21,11 +20,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainLog", text);
 }
 
-QString header()
+QString header(const QDate &today)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     return QStringLiteral("<html>\n<head>\n<meta charset=\"UTF-8\">\n</head>\n<body>\n<h3 align = \"center\">")
-           + tr("Журнал действий операторов ВЕЛМАР на %1\n").arg(today)
+           + tr("Журнал действий операторов ВЕЛМАР на %1\n").arg(today.toString(QStringLiteral("dd.MM.yyyy")))
            + QStringLiteral("</h3>\n<h4 align = \"center\">")
            + tr("Записан на компьютере \"%1\" IP-адрес %2\n")
                  .arg(MainLog::htmlEscaped(QHostInfo::localHostName()), MainLog::localAddress())
@@ -34,6 +32,11 @@ QString header()
            + tr("<b>Дата/время</b>") + QStringLiteral("</th><th align = \"center\">")
            + tr("<b>Учетное имя оператора</b>") + QStringLiteral("</th><th align = \"center\">")
            + tr("<b>Сообщение</b>") + QStringLiteral("</th></tr>\n");
+}
+
+QString fileOfDay(const QString &folder, const QDate &day)
+{
+    return folder + day.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".html");
 }
 
 } // namespace
@@ -62,22 +65,21 @@ QString MainLog::operatorLogFolder()
 
 QString MainLog::operatorLogFile()
 {
-    return operatorLogFolder() + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".html");
+    return fileOfDay(operatorLogFolder(), QDate::currentDate());
 }
 
 void MainLog::writeOperatorLog(const QString &message)
 {
+    // One date for the file name and its title, even across midnight.
+    const QDate today = QDate::currentDate();
     const QString folder = operatorLogFolder();
-    const QString path = operatorLogFile();
+    const QString path = fileOfDay(folder, today);
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
-    const QString head = QFile::exists(path) ? QString() : header();
-    const QString row = QStringLiteral("<tr><td>") + timeStamp() + QStringLiteral("</td><td align='center'>")
-                        + htmlEscaped(m_userName) + QStringLiteral("</td><td>") + message
-                        + QStringLiteral("</td></tr>");
-    QStringList parts;
-    if (!head.isEmpty())
-        parts << head.chopped(1);    // appendLines adds the header's final line break back
-    parts << row;
-    logfiles::appendLines(path, parts, false);
+    const QString head = QFile::exists(path) ? QString() : header(today);
+    // appendLines ends the row with its line break.
+    logfiles::appendLines(path, {head + QStringLiteral("<tr><td>") + timeStamp() + QStringLiteral("</td><td align='center'>")
+                                 + htmlEscaped(m_userName) + QStringLiteral("</td><td>") + message
+                                 + QStringLiteral("</td></tr>")},
+                          false);
 }

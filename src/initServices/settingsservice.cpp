@@ -134,7 +134,7 @@ void SettingsService::loadAll()
     if (QFile::exists(path)) {
         const auto settings = openSettings();
         const QStringList keys = settings->childKeys();
-            for (const QString &key : keys)
+        for (const QString &key : keys)
             getSettings(toSettingsText(key), QString());
     } else {
         createFileIfMissing();

@@ -75,16 +75,15 @@ void StationLog::setLogPath(const QString &path)
 
 void StationLog::setMaxFileSize(int bytes)
 {
-    m_maxFileSize = bytes > 0 ? bytes : DefaultMaxFileSize;
+    m_maxFileSize = logfiles::sizeLimit(bytes);
 }
 
 void StationLog::write(int level, const QString &message)
 {
     if (level > m_msgLevelAccess)
         return;
-    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
     const QString head = timeStamp() + QStringLiteral(" | ") + logfiles::levelTag(level) + QStringLiteral(" | ");
-    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, maxSize,
+    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize),
                                                       QStringLiteral("File '%1' is filling."));
     if (!notes.isEmpty()) {
         QStringList lines;
@@ -97,8 +96,7 @@ void StationLog::write(int level, const QString &message)
 
 void StationLog::writeLine(const QString &line)
 {
-    const int maxSize = m_maxFileSize > 0 ? m_maxFileSize : DefaultMaxFileSize;
-    logfiles::rotateIfFull(m_logPath + m_fileName, maxSize);
+    logfiles::rotateIfFull(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize));
     logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral(" | "), line)}, true);
 }
 

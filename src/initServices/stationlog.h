@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crc16.h"
+#include "logfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,7 @@ public:
     int msgLevelAccess() const { return m_msgLevelAccess; }
     int maxFileSize() const { return m_maxFileSize; }
 
-    static constexpr int DefaultMaxFileSize = 20000000;
+    static constexpr int DefaultMaxFileSize = logfiles::DefaultMaxFileSize;
     static constexpr int DefaultMsgLevelAccess = 7;
 
 private:

@@ -131,7 +131,12 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
 
     mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
                         true);
-    StationListFile().SaveToCfg(QList<ATC *>(atcList));
+    // The list reaches its file only here: when the file cannot be written, the operator
+    // decides whether this session's changes to the list may be lost.
+    if (!StationListFile().WriteXMLInFile(StationListFile::toXml(atcList))
+        && !questionYesNo(this, trUtf8String("ВЕЛМАР"),
+                          trUtf8String("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?")))
+        return;
     event->accept();
 }
 

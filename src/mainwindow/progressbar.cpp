@@ -37,7 +37,7 @@ void ProgressBar::clearLabels()
 
 void ProgressBar::setFinished(bool isFinished)
 {
-    finished = isFinished;
+    operationFinished = isFinished;
     ui->pushButton->setEnabled(!isFinished);
     ui->pushButton_2->setEnabled(isFinished);
     if (isFinished) {
@@ -79,7 +79,7 @@ void ProgressBar::keyPressEvent(QKeyEvent *event)
         return;
     // Once finished there is nothing left to abandon: Escape then means "Готово",
     // so a completed operation is not reported as cancelled.
-    if (finished)
+    if (operationFinished)
         finishOperation();
     else
         cancelOperation();

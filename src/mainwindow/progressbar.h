@@ -41,5 +41,6 @@ private:
     void finishOperation();
 
     Ui::ProgressBar *ui;
-    bool finished = false;
+    // Not named "finished": that would hide QDialog::finished(int) in this class.
+    bool operationFinished = false;
 };

@@ -42,10 +42,7 @@ void overrideProgramFolder(const QString &dir)
 QString userName()
 {
     const QString user = qEnvironmentVariable("USER");
-    const QString name = user.left(user.indexOf(QChar(0)));
-    if (!name.isEmpty())
-        return name;
-    return qEnvironmentVariable("USERNAME");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
 }
 
 } // namespace platform

@@ -55,7 +55,7 @@ public:
     void setConnected(bool value) { connected = value; }
     bool getSettingTransSpeed() const { return settingtransspeed; }
     void setSettingTransSpeed(bool value) { settingtransspeed = value; }
-    QString getAdditionInfo() const { return additionInfo.trimmed(); }
+    QString getAdditionInfo() const { return additionInfo; }
     void setAdditionInfo(const QString &value) { additionInfo = value.trimmed(); }
     quint8 getStat() const { return stat; }
     void setStat(quint8 value) { stat = value; }

@@ -47,7 +47,8 @@ QString StationListFile::escapeAttribute(const QString &value)
         switch (c) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
+        // As the DOM writer does: '>' only where it would close "]]>".
+        case '>': out += out.endsWith(QLatin1String("]]")) ? QLatin1String("&gt;") : QLatin1String(">"); break;
         case '"': out += QLatin1String("&quot;"); break;
         // Line breaks and tabs as references, or the reader would turn them into blanks.
         case 0x9: out += QLatin1String("&#x9;"); break;

@@ -24,7 +24,7 @@ void TestCrc16::checkValues_data()
     QTest::addColumn<QByteArray>("crc");
     QTest::newRow("check value") << QByteArray("123456789") << QByteArray::fromHex("4b37");
     QTest::newRow("empty") << QByteArray() << QByteArray::fromHex("ffff");
-    QTest::newRow("status request header") << QByteArray::fromHex("01470000") << CRC16::getCRC16(QByteArray::fromHex("01470000"));
+    QTest::newRow("status request header") << QByteArray::fromHex("01470000") << QByteArray::fromHex("cdb1");
     QTest::newRow("one zero byte") << QByteArray(1, '\0') << QByteArray::fromHex("40bf");
 }
 

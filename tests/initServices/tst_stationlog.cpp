@@ -92,7 +92,13 @@ void TestStationLog::twoStationsApart()
     a.write(5, "второе");
     QVERIFY(QFile::exists(a.rotatedFile(1)));
     QVERIFY(!QFile::exists(b.rotatedFile(1)));
-    QCOMPARE(parseLog(readAll(b.currentFile())).size(), 1);
+    const QList<LogLine> linesB = parseLog(readAll(b.currentFile()));
+    QCOMPARE(linesB.size(), 2);   // the folder existed: a "created" note, then the message
+    QCOMPARE(linesB[0].prefix, QString("| "));
+    QVERIFY(linesB[1].text.endsWith("| Info1 | станция 105"));
+    const QList<LogLine> linesA = parseLog(readAll(a.currentFile()));
+    QCOMPARE(linesA.size(), 1);
+    QVERIFY(linesA[0].text.endsWith("| Info1 | второе"));
 }
 
 void TestStationLog::fileNameStaysInFolder_data()

@@ -68,4 +68,10 @@ inline QString treeText(MAINWINDOW &w, int row, int child = 0)
     return model->index(child, 0, station).data().toString();
 }
 
+inline int treeRows(MAINWINDOW &w)
+{
+    const QAbstractItemModel *model = w.findChild<QTreeView *>(QStringLiteral("atsListView"))->model();
+    return model ? model->rowCount() : 0;
+}
+
 } // namespace monitor

@@ -11,6 +11,8 @@
 
 #include "mainwindow.h"
 
+#include "forms_fixture.h"
+
 #include "initServices/initservices.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -133,28 +135,7 @@ public:
     }
 
     // Every row of the operator action logs under the folder.
-    QStringList operatorLogRows() const
-    {
-        QStringList rows;
-        QDirIterator it(dir.path(), QStringList() << QStringLiteral("*.html"), QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (file.contains(QStringLiteral("Журнал действий операторов")))
-                files << file;
-        }
-        files.sort();
-        for (const QString &name : files) {
-            QFile file(name);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-                if (line.startsWith(QStringLiteral("<tr>")))
-                    rows << line;
-        }
-        return rows;
-    }
+    QStringList operatorLogRows() const { return formsfixture::operatorLogRows(dir.path()); }
 
     // The whole text of a station's own log ("" when it was never written).
     QString stationLogText(const QString &id) const

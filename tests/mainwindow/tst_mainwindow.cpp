@@ -23,6 +23,8 @@ private slots:
     void logPathsOnFirstStart();
     void closeAnsweredNo();
     void closeAnsweredYes();
+    void closeWithUnwritableList_data();
+    void closeWithUnwritableList();
     void unknownStationIdentifier();
     void destroyedWithOpenConnection();
 };
@@ -195,6 +197,39 @@ void TestMainWindow::closeAnsweredYes()
     const QString user = MainWindowPeer::userName(w);
     QVERIFY(!rows.filter(QStringLiteral("Оператор подтвердил действие")).isEmpty());
     QVERIFY(!rows.filter(QStringLiteral("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(user))).isEmpty());
+}
+
+void TestMainWindow::closeWithUnwritableList_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("stay open") << QStringLiteral("Нет") << false;
+    QTest::newRow("close without saving") << QStringLiteral("Да") << true;
+}
+
+// The list is written only at close: a failed write is not passed over in silence.
+void TestMainWindow::closeWithUnwritableList()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+
+    MwFixture f;
+    f.addStation(QStringLiteral("101"), QStringLiteral("127.0.0.1"), 1080, 103);
+    MAINWINDOW &w = f.build();
+    w.show();
+    // A folder in the file's place: nothing can be written there.
+    QVERIFY(QFile::remove(f.stationListFile()));
+    QVERIFY(QDir().mkpath(f.stationListFile()));
+
+    f.seam.answerBox(QStringLiteral("Да"));
+    f.seam.answerBox(answer);
+    QCOMPARE(w.close(), closes);
+
+    QCOMPARE(w.isVisible(), !closes);
+    QCOMPARE(f.seam.boxes.size(), 2);
+    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("ВЕЛМАР"));
+    QCOMPARE(f.seam.boxes[1].text,
+             QStringLiteral("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?"));
 }
 
 // A reply that names no listed station is dropped, not given to station 0.

@@ -2,7 +2,12 @@
 
 #include "monitor_fixture.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -36,6 +41,7 @@ class TestMonitorE2E : public QObject
 private slots:
     void connectLogInAndWatch();
     void lampsTakeColoursAndBlink();
+    void multiPartStatusContinues();
     void silentStationGoesDownThenLost();
     void wrongPasswordShowsBothWindows();
     void disconnectAskedNoThenYes();
@@ -148,6 +154,21 @@ void TestMonitorE2E::lampsTakeColoursAndBlink()
     QCOMPARE(MainWindowPeer::atcList(w).at(0)->lamps.size(), 38);
     for (int i = 0; i < 38; ++i)
         QCOMPARE(MainWindowPeer::diodList(w)[i].curFrontColor, before[i].curFrontColor);
+}
+
+void TestMonitorE2E::multiPartStatusContinues()
+{
+    MwFixture f;
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("101"), 103);
+    sim.status.statusDataCodes = {1, 1, 4};   // three parts, the last one with the record
+    MAINWINDOW &w = f.build();
+
+    connectStation(f, w, 0);
+    // Two polls: each is part 0, then the continuations ask for 0 and 1 until the last part.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.status.statusPartNumbers.size() >= 6, waitMs);
+    QCOMPARE(sim.status.statusPartNumbers.mid(0, 6), QList<int>({0, 0, 1, 0, 0, 1}));
+    QTRY_COMPARE_WITH_TIMEOUT(label(w, "label_SN"), QStringLiteral("001aff03"), waitMs);
 }
 
 void TestMonitorE2E::silentStationGoesDownThenLost()
@@ -308,9 +329,10 @@ void TestMonitorE2E::pollingAndCountersOverStations()
 // VELMAR_SCREENSHOT; skipped in the normal run.
 void TestMonitorE2E::screenshot()
 {
-    const QString target = qEnvironmentVariable("VELMAR_SCREENSHOT");
-    if (target.isEmpty())
+    if (qEnvironmentVariable("VELMAR_SCREENSHOT").isEmpty())
         QSKIP("set VELMAR_SCREENSHOT to the PNG to write");
+    // Resolved before the fixture moves into its own folder.
+    const QString target = QFileInfo(qEnvironmentVariable("VELMAR_SCREENSHOT")).absoluteFilePath();
 
     MwFixture f;
     StationSim first, second;
@@ -322,6 +344,12 @@ void TestMonitorE2E::screenshot()
         first.status.lamps[i] = char(0x01);
     first.status.revision = 6;
     second.status.stationStatus = 2;
+    // Look as the program does: its 8-point DejaVu Sans and its style.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Plastique")))
+        QApplication::setStyle(style);
+    else
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     MAINWINDOW &w = f.build();
     w.show();
     connectStation(f, w, 1);

@@ -108,13 +108,13 @@ void TestStationListFile::exactLines()
     Owned saved;
     saved.list << makeStation("101", "10.0.0.1", "1080", 106);
     // A control character XML cannot carry is left out rather than making the file unreadable.
-    saved.list[0]->setAdditionInfo(QString("a<b>\"c\"&\nd") + QChar(0x01) + "e");
+    saved.list[0]->setAdditionInfo(QString("a<b>\"c\"&\nd") + QChar(0x01) + "e]]>");
     saved.list[0]->setLastTime("17");
     QCOMPARE(StationListFile::toXml(saved.list),
              QString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<data>\n"
                      " <atc id=\"101\" ip=\"10.0.0.1:1080\" slaveadr=\"1\" type=\"106\" lasttime=\"17\" stat=\"1\""
-                     " settingtransspeed=\"1\" maxmsglength=\"16000\" additionInfo=\"a&lt;b&gt;&quot;c&quot;&amp;&#xa;de\"/>\n"
+                     " settingtransspeed=\"1\" maxmsglength=\"16000\" additionInfo=\"a&lt;b>&quot;c&quot;&amp;&#xa;de]]&gt;\"/>\n"
                      "</data>\n"));
 }
 

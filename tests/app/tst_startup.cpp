@@ -1,0 +1,145 @@
+#include "programinfo.h"
+#include "scriptedseam.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void style();
+    void missingFontWarns();
+    void fontInstalledAtEightPoints();
+    void mainWindowShown();
+    void scriptedBoxes();
+    void scriptedDialogsFilesProcesses();
+
+private:
+    QTemporaryDir m_dir;   // current folder and program folder: settings and logs land here
+    QString m_oldCwd;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    platform::overrideProgramFolder(m_dir.path());
+}
+
+void TestStartup::cleanupTestCase()
+{
+    QDir::setCurrent(m_oldCwd);
+    platform::overrideProgramFolder(QString());
+}
+
+void TestStartup::style()
+{
+    applyAppStyle(*qApp);
+    const QString name = qApp->style()->objectName().toLower();
+    QVERIFY2(name == "plastique" || name == "fusion", qPrintable(name));
+}
+
+void TestStartup::missingFontWarns()
+{
+    platform::ScriptedSeam seam;
+    QVERIFY(!installAppFont(":/no-such-font.ttf"));
+    QCOMPARE(seam.boxes.size(), 1);
+    QCOMPARE(seam.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(seam.boxes[0].title, QString("ВЕЛМАР"));
+    QCOMPARE(seam.boxes[0].text, QString("Не удалось установить шрифт!"));
+    QCOMPARE(seam.boxes[0].buttons, QStringList{"OK"});
+    QVERIFY(QApplication::windowIcon().isNull());
+}
+
+void TestStartup::fontInstalledAtEightPoints()
+{
+    const QString font = QFINDTESTDATA("../../src/resources/DejaVuSans.ttf");
+    QVERIFY(!font.isEmpty());
+    platform::ScriptedSeam seam;
+    QVERIFY(installAppFont(font));
+    QVERIFY(seam.boxes.isEmpty());
+    QCOMPARE(QApplication::font().family(), QString("DejaVu Sans"));
+    QCOMPARE(QApplication::font().pointSize(), 8);
+}
+
+void TestStartup::mainWindowShown()
+{
+    platform::ScriptedSeam seam;
+    std::unique_ptr<QWidget> window = showMainWindow();
+    QCOMPARE(window->windowTitle(), QString("ВЕЛМАР"));
+    QVERIFY(window->isVisible());
+}
+
+void TestStartup::scriptedBoxes()
+{
+    platform::ScriptedSeam seam;
+    QMessageBox question(QMessageBox::Question, "ВЕЛМАР", "Закрыть программу?");
+    QPushButton *yes = question.addButton("Да", QMessageBox::YesRole);
+    QPushButton *no = question.addButton("Нет", QMessageBox::NoRole);
+    question.setDefaultButton(yes);
+
+    seam.answerBox("Нет");
+    platform::seam().execBox(question);
+    QCOMPARE(question.clickedButton(), no);
+    platform::seam().execBox(question);   // no answer queued: the default button
+    QCOMPARE(question.clickedButton(), yes);
+    seam.answerBox("Может быть");         // no such button: reported, default used
+    platform::seam().execBox(question);
+    QCOMPARE(question.clickedButton(), yes);
+    QCOMPARE(seam.errors.size(), 1);
+
+    seam.answerBox("No");
+    QCOMPARE(platform::showMessage(nullptr, QMessageBox::Warning, "t", "x", QMessageBox::Yes | QMessageBox::No),
+             int(QMessageBox::No));
+
+    QCOMPARE(seam.boxes.size(), 4);
+    QCOMPARE(seam.boxes[0].buttons, QStringList({"Да", "Нет"}));
+    QCOMPARE(seam.boxes[0].clicked, QString("Нет"));
+    QCOMPARE(seam.boxes[1].clicked, QString("Да"));
+    QCOMPARE(seam.boxes[3].clicked, QString("No"));
+    QCOMPARE(seam.pendingBoxAnswers(), 0);
+}
+
+void TestStartup::scriptedDialogsFilesProcesses()
+{
+    {
+        platform::ScriptedSeam seam;
+        QDialog dialog;
+        dialog.setWindowTitle("Настройка");
+        seam.answerDialog([](QDialog &d) { d.accept(); return int(QDialog::Accepted); });
+        QCOMPARE(platform::seam().execDialog(dialog), int(QDialog::Accepted));
+        QCOMPARE(platform::seam().execDialog(dialog), int(QDialog::Rejected));
+        QCOMPARE(seam.dialogs.size(), 2);
+        QCOMPARE(seam.dialogs[0].windowTitle, QString("Настройка"));
+
+        seam.answerFile("/tmp/a.cfg");
+        QCOMPARE(platform::seam().getOpenFileName(nullptr, "Открыть"), QString("/tmp/a.cfg"));
+        QCOMPARE(platform::seam().getSaveFileName(nullptr, "Сохранить"), QString());
+        QCOMPARE(seam.files.size(), 2);
+        QCOMPARE(seam.files[1].kind, QString("save"));
+
+        seam.answerProcess(3);
+        QCOMPARE(platform::seam().runProcess("./conv", {"a", "b"}), 3);
+        QCOMPARE(platform::seam().runProcess("./conv", {}), 0);
+        QCOMPARE(seam.processes[0].arguments, QStringList({"a", "b"}));
+        QVERIFY(platform::seam().openUrl(QUrl::fromLocalFile("/tmp/x.html")));
+        QCOMPARE(seam.urls.size(), 1);
+    }
+    // The seam is uninstalled with its destruction; the real one runs a real process.
+    QCOMPARE(platform::seam().runProcess("/bin/sh", {"-c", "exit 4"}), 4);
+    QCOMPARE(platform::seam().runProcess("/no/such/program", {}), -2);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
