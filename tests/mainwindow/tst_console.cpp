@@ -40,6 +40,8 @@ void TestConsole::levelLimit_data()
     QTest::newRow("limit 4, level 4") << QStringLiteral("4") << 4 << true;
     QTest::newRow("default, level 7") << QString() << 7 << true;
     QTest::newRow("default, level 8") << QString() << 8 << false;
+    QTest::newRow("not a number, level 7") << QStringLiteral("abc") << 7 << true;
+    QTest::newRow("zero, level 5") << QStringLiteral("0") << 5 << true;
 }
 
 void TestConsole::levelLimit()
