@@ -427,7 +427,9 @@ void TstMainForm::lamps()
     QCOMPARE(lamp->parentWidget()->objectName(), group);
     QCOMPARE(lamp->geometry(), geometry);
     QCOMPARE(lamp->text(), grayLamp);
-    QCOMPARE(lamp->font().pointSize(), 18);
+    // The bundled font's dot is wider than the original one: at 11 points it fits the label.
+    QCOMPARE(lamp->font().pointSize(), 11);
+    QVERIFY(QFontMetrics(lamp->font()).boundingRect(QChar(0x25CF)).width() <= lamp->width());
     QVERIFY(!lamp->font().bold());
     QCOMPARE(lamp->textFormat(), name == "label_diodWAN" ? Qt::AutoText : Qt::RichText);
     QCOMPARE(lamp->alignment(), topAligned(name) ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
