@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTextCodec>
 
 namespace {
@@ -86,12 +85,7 @@ void AUTHORIZ::on_pushButton_close_clicked()
 
 bool AUTHORIZ::questionYesNo(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    platform::seam().execBox(box);
-    if (box.clickedButton() == yes) {
+    if (platform::askYesNo(this, title, text)) {
         logAction(eventYes, levelAction, QStringLiteral("Push button 'Yes'"),
                   tr("Оператор подтвердил действие"));
         return true;
@@ -103,6 +97,5 @@ bool AUTHORIZ::questionYesNo(const QString &title, const QString &text)
 
 void AUTHORIZ::showError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Ошибка"), text, QMessageBox::Ok, this);
-    platform::seam().execBox(box);
+    platform::showMessage(this, QMessageBox::Warning, tr("Ошибка"), text);
 }

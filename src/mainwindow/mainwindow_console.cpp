@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -79,14 +78,8 @@ void MAINWINDOW::openInfoWindow(QByteArray ATCID, QString windowTitle, QString m
 
 bool questionYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(MAINWINDOW::trUtf8String("Да"), QMessageBox::YesRole);
-    box.addButton(MAINWINDOW::trUtf8String("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    platform::seam().execBox(box);
-
     MainLog *log = Singleton<MainLog>::instance();
-    if (box.clickedButton() == yes) {
+    if (platform::askYesNo(parent, title, text)) {
         log->logWrite(101, 5, "Are you sure - yes", MAINWINDOW::trUtf8String("Оператор подтвердил действие"), true);
         return true;
     }

@@ -99,6 +99,16 @@ int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, c
     return seam().execBox(box);
 }
 
+bool askYesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
+    box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    seam().execBox(box);
+    return box.clickedButton() == yes;
+}
+
 QAbstractButton *defaultAnswerButton(QMessageBox &box)
 {
     if (QAbstractButton *b = box.defaultButton())

@@ -56,6 +56,10 @@ void setSeam(Seam *seam);
 int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// The Yes/No question of every confirmation: buttons "Да" (the default) and "Нет", shown
+// through the seam. True only when "Да" was pressed; callers log the answer themselves.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text);
+
 // The button that answers a box nobody clicks: its default button, else its first
 // accepting one, else its first one; nullptr for a box without buttons.
 QAbstractButton *defaultAnswerButton(QMessageBox &box);

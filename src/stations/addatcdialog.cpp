@@ -9,7 +9,6 @@
 
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -89,12 +88,7 @@ bool ADDATCDIALOG::checkIP(const QString &text)
 
 bool ADDATCDIALOG::askQuestion(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    platform::seam().execBox(box);
-    if (box.clickedButton() == yes) {
+    if (platform::askYesNo(this, title, text)) {
         logEvent(209, 5, QStringLiteral("Push button 'Yes'"), tr("Оператор подтвердил действие"));
         return true;
     }
@@ -104,8 +98,7 @@ bool ADDATCDIALOG::askQuestion(const QString &title, const QString &text)
 
 void ADDATCDIALOG::showError(const QString &text, const char *source, QWidget *focus)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Ошибка"), text, QMessageBox::Ok, this);
-    platform::seam().execBox(box);
+    platform::showMessage(this, QMessageBox::Warning, tr("Ошибка"), text);
     logEvent(207, 3, QString::fromLatin1(source), text);
     focus->setFocus();
 }
