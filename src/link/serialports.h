@@ -141,6 +141,7 @@ private:
     bool answeredFlag(const QByteArray &ATCIDent);          // adds the flag (true) when missing
     void setAnswered(const QByteArray &ATCIDent, bool answered);
     void removeQueueEntry(int index);
+    void newHead();                                         // full resend allowance for the head
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
     QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
@@ -188,10 +189,6 @@ private:
     void parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent);              // 0x46
     void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent);           // 0x47
     void parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x49
-    void decodeLogInfo(const QByteArray &msg, const QByteArray &ATCIDent);             // data code 1
-    void decodeDetailedState(const QByteArray &msg, const QByteArray &ATCIDent);       // data code 4
-    void decodeATSCRC(const QByteArray &msg, const QByteArray &ATCIDent);              // data code 6
-    void decodeDATSStartTime(const QByteArray &msg, const QByteArray &ATCIDent);       // data code 7
     void emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent);
     friend class tst_status;
     friend class tst_logs;

@@ -123,9 +123,13 @@ ConfigAnswer decodeConfigAnswer(const QByteArray &msg, int ATCType)
         a.components.append(ConfigComponent{nameText(name), {}});
         int params = 0;
         quint8 params8 = 0;
-        const bool haveCount = (ATCType == StationType103) ? r.byte(params8) : r.word(params);
-        if (ATCType == StationType103)
+        bool haveCount = false;
+        if (ATCType == StationType103) {
+            haveCount = r.byte(params8);
             params = params8;
+        } else {
+            haveCount = r.word(params);
+        }
         if (!haveCount) {
             a.truncated = true;
             return a;

@@ -4,16 +4,17 @@
 #include "serialports.h"
 
 #include "logrecord.h"
-#include "statusrecord.h"
+#include "statusrecord_p.h"
 
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 
-namespace {
+using statusrecord::detail::byteAt;
+using statusrecord::detail::levelError;
+using statusrecord::detail::levelInfo;
+using statusrecord::detail::levelWarning;
 
-constexpr int levelInfo = 5;
-constexpr int levelWarning = 4;
-constexpr int levelError = 3;
+namespace {
 
 int intSetting(const QString &key, int def)
 {
@@ -29,11 +30,6 @@ statusrecord::ClockSettings clockSettings()
     clock.timingError = uint(qMax(0, intSetting(QStringLiteral("timingError"), 60)));
     clock.nowUtc = QDateTime::currentDateTimeUtc();
     return clock;
-}
-
-quint8 byteAt(const QByteArray &bytes, int index)
-{
-    return static_cast<quint8>(bytes.at(index));
 }
 
 } // namespace
@@ -82,34 +78,6 @@ void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCID
     emitStatusOutputs(statusrecord::readStatus(msg, clockSettings()), ATCIDent);
 }
 
-void SERIALPORTS::decodeLogInfo(const QByteArray &msg, const QByteArray &ATCIDent)
-{
-    statusrecord::StatusOutputs out;
-    statusrecord::decodeLogInfo(msg, out);
-    emitStatusOutputs(out, ATCIDent);
-}
-
-void SERIALPORTS::decodeDetailedState(const QByteArray &msg, const QByteArray &ATCIDent)
-{
-    statusrecord::StatusOutputs out;
-    statusrecord::decodeDetailedState(msg, clockSettings(), out);
-    emitStatusOutputs(out, ATCIDent);
-}
-
-void SERIALPORTS::decodeATSCRC(const QByteArray &msg, const QByteArray &ATCIDent)
-{
-    statusrecord::StatusOutputs out;
-    statusrecord::decodeATSCRC(msg, out);
-    emitStatusOutputs(out, ATCIDent);
-}
-
-void SERIALPORTS::decodeDATSStartTime(const QByteArray &msg, const QByteArray &ATCIDent)
-{
-    statusrecord::StatusOutputs out;
-    statusrecord::decodeDATSStartTime(msg, out);
-    emitStatusOutputs(out, ATCIDent);
-}
-
 void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
 {
     const int end = statusrecord::payloadEnd(msg);
@@ -119,14 +87,9 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
     }
     const quint8 status = byteAt(msg, 4);
     emit changeDATCStat(status, ATCIDent);
-    switch (status) {
-    case 1: emit WriteInConsole(levelInfo, QStringLiteral("ЦАТС статус: 'В работе' (1)"), ATCIDent); break;
-    case 2: emit WriteInConsole(levelWarning, QStringLiteral("ЦАТС статус: 'Предупреждение' (2)"), ATCIDent); break;
-    case 3: emit WriteInConsole(levelError, QStringLiteral("ЦАТС статус: 'Ошибка' (3)"), ATCIDent); break;
-    default:
-        emit WriteInConsole(levelError, QStringLiteral("ЦАТС статус не определен: %1").arg(status), ATCIDent);
-        break;
-    }
+    // The same lines as the status answer's, but a warning is reported as one here.
+    const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
+    emit WriteInConsole(status == 2 ? levelWarning : line.level, line.text, ATCIDent);
 }
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)

@@ -40,10 +40,22 @@ StatusOutput stateLine(const QString &title, quint8 value)
     }
 }
 
-
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// Year within the century, month, day, hour, minute, second; invalid when they are not a
+// date and time of this century.
+QDateTime fromSixBytes(const QByteArray &six, Qt::TimeSpec spec)
+{
+    if (six.size() < clockSize || byteAt(six, 0) > 99)
+        return QDateTime();
+    const QDate date(2000 + byteAt(six, 0), byteAt(six, 1), byteAt(six, 2));
+    const QTime time(byteAt(six, 3), byteAt(six, 4), byteAt(six, 5));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, spec);
 }
 
 } // namespace
@@ -137,13 +149,7 @@ void decodeATSCRC(const QByteArray &frame, StatusOutputs &out)
 
 QDateTime startTimeFromBytes(const QByteArray &six)
 {
-    if (six.size() < startTimeSize)
-        return QDateTime();
-    const QDate date(2000 + byteAt(six, 0), byteAt(six, 1), byteAt(six, 2));
-    const QTime time(byteAt(six, 3), byteAt(six, 4), byteAt(six, 5));
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time);
+    return fromSixBytes(six, Qt::LocalTime);
 }
 
 void decodeDATSStartTime(const QByteArray &frame, StatusOutputs &out)
@@ -321,13 +327,7 @@ void decodeDATSType(const QByteArray &data, StatusOutputs &out)
 void decodeDATSTime(const QByteArray &clockBytes, quint8 timeZone, const ClockSettings &clock,
                     StatusOutputs &out)
 {
-    QDateTime station;
-    if (clockBytes.size() >= clockSize && byteAt(clockBytes, 0) <= 99) {
-        const QDate date(2000 + byteAt(clockBytes, 0), byteAt(clockBytes, 1), byteAt(clockBytes, 2));
-        const QTime time(byteAt(clockBytes, 3), byteAt(clockBytes, 4), byteAt(clockBytes, 5));
-        if (date.isValid() && time.isValid())
-            station = QDateTime(date, time, Qt::UTC);
-    }
+    const QDateTime station = fromSixBytes(clockBytes, Qt::UTC);
 
     const int msk = clock.mskTimeZone;
     const int shift = int(timeZone) - msk;

@@ -497,6 +497,9 @@ void tst_status::statusAnswers_data()
     QTest::newRow("start time not a date") << statusFrame(1, 1, 7, QByteArray::fromHex("170d01000000")) << QStringList{"marker 1", "stat 1", ok,
         "console 5 Код данных: 'Дата и время начала работы ЦАТС' (7)",
         "console 3 Дата и время начала работы ЦАТС недопустимы: 17 0d 01 00 00 00", "start "};
+    QTest::newRow("start year byte 100") << statusFrame(1, 1, 7, QByteArray::fromHex("640102030405")) << QStringList{"marker 1", "stat 1", ok,
+        "console 5 Код данных: 'Дата и время начала работы ЦАТС' (7)",
+        "console 3 Дата и время начала работы ЦАТС недопустимы: 64 01 02 03 04 05", "start "};
     QTest::newRow("start time cut") << statusFrame(1, 1, 7, QByteArray::fromHex("1703")) << QStringList{"marker 1", "stat 1", ok,
         "console 5 Код данных: 'Дата и время начала работы ЦАТС' (7)",
         "console 3 Дата и время начала работы ЦАТС неполные: 2 байт из 6"};
