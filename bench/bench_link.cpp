@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "encoders.h"
 #include "initServices/settingsservice.h"

@@ -5,11 +5,14 @@
 #include <QTcpSocket>
 #include <QTime>
 
+#include "datsmsg.h"
+
 namespace {
 
-constexpr int HeadSize = 4;                 // station byte, code, two length bytes
-constexpr int FrameOverhead = 6;            // head and two CRC bytes
-constexpr int WriteTraceLimit = 199;        // longer frames are traced by their first digits
+constexpr int HeadSize = DATSMsg::HeaderSize;
+// Longer frames are traced by their first digits: written and spoiled frames above 199
+// bytes, good received frames only above 19999.
+constexpr int TraceLimit = 199;
 constexpr int ReadTraceLimit = 19999;
 constexpr int BigTraceDigits = 100;
 
@@ -152,7 +155,7 @@ bool Client::writeMsg(const QByteArray &msg)
     if (!socket || !socket->isOpen() || !connected)
         return false;
     const QByteArray frame = msg + crc.getCRC16(msg);
-    traceFrame("WRITE |", "hh:mm:ss.zzz", maskedHex(frame), frame.size(), WriteTraceLimit);
+    traceFrame("WRITE |", "hh:mm:ss.zzz", maskedHex(frame), frame.size(), TraceLimit);
     const qint64 written = socket->write(frame);
     socket->flush();
     return written == frame.size();
@@ -164,14 +167,14 @@ void Client::slotReadyRead()
         buffer.append(socket->readAll());
 
     // Every complete frame of the buffer goes up in order; a partial rest waits for more.
-    while (socket && buffer.size() >= HeadSize) {
-        const int frameSize = ((byteAt(buffer, 2) << 8) | byteAt(buffer, 3)) + FrameOverhead;
-        if (buffer.size() < frameSize)
+    while (socket) {
+        const int frameSize = DATSMsg::expectedFrameLength(buffer);     // -1 until 4 bytes are there
+        if (frameSize < 0 || buffer.size() < frameSize)
             return;
         const QByteArray frame = buffer.left(frameSize);
         const QString hex = QString::fromLatin1(frame.toHex());
         if (!crc.checkCRC16(frame)) {
-            traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), WriteTraceLimit);
+            traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), TraceLimit);
             // The length field of a spoiled frame cannot be trusted: start afresh.
             buffer.clear();
             return;

@@ -56,13 +56,14 @@ QByteArray DATSMsg::lengthBytes(int value)
 
 QByteArray DATSMsg::build(quint8 station, quint8 function, const QByteArray &payload)
 {
-    const QByteArray body = payload.left(MaxPayload);
+    // An oversized payload is kept whole: its length field then disagrees with it, and the
+    // queue refuses the frame with a reason instead of sending a silently cut one.
     QByteArray frame;
-    frame.reserve(HeaderSize + body.size() + CrcSize);
+    frame.reserve(HeaderSize + payload.size() + CrcSize);
     frame.append(static_cast<char>(station));
     frame.append(static_cast<char>(function));
-    frame.append(lengthBytes(body.size()));
-    frame.append(body);
+    frame.append(lengthBytes(payload.size() & MaxPayload));
+    frame.append(payload);
     return frame;
 }
 

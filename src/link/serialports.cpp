@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "client.h"
 #include "datsmsg.h"
 #include "initServices/settingsservice.h"
@@ -92,21 +94,24 @@ QString SERIALPORTS::frameFault(const QByteArray &msg, const QByteArray &ATCIDen
     return QString();
 }
 
-void SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent)
+bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent)
 {
     const QString fault = frameFault(msg, ATCIDent);
     if (!fault.isEmpty()) {
         emit WriteInConsole(ConsoleError, fault, ATCIDent);
-        return;
+        return false;
     }
     // Fragments of a service information file may repeat byte for byte and are all needed.
     if (DATSMsg::functionCode(msg) != code(DATSFunction::ServiceInfo)) {
         for (int i = 0; i < queueMessages.size(); ++i)
             if (queueMessages.at(i) == msg && queueATCIDents.at(i) == ATCIDent)
-                return;
+                return true;
     }
     queueMessages.append(msg);
     queueATCIDents.append(ATCIDent);
+    if (queueMessages.size() == 1)
+        newHead();
+    return true;
 }
 
 void SERIALPORTS::restartTimer(int interval)
@@ -114,16 +119,21 @@ void SERIALPORTS::restartTimer(int interval)
     sendTimer->start(interval > 0 ? interval : sendInterval());
 }
 
+void SERIALPORTS::newHead()
+{
+    // A new head gets the full allowance: its first send is not counted as a resend, even
+    // when its station's previous request went unanswered and was dropped.
+    retryCounter = 0;
+    if (!queueATCIDents.isEmpty())
+        setAnswered(queueATCIDents.first(), true);
+}
+
 void SERIALPORTS::removeQueueEntry(int index)
 {
     queueMessages.removeAt(index);
     queueATCIDents.removeAt(index);
-    if (index == 0) {
-        // A new head gets the full allowance: its first send is not counted as a resend.
-        retryCounter = 0;
-        if (!queueATCIDents.isEmpty())
-            setAnswered(queueATCIDents.first(), true);
-    }
+    if (index == 0)
+        newHead();
 }
 
 void SERIALPORTS::dropStationRequests(const QByteArray &ATCIDent)
@@ -135,6 +145,7 @@ void SERIALPORTS::dropStationRequests(const QByteArray &ATCIDent)
     if (operationATCIDent == ATCIDent) {
         configWriteRunning = false;
         serviceInfoRunning = false;
+        operationFrameRefused = false;
     }
 }
 
@@ -187,13 +198,16 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 
 void SERIALPORTS::finishOperations()
 {
+    // An operation one of whose frames was refused did not complete: no success notice.
     if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
         configWriteRunning = false;
-        emit takeAll(tr("Запись конфигурации в ЦАТС завершена"));
+        if (!std::exchange(operationFrameRefused, false))
+            emit takeAll(tr("Запись конфигурации в ЦАТС завершена"));
     }
     if (serviceInfoRunning && !queueATCIDents.contains(operationATCIDent)) {
         serviceInfoRunning = false;
-        emit takeAll(tr("Отправка служебной информации в ЦАТС завершена"));
+        if (!std::exchange(operationFrameRefused, false))
+            emit takeAll(tr("Отправка служебной информации в ЦАТС завершена"));
     }
 }
 
@@ -213,7 +227,6 @@ void SERIALPORTS::writeByTimer()
         emit lostConnection(h);
         dropStationRequests(h);
         retryCounter = 0;
-        setAnswered(h, true);   // its next request starts afresh
     } else {
         ++retryCounter;
         writeMsg(head, h);

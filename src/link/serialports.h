@@ -33,7 +33,8 @@ public:
     ~SERIALPORTS() override;
 
     // ---- queue, send timer, digests, connections ----
-    void addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent);
+    // False when the frame was refused (a level-3 console line says why).
+    bool addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent);
     QByteArray getSvertka(const QByteArray &ATCIDent) const;
     void restartTimer(int interval);
     void writeMsg(const QByteArray &msg, const QByteArray &ATCIDent);
@@ -161,6 +162,7 @@ private:
     QByteArray longWaitMessage;
     bool configWriteRunning = false;
     bool serviceInfoRunning = false;
+    bool operationFrameRefused = false;  // a frame of the running write or transfer was not queued
     QByteArray operationATCIDent;
     QString component;
     QList<QByteArray> answeredATCIDents;

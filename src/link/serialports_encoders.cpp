@@ -105,9 +105,10 @@ void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent
 {
     serviceInfoRunning = true;
     operationATCIDent = ATCIDent;
-    addMsgInQueue(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent), fileContent, firstMsgSign,
-                                        msgsCountMarker, lastMsgSign, serviceInfoCode),
-                  ATCIDent);
+    if (!addMsgInQueue(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent), fileContent, firstMsgSign,
+                                             msgsCountMarker, lastMsgSign, serviceInfoCode),
+                       ATCIDent))
+        operationFrameRefused = true;
 }
 
 void SERIALPORTS::sendReqRebootDATS(quint8 slaveAdr, const QByteArray &ATCIDent)
@@ -126,7 +127,8 @@ void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
                                                 curParamName, curParamValue, serviceBlock);
     if (curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0)
         longWaitMessage = frame;
-    addMsgInQueue(frame, ATCIDent);
+    if (!addMsgInQueue(frame, ATCIDent))
+        operationFrameRefused = true;
 }
 
 void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDent, int firstMsgSign,
@@ -142,7 +144,8 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
     // answer may take a while.
     if (!curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock)
         longWaitMessage = frame;
-    addMsgInQueue(frame, ATCIDent);
+    if (!addMsgInQueue(frame, ATCIDent))
+        operationFrameRefused = true;
     fragmentSequence = (fragmentSequence >= 255) ? 0 : fragmentSequence + 1;
 }
 

@@ -54,6 +54,7 @@ private slots:
     void silentStationsEachGetTheirAllowance();
     void endNoticeOnlyWhenDrained_data();
     void endNoticeOnlyWhenDrained();
+    void refusedFrameEndsWriteWithoutNotice();
     void answerRemovesOnlyItsOwnStationsHead();
     void answerWithoutDecoder();
     void exceptionAnswer_data();
@@ -205,6 +206,17 @@ void tst_queue::silentStationsEachGetTheirAllowance()
     QCOMPARE(lost.count(), 2);
     QVERIFY(link.queueMessages.isEmpty());
     QCOMPARE(sent.count(), 0);
+
+    // A's unanswered request is cancelled; its next request still gets the full allowance.
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.writeByTimer();
+    link.clearATCQueue(IdentA);
+    link.addMsgInQueue(request(0x48), IdentA);
+    for (int tick = 1; tick <= 4; ++tick)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 2);
+    link.writeByTimer();
+    QCOMPARE(lost.count(), 3);
 }
 
 void tst_queue::endNoticeOnlyWhenDrained_data()
@@ -241,6 +253,25 @@ void tst_queue::endNoticeOnlyWhenDrained()
     if (notices)
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
     QVERIFY(!link.serviceInfoRunning);
+}
+
+void tst_queue::refusedFrameEndsWriteWithoutNotice()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    // The first packed message is too big for the length field; the second goes out.
+    link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x'));
+    link.sendReqSetParamFast(1, IdentA, 0, QByteArray::fromHex("0101") + QByteArray("small"));
+    QCOMPARE(link.queueMessages.size(), 1);
+    QCOMPARE(consoleLines(console, 3).size(), 1);
+
+    link.writeByTimer();
+    link.slot_insertInBuf(answer(IdentA, 0x42, QByteArray::fromHex("01")), IdentA, 102);
+    link.writeByTimer();
+    QCOMPARE(done.count(), 0);
+    QVERIFY(!link.configWriteRunning);
 }
 
 void tst_queue::answerRemovesOnlyItsOwnStationsHead()

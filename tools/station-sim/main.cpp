@@ -48,9 +48,10 @@ bool parseStation(const QString &text, StationOptions &out)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     bool ok = true;
-    out.port = quint16(parts.value(0).toUInt(&ok));
-    if (!ok)
+    const uint port = parts.value(0).toUInt(&ok);
+    if (!ok || port > 0xFFFF)
         return false;
+    out.port = quint16(port);
     if (parts.size() > 1)
         out.stationByte = parts.at(1).toInt(&ok);
     if (ok && parts.size() > 2)

@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "crc16.h"
+#include "datsmsg.h"
 
 namespace {
 
-constexpr int FrameOverhead = 6;            // station byte, code, two length bytes, two CRC bytes
-constexpr int HeadSize = 4;
+constexpr int HeadSize = DATSMsg::HeaderSize;
 constexpr quint8 ErrorNoAccess = 6;
 constexpr int DefaultSplitPieces = 3;
 constexpr int SplitGapMs = 30;              // long enough for each piece to arrive in a read of its own
@@ -76,8 +76,11 @@ void StationSim::setStationByte(quint8 stationByte) { station = stationByte; }
 quint8 StationSim::stationByte() const { return station; }
 void StationSim::setStationType(int t)
 {
+    // Both answer modules depend on the type: the status record reports it, the
+    // configuration read counts parameters by it.
     type = t;
-    status.stationType = t;     // the status answer reports it
+    status.stationType = t;
+    ordinary.stationType = t;
 }
 int StationSim::stationType() const { return type; }
 
@@ -161,8 +164,7 @@ QByteArray StationSim::exceptionAnswer(quint8 stationByte, quint8 code, quint8 e
 
 QByteArray StationSim::withCrc(const QByteArray &frameWithoutCrc)
 {
-    CRC16 crc;
-    return frameWithoutCrc + crc.getCRC16(frameWithoutCrc);
+    return DATSMsg::withCRC(frameWithoutCrc);
 }
 
 void StationSim::onNewConnection()
@@ -183,11 +185,12 @@ void StationSim::onReadyRead(QTcpSocket *socket)
 {
     if (!buffers.contains(socket))
         return;
-    QByteArray &buf = buffers[socket];
-    buf.append(socket->readAll());
-    while (buf.size() >= HeadSize) {
-        const int frameSize = ((byteAt(buf, 2) << 8) | byteAt(buf, 3)) + FrameOverhead;
-        if (buf.size() < frameSize)
+    buffers[socket].append(socket->readAll());
+    // Answering, or a receiver of frameReceived, may close the connection: look it up anew.
+    while (buffers.contains(socket)) {
+        QByteArray &buf = buffers[socket];
+        const int frameSize = DATSMsg::expectedFrameLength(buf);        // -1 until 4 bytes are there
+        if (frameSize < 0 || buf.size() < frameSize)
             break;
         const QByteArray frame = buf.left(frameSize);
         buf.remove(0, frameSize);
@@ -198,9 +201,8 @@ void StationSim::onReadyRead(QTcpSocket *socket)
             ++badCrc;
             continue;
         }
-        handleFrame(socket, frame);
-        if (!buffers.contains(socket))      // closed while answering
-            return;
+        if (buffers.contains(socket))
+            handleFrame(socket, frame);
     }
 }
 
