@@ -1,5 +1,7 @@
 #include "settingsservice.h"
 
+#include "logfiles.h"
+
 #include "programinfo.h"
 
 #include <QDir>
@@ -114,6 +116,11 @@ QString SettingsService::getSettings(const QString &key, double def)
 bool SettingsService::getSettingsBool(const QString &key, bool def)
 {
     return getSettings(key, def ? QStringLiteral("true") : QStringLiteral("false")) == QLatin1String("true");
+}
+
+int SettingsService::getPositiveSetting(const QString &key, int def)
+{
+    return logfiles::positiveOr(getSettings(key, double(def)), def);
 }
 
 void SettingsService::setSettings(const QString &key, const QString &value)

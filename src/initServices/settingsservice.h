@@ -19,6 +19,9 @@ public:
     QString getSettings(const QString &key, double def);
     // getSettings with "true"/"false"; true when the value reads "true".
     bool getSettingsBool(const QString &key, bool def);
+    // A count, size or period that must be a positive whole number: anything else (0 would
+    // busy-loop a timer or empty a log) gives def.
+    int getPositiveSetting(const QString &key, int def);
 
     // Into the cache and the file (written out at once).
     void setSettings(const QString &key, const QString &value);

@@ -52,12 +52,8 @@ QByteArray SERIALPORTS::shortToByteArray(int value)
 
 int SERIALPORTS::sendInterval() const
 {
-    bool ok = false;
-    const int ms = Singleton<SettingsService>::instance()
-                       ->getSettings(QLatin1String(SendTimerKey), double(SendTimerDefault))
-                       .trimmed().toInt(&ok);
-    // 0 would fire at every pass of the event loop.
-    return ok && ms > 0 ? ms : SendTimerDefault;
+    return Singleton<SettingsService>::instance()->getPositiveSetting(QLatin1String(SendTimerKey),
+                                                                      SendTimerDefault);
 }
 
 QByteArray SERIALPORTS::getSvertka(const QByteArray &ATCIDent) const

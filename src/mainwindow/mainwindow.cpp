@@ -189,22 +189,9 @@ void MAINWINDOW::startMainTimeTimer()
     timer->start(mainTimeTimerMs);
 }
 
-namespace {
-
-// A period setting in seconds; anything but a positive whole number gives the default
-// (0 would make the timer fire on every pass of the event loop).
-int pollSeconds(const QString &key)
-{
-    bool ok = false;
-    const int seconds = settings()->getSettings(key, QString::number(defaultPollSeconds)).toInt(&ok);
-    return (ok && seconds > 0) ? seconds : defaultPollSeconds;
-}
-
-} // namespace
-
 void MAINWINDOW::startStatusTimer()
 {
-    const int seconds = pollSeconds(QStringLiteral("statusTimer"));
+    const int seconds = settings()->getPositiveSetting(QStringLiteral("statusTimer"), defaultPollSeconds);
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckStatusAllDATS);
     statusTimer->start(seconds * 1000);
@@ -212,7 +199,7 @@ void MAINWINDOW::startStatusTimer()
 
 void MAINWINDOW::startStatusConnectTimer()
 {
-    const int seconds = pollSeconds(QStringLiteral("statusConnectTimer"));
+    const int seconds = settings()->getPositiveSetting(QStringLiteral("statusConnectTimer"), defaultPollSeconds);
     statusConnectTimer = new QTimer(this);
     connect(statusConnectTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckConnectStatusAllDATS);
     statusConnectTimer->start(seconds * 1000);

@@ -46,11 +46,8 @@ void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
         if (!date.isValid())
             continue;
         // Anything but a positive number of days would wipe the whole history.
-        bool ok = false;
-        int life = settings->getSettings(QStringLiteral("userLog_lifeTime"), QString::number(defaultUserLogLifeDays))
-                       .toInt(&ok);
-        if (!ok || life <= 0)
-            life = defaultUserLogLifeDays;
+        const int life = Singleton<SettingsService>::instance()->getPositiveSetting(
+            QStringLiteral("userLog_lifeTime"), defaultUserLogLifeDays);
 
         if (today.daysTo(date) >= -life)
             continue;

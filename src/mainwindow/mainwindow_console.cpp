@@ -2,7 +2,6 @@
 
 #include "questionyesno.h"
 
-#include "initServices/logfiles.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -24,9 +23,8 @@ void MAINWINDOW::writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex
     if (atcIndex < 0 || atcIndex >= atcList.size())
         return;
     // A level that is not a positive number would silence the station's log: take the default.
-    const int limit = logfiles::positiveOr(Singleton<SettingsService>::instance()->getSettings(
-                                               QStringLiteral("msgLevelAccess_ATClog"), QStringLiteral("7")),
-                                           7);
+    const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
+        QStringLiteral("msgLevelAccess_ATClog"), 7);
     if (msgLevel > limit)
         return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));

@@ -22,16 +22,6 @@ MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 const int defaultTemporarilyOutOfConnect = 30;
 const int defaultConnectionLostTime = 60;
 
-// A limit setting in seconds; anything but a positive whole number gives the default
-// (0 would mark every station as down at each check).
-quint32 limitSeconds(const char *key, int def)
-{
-    bool ok = false;
-    const int value = Singleton<SettingsService>::instance()
-                          ->getSettings(QLatin1String(key), QString::number(def)).toInt(&ok);
-    return quint32((ok && value > 0) ? value : def);
-}
-
 } // namespace
 
 // ---- status polling ----
@@ -91,8 +81,12 @@ void MAINWINDOW::TakeStatusMarker(quint8 lastMsg, QByteArray ATCID)
 
 void MAINWINDOW::slotCheckConnectStatusAllDATS()
 {
-    const quint32 temporarilyOut = limitSeconds("TemporarilyOutOfConnect", defaultTemporarilyOutOfConnect);
-    const quint32 lost = limitSeconds("ConnectionLostTime", defaultConnectionLostTime);
+    // A limit of 0 would mark every station as down at each check.
+    SettingsService *settings = Singleton<SettingsService>::instance();
+    const quint32 temporarilyOut = quint32(settings->getPositiveSetting(
+        QStringLiteral("TemporarilyOutOfConnect"), defaultTemporarilyOutOfConnect));
+    const quint32 lost =
+        quint32(settings->getPositiveSetting(QStringLiteral("ConnectionLostTime"), defaultConnectionLostTime));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
 
     for (int i = 0; i < atcList.size(); ++i) {

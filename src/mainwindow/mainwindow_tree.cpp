@@ -35,6 +35,27 @@ QString counterText(int count, const char *style)
     return QStringLiteral("<font style='%1'>_%2_</font>").arg(QLatin1String(style)).arg(count);
 }
 
+// Counter labels: all stations / connected ones, then the connected ones by status.
+void showCounters(Ui::MAINWINDOW *ui, const QList<ATC *> &stations)
+{
+    int connected = 0, green = 0, yellow = 0, red = 0;
+    for (const ATC *station : stations) {
+        if (!station->isConnected())
+            continue;
+        ++connected;
+        switch (station->getStat()) {
+        case 1: ++green; break;
+        case 2: ++yellow; break;
+        case 3: ++red; break;
+        default: break;
+        }
+    }
+    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(stations.size()).arg(connected));
+    ui->label_statusLine_2->setText(counterText(green, "color: white; background-color: green"));
+    ui->label_statusLine_3->setText(counterText(yellow, "color: black; background-color: yellow"));
+    ui->label_statusLine_4->setText(counterText(red, "color: white; background-color: red"));
+}
+
 } // namespace
 
 void MAINWINDOW::initATCList()
@@ -86,9 +107,10 @@ void MAINWINDOW::buildATCTree()
     for (int i = 0; i < atcList.size(); ++i) {
         ATC *station = atcList.at(i);
 
-        // "Связь есть" once per return of the link, not on every rebuild.
+        // "Связь есть" once per return of the link, not on every rebuild: the list remembers
+        // the stations whose return is logged until they leave link state 1 again.
         if (station->getLinkState() == ATC::LinkPresent) {
-            if (station->getPrevLinkState() != ATC::LinkPresent && !linkPresentLogged.contains(station)) {
+            if (!linkPresentLogged.contains(station)) {
                 linkPresentLogged.append(station);
                 writeMsgInATSLog(5, tr("Связь есть"), i);
             }
@@ -154,6 +176,18 @@ void MAINWINDOW::printCurrentATCInfo()
         ui->label_error->clear();
         ui->label_SN->clear();
         ui->label_rev->clear();
+        // Nothing of a deleted station may stay on show: its number, link state, relays,
+        // lamps and the counters that still included it.
+        ui->label_ATCnum_2->clear();
+        ui->label_ATC_con_stat->clear();
+        ui->labelRelay1->clear();
+        ui->labelRelay3->clear();
+        for (DiodRecord &diod : diodList) {
+            diod.curBackColor = diod.curFrontColor = QStringLiteral("gray");
+            diod.curBlinkValue = false;
+            diod.blinkPeriod = 0;
+        }
+        showCounters(ui, atcList);
 
         ui->groupBox_failure->setVisible(false);
         for (QLabel *label : {ui->label_20, ui->label_21, ui->label_23, ui->label_24, ui->label_25})
@@ -258,22 +292,7 @@ void MAINWINDOW::printCurrentATCInfo()
     enableEditATC(!stationEditable(s));
     ui->lineEdit_IPPortName->setText(address);
 
-    int connected = 0, green = 0, yellow = 0, red = 0;
-    for (const ATC *station : qAsConst(atcList)) {
-        if (!station->isConnected())
-            continue;
-        ++connected;
-        switch (station->getStat()) {
-        case 1: ++green; break;
-        case 2: ++yellow; break;
-        case 3: ++red; break;
-        default: break;
-        }
-    }
-    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(atcList.size()).arg(connected));
-    ui->label_statusLine_2->setText(counterText(green, "color: white; background-color: green"));
-    ui->label_statusLine_3->setText(counterText(yellow, "color: black; background-color: yellow"));
-    ui->label_statusLine_4->setText(counterText(red, "color: white; background-color: red"));
+    showCounters(ui, atcList);
 }
 
 QString MAINWINDOW::moscowTimeSuffix()

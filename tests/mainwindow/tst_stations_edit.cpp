@@ -204,6 +204,10 @@ void TestStationsEdit::deleteOnlyStation()
     f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 104);
     MAINWINDOW &w = f.build();
     QCOMPARE(label(w, "label_ATCnum"), QStringLiteral("101"));
+    QMetaObject::invokeMethod(&w, "slot_setDiodNewValue",
+                              Q_ARG(QByteArray, MainWindowPeer::atcList(w).at(0)->getATCIDent()), Q_ARG(int, 0),
+                              Q_ARG(QString, QStringLiteral("red")), Q_ARG(QString, QStringLiteral("red")),
+                              Q_ARG(bool, false), Q_ARG(int, 0));
 
     scriptDelete(f, QStringLiteral("101"));
     MainWindowPeer::action(w, "action_DelATC")->trigger();
@@ -215,8 +219,12 @@ void TestStationsEdit::deleteOnlyStation()
         QVERIFY2(!MainWindowPeer::action(w, name)->isEnabled(), name);
     QVERIFY(!w.findChild<QMenu *>(QStringLiteral("menu_2"))->isEnabled());
     QVERIFY(!w.findChild<QMenu *>(QStringLiteral("menu_5"))->isEnabled());
-    for (const char *name : {"label_ATCnum", "label_IPAddress", "label_workMode", "label_SN", "label_12"})
+    for (const char *name : {"label_ATCnum", "label_IPAddress", "label_workMode", "label_SN", "label_12",
+                             "label_ATCnum_2", "label_ATC_con_stat"})
         QVERIFY2(label(w, name).isEmpty(), name);
+    // Nothing of the deleted station stays: counters and lamps as for no station.
+    QCOMPARE(label(w, "label_statusLine"), QStringLiteral("0/0"));
+    QCOMPARE(MainWindowPeer::diodList(w)[0].curFrontColor, QStringLiteral("gray"));
     QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_IPPortName"))->text().isEmpty());
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("label_20"))->isVisibleTo(&w));
     QVERIFY(!w.findChild<QWidget *>(QStringLiteral("groupBox_failure"))->isVisibleTo(&w));
