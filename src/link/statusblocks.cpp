@@ -2,7 +2,7 @@
 // error code, data network counters and relays.
 #include "statusrecord_p.h"
 
-#include <iterator>
+#include <cstddef>
 
 namespace statusrecord {
 
@@ -109,6 +109,20 @@ uint hexCounter(const QByteArray &bytes)
     return ok ? value : 0;
 }
 
+struct BlockStateText { const char *name; bool error; };
+
+// A state byte outside its table is an error of its own.
+template <std::size_t N>
+void appendBlockState(const BlockStateText (&states)[N], quint8 state, const QString &known,
+                      const QString &unknown, StatusOutputs &out)
+{
+    if (state < N)
+        out.append(console(states[state].error ? levelError : levelInfo,
+                           known.arg(QString::fromUtf8(states[state].name)).arg(state)));
+    else
+        out.append(console(levelError, unknown.arg(state)));
+}
+
 } // namespace
 
 StatusOutput decodeDiodes(quint8 code, int diodNumber)
@@ -197,8 +211,7 @@ void decodeBlockState(const QByteArray &descriptor, StatusOutputs &out)
 {
     if (descriptor.size() < descriptorSize)
         return;
-    struct State { const char *name; bool error; };
-    static const State states[] = {
+    static const BlockStateText states[] = {
         {"Не определено", true},
         {"Инициализация и контроль", false},
         {"Инициализация и контроль успешно выполнен", false},
@@ -210,21 +223,15 @@ void decodeBlockState(const QByteArray &descriptor, StatusOutputs &out)
         {"Переход в предписанный режим успешно завершен", false},
         {"Ошибка на этапе перехода в предписанный режим", true},
     };
-    const quint8 state = byteAt(descriptor, 4);
-    if (state < std::size(states))
-        out.append(console(states[state].error ? levelError : levelInfo,
-                           QStringLiteral("Текущее состояние блока: '%1' (%2)")
-                               .arg(QString::fromUtf8(states[state].name)).arg(state)));
-    else
-        out.append(console(levelError, QStringLiteral("Текущее состояние блока не определено: %1").arg(state)));
+    appendBlockState(states, byteAt(descriptor, 4), QStringLiteral("Текущее состояние блока: '%1' (%2)"),
+                     QStringLiteral("Текущее состояние блока не определено: %1"), out);
 }
 
 void decodePSSBlockState(const QByteArray &descriptor, quint8 stationType, StatusOutputs &out)
 {
     if (descriptor.size() < pssDescriptorSize)
         return;
-    struct State { const char *name; bool error; };
-    static const State states[] = {
+    static const BlockStateText states[] = {
         {"Не определено", true},
         {"Инициализация и контроль", false},
         {"Инициализация и контроль успешно выполнен", false},
@@ -247,13 +254,8 @@ void decodePSSBlockState(const QByteArray &descriptor, quint8 stationType, Statu
         {"Переход в предписанный режим успешно завершен", false},
         {"Ошибка на этапе перехода в предписанный режим", true},
     };
-    const quint8 state = byteAt(descriptor, 4);
-    if (state < std::size(states))
-        out.append(console(states[state].error ? levelError : levelInfo,
-                           QStringLiteral("Текущее состояние блока ПСС: '%1' (%2)")
-                               .arg(QString::fromUtf8(states[state].name)).arg(state)));
-    else
-        out.append(console(levelError, QStringLiteral("Текущее состояние блока ПСС не определено: %1").arg(state)));
+    appendBlockState(states, byteAt(descriptor, 4), QStringLiteral("Текущее состояние блока ПСС: '%1' (%2)"),
+                     QStringLiteral("Текущее состояние блока ПСС не определено: %1"), out);
     decodeErrorsAndCounters(descriptor.mid(descriptorSize, pssDetailSize), stationType, out);
 }
 

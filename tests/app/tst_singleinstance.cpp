@@ -23,6 +23,7 @@ private:
     std::unique_ptr<QProcess> startCopy();
     int startEntries() const;
 
+    QTemporaryDir m_ipcDir;
     QTemporaryDir m_dir;
     QString m_bin;
     std::unique_ptr<QProcess> m_first;
@@ -30,6 +31,10 @@ private:
 
 void TestSingleInstance::initTestCase()
 {
+    // The instance keys live in files of the temporary folder: a private one keeps the test's
+    // copies apart from a workstation that may be running on this machine already.
+    QVERIFY(m_ipcDir.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_ipcDir.path()));
     QVERIFY(m_dir.isValid());
     m_bin = m_dir.filePath("velmar");
     QVERIFY(QFile::copy(VELMAR_BIN, m_bin));

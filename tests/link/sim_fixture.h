@@ -78,6 +78,32 @@ inline bool connectTo(SERIALPORTS &link, StationSim &sim, const QByteArray &dige
     return up.count() > 0 || up.wait(5000);
 }
 
+// Starts the simulator and connects the link to it, as connectTo.
+inline bool listenAndConnect(SERIALPORTS &link, StationSim &sim, const QByteArray &digest = adminDigest())
+{
+    return sim.listen() && connectTo(link, sim, digest);
+}
+
+// Message texts kept by a handler installed with qInstallMessageHandler.
+inline QStringList &traces()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Keeps every message, whatever its type.
+inline void captureAllMessages(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    traces() << msg;
+}
+
+// Keeps the qDebug traces only.
+inline void captureDebugTraces(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtDebugMsg)
+        traces() << msg;
+}
+
 // The console lines of one level recorded by a spy on WriteInConsole.
 inline QStringList consoleLines(const QSignalSpy &spy, int level = -1)
 {

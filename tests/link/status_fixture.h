@@ -5,6 +5,7 @@
 
 #include "link/crc16.h"
 #include "link/serialports.h"
+#include "sim_status.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,24 +18,14 @@ constexpr quint8 stationByte = 1;
 // An answer frame with its CRC: station byte, code, length, payload.
 inline QByteArray answerFrame(quint8 code, const QByteArray &payload)
 {
-    QByteArray f;
-    f.append(char(stationByte));
-    f.append(char(code));
-    f.append(char((payload.size() >> 8) & 0xFF));
-    f.append(char(payload.size() & 0xFF));
-    f.append(payload);
+    const QByteArray f = simAnswerFrame(stationByte, code, payload);
     return f + CRC16::getCRC16(f);
 }
 
 // A status answer: status, unread byte, last-part marker, data code, then the data.
 inline QByteArray statusFrame(quint8 status, quint8 lastMsg, quint8 dataCode, const QByteArray &data = QByteArray())
 {
-    QByteArray p;
-    p.append(char(status));
-    p.append(char(0));
-    p.append(char(lastMsg));
-    p.append(char(dataCode));
-    return answerFrame(0x47, p + data);
+    return answerFrame(0x47, simAnswerHead(status, lastMsg, dataCode) + data);
 }
 
 // The 20 fixed bytes of a detailed record.
@@ -58,14 +49,7 @@ inline QByteArray fixedFields(quint8 type, const QByteArray &clock, quint8 zoneB
 // Clock bytes of a date-time as the station sends them.
 inline QByteArray clockBytes(const QDateTime &t)
 {
-    QByteArray c;
-    c.append(char(t.date().year() - 2000));
-    c.append(char(t.date().month()));
-    c.append(char(t.date().day()));
-    c.append(char(t.time().hour()));
-    c.append(char(t.time().minute()));
-    c.append(char(t.time().second()));
-    return c;
+    return simClockBytes(t);
 }
 
 // A ПСС descriptor: head, then 96 detail bytes in which byte i holds i unless overridden.

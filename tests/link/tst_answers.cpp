@@ -8,6 +8,7 @@
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
 #include "serialports.h"
+#include "status_fixture.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ const QByteArray Ident = QByteArray::fromHex("7f000001043801");
 // An answer frame: station byte 1, the code, the length field, the payload, the CRC.
 QByteArray answer(quint8 code, const QByteArray &payload)
 {
-    QByteArray f;
-    f.append(char(1)).append(char(code)).append(char(payload.size() >> 8)).append(char(payload.size()));
-    f.append(payload);
-    return f + CRC16::getCRC16(f);
+    return statusfixture::answerFrame(code, payload);
 }
 
 QByteArray hex(const char *h) { return QByteArray::fromHex(h); }

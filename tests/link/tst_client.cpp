@@ -8,22 +8,11 @@
 #include "crc16.h"
 #include "encoders.h"
 #include "sim_fixture.h"
+#include "sim_status.h"
 
 using namespace simfixture;
 
 namespace {
-
-QStringList &traces()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureTrace(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type == QtDebugMsg)
-        traces() << msg;
-}
 
 QStringList tracesStartingWith(const QString &tag)
 {
@@ -32,13 +21,6 @@ QStringList tracesStartingWith(const QString &tag)
         if (t.startsWith(tag))
             out << t;
     return out;
-}
-
-QByteArray frameOf(quint8 station, quint8 code, const QByteArray &payload)
-{
-    QByteArray f;
-    f.append(char(station)).append(char(code));
-    return f + SERIALPORTS::shortToByteArray(payload.size()) + payload;
 }
 
 } // namespace
@@ -70,11 +52,12 @@ private slots:
 
 private:
     bool open(Client &client, StationSim &sim);
+    bool listenAndOpen(Client &client, StationSim &sim);
 };
 
 void tst_client::initTestCase()
 {
-    qInstallMessageHandler(captureTrace);
+    qInstallMessageHandler(captureDebugTraces);
 }
 
 void tst_client::init()
@@ -92,6 +75,11 @@ bool tst_client::open(Client &client, StationSim &sim)
     QSignalSpy up(&client, &Client::connectSignal);
     client.openConnection(sim.host(), QString::number(sim.port()), sim.atcIdent(), 104);
     return up.wait(5000);
+}
+
+bool tst_client::listenAndOpen(Client &client, StationSim &sim)
+{
+    return sim.listen() && open(client, sim);
 }
 
 void tst_client::maskedHex_data()
@@ -167,10 +155,9 @@ void tst_client::receivedFrames()
     QFETCH(int, crcErrors);
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : failure == StationSim::Failure::Delay ? 50 : 0);
     Client client;
-    QVERIFY(open(client, sim));
+    QVERIFY(listenAndOpen(client, sim));
     QSignalSpy got(&client, &Client::newDataInBufTCP);
 
     const QByteArray request = encoders::changeWorkMode(1, adminDigest(), 3);
@@ -197,10 +184,9 @@ void tst_client::senderIdentCarriesTheAnswersStationByte()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     sim.setFailure(StationSim::Failure::WrongStation);
     Client client;
-    QVERIFY(open(client, sim));
+    QVERIFY(listenAndOpen(client, sim));
     QSignalSpy got(&client, &Client::newDataInBufTCP);
     QVERIFY(client.writeMsg(encoders::changeWorkMode(1, adminDigest(), 3)));
     QVERIFY(got.wait(5000));
@@ -213,12 +199,11 @@ void tst_client::bigFramesAreTracedByTheirHead()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     Client client;
-    QVERIFY(open(client, sim));
+    QVERIFY(listenAndOpen(client, sim));
     QSignalSpy got(&client, &Client::newDataInBufTCP);
 
-    const QByteArray good = StationSim::withCrc(frameOf(1, 0x4B, QByteArray(244, 'g')));   // 250 bytes
+    const QByteArray good = StationSim::withCrc(simAnswerFrame(1, 0x4B, QByteArray(244, 'g')));   // 250 bytes
     QByteArray bad = good;
     bad[10] = 'x';
     sim.sendRaw(good);
@@ -243,9 +228,8 @@ void tst_client::writeTraceMasksTheDigest()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     Client client;
-    QVERIFY(open(client, sim));
+    QVERIFY(listenAndOpen(client, sim));
     const QByteArray small = encoders::changeWorkMode(1, adminDigest(), 2);
     const QByteArray big = encoders::serviceInfo(1, adminDigest(), QByteArray(300, 'z'), 1, 0, 1, 2);
     QVERIFY(client.writeMsg(small));
@@ -292,9 +276,8 @@ void tst_client::closedByStation()
     QFETCH(bool, onRequest);
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     Client client;
-    QVERIFY(open(client, sim));
+    QVERIFY(listenAndOpen(client, sim));
     QStringList events;
     connect(&client, &Client::errorNotOpen, this,
             [&events](QString, QString, QByteArray, int code) { events << QStringLiteral("error %1").arg(code); });

@@ -10,21 +10,6 @@
 
 using namespace simfixture;
 
-namespace {
-
-QStringList &traces()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureTrace(QtMsgType, const QMessageLogContext &, const QString &msg)
-{
-    traces() << msg;
-}
-
-} // namespace
-
 class tst_link_e2e : public QObject
 {
     Q_OBJECT
@@ -50,7 +35,7 @@ private slots:
 
 void tst_link_e2e::initTestCase()
 {
-    qInstallMessageHandler(captureTrace);
+    qInstallMessageHandler(captureAllMessages);
 }
 
 void tst_link_e2e::cleanupTestCase()
@@ -67,9 +52,8 @@ void tst_link_e2e::requestAndAnswer()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
@@ -91,9 +75,8 @@ void tst_link_e2e::longWaitFrame()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
 
@@ -116,10 +99,9 @@ void tst_link_e2e::silentStationIsLost()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     sim.setFailure(StationSim::Failure::Silent);
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QList<qint64> arrivals;
     QElapsedTimer clock;
     clock.start();
@@ -160,10 +142,9 @@ void tst_link_e2e::answerDelivery()
     // Long enough that a split answer is complete well before a resend would be due.
     ProgramFolder folder(QStringLiteral("500"));
     StationSim sim;
-    QVERIFY(sim.listen());
     sim.setFailure(failure, failure == StationSim::Failure::Split ? 3 : 0, 1);
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
 
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
@@ -203,9 +184,8 @@ void tst_link_e2e::closedConnection()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QStringList events;
     connect(&link, &SERIALPORTS::errTCPIP, this,
             [&events](QString, QString, QByteArray, int code) { events << QStringLiteral("error %1").arg(code); });
@@ -219,9 +199,8 @@ void tst_link_e2e::connectingTwiceReusesTheConnection()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), sim.stationType());
     QCOMPARE(link.clients.size(), 1);
     // Another station type on the same address is another connection.
@@ -250,9 +229,8 @@ void tst_link_e2e::operatorDisconnect()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     sim.setFailure(StationSim::Failure::Silent);
     link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
@@ -288,12 +266,11 @@ void tst_link_e2e::exceptionAnswer()
     QFETCH(int, error);
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     if (!wrongPassword)
         sim.setFailure(StationSim::Failure::Exception, error);
     SERIALPORTS link;
     const QByteArray digest = wrongPassword ? StationSim::loginDigest("admin", "nimda") : adminDigest();
-    QVERIFY(connectTo(link, sim, digest));
+    QVERIFY(listenAndConnect(link, sim, digest));
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
     QSignalSpy cancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
@@ -317,9 +294,8 @@ void tst_link_e2e::digestNeverInClear()
 {
     ProgramFolder folder;
     StationSim sim;
-    QVERIFY(sim.listen());
     SERIALPORTS link;
-    QVERIFY(connectTo(link, sim));
+    QVERIFY(listenAndConnect(link, sim));
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);

@@ -5,6 +5,7 @@
 
 #include "crc16.h"
 #include "sim_fixture.h"
+#include "sim_status.h"
 
 using namespace simfixture;
 
@@ -31,9 +32,7 @@ QByteArray request(quint8 code, quint8 tag = 0)
 
 QByteArray answer(const QByteArray &ident, quint8 code, const QByteArray &payload)
 {
-    QByteArray f;
-    f.append(ident.at(6)).append(char(code));
-    f += SERIALPORTS::shortToByteArray(payload.size()) + payload;
+    const QByteArray f = simAnswerFrame(quint8(ident.at(6)), code, payload);
     return f + CRC16::getCRC16(f);
 }
 

@@ -7,6 +7,22 @@
 
 using namespace monitor;
 
+namespace {
+
+void addStation101(MwFixture &f, int type = 103)
+{
+    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, type);
+}
+
+// 101 (type 103) first, 102 (type 104) second.
+void addTwoStations(MwFixture &f)
+{
+    addStation101(f);
+    f.addStation(QStringLiteral("102"), QStringLiteral("10.0.0.2"), 1080, 104);
+}
+
+} // namespace
+
 class TestPanel : public QObject
 {
     Q_OBJECT
@@ -27,8 +43,7 @@ private slots:
 void TestPanel::childRowSelectsStation()
 {
     MwFixture f;
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
-    f.addStation(QStringLiteral("102"), QStringLiteral("10.0.0.2"), 1080, 104);
+    addTwoStations(f);
     MAINWINDOW &w = f.build();
     QCOMPARE(treeText(w, 1, 3), QStringLiteral("Послед. связь в ---- (СУ)"));
     QCOMPARE(label(w, "label_LastTime"), QStringLiteral("----"));
@@ -62,7 +77,7 @@ void TestPanel::lastContactSuffix()
 
     MwFixture f;
     f.setSetting(QStringLiteral("MSK_timeZone"), moscowZone);
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
+    addStation101(f);
     MAINWINDOW &w = f.build();
     MainWindowPeer::atcList(w).at(0)->setLastTime(QStringLiteral("1704067200"));   // 2024-01-01 00:00 UTC
     MainWindowPeer::printCurrentATCInfo(w);
@@ -87,7 +102,7 @@ void TestPanel::additionInfoCut()
     QFETCH(bool, cut);
 
     MwFixture f;
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
+    addStation101(f);
     MAINWINDOW &w = f.build();
     const QString info = QString(length - 1, QChar(0x0416)) + QLatin1Char('x');
     MainWindowPeer::atcList(w).at(0)->setAdditionInfo(info);
@@ -118,7 +133,7 @@ void TestPanel::revisionColours()
     QFETCH(bool, alarm);
 
     MwFixture f;
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, type);
+    addStation101(f, type);
     MAINWINDOW &w = f.build();
     MainWindowPeer::atcList(w).at(0)->setRevision(revision);
     MainWindowPeer::printCurrentATCInfo(w);
@@ -132,8 +147,7 @@ void TestPanel::revisionColours()
 void TestPanel::lampsOfOtherStationWait()
 {
     MwFixture f;
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
-    f.addStation(QStringLiteral("102"), QStringLiteral("10.0.0.2"), 1080, 104);
+    addTwoStations(f);
     MAINWINDOW &w = f.build();
     const QByteArray other = MainWindowPeer::atcList(w).at(1)->getATCIDent();
 
@@ -186,7 +200,7 @@ void TestPanel::supervision()
 
     MwFixture f;
     f.setSetting(QStringLiteral("TemporarilyOutOfConnect"), temporarilySetting);
-    f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
+    addStation101(f);
     MAINWINDOW &w = f.build();
     MainWindowPeer::statusConnectTimer(w)->stop();   // one check, by hand
 

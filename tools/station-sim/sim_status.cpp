@@ -17,25 +17,11 @@ quint8 byteAt(const QByteArray &bytes, int index)
     return index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
 }
 
-QByteArray frame(quint8 station, quint8 code, const QByteArray &payload)
+// Status and log answers open alike; the fourth byte is the data code, the record count or
+// the gzip file index.
+QByteArray answerHead(const SimStatusState &state, bool last, quint8 fourth)
 {
-    QByteArray f;
-    f.append(char(station));
-    f.append(char(code));
-    f.append(char((payload.size() >> 8) & 0xFF));
-    f.append(char(payload.size() & 0xFF));
-    f.append(payload);
-    return f;
-}
-
-QByteArray statusHead(const SimStatusState &state, bool last, quint8 dataCode)
-{
-    QByteArray p;
-    p.append(char(state.stationStatus));
-    p.append(char(0));
-    p.append(char(last ? 1 : 0));
-    p.append(char(dataCode));
-    return p;
+    return simAnswerHead(state.stationStatus, last ? 1 : 0, fourth);
 }
 
 QByteArray fixedWidth(const QByteArray &bytes, int width)
@@ -81,15 +67,7 @@ QByteArray clockNow(const SimStatusState &state, const QDateTime &nowUtc)
 {
     if (!state.clockBytes.isEmpty())
         return fixedWidth(state.clockBytes, 6);
-    const QDateTime t = nowUtc.addSecs(qint64(state.clockZoneHours) * 3600 + state.clockSkewSecs);
-    QByteArray c;
-    c.append(char(t.date().year() - 2000));
-    c.append(char(t.date().month()));
-    c.append(char(t.date().day()));
-    c.append(char(t.time().hour()));
-    c.append(char(t.time().minute()));
-    c.append(char(t.time().second()));
-    return c;
+    return simClockBytes(nowUtc.addSecs(qint64(state.clockZoneHours) * 3600 + state.clockSkewSecs));
 }
 
 QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
@@ -97,14 +75,14 @@ QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray 
     const int partNumber = byteAt(payload, 0);
     const int selector = byteAt(payload, 1);
     if (selector == 1) {
-        QByteArray p = statusHead(state, true, 6);
+        QByteArray p = answerHead(state, true, 6);
         p.append(fixedWidth(state.checksums, 96));
-        return frame(station, codeReadStatus, p);
+        return simAnswerFrame(station, codeReadStatus, p);
     }
     if (selector == 2) {
-        QByteArray p = statusHead(state, true, 7);
+        QByteArray p = answerHead(state, true, 7);
         p.append(fixedWidth(state.startTime, 6));
-        return frame(station, codeReadStatus, p);
+        return simAnswerFrame(station, codeReadStatus, p);
     }
 
     state.statusPartNumbers.append(partNumber);
@@ -117,7 +95,7 @@ QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray 
     state.nextStatusPart = last ? 0 : index + 1;
 
     const quint8 dataCode = quint8(codes.at(index));
-    QByteArray p = statusHead(state, last, dataCode);
+    QByteArray p = answerHead(state, last, dataCode);
     if (dataCode == 1) {
         p.append(char(state.logInfo.size()));
         p.append(state.logInfo);
@@ -126,17 +104,7 @@ QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray 
         p.append(char(record.size()));
         p.append(record);
     }
-    return frame(station, codeReadStatus, p);
-}
-
-QByteArray logHead(const SimStatusState &state, bool last, quint8 countOrIndex)
-{
-    QByteArray p;
-    p.append(char(state.stationStatus));
-    p.append(char(0));
-    p.append(char(last ? 1 : 0));
-    p.append(char(countOrIndex));
-    return p;
+    return simAnswerFrame(station, codeReadStatus, p);
 }
 
 QByteArray logPart(SimStatusState &state, quint8 station, int part)
@@ -145,25 +113,25 @@ QByteArray logPart(SimStatusState &state, quint8 station, int part)
     const bool records = state.logMask == 0 || state.logMask == 1;
     if (gzip) {
         if (state.gzipPieces.isEmpty())
-            return frame(station, codeReadLog, logHead(state, true, 0));
+            return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
         const int index = qMin(part, state.gzipPieces.size() - 1);
         const auto &piece = state.gzipPieces.at(index);
-        QByteArray p = logHead(state, index == state.gzipPieces.size() - 1, quint8(piece.first));
+        QByteArray p = answerHead(state, index == state.gzipPieces.size() - 1, quint8(piece.first));
         p.append(piece.second);
-        return frame(station, codeReadLog, p);
+        return simAnswerFrame(station, codeReadLog, p);
     }
     if (!records)
-        return frame(station, codeReadLog, logHead(state, true, 0));
+        return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
 
     const int perPart = qBound(1, state.recordsPerPart, 255);
     const int parts = qMax(1, (state.logRecords.size() + perPart - 1) / perPart);
     const int index = qMin(part, parts - 1);
     const int first = index * perPart;
     const int count = qBound(0, state.logRecords.size() - first, perPart);
-    QByteArray p = logHead(state, index == parts - 1, quint8(count));
+    QByteArray p = answerHead(state, index == parts - 1, quint8(count));
     for (int i = first; i < first + count; ++i)
         p.append(simLogRecord(state.logRecords.at(i), state.badChecksumRecords.contains(i)));
-    return frame(station, codeReadLog, p);
+    return simAnswerFrame(station, codeReadLog, p);
 }
 
 QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
@@ -173,7 +141,7 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
     const int kind = byteAt(payload, nameLength + 16);
     if (kind == closingLogRequest) {
         ++state.logClosingRequests;
-        return frame(station, codeReadLog, logHead(state, true, 0));
+        return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
     }
     if (part == 0) {
         state.logMask = kind;
@@ -193,6 +161,39 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
 }
 
 } // namespace
+
+QByteArray simAnswerFrame(quint8 station, quint8 code, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(char(station));
+    f.append(char(code));
+    f.append(char((payload.size() >> 8) & 0xFF));
+    f.append(char(payload.size() & 0xFF));
+    f.append(payload);
+    return f;
+}
+
+QByteArray simAnswerHead(quint8 stationStatus, quint8 lastMarker, quint8 fourth)
+{
+    QByteArray p;
+    p.append(char(stationStatus));
+    p.append(char(0));
+    p.append(char(lastMarker));
+    p.append(char(fourth));
+    return p;
+}
+
+QByteArray simClockBytes(const QDateTime &t)
+{
+    QByteArray c;
+    c.append(char(t.date().year() - 2000));
+    c.append(char(t.date().month()));
+    c.append(char(t.date().day()));
+    c.append(char(t.time().hour()));
+    c.append(char(t.time().minute()));
+    c.append(char(t.time().second()));
+    return c;
+}
 
 QByteArray simDetailedRecord(const SimStatusState &state, const QDateTime &nowUtc)
 {

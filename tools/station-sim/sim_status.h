@@ -84,6 +84,16 @@ struct SimStatusState
 // one of these; the answer frames (without CRC) are appended to answers.
 bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers);
 
+// An answer frame without its CRC: station byte, function code, payload length, payload.
+QByteArray simAnswerFrame(quint8 station, quint8 code, const QByteArray &payload);
+
+// The head of a status or log answer: station status, unread byte, last-part marker, then the
+// data code (status) or the record count / gzip file index (log).
+QByteArray simAnswerHead(quint8 stationStatus, quint8 lastMarker, quint8 fourth);
+
+// A date-time as the six clock bytes of the detailed record (year - 2000 first).
+QByteArray simClockBytes(const QDateTime &t);
+
 // The detailed status data (the bytes after the length byte N) as the station would send it now.
 QByteArray simDetailedRecord(const SimStatusState &state, const QDateTime &nowUtc);
 
