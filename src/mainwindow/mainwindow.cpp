@@ -157,8 +157,9 @@ int MAINWINDOW::indexOfATC(const QByteArray &ATCID) const
 int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) const
 {
     const int index = indexOfATC(ATCID);
+    // A notice that was still on its way when the operator deleted its station is no error.
     if (index < 0)
-        mainLog()->logWrite(123, 3, QString::fromLatin1(slotName),
+        mainLog()->logWrite(123, deletedATCIDents.contains(ATCID) ? 5 : 3, QString::fromLatin1(slotName),
                             trUtf8String("Ответ отброшен: ЦАТС с идентификатором %1 нет в списке")
                                 .arg(QString::fromLatin1(ATCID.toHex())),
                             false);

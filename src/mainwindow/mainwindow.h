@@ -262,6 +262,8 @@ private:
 
     // ---- station list editing (mainwindow_stations.cpp) ----
     static bool stationEditable(const ATC *station);
+    // Identifiers of stations deleted while connected: their late link notices are expected.
+    QList<QByteArray> deletedATCIDents;
 
     // ---- clock and housekeeping (mainwindow_clock.cpp) ----
     void removeOldOperatorLogs(const QDate &today);

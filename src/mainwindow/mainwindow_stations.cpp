@@ -97,6 +97,7 @@ void MAINWINDOW::slot_DelATC()
 
     // No connection and no queued request may outlive its station.
     ATC *station = atcList.at(i);
+    deletedATCIDents.append(station->getATCIDent());
     serialPorts.disconnectFromDATS(station->getIP(), station->getPort(), station->getATCIDent());
     serialPorts.clearATCQueue(station->getATCIDent());
 

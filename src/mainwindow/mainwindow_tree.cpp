@@ -176,6 +176,7 @@ void MAINWINDOW::printCurrentATCInfo()
         ui->label_error->clear();
         ui->label_SN->clear();
         ui->label_rev->clear();
+        ui->label_15->setText(tr("Ревизия ЦАТС:"));   // no longer marked as a wrong revision
         // Nothing of a deleted station may stay on show: its number, link state, relays,
         // lamps and the counters that still included it.
         ui->label_ATCnum_2->clear();

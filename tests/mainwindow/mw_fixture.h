@@ -140,8 +140,16 @@ public:
     // The whole text of a station's own log ("" when it was never written).
     QString stationLogText(const QString &id) const
     {
-        QDirIterator it(dir.path(), QStringList() << QStringLiteral("ATC_%1_Mainlog.log").arg(id), QDir::Files,
-                        QDirIterator::Subdirectories);
+        return logText(QStringLiteral("ATC_%1_Mainlog.log").arg(id));
+    }
+
+    // The whole text of the main log.
+    QString mainLogText() const { return logText(QStringLiteral("velmar.log")); }
+
+    // The whole text of a log file found anywhere under the folder ("" when there is none).
+    QString logText(const QString &fileName) const
+    {
+        QDirIterator it(dir.path(), QStringList() << fileName, QDir::Files, QDirIterator::Subdirectories);
         if (!it.hasNext())
             return QString();
         QFile file(it.next());

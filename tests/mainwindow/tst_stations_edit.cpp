@@ -208,6 +208,10 @@ void TestStationsEdit::deleteOnlyStation()
                               Q_ARG(QByteArray, MainWindowPeer::atcList(w).at(0)->getATCIDent()), Q_ARG(int, 0),
                               Q_ARG(QString, QStringLiteral("red")), Q_ARG(QString, QStringLiteral("red")),
                               Q_ARG(bool, false), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(&w, "WriteDATSRevision_slot", Q_ARG(QString, QStringLiteral("3")),
+                              Q_ARG(QByteArray, MainWindowPeer::atcList(w).at(0)->getATCIDent()));
+    MainWindowPeer::printCurrentATCInfo(w);
+    QVERIFY(label(w, "label_15").contains(QStringLiteral("red")));
 
     scriptDelete(f, QStringLiteral("101"));
     MainWindowPeer::action(w, "action_DelATC")->trigger();
@@ -224,6 +228,7 @@ void TestStationsEdit::deleteOnlyStation()
         QVERIFY2(label(w, name).isEmpty(), name);
     // Nothing of the deleted station stays: counters and lamps as for no station.
     QCOMPARE(label(w, "label_statusLine"), QStringLiteral("0/0"));
+    QCOMPARE(label(w, "label_15"), QStringLiteral("Ревизия ЦАТС:"));
     QCOMPARE(MainWindowPeer::diodList(w)[0].curFrontColor, QStringLiteral("gray"));
     QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_IPPortName"))->text().isEmpty());
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("label_20"))->isVisibleTo(&w));
@@ -263,6 +268,9 @@ void TestStationsEdit::deleteConnectedStation()
     QVERIFY(lost.isEmpty());
     QCOMPARE(MainWindowPeer::currentATCIndex(w), 0);
     QCOMPARE(label(w, "label_ATCnum"), QStringLiteral("101"));
+    // The link's late notices about the deleted station are no errors.
+    const QStringList dropped = f.mainLogText().split(QLatin1Char('\n')).filter(QStringLiteral("Ответ отброшен"));
+    QVERIFY(dropped.filter(QStringLiteral("| Error |")).isEmpty());
 }
 
 QTEST_MAIN(TestStationsEdit)
