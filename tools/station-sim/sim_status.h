@@ -21,6 +21,15 @@ struct SimBlock
 // start time) and log reads (0x46: KOI8-R records or gzip pieces), from its own state.
 struct SimStatusState
 {
+    static QByteArray defaultLamps()
+    {
+        QByteArray codes(38, char(0x02));
+        codes[0] = char(0x12);      // green, blinking to black once a second
+        codes[3] = char(0x00);      // failure lamp: dark
+        codes[5] = char(0x22);      // WAN: green, blinking fast
+        return codes;
+    }
+
     // ---- status answer head ----
     quint8 stationStatus = 1;
     // Data code of each part of a plain status read, in order; the last part carries the
@@ -30,7 +39,7 @@ struct SimStatusState
 
     // ---- detailed record, fixed fields ----
     QByteArray serialNumber = QByteArray::fromHex("001aff03");
-    quint8 revision = 3;
+    quint8 revision = 6;            // what the workstation expects of types 104-106 (103: 5)
     qint8 temperature = 37;
     quint8 currentMode = 3;
     quint8 prescribedMode = 3;
@@ -48,7 +57,9 @@ struct SimStatusState
     // ---- detailed record, block descriptors ----
     bool withPss = true;
     SimBlock pssBlock = SimBlock{1, 1, 3, 3, 16};
-    QByteArray lamps = QByteArray(38, char(0x02));  // lamp codes in lamp order 0..37
+    // Lamp codes in lamp order 0..37: steady green, but the first lamp blinks slowly, the
+    // failure lamp is dark and the WAN lamp blinks fast, so that a demo shows all three kinds.
+    QByteArray lamps = defaultLamps();
     QByteArray errorCode = "00";                    // two characters
     quint8 relays = 0x01;                           // bits 1..0 relay 1, bits 5..4 relay 3
     QByteArray packets = "1F";                      // hexadecimal texts of the counters

@@ -76,11 +76,12 @@ void StationSim::setStationByte(quint8 stationByte) { station = stationByte; }
 quint8 StationSim::stationByte() const { return station; }
 void StationSim::setStationType(int t)
 {
-    // Both answer modules depend on the type: the status record reports it, the
-    // configuration read counts parameters by it.
+    // Both answer modules depend on the type: the status record reports it (with a matching
+    // revision), the configuration read counts parameters by it.
     type = t;
     status.stationType = t;
     ordinary.stationType = t;
+    status.revision = t == 103 ? 5 : 6;     // the revision the workstation expects of the type
 }
 int StationSim::stationType() const { return type; }
 
