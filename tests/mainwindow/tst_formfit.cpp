@@ -1,0 +1,250 @@
+#include "forms_fixture.h"
+#include "stations/atc.h"
+#include "ui_aboutwindow.h"
+#include "ui_addatcdialog.h"
+#include "ui_authoriz.h"
+#include "ui_mainwindow.h"
+#include "ui_progressbar.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QtTest>
+
+#include <memory>
+
+// Every fixed-size text of the forms (each line of it) must show whole in the bundled font, which is wider
+// than the one the forms were first laid out for.
+
+namespace {
+
+const char *const forms[] = {"mainwindow", "authoriz", "addatcdialog", "aboutwindow", "progressbar"};
+
+std::unique_ptr<QWidget> makeForm(const QString &form)
+{
+    std::unique_ptr<QWidget> host;
+    if (form == "mainwindow") {
+        auto *w = new QMainWindow;
+        host.reset(w);
+        Ui::MAINWINDOW().setupUi(w);
+    } else if (form == "authoriz") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::AUTHORIZ().setupUi(w);
+    } else if (form == "addatcdialog") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::ADDATCDIALOG().setupUi(w);
+    } else if (form == "aboutwindow") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::AboutWindow().setupUi(w);
+    } else if (form == "progressbar") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::ProgressBar().setupUi(w);
+    }
+    return host;
+}
+
+// Texts that widgets get only while the program runs: the longest each one can show.
+QList<QPair<QString, QString>> runTimeTexts(const QString &form)
+{
+    QList<QPair<QString, QString>> texts;
+    if (form == "mainwindow") {
+        texts << qMakePair(QString("curTime"), QString("2026.12.31 23:59:59"))
+              << qMakePair(QString("pushButton_ConnectToIPPort"), QString("Подключиться"))
+              << qMakePair(QString("pushButton_ConnectToIPPort"), QString("Отключиться"))
+              << qMakePair(QString("label_15"), QString("Ревизия ЦАТС:"));
+        // A station number is three digits.
+        for (const char *name : {"label_66", "label_ATCnum", "label_ATCnum_2"})
+            texts << qMakePair(QString(name), QString("888"));
+    } else if (form == "addatcdialog") {
+        ATC station;
+        for (const QString &designation : qAsConst(station.typeDesignations))
+            texts << qMakePair(QString("comboBox_ATS_type"), designation);
+    } else if (form == "aboutwindow") {
+        const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        for (const char *month : months)
+            texts << qMakePair(QString("label_6"), QString("%1 28 2026 23:59:59").arg(month));
+        texts << qMakePair(QString("label_11"), QString("5, 6, 6, 6"))
+              << qMakePair(QString("label_8"), QString("бн"));
+    }
+    return texts;
+}
+
+
+// Width the widget leaves for one line of its text, or -1 when it shows no plain text.
+int textRoom(QWidget *w)
+{
+    QStyle *style = w->style();
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->wordWrap() || label->textFormat() == Qt::RichText)
+            return -1;
+        int indent = label->indent();
+        if (indent < 0)
+            indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        return label->contentsRect().width() - 2 * label->margin() - indent;
+    }
+    if (auto *box = qobject_cast<QCheckBox *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).width();
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(radio);
+        opt.text = radio->text();
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        int room = button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                   - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        if (!button->icon().isNull())
+            room -= button->iconSize().width() + 4;
+        return room;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        // The item text is drawn one pixel in from each side of the edit field.
+        return style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+    }
+    if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.lineWidth = 1;
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.textAlignment = group->alignment();
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        return group->width() - 2 * qMax(0, label.left());
+    }
+    return -1;
+}
+
+QStringList shownTexts(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->pixmap(Qt::ReturnByValue).isNull() ? QStringList(label->text()) : QStringList();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return QStringList(button->text());
+    if (auto *group = qobject_cast<QGroupBox *>(w))
+        return QStringList(group->title());
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    return {};
+}
+
+// "name: «text» needs N px, has M" for a text that does not fit.
+QString misfit(QWidget *w, const QString &shown)
+{
+    QString text = shown;
+    if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w))
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (text.isEmpty() || Qt::mightBeRichText(text))
+        return {};
+    const int room = textRoom(w);
+    if (room < 0)
+        return {};
+    // A text with line breaks of its own must fit line by line.
+    const QFontMetrics metrics(w->font());
+    int need = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        need = qMax(need, metrics.horizontalAdvance(line));
+    if (need <= room)
+        return {};
+    return QStringLiteral("%1: «%2» needs %3 px, has %4").arg(w->objectName(), text).arg(need).arg(room);
+}
+
+} // namespace
+
+class TstFormFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void textsFit_data();
+    void textsFit();
+
+private:
+    QTemporaryDir dir;
+};
+
+// The application font as start-up installs it, and the start-up style.
+void TstFormFit::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    formsfixture::enterFolder(dir);
+    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                              + QStringLiteral("/../../src/resources/");
+    const int id = QFontDatabase::addApplicationFont(resources + QStringLiteral("DejaVuSans.ttf"));
+    QVERIFY(id != -1);
+    QVERIFY(QFontDatabase::addApplicationFont(resources + QStringLiteral("DejaVuSans-Bold.ttf")) != -1);
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 8));
+    QStyle *style = QStyleFactory::create(QStringLiteral("Plastique"));
+    if (!style)
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QVERIFY(style);
+    QApplication::setStyle(style);
+}
+
+void TstFormFit::textsFit_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : forms)
+        QTest::newRow(form) << QString(form);
+}
+
+void TstFormFit::textsFit()
+{
+    QFETCH(QString, form);
+    const std::unique_ptr<QWidget> host = makeForm(form);
+    QVERIFY(host);
+
+    QStringList misfits;
+    const QList<QWidget *> widgets = host->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        for (const QString &text : shownTexts(w)) {
+            const QString miss = misfit(w, text);
+            if (!miss.isEmpty())
+                misfits << miss;
+        }
+    }
+    const auto runTime = runTimeTexts(form);
+    for (const auto &entry : runTime) {
+        QWidget *w = host->findChild<QWidget *>(entry.first);
+        QVERIFY2(w, qPrintable(entry.first));
+        const QString miss = misfit(w, entry.second);
+        if (!miss.isEmpty())
+            misfits << miss;
+    }
+
+    const QString shots = qEnvironmentVariable("FORMFIT_SHOTS");
+    if (!shots.isEmpty()) {
+        for (const auto &entry : runTime)
+            if (auto *label = host->findChild<QLabel *>(entry.first))
+                label->setText(entry.second);
+            else if (auto *combo = host->findChild<QComboBox *>(entry.first))
+                combo->addItem(entry.second);
+        host->grab().save(QStringLiteral("%1/%2.png").arg(shots, form));
+    }
+
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TstFormFit)
+#include "tst_formfit.moc"
