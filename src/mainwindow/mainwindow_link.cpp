@@ -93,8 +93,11 @@ void MAINWINDOW::slotCheckConnectStatusAllDATS()
         ATC *station = atcList.at(i);
         if (station->getLastTime().isEmpty() || !station->isConnected())
             continue;
+        // A reply from before the current connection says nothing about it: a station just
+        // connected is given its full allowance.
+        const qint64 since = qMax(qint64(station->getLastTime().toULongLong()), station->linkUpTime);
         // Unsigned on purpose: a last reply "in the future" (clock set back) counts as old.
-        const quint32 age = quint32(now - qint64(station->getLastTime().toULongLong()));
+        const quint32 age = quint32(now - since);
         const int state = station->getLinkState();
         if (state == ATC::LinkTemporarilyLost) {
             if (age > lost) {
@@ -287,6 +290,9 @@ void MAINWINDOW::slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteAr
 {
     Q_UNUSED(curIPAddress)
     Q_UNUSED(curIPPort)
+    const int i = indexOfATC(ATCID);
+    if (i >= 0)
+        atcList.at(i)->linkUpTime = QDateTime::currentSecsSinceEpoch();
     setConnectionState(ATCID, true, ATC::Connected, "slot_openTCPIP");
 }
 

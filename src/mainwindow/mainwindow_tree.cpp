@@ -9,6 +9,7 @@
 #include "stations/atc.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -147,6 +148,9 @@ void MAINWINDOW::buildATCTree()
     ui->atsListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->atsListView->expandAll();
     ui->atsListView->setItemsExpandable(false);
+    // Rows wider than the tree (the last contact, the work mode) scroll instead of being cut.
+    ui->atsListView->header()->setStretchLastSection(false);
+    ui->atsListView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     selectATCRow(currentATCIndex);
 }
 

@@ -133,6 +133,9 @@ public:
     QVector<DiodRecord> lamps;
     bool NTPResetFlag = false;
     quint32 rezTime = 0;
+    // When the current connection came up (seconds since 1970; 0 when never): link
+    // supervision measures silence from it too, not only from the last reply.
+    qint64 linkUpTime = 0;
     QMap<int, QString> typeDesignations;
     int maxmsglength = 16000;
 

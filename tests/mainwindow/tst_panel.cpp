@@ -38,6 +38,7 @@ private slots:
     void lampsOfOtherStationWait();
     void supervision_data();
     void supervision();
+    void supervisionAfterReconnect();
 };
 
 void TestPanel::childRowSelectsStation()
@@ -220,6 +221,29 @@ void TestPanel::supervision()
         QVERIFY(log.contains(logText));
         QCOMPARE(treeText(w, 0), ATC::linkStateText(newState));   // a change is shown at once
     }
+}
+
+void TestPanel::supervisionAfterReconnect()
+{
+    MwFixture f;
+    f.setSetting(QStringLiteral("TemporarilyOutOfConnect"), QStringLiteral("2"));
+    addStation101(f);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::statusConnectTimer(w)->stop();
+
+    // The last reply is from an earlier connection; the link came up a second ago.
+    ATC *station = MainWindowPeer::atcList(w).at(0);
+    station->setLastTime(QString::number(QDateTime::currentSecsSinceEpoch() - 100));
+    QMetaObject::invokeMethod(&w, "slot_openTCPIP", Q_ARG(QString, station->getIP()),
+                              Q_ARG(QString, station->getPort()), Q_ARG(QByteArray, station->getATCIDent()));
+    QCOMPARE(station->getLinkState(), int(ATC::Connected));
+    QMetaObject::invokeMethod(&w, "slotCheckConnectStatusAllDATS");
+    QCOMPARE(station->getLinkState(), int(ATC::Connected));
+
+    // Silent since then for longer than the limit: now it is missed.
+    station->linkUpTime -= 3;
+    QMetaObject::invokeMethod(&w, "slotCheckConnectStatusAllDATS");
+    QCOMPARE(station->getLinkState(), int(ATC::LinkTemporarilyLost));
 }
 
 QTEST_MAIN(TestPanel)
