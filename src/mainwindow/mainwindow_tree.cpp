@@ -150,7 +150,7 @@ void MAINWINDOW::buildATCTree()
     ui->atsListView->setItemsExpandable(false);
     // Rows wider than the tree (the last contact, the work mode) scroll instead of being cut.
     ui->atsListView->header()->setStretchLastSection(false);
-    ui->atsListView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->atsListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     selectATCRow(currentATCIndex);
 }
 
