@@ -35,11 +35,6 @@ QString MainLog::timeStamp()
     return logfiles::timeStamp();
 }
 
-QString MainLog::lineChecksum(const QString &lineText)
-{
-    return logfiles::checksum(lineText);
-}
-
 bool MainLog::renameIfExists(const QString &from, const QString &to)
 {
     return logfiles::renameIfExists(from, to);

@@ -45,8 +45,6 @@ public:
     static const QStringList &levelNames();
     static QString levelName(int level);
 
-    // Checksum text of a line text (four lower-case hex digits).
-    static QString lineChecksum(const QString &lineText);
     // Text for insertion into the HTML operator log.
     static QString htmlEscaped(const QString &text);
 

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -72,14 +71,11 @@ void MainLog::writeOperatorLog(const QString &message)
 {
     // One date for the file name and its title, even across midnight.
     const QDate today = QDate::currentDate();
-    const QString folder = operatorLogFolder();
-    const QString path = fileOfDay(folder, today);
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
+    const QString path = fileOfDay(operatorLogFolder(), today);
     const QString head = QFile::exists(path) ? QString() : header(today);
     // appendLines ends the row with its line break.
     logfiles::appendLines(path, {head + QStringLiteral("<tr><td>") + timeStamp() + QStringLiteral("</td><td align='center'>")
                                  + htmlEscaped(m_userName) + QStringLiteral("</td><td>") + message
                                  + QStringLiteral("</td></tr>")},
-                          false);
+                          true);
 }

@@ -75,8 +75,7 @@ QString SettingsService::readValue(const QString &key, const QString &def)
 {
     createFileIfMissing();
     const auto settings = openSettings();
-    const QString value = toSettingsText(settings->value(toSettingsText(key), toSettingsText(def)).toString());
-    return value;
+    return toSettingsText(settings->value(toSettingsText(key), toSettingsText(def)).toString());
 }
 
 void SettingsService::writeValue(const QString &key, const QString &value)
@@ -99,11 +98,12 @@ QString SettingsService::getSettings(const QString &key, const QString &def)
     const QString cached = cache().value(key);
     if (!cached.isEmpty())
         return cached;
-    if (readValue(key, Absent) == Absent) {
+    const QString stored = readValue(key, Absent);
+    if (stored == Absent) {
         setSettings(key, def);
         trace(59, 3, QStringLiteral("getSettings"), QStringLiteral(" Can't take value ") + key);
     } else {
-        cache().insert(key, readValue(key, def));
+        cache().insert(key, stored);
     }
     return cache().value(key);
 }
@@ -125,7 +125,6 @@ int SettingsService::getPositiveSetting(const QString &key, int def)
 
 void SettingsService::setSettings(const QString &key, const QString &value)
 {
-    createFileIfMissing();
     cache().insert(key, value);
     writeValue(key, value);
 }

@@ -67,8 +67,6 @@ struct DATSMsg
     // True when frame is complete (exactly length + 6 bytes) and its CRC verifies.
     static bool isValidFrame(const QByteArray &frame);
 
-    static bool isException(quint8 functionCode) { return functionCode & ExceptionBit; }
-
     // Name shown for a function code, e.g. "Чтение статуса ЦАТС" for 0x47; empty for codes
     // without a name (0x59 and codes outside the table). Accepts the exception form as well.
     static QString functionName(quint8 functionCode);

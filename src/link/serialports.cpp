@@ -45,9 +45,7 @@ SERIALPORTS::~SERIALPORTS()
 
 QByteArray SERIALPORTS::shortToByteArray(int value)
 {
-    QByteArray out;
-    out.append(char((value >> 8) & 0xFF)).append(char(value & 0xFF));
-    return out;
+    return DATSMsg::lengthBytes(value);
 }
 
 int SERIALPORTS::sendInterval() const

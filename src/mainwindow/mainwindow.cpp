@@ -52,25 +52,17 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     connectMenuActions();
 
     progressBar = new ProgressBar(nullptr);
-    pendingMsgTotal = 0;
 
     ui->label_statusLine->setToolTip(trUtf8String("ЦАТС всего/подключено"));
     ui->label_statusLine_2->setToolTip(trUtf8String("ЦАТС со статусом 'В работе'"));
     ui->label_statusLine_3->setToolTip(trUtf8String("ЦАТС со статусом 'Предупреждение'"));
     ui->label_statusLine_4->setToolTip(trUtf8String("ЦАТС со статусом 'Ошибка'"));
 
+    // The lamps start grey and steady (DiodRecord's defaults); only their labels are looked up.
     diodList.resize(stations::diodCount);
-    for (int i = 0; i < stations::diodCount; ++i) {
-        DiodRecord &diod = diodList[i];
-        diod.curBackColor = QStringLiteral("gray");
-        diod.curFrontColor = QStringLiteral("gray");
-        diod.curColor = QStringLiteral("gray");
-        diod.curBlinkValue = false;
-        diod.label = findChild<QLabel *>(QLatin1String(stations::diodLabelName(i)));
-        diod.blinkPeriod = 0;
-    }
+    for (int i = 0; i < stations::diodCount; ++i)
+        diodList[i].label = findChild<QLabel *>(QLatin1String(stations::diodLabelName(i)));
 
-    logNoticeLabels.clear();
     logNoticeLabels << ui->label_logNotice1 << ui->label_logNotice2 << ui->label_logNotice3;
 
     ui->tabWidget->setCurrentIndex(0);
@@ -78,10 +70,6 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
 
     logPageStream.setDevice(&logPageFile);
     logPageStream.setCodec("UTF-8");
-    logResultLines.clear();
-    receivedLogCount = 0;
-    logCurrentName.clear();
-    logFirstPageName.clear();
 
     // The locale codec stays UTF-8 (it also encodes file names); the Windows-1251
     // conversions use that codec explicitly where they happen.

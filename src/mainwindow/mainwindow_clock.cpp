@@ -46,8 +46,7 @@ void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
         if (!date.isValid())
             continue;
         // Anything but a positive number of days would wipe the whole history.
-        const int life = Singleton<SettingsService>::instance()->getPositiveSetting(
-            QStringLiteral("userLog_lifeTime"), defaultUserLogLifeDays);
+        const int life = settings->getPositiveSetting(QStringLiteral("userLog_lifeTime"), defaultUserLogLifeDays);
 
         if (today.daysTo(date) >= -life)
             continue;

@@ -24,7 +24,7 @@ const int defaultConnectionLostTime = 60;
 
 } // namespace
 
-// ---- status polling ----
+// ---- log in ----
 
 void MAINWINDOW::authorization_slot(QByteArray svertka)
 {
@@ -39,6 +39,8 @@ void MAINWINDOW::authorization_slot(QByteArray svertka)
         serialPorts.svertkaList.append(svertka);
     }
 }
+
+// ---- status polling ----
 
 void MAINWINDOW::slotCheckStatusAllDATS()
 {

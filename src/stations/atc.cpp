@@ -135,7 +135,7 @@ void ATC::setupLog()
     const QString maxSize = settings->getSettings(QStringLiteral("maxATCLogSize"), QStringLiteral("20000000"));
     const QString level = settings->getSettings(QStringLiteral("msgLevelAccess_ATClog"), QStringLiteral("7"));
     const QString folder = settings->getSettings(QStringLiteral("logPath"), QStringLiteral("./log/velmar/"));
-    log.init(folder, maxSize, level, QStringLiteral("ATC_%1_Mainlog").arg(id));
+    log.init(folder, maxSize, level, StationLog::fileNameFor(id));
 }
 
 void ATC::writeLog(int level, const QString &message)

@@ -90,11 +90,6 @@ void StationSim::addUser(const QString &name, const QString &password)
     users.append(loginDigest(name, password));
 }
 
-void StationSim::clearUsers()
-{
-    users.clear();
-}
-
 QByteArray StationSim::loginDigest(const QString &name, const QString &password)
 {
     QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251");
@@ -124,15 +119,8 @@ QList<QByteArray> StationSim::receivedWithCode(quint8 code) const
     return out;
 }
 
-void StationSim::clearReceived() { receivedFrames.clear(); }
-int StationSim::badCrcCount() const { return badCrc; }
 int StationSim::badDigestCount() const { return badDigest; }
 int StationSim::connectionCount() const { return buffers.size(); }
-
-void StationSim::sendFrame(const QByteArray &frameWithoutCrc)
-{
-    sendRaw(withCrc(frameWithoutCrc));
-}
 
 void StationSim::sendRaw(const QByteArray &bytes)
 {
@@ -197,11 +185,9 @@ void StationSim::onReadyRead(QTcpSocket *socket)
         buf.remove(0, frameSize);
         receivedFrames.append(frame);
         emit frameReceived(frame);
-        CRC16 crc;
-        if (!crc.checkCRC16(frame)) {
-            ++badCrc;
+        // A frame with a wrong CRC is recorded but not answered.
+        if (!CRC16::checkCRC16(frame))
             continue;
-        }
         if (buffers.contains(socket))
             handleFrame(socket, frame);
     }

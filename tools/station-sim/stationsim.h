@@ -61,7 +61,6 @@ public:
 
     // Users allowed to log in. The demo user "admin" / "admin" is there from construction.
     void addUser(const QString &name, const QString &password);
-    void clearUsers();
     // The login digest of a user: name as UTF-8, then the 16 MD5 bytes of the Windows-1251 password.
     static QByteArray loginDigest(const QString &name, const QString &password);
     // Digest checking can be switched off (e.g. for raw benchmarks); on by default.
@@ -76,14 +75,11 @@ public:
     QList<QByteArray> received() const;
     // Only the received frames of one function code.
     QList<QByteArray> receivedWithCode(quint8 code) const;
-    void clearReceived();
-    int badCrcCount() const;                // frames received with a wrong CRC (not answered)
     int badDigestCount() const;             // requests refused for their login digest
 
     int connectionCount() const;            // connections open now
 
-    // Writes a frame (CRC appended) or raw bytes to every open connection, as one write.
-    void sendFrame(const QByteArray &frameWithoutCrc);
+    // Writes raw bytes to every open connection, as one write.
     void sendRaw(const QByteArray &bytes);
     // Closes every open connection from the station's side.
     void closeConnections();
@@ -125,6 +121,5 @@ private:
     Failure mode = Failure::None;
     int modeValue = 0;
     int modeCount = -1;
-    int badCrc = 0;
     int badDigest = 0;
 };
