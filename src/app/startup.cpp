@@ -46,7 +46,7 @@ void setUtf8Codecs()
         QTextCodec::setCodecForLocale(utf8);
 }
 
-bool installAppFont(const QString &fontResource)
+bool installAppFont(const QString &fontResource, const QString &boldResource)
 {
     const int id = QFontDatabase::addApplicationFont(fontResource);
     if (id == -1) {
@@ -54,6 +54,9 @@ bool installAppFont(const QString &fontResource)
                               QMessageBox::Ok);
         return false;
     }
+    // Bold texts take the bold face's widths, which the captions over the lamp columns are spaced
+    // for; without it they are drawn emboldened at regular widths, which only costs alignment.
+    QFontDatabase::addApplicationFont(boldResource);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
         QApplication::setFont(QFont(families.first(), startup::FontPointSize));

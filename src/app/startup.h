@@ -13,8 +13,10 @@ void applyAppStyle(QApplication &app);
 // UTF-8 for everything; on Qt 5 the locale codec only has to stay UTF-8 (no Windows-1251).
 void setUtf8Codecs();
 // Application font ":/tahoma.ttf" at 8 points and the window icon ":/icon.png"; when the font
-// cannot be added, a warning box and neither font nor icon. fontResource is for tests.
-bool installAppFont(const QString &fontResource = QStringLiteral(":/tahoma.ttf"));
+// cannot be added, a warning box and neither font nor icon. The bold face ":/tahomabd.ttf" is
+// added beside it. The resource names are for tests.
+bool installAppFont(const QString &fontResource = QStringLiteral(":/tahoma.ttf"),
+                    const QString &boldResource = QStringLiteral(":/tahomabd.ttf"));
 // True when this is the only running copy; otherwise shows the warning box and returns false.
 // A segment left behind by a crashed copy is cleared first.
 bool checkSingleInstance();

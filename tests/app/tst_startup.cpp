@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QStyle>
@@ -64,13 +65,14 @@ void TestStartup::missingFontWarns()
 
 void TestStartup::fontInstalledAtEightPoints()
 {
-    const QString font = QFINDTESTDATA("../../src/resources/DejaVuSans.ttf");
-    QVERIFY(!font.isEmpty());
+    const QString dir = QStringLiteral(VELMAR_RESOURCES_DIR "/");
     platform::ScriptedSeam seam;
-    QVERIFY(installAppFont(font));
+    QVERIFY(installAppFont(dir + "tahoma.ttf", dir + "tahomabd.ttf"));
     QVERIFY(seam.boxes.isEmpty());
-    QCOMPARE(QApplication::font().family(), QString("DejaVu Sans"));
+    QCOMPARE(QApplication::font().family(), QString("Tahoma"));
     QCOMPARE(QApplication::font().pointSize(), 8);
+    // Bold texts are drawn with the bold face, not the regular one emboldened.
+    QVERIFY(QFontDatabase().styles("Tahoma").contains("Bold"));
 }
 
 void TestStartup::mainWindowShown()
