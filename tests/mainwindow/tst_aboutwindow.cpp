@@ -39,14 +39,13 @@ void TstAboutWindow::texts_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::newRow("label_2") << "label_2" << QRect(170, 10, 145, 16) << "ВЕЛМАР";
-    // label_9, label_5 and the window widened for the bundled font.
-    QTest::newRow("label_9") << "label_9" << QRect(170, 30, 191, 16) << "Программа ВЕЛМАР ЖУВН.00417";
+    QTest::newRow("label_9") << "label_9" << QRect(170, 30, 171, 16) << "Программа ВЕЛМАР ЖУВН.00417";
     QTest::newRow("label_7") << "label_7" << QRect(170, 50, 61, 16) << "Сборка №:";
     QTest::newRow("label_10") << "label_10" << QRect(170, 70, 51, 16) << "Ревизии:";
     QTest::newRow("label_11") << "label_11" << QRect(220, 70, 70, 16) << "5, 6, 6, 6";
     QTest::newRow("label_3") << "label_3" << QRect(170, 90, 151, 16) << "Залвен";
     QTest::newRow("label_4") << "label_4" << QRect(170, 110, 61, 16) << "г. Орлеск";
-    QTest::newRow("label_5") << "label_5" << QRect(10, 160, 108, 16) << "Дата компиляции:";
+    QTest::newRow("label_5") << "label_5" << QRect(10, 160, 101, 16) << "Дата компиляции:";
 }
 
 void TstAboutWindow::texts()
@@ -57,8 +56,8 @@ void TstAboutWindow::texts()
     AboutWindow w;
     QCOMPARE(w.objectName(), QString("AboutWindow"));
     QCOMPARE(w.windowTitle(), QString("О программе"));
-    QCOMPARE(w.minimumSize(), QSize(370, 185)); // widened for the bundled font
-    QCOMPARE(w.maximumSize(), QSize(370, 185));
+    QCOMPARE(w.minimumSize(), QSize(350, 185));
+    QCOMPARE(w.maximumSize(), QSize(350, 185));
     QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
     auto *label = w.findChild<QLabel *>(name);
     QVERIFY(label);

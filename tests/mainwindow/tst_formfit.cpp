@@ -1,4 +1,5 @@
 #include "forms_fixture.h"
+#include "look_fixture.h"
 #include "stations/atc.h"
 #include "ui_aboutwindow.h"
 #include "ui_addatcdialog.h"
@@ -7,17 +8,14 @@
 #include "ui_progressbar.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QRadioButton>
-#include <QStyleFactory>
 #include <QStyleOption>
 #include <QtTest>
 
 #include <memory>
 
-// Every fixed-size text of the forms (each line of it) must show whole in the bundled font, which is wider
-// than the one the forms were first laid out for.
+// Every fixed-size text of the forms (each line of it) must show whole in the application font,
+// and keep at least a blank's room from the next text or field on its row.
 
 namespace {
 
@@ -169,6 +167,83 @@ QString misfit(QWidget *w, const QString &shown)
     return QStringLiteral("%1: «%2» needs %3 px, has %4").arg(w->objectName(), text).arg(need).arg(room);
 }
 
+
+// Two sets of port captions sit on each other; the panel shows one of them at a time.
+bool alternatives(const QWidget *a, const QWidget *b)
+{
+    static const QStringList connectors = {"label_20", "label_21", "label_23", "label_24", "label_25"};
+    auto ports = [](const QWidget *w) { return w->objectName().startsWith(QLatin1String("label_32_")); };
+    auto plugs = [](const QWidget *w) { return connectors.contains(w->objectName()); };
+    return (ports(a) && plugs(b)) || (plugs(a) && ports(b));
+}
+
+// Least room between the end of one text and the next text or field on its row: the designed top
+// line leaves two pixels between a three-digit station number and "Текущее время в СУ:".
+constexpr int MinGap = 2;
+
+// Horizontal span, in the parent's coordinates, that a widget takes on its row with the widest of
+// `texts`: a plain-text label its text, a field or button its whole width; none (left > right)
+// for empty, rich-text and picture labels.
+QPair<int, int> rowSpan(QWidget *w, const QStringList &texts)
+{
+    auto *label = qobject_cast<QLabel *>(w);
+    if (!label)
+        return qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                       || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                       || qobject_cast<QAbstractScrollArea *>(w)
+                   ? qMakePair(w->x(), w->x() + w->width() - 1)
+                   : qMakePair(0, -1);
+    if (label->wordWrap() || !label->pixmap(Qt::ReturnByValue).isNull())
+        return qMakePair(0, -1);
+    const QFontMetrics metrics(label->font());
+    int width = 0;
+    for (const QString &text : texts) {
+        if (Qt::mightBeRichText(text))
+            continue;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            width = qMax(width, metrics.horizontalAdvance(line));
+    }
+    if (width == 0)
+        return qMakePair(0, -1);
+    int indent = label->indent();
+    if (indent < 0)
+        indent = label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const QRect room = label->contentsRect().adjusted(label->margin() + indent, 0, -label->margin() - indent, 0);
+    int left = room.left();
+    if (label->alignment() & Qt::AlignRight)
+        left = room.right() + 1 - width;
+    else if (label->alignment() & Qt::AlignHCenter)
+        left = room.left() + (room.width() - width) / 2;
+    return qMakePair(w->x() + left, w->x() + left + width - 1);
+}
+
+// "a «…» runs into b" for every pair of neighbours on one row whose texts come closer than MinGap.
+QStringList gluedNeighbours(const QList<QWidget *> &widgets, const QHash<QWidget *, QStringList> &texts)
+{
+    QStringList glued;
+    for (QWidget *a : widgets) {
+        const auto spanA = rowSpan(a, texts.value(a));
+        if (spanA.first > spanA.second)
+            continue;
+        for (QWidget *b : widgets) {
+            if (a == b || a->parentWidget() != b->parentWidget() || alternatives(a, b))
+                continue;
+            const auto spanB = rowSpan(b, texts.value(b));
+            if (spanB.first > spanB.second || spanB.first <= spanA.first)
+                continue;
+            // Same row: the two boxes share at least half the height of the lower one.
+            const int shared = qMin(a->geometry().bottom(), b->geometry().bottom())
+                               - qMax(a->geometry().top(), b->geometry().top()) + 1;
+            if (shared * 2 < qMin(a->height(), b->height()))
+                continue;
+            const int gap = spanB.first - spanA.second - 1;
+            if (gap < MinGap)
+                glued << QStringLiteral("%1 runs into %2: %3 px apart")
+                             .arg(a->objectName(), b->objectName()).arg(gap);
+        }
+    }
+    return glued;
+}
 } // namespace
 
 class TstFormFit : public QObject
@@ -189,17 +264,7 @@ void TstFormFit::initTestCase()
 {
     QVERIFY(dir.isValid());
     formsfixture::enterFolder(dir);
-    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                              + QStringLiteral("/../../src/resources/");
-    const int id = QFontDatabase::addApplicationFont(resources + QStringLiteral("DejaVuSans.ttf"));
-    QVERIFY(id != -1);
-    QVERIFY(QFontDatabase::addApplicationFont(resources + QStringLiteral("DejaVuSans-Bold.ttf")) != -1);
-    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 8));
-    QStyle *style = QStyleFactory::create(QStringLiteral("Plastique"));
-    if (!style)
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QVERIFY(style);
-    QApplication::setStyle(style);
+    QVERIFY(lookfixture::applyAppLook());
 }
 
 void TstFormFit::textsFit_data()
@@ -224,14 +289,19 @@ void TstFormFit::textsFit()
                 misfits << miss;
         }
     }
+    QHash<QWidget *, QStringList> texts;
+    for (QWidget *w : widgets)
+        texts[w] = shownTexts(w);
     const auto runTime = runTimeTexts(form);
     for (const auto &entry : runTime) {
         QWidget *w = host->findChild<QWidget *>(entry.first);
         QVERIFY2(w, qPrintable(entry.first));
+        texts[w] << entry.second;
         const QString miss = misfit(w, entry.second);
         if (!miss.isEmpty())
             misfits << miss;
     }
+    misfits << gluedNeighbours(widgets, texts);
 
     const QString shots = qEnvironmentVariable("FORMFIT_SHOTS");
     if (!shots.isEmpty()) {

@@ -25,8 +25,7 @@ private slots:
 namespace {
 const QString grayLamp = QStringLiteral("<font style='color: gray;'>●</font>");
 
-// SmallCaption and SmallPort: one point smaller so that the lamp captions fit the bundled font.
-enum FontKind { Plain, Bold, BoldUpright, Value, ValueBold, Header, Caption, Port, Bracket, SmallCaption, SmallPort };
+enum FontKind { Plain, Bold, BoldUpright, Value, ValueBold, Header, Caption, Port, Bracket };
 
 // The four lamps aligned to the top of their cell.
 bool topAligned(const QString &name)
@@ -196,13 +195,12 @@ void TstMainForm::topWidgets_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("label_statusBar") << "label_statusBar" << QRect(289, 596, 501, 21) << "";
     QTest::newRow("label_12") << "label_12" << QRect(350, 10, 121, 20) << "";
-    // curTime_2 widened for the bundled font, curTime moved right and narrowed to make room.
-    QTest::newRow("curTime_2") << "curTime_2" << QRect(540, 10, 121, 20) << "Текущее время в СУ:";
+    QTest::newRow("curTime_2") << "curTime_2" << QRect(540, 10, 111, 20) << "Текущее время в СУ:";
     QTest::newRow("label_66") << "label_66" << QRect(520, 10, 21, 20) << "";
     QTest::newRow("label_11") << "label_11" << QRect(289, 10, 61, 20) << "Статус:";
     // Latin "T" and "C" as the form has them.
     QTest::newRow("curTime_3") << "curTime_3" << QRect(480, 10, 41, 20) << QString::fromUtf8("ЦА") + "TC:";
-    QTest::newRow("curTime") << "curTime" << QRect(664, 10, 131, 20) << "";
+    QTest::newRow("curTime") << "curTime" << QRect(654, 10, 141, 20) << "";
     QTest::newRow("label_2") << "label_2" << QRect(10, 10, 261, 20) << QString::fromUtf8("Доступные ЦАТ") + "C";
 }
 
@@ -339,13 +337,13 @@ void TstMainForm::pageWidgets_data()
     addPage("label", QRect(30, 100, 61, 16), "ПИТАНИЕ", Caption);
     addPage("label_30", QRect(30, 10, 61, 16), "АВАРИЯ", Caption);
     addPage("label_22", QRect(10, 10, 31, 16), "WAN", Plain);
-    addPage("label_20", QRect(80, 10, 171, 16), "X1  X2  X3  X4  X5  X6  X7  X8", SmallCaption);
+    addPage("label_20", QRect(80, 10, 171, 16), "X1  X2  X3  X4  X5  X6  X7  X8", Caption);
     addPage("label_21", QRect(65, 28, 10, 21), "1", Port);
     addPage("label_23", QRect(65, 48, 10, 21), "2", Port);
     addPage("label_24", QRect(65, 68, 10, 21), "3", Port);
     addPage("label_25", QRect(65, 88, 10, 21), "4", Port);
-    addPage("label_32_1_9", QRect(80, 10, 161, 16), " 1   2   3   4   5   6   7   8", SmallPort);
-    addPage("label_32_25_32", QRect(80, 110, 161, 16), "25 26 27 28 29 30 31 32", SmallPort);
+    addPage("label_32_1_9", QRect(80, 10, 161, 16), " 1   2   3   4   5   6   7   8", Port);
+    addPage("label_32_25_32", QRect(80, 110, 161, 16), "25 26 27 28 29 30 31 32", Port);
     addPage("label_32_X1", QRect(50, 38, 21, 21), "X1", Port);
     addPage("label_32_X2", QRect(50, 78, 21, 21), "X2", Port);
     addPage("label_32_X1_", QRect(70, 30, 21, 31), "(", Bracket);
@@ -380,8 +378,6 @@ void TstMainForm::pageWidgets()
         {8, true, false},          // Caption
         {9, true, false},          // Port
         {18, false, false},        // Bracket
-        {7, true, false},          // SmallCaption
-        {8, true, false},          // SmallPort
     };
     QCOMPARE(f.pointSize(), expect[font].size);
     QCOMPARE(f.bold(), expect[font].bold);
@@ -431,7 +427,8 @@ void TstMainForm::lamps()
     QCOMPARE(lamp->parentWidget()->objectName(), group);
     QCOMPARE(lamp->geometry(), geometry);
     QCOMPARE(lamp->text(), grayLamp);
-    // The bundled font's dot is wider than the original one: at 11 points it fits the label.
+    // Tahoma from fonts-wine has no dot: it comes from DejaVu Sans, 20 pixels wide at 18 points.
+    // At 11 points it fits the 13-pixel label, about the size the dot was drawn at.
     QCOMPARE(lamp->font().pointSize(), 11);
     QVERIFY(QFontMetrics(lamp->font()).boundingRect(QChar(0x25CF)).width() <= lamp->width());
     QVERIFY(!lamp->font().bold());
