@@ -1,13 +1,11 @@
 // The main window as a live monitor, end to end against simulated stations over loopback TCP.
 
+#include "look_fixture.h"
 #include "monitor_fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -326,7 +324,8 @@ void TestMonitorE2E::pollingAndCountersOverStations()
 }
 
 // Renders the main window connected to a simulated station into the PNG named by
-// VELMAR_SCREENSHOT; skipped in the normal run.
+// VELMAR_SCREENSHOT, and the panel of a 32-port station beside it ("-ports.png");
+// skipped in the normal run.
 void TestMonitorE2E::screenshot()
 {
     if (qEnvironmentVariable("VELMAR_SCREENSHOT").isEmpty())
@@ -336,20 +335,16 @@ void TestMonitorE2E::screenshot()
 
     MwFixture f;
     StationSim first, second;
-    addSimStation(f, first, QStringLiteral("101"), 104);
+    addSimStation(f, first, QStringLiteral("101"), 103);
     addSimStation(f, second, QStringLiteral("102"), 105);
     first.status.lamps[0] = char(0x19);
     first.status.lamps[5] = char(0x3E);
     for (int i = 6; i < 38; i += 3)
         first.status.lamps[i] = char(0x01);
-    first.status.revision = 6;
+    first.status.revision = 5;
     second.status.stationStatus = 2;
-    // Look as the program does: its 8-point DejaVu Sans and its style.
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Plastique")))
-        QApplication::setStyle(style);
-    else
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Look as the program does: its 8-point application font and its style.
+    QVERIFY(lookfixture::applyAppLook());
     MAINWINDOW &w = f.build();
     w.show();
     connectStation(f, w, 1);
@@ -359,6 +354,16 @@ void TestMonitorE2E::screenshot()
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "label_SN"), QStringLiteral("001aff03"), waitMs);
     QTest::qWait(300);   // one lamp tick
     QVERIFY(w.grab().save(target, "PNG"));
+
+    // The 32-port captions of the second station's type, beside the first picture.
+    MainWindowPeer::selectATCRow(w, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(label(w, "label_ATCnum"), QStringLiteral("102"), waitMs);
+    QTest::qWait(300);
+    QString ports = target;
+    if (ports.endsWith(QLatin1String(".png")))
+        ports.chop(4);
+    ports += QStringLiteral("-ports.png");
+    QVERIFY(w.grab().save(ports, "PNG"));
 }
 
 QTEST_MAIN(TestMonitorE2E)

@@ -1,0 +1,83 @@
+#include "forms_fixture.h"
+#include "look_fixture.h"
+#include "mainwindow/aboutwindow.h"
+#include "mainwindow/authoriz.h"
+#include "stations/addatcdialog.h"
+#include "stations/atc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+// Renders the login, station and About dialogs from the real widgets, in the program's font and
+// style, into the folder named by VELMAR_SCREENSHOTS (login.png, addatcdialog.png, about.png);
+// skipped in the normal run. The main window's picture comes from tst_monitor_e2e.
+
+class TstScreenshots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void login();
+    void stationDialog();
+    void about();
+
+private:
+    bool save(QWidget &w, const QString &name);
+
+    QTemporaryDir dir;
+    QString target;
+};
+
+void TstScreenshots::initTestCase()
+{
+    if (qEnvironmentVariable("VELMAR_SCREENSHOTS").isEmpty())
+        QSKIP("set VELMAR_SCREENSHOTS to the folder to write into");
+    // Resolved before the test moves into its own folder.
+    target = QDir(qEnvironmentVariable("VELMAR_SCREENSHOTS")).absolutePath();
+    QVERIFY(dir.isValid());
+    formsfixture::enterFolder(dir);
+    QVERIFY(lookfixture::applyAppLook());
+}
+
+bool TstScreenshots::save(QWidget &w, const QString &name)
+{
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    return w.grab().save(target + QLatin1Char('/') + name, "PNG");
+}
+
+void TstScreenshots::login()
+{
+    AUTHORIZ dialog(nullptr, QStringLiteral("Авторизация"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_UserName"))->setText(QStringLiteral("оператор"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText(QStringLiteral("пароль"));
+    QVERIFY(save(dialog, QStringLiteral("login.png")));
+}
+
+// Editing a station of the type with fast settings, so that every field shows.
+void TstScreenshots::stationDialog()
+{
+    ATC station;
+    station.setId(QStringLiteral("101"));
+    station.setIP(QStringLiteral("192.168.100.101"));
+    station.setPort(QStringLiteral("1080"));
+    station.setType(106);
+    station.setSettingTransSpeed(true);
+    station.setAdditionInfo(QStringLiteral("Узел связи, стойка 2"));
+    ADDATCDIALOG dialog(nullptr, {&station}, &station);
+    QVERIFY(save(dialog, QStringLiteral("addatcdialog.png")));
+}
+
+void TstScreenshots::about()
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("233"));
+    AboutWindow window;
+    QVERIFY(save(window, QStringLiteral("about.png")));
+}
+
+QTEST_MAIN(TstScreenshots)
+#include "tst_screenshots.moc"
