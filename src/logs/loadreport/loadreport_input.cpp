@@ -49,6 +49,7 @@ const int PHRASE_ATTEMPT = 0, PHRASE_ANSWER = 10, PHRASE_DONE = 11;
 // the line looks up each such byte pair here instead of one substring search per phrase.
 uint16_t phrasesByLead[2][256];
 size_t phraseLength[PHRASE_COUNT];
+uint32_t phraseHead[PHRASE_COUNT];   // first four bytes, compared before the whole phrase
 bool phrasesReady = false;
 
 void preparePhrases()
@@ -58,6 +59,7 @@ void preparePhrases()
     for (int k = 0; k < PHRASE_COUNT; ++k) {
         const unsigned char *p = (const unsigned char *)PHRASES[k].text;
         phraseLength[k] = strlen(PHRASES[k].text);
+        memcpy(&phraseHead[k], p, 4);
         phrasesByLead[p[0] & 1][p[1]] |= (uint16_t)(1u << k);
     }
     phrasesReady = true;
@@ -69,15 +71,20 @@ int findKeyPhrase(const char *line, size_t len, size_t firstAt[PHRASE_COUNT])
 {
     unsigned wanted = (1u << PHRASE_COUNT) - 1;
     int decided = -1;
+    const unsigned char *bytes = (const unsigned char *)line;
     for (size_t i = 0; i + 1 < len && wanted; ++i) {
-        unsigned char c = (unsigned char)line[i];
+        unsigned char c = bytes[i];
         if ((c & 0xFE) != 0xD0)
             continue;
-        unsigned m = phrasesByLead[c & 1][(unsigned char)line[i + 1]] & wanted;
+        unsigned m = phrasesByLead[c & 1][bytes[i + 1]] & wanted;
         while (m) {
             int k = __builtin_ctz(m);
             m &= m - 1;
-            if (i + phraseLength[k] <= len && memcmp(line + i, PHRASES[k].text, phraseLength[k]) == 0) {
+            if (i + phraseLength[k] > len)
+                continue;
+            uint32_t head;
+            memcpy(&head, line + i, 4);
+            if (head == phraseHead[k] && memcmp(line + i, PHRASES[k].text, phraseLength[k]) == 0) {
                 firstAt[k] = i;
                 decided = k;
                 // only phrases tested before this one can still change the branch
@@ -89,16 +96,29 @@ int findKeyPhrase(const char *line, size_t len, size_t firstAt[PHRASE_COUNT])
     return decided;
 }
 
+// First "&lt;" or "&gt;" mark at or after from; the marks are short, so a scan for "&"
+// beats a general substring search.
+const char *findMark(const char *line, size_t len, size_t from, const char *mark)
+{
+    while (from + 4 <= len) {
+        const char *amp = (const char *)memchr(line + from, '&', len - from - 3);
+        if (!amp)
+            return nullptr;
+        if (memcmp(amp, mark, 4) == 0)
+            return amp;
+        from = (size_t)(amp - line) + 1;
+    }
+    return nullptr;
+}
+
 // Next field between "&lt;" and "&gt;" marks from *from on; 1 to 63 bytes.
 bool takeField(const char *line, size_t len, size_t *from, char *out)
 {
-    if (*from >= len)
-        return false;
-    const char *lt = (const char *)memmem(line + *from, len - *from, "&lt;", 4);
+    const char *lt = findMark(line, len, *from, "&lt;");
     if (!lt)
         return false;
     size_t start = (size_t)(lt - line) + 4;
-    const char *gt = (const char *)memmem(line + start, len - start, "&gt;", 4);
+    const char *gt = findMark(line, len, start, "&gt;");
     if (!gt)
         return false;
     size_t fieldLen = (size_t)(gt - line) - start;
