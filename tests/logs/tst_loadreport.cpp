@@ -555,6 +555,10 @@ void tst_loadreport::events()
     QCOMPARE(RefreshStatistic(t + 10, 22005, "FXS003", "FXS004", ""), 0);
     QCOMPARE(RefreshStatistic(t + 10, 22010, "FXS002", "FXS001", ""), 0);
     QCOMPARE(RingList[2].state, 22004);
+    // a text longer than a field, passed in directly, is cut to the field
+    const QByteArray longText = "FXS001" + QByteArray(200, 'x');
+    QCOMPARE(RefreshStatistic(t + 11, 22004, longText.constData(), "FXS002", "1"), 0);
+    QCOMPARE(QByteArray(RingList[3].aText), longText.left(LOAD_REPORT_FIELD_SIZE - 1));
 }
 
 // Reference: the log read with fgets line by line, each event applied by searching the call

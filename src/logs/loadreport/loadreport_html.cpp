@@ -474,8 +474,8 @@ int32_t writeDocument(int64_t start, int64_t stop, int64_t created, int32_t inte
     int64_t needed = loadReportColumnCount(start, stop, interval);
     if (needed > LOAD_REPORT_MAX_COLUMNS) {
         loadReportSetError("Требуемый размер массива для отчетной формы больше допустимого. "
-                           "Требуемый: %d, допустимый: %d",
-                           (int)needed, (int)LOAD_REPORT_MAX_COLUMNS);
+                           "Требуемый: %lld, допустимый: %d",
+                           (long long)needed, (int)LOAD_REPORT_MAX_COLUMNS);
         return 1000017;
     }
     columnCount = (int)needed;

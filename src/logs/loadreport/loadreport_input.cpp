@@ -341,13 +341,14 @@ int32_t addAttempt(int64_t time, const char *aText, const char *bText)
     r.state = EV_ATTEMPT;
     r.kind = kind;
     r.answered = 0;
-    strcpy(r.aText, aText);
+    // texts longer than a field (only from a direct call) are cut, never overrun
+    strncpy(r.aText, aText, sizeof r.aText - 1);
     r.aChannel = a;
-    strcpy(r.bText, bText);
+    strncpy(r.bText, bText, sizeof r.bText - 1);
     r.bChannel = b;
 
-    uint32_t h = pairHash(aText, bText);
-    int32_t s = findSlot(aText, bText, h);
+    uint32_t h = pairHash(r.aText, r.bText);
+    int32_t s = findSlot(r.aText, r.bText, h);
     KeySlot &slot = keySlots[s];
     if (slot.firstCall == 0) {
         slot.firstCall = i + 1;
@@ -437,7 +438,7 @@ int parseFloatField(const char *text, int length, float *result)
     // The log writes a decimal point whatever the locale of the process.
     static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
     char *end = nullptr;
-    double value = strtod_l(digits, &end, cLocale);
+    double value = cLocale ? strtod_l(digits, &end, cLocale) : strtod(digits, &end);
     if (*end != 0)
         return 2;
     *result = (float)value;
