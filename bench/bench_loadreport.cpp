@@ -1,6 +1,7 @@
 // Traffic-load report over generated connection logs of 20 and 200 MB: the generator's
 // throughput beside `grep -c` of one event code over the same file (the floor of reading
-// it), and the growth of its time from 20 to 200 MB.
+// it), and the growth of its time from 20 to 200 MB. A third log, every line an event of a
+// known code, is the worst case of line recognition.
 #include "logs/loadreport/loadreport.h"
 
 #include <benchmark/benchmark.h>
@@ -52,8 +53,9 @@ struct Writer {
 };
 
 // A day of traffic: calls of every outcome among the event lines the station writes about
-// each call (dialling, routing, tones, codecs), which the report reads past.
-LogFile makeLog(int megabytes)
+// each call (dialling, routing, tones, codecs), which the report reads past; with eventsOnly
+// those lines are "завершен" events instead, which the report must recognise and look up.
+LogFile makeLog(int megabytes, bool eventsOnly)
 {
     LogFile log;
     char path[] = "/tmp/bench_loadreport_XXXXXX";
@@ -84,10 +86,16 @@ LogFile makeLog(int megabytes)
         while (budget > 0) {
             static const int other[] = {22008, 22009, 22010, 22011, 22012, 22013, 22014, 22015,
                                         22021, 22022, 22023, 22024, 22025, 22026, 22027, 22028};
-            const int code = other[next(16)];
-            snprintf(text, sizeof text, "Канал &lt;%s&gt;: событие сигнализации %u, кодек &lt;G.711A&gt;, "
-                                        "задержка &lt;%u&gt; мс, тон &lt;%u&gt;",
-                     a, next(100000), next(300), next(10));
+            int code = other[next(16)];
+            if (eventsOnly) {
+                code = 22006;
+                snprintf(text, sizeof text, "Вызов &lt;%s&gt; - &lt;%s&gt; завершен, номер &lt;%u&gt;",
+                         SUBSCRIBERS[next(24)], TRUNKS[next(11)], next(100000));
+            } else {
+                snprintf(text, sizeof text, "Канал &lt;%s&gt;: событие сигнализации %u, кодек &lt;G.711A&gt;, "
+                                            "задержка &lt;%u&gt; мс, тон &lt;%u&gt;",
+                         a, next(100000), next(300), next(10));
+            }
             int64_t before = w.bytes;
             w.line(t + (time_t)next(5), code, text);
             budget -= w.bytes - before;
@@ -114,11 +122,11 @@ LogFile makeLog(int megabytes)
     return log;
 }
 
-const LogFile &logOf(int megabytes)
+const LogFile &logOf(int megabytes, bool eventsOnly)
 {
-    LogFile &log = logs[megabytes];
+    LogFile &log = logs[megabytes * 2 + eventsOnly];
     if (log.path.empty())
-        log = makeLog(megabytes);
+        log = makeLog(megabytes, eventsOnly);
     return log;
 }
 
@@ -140,7 +148,8 @@ void BM_LoadReport(benchmark::State &state)
     setenv("TZ", "UTC", 1);
     tzset();
     const int megabytes = (int)state.range(0);
-    const LogFile &log = logOf(megabytes);
+    const bool eventsOnly = state.range(1) != 0;
+    const LogFile &log = logOf(megabytes, eventsOnly);
     if (log.path.empty()) {
         state.SkipWithError("cannot write the log");
         return;
@@ -164,13 +173,14 @@ void BM_LoadReport(benchmark::State &state)
     loadReportSetEchoStream(nullptr);
     fclose(echo);
     unlink(out.c_str());
-    record(state, "report" + std::to_string(megabytes), log.bytes, total);
+    record(state, (eventsOnly ? "events" : "report") + std::to_string(megabytes), log.bytes, total);
 }
 
 void BM_GrepCount(benchmark::State &state)
 {
     const int megabytes = (int)state.range(0);
-    const LogFile &log = logOf(megabytes);
+    const bool eventsOnly = state.range(1) != 0;
+    const LogFile &log = logOf(megabytes, eventsOnly);
     // the C locale gives grep its fastest byte search
     const std::string command = "LC_ALL=C grep -c 00022004 " + log.path;
     double total = 0;
@@ -186,11 +196,13 @@ void BM_GrepCount(benchmark::State &state)
         total += now() - t0;
         benchmark::DoNotOptimize(count);
     }
-    record(state, "grep" + std::to_string(megabytes), log.bytes, total);
+    record(state, (eventsOnly ? "grepEvents" : "grep") + std::to_string(megabytes), log.bytes, total);
 }
 
-BENCHMARK(BM_LoadReport)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_GrepCount)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoadReport)->Args({20, 0})->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GrepCount)->Args({20, 0})->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(2.0);
 
 } // namespace
 
@@ -205,6 +217,9 @@ int main(int argc, char **argv)
     if (seconds("report200") > 0 && seconds("grep200") > 0)
         printf("report speed / grep -c speed on 200 MB: %.2f (goal at least 0.30)\n",
                seconds("grep200") / seconds("report200"));
+    if (seconds("events200") > 0 && seconds("grepEvents200") > 0)
+        printf("report speed / grep -c speed on 200 MB of event lines only: %.2f\n",
+               seconds("grepEvents200") / seconds("events200"));
     if (seconds("report20") > 0 && seconds("report200") > 0)
         printf("report time 200 MB / 20 MB: %.2fx (goal at most 11x)\n",
                seconds("report200") / seconds("report20"));
