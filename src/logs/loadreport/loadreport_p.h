@@ -2,6 +2,7 @@
 #ifndef VELMAR_LOADREPORT_P_H
 #define VELMAR_LOADREPORT_P_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "logs/loadreport/loadreport.h"
@@ -34,6 +35,14 @@ extern int32_t SizeRingList;
 
 // Empties the call list and its index of open calls.
 void loadReportResetCalls();
+
+// Line recognition for the input pass: ready the phrase tables and forget cached hours
+// (the time zone may have changed), then recognise a piece of known length (it ends at its
+// first NUL) and give its time.
+void loadReportPrepareLines();
+int loadReportParseLine(const char *line, size_t len, char *dateText, int32_t *code, char *aText,
+                        char *bText, char *thirdText);
+int loadReportLineTime(const char *dateText, int64_t *time);
 
 // Sets the error text with a bounded write (cut at 1023 bytes).
 void loadReportSetError(const char *format, ...) __attribute__((format(printf, 1, 2)));

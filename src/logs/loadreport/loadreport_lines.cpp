@@ -1,27 +1,14 @@
-// Entry of the traffic-load report and its input pass: line pieces, event recognition,
-// dates, channels and the call list.
+// Recognition of the connection log's event lines: key phrases, fields, dates, numbers and
+// channel names.
 
-#include <errno.h>
 #include <locale.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 #include "logs/loadreport/loadreport_p.h"
 
-RingRecord RingList[LOAD_REPORT_MAX_CALLS];
-int32_t SizeRingList = 0;
-
 namespace {
-
-char errorText[LOAD_REPORT_TEXT_SIZE];
-FILE *echoStream = nullptr;
-
-// fgets into a 1024-byte buffer takes at most 1022 characters at a time.
-const size_t PIECE_MAX = 1022;
-const size_t BLOCK_SIZE = 1 << 20;
-char block[BLOCK_SIZE + PIECE_MAX];
 
 // Key phrases in the order they are tested; the first one found decides the line's code.
 struct KeyPhrase {
@@ -130,7 +117,7 @@ bool takeField(const char *line, size_t len, size_t *from, char *out)
     return true;
 }
 
-// The code each line code may carry, indexed by code - 22000: the known codes only.
+// The event codes the report knows; any other code skips its line.
 bool knownCode(int32_t code)
 {
     switch (code) {
@@ -143,9 +130,42 @@ bool knownCode(int32_t code)
     }
 }
 
+// Converts through mktime letting the system decide daylight saving time.
+int64_t localToTime(struct tm *tm)
+{
+    tm->tm_isdst = -1;
+    tm->tm_wday = 0;
+    tm->tm_yday = 0;
+    return (int64_t)mktime(tm);
+}
+
+bool twoDigits(const char *p, int *value)
+{
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
+        return false;
+    *value = (p[0] - '0') * 10 + (p[1] - '0');
+    return true;
+}
+
+// Lines of one log mostly share their hour: the start of that hour is kept and the minutes
+// and seconds added, where the hour is a plain one (no change of the clock inside it).
+struct HourCache {
+    char key[13];
+    int64_t base;
+    bool valid;
+} hourCache;
+
+} // namespace
+
+void loadReportPrepareLines()
+{
+    preparePhrases();
+    hourCache.valid = false;
+}
+
 // Line recognition over a piece of known length (the piece ends at its first NUL).
-int parseLine(const char *line, size_t len, char *dateText, int32_t *code, char *aText,
-              char *bText, char *thirdText)
+int loadReportParseLine(const char *line, size_t len, char *dateText, int32_t *code,
+                        char *aText, char *bText, char *thirdText)
 {
     // The date and the code stand at fixed places after the first "."; a line too short to
     // hold them, or whose code is none of the known ones, is dropped before any phrase search.
@@ -195,32 +215,7 @@ int parseLine(const char *line, size_t len, char *dateText, int32_t *code, char 
     return 0;
 }
 
-// Converts through mktime letting the system decide daylight saving time.
-int64_t localToTime(struct tm *tm)
-{
-    tm->tm_isdst = -1;
-    tm->tm_wday = 0;
-    tm->tm_yday = 0;
-    return (int64_t)mktime(tm);
-}
-
-bool twoDigits(const char *p, int *value)
-{
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
-        return false;
-    *value = (p[0] - '0') * 10 + (p[1] - '0');
-    return true;
-}
-
-// Lines of one log mostly share their hour: the start of that hour is kept and the minutes
-// and seconds added, where the hour is a plain one (no change of the clock inside it).
-struct HourCache {
-    char key[13];
-    int64_t base;
-    bool valid;
-} hourCache;
-
-int lineTime(const char *dateText, int64_t *time)
+int loadReportLineTime(const char *dateText, int64_t *time)
 {
     int minutes, seconds;
     if (twoDigits(dateText + 14, &minutes) && twoDigits(dateText + 17, &seconds) && minutes < 60
@@ -255,152 +250,6 @@ int lineTime(const char *dateText, int64_t *time)
         }
     }
     return parseLogDateTime(dateText, time);
-}
-
-// Index of open calls by their A and B texts: each pair keeps its calls that a later event may
-// still change (states 22004, 22005, 22017, 22018, 22020), newest first, so an event finds
-// its call without walking the whole list.
-const int32_t KEY_SLOTS = 2 * LOAD_REPORT_MAX_CALLS;
-struct KeySlot {
-    int32_t firstCall;   // any call of the pair (index + 1), 0 for a free slot
-    int32_t openHead;    // newest open call, -1 when none
-    uint32_t hash;
-};
-KeySlot keySlots[KEY_SLOTS];
-int32_t openNext[LOAD_REPORT_MAX_CALLS];
-int32_t openPrev[LOAD_REPORT_MAX_CALLS];
-int32_t callSlot[LOAD_REPORT_MAX_CALLS];
-
-uint32_t pairHash(const char *a, const char *b)
-{
-    uint32_t h = 2166136261u;
-    for (; *a; ++a)
-        h = (h ^ (unsigned char)*a) * 16777619u;
-    h = (h ^ 0xFFu) * 16777619u;
-    for (; *b; ++b)
-        h = (h ^ (unsigned char)*b) * 16777619u;
-    return h;
-}
-
-// The slot of the pair, or of the free place where it would go.
-int32_t findSlot(const char *a, const char *b, uint32_t h)
-{
-    int32_t s = (int32_t)(h & (KEY_SLOTS - 1));
-    for (;;) {
-        const KeySlot &slot = keySlots[s];
-        if (slot.firstCall == 0)
-            return s;
-        const RingRecord &r = RingList[slot.firstCall - 1];
-        if (slot.hash == h && strcmp(r.aText, a) == 0 && strcmp(r.bText, b) == 0)
-            return s;
-        s = (s + 1) & (KEY_SLOTS - 1);
-    }
-}
-
-void unlinkOpen(int32_t call)
-{
-    KeySlot &slot = keySlots[callSlot[call]];
-    if (openPrev[call] >= 0)
-        openNext[openPrev[call]] = openNext[call];
-    else
-        slot.openHead = openNext[call];
-    if (openNext[call] >= 0)
-        openPrev[openNext[call]] = openPrev[call];
-    openNext[call] = openPrev[call] = -1;
-}
-
-bool stateIn(int32_t state, const int32_t *states)
-{
-    for (; *states; ++states)
-        if (*states == state)
-            return true;
-    return false;
-}
-
-const int32_t FROM_ATTEMPT[] = {EV_ATTEMPT, 0};
-const int32_t FROM_ATTEMPT_OR_ANSWER[] = {EV_ATTEMPT, EV_ANSWER, 0};
-const int32_t FROM_ANSWER[] = {EV_ANSWER, 0};
-const int32_t FROM_FORCED_END[] = {EV_SERVER_END, EV_SERVICE_END, EV_SUBSCRIBER_END, 0};
-
-int32_t addAttempt(int64_t time, const char *aText, const char *bText)
-{
-    int32_t a, b, kind;
-    if (parseChannelName(aText, &a) != 0)
-        return 1000005;
-    if (parseChannelName(bText, &b) != 0)
-        return 1000006;
-    if (loadReportCallKind(a, b, &kind) != 0)
-        return 1000007;
-    if (SizeRingList >= LOAD_REPORT_MAX_CALLS)
-        return 1000008;
-    int32_t i = SizeRingList++;
-    RingRecord &r = RingList[i];
-    memset(&r, 0, sizeof r);
-    r.begin = time;
-    r.end = 0;
-    r.state = EV_ATTEMPT;
-    r.kind = kind;
-    r.answered = 0;
-    // texts longer than a field (only from a direct call) are cut, never overrun
-    strncpy(r.aText, aText, sizeof r.aText - 1);
-    r.aChannel = a;
-    strncpy(r.bText, bText, sizeof r.bText - 1);
-    r.bChannel = b;
-
-    uint32_t h = pairHash(r.aText, r.bText);
-    int32_t s = findSlot(r.aText, r.bText, h);
-    KeySlot &slot = keySlots[s];
-    if (slot.firstCall == 0) {
-        slot.firstCall = i + 1;
-        slot.openHead = -1;
-        slot.hash = h;
-    }
-    callSlot[i] = s;
-    openPrev[i] = -1;
-    openNext[i] = slot.openHead;
-    if (slot.openHead >= 0)
-        openPrev[slot.openHead] = i;
-    slot.openHead = i;
-    return 0;
-}
-
-} // namespace
-
-void loadReportSetError(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    vsnprintf(errorText, sizeof errorText, format, args);
-    va_end(args);
-}
-
-void loadReportFormatTime(int64_t time, char *out, int size)
-{
-    time_t t = (time_t)time;
-    struct tm tm;
-    memset(&tm, 0, sizeof tm);
-    localtime_r(&t, &tm);
-    snprintf(out, (size_t)size, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-             tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-void loadReportResetCalls()
-{
-    SizeRingList = 0;
-    memset(keySlots, 0, sizeof keySlots);
-}
-
-void loadReportSetEchoStream(FILE *stream)
-{
-    echoStream = stream;
-}
-
-char *loadReportErrorText(char *buf)
-{
-    buf[0] = 0;
-    if (errorText[0])
-        strcpy(buf, errorText);
-    return buf;
 }
 
 int parseUnsignedField(const char *text, int length, unsigned long *result)
@@ -537,7 +386,7 @@ int parseConnectionLogLine(const char *line, char *dateText, int32_t *code, char
                            char *bText, char *thirdText)
 {
     preparePhrases();
-    return parseLine(line, strlen(line), dateText, code, aText, bText, thirdText);
+    return loadReportParseLine(line, strlen(line), dateText, code, aText, bText, thirdText);
 }
 
 int parseLogDateTime(const char *dateText, int64_t *time)
@@ -558,206 +407,4 @@ int parseLogDateTime(const char *dateText, int64_t *time)
     tm.tm_sec = (int)seconds;
     *time = localToTime(&tm);
     return 0;
-}
-
-int32_t RefreshStatistic(int64_t time, int32_t code, const char *aText, const char *bText,
-                         const char *thirdText)
-{
-    const int32_t *from;
-    switch (code) {
-    case EV_ATTEMPT:
-        return addAttempt(time, aText, bText);
-    case EV_NO_ANSWER: case EV_ERROR: case EV_BUSY: case EV_NO_REPLY: case EV_ACCESS_RULES:
-    case EV_OVERLOAD: case EV_ANSWER:
-        from = FROM_ATTEMPT;
-        break;
-    case EV_SERVER_END: case EV_SERVICE_END:
-        from = FROM_ATTEMPT_OR_ANSWER;
-        break;
-    case EV_SUBSCRIBER_END:
-        from = FROM_ANSWER;
-        break;
-    case EV_DONE: case EV_DONE_VALUE:
-        from = FROM_FORCED_END;
-        break;
-    default:
-        return 0;
-    }
-    int32_t s = findSlot(aText, bText, pairHash(aText, bText));
-    if (keySlots[s].firstCall == 0)
-        return 0;
-    int32_t i = keySlots[s].openHead;
-    while (i >= 0 && !stateIn(RingList[i].state, from))
-        i = openNext[i];
-    if (i < 0)
-        return 0;
-    RingRecord &r = RingList[i];
-    if (code == EV_ANSWER) {
-        r.begin = time;
-        r.state = EV_ANSWER;
-        r.answered = 1;
-        return 0;
-    }
-    r.end = time;
-    r.state = code;
-    if (code != EV_SERVER_END && code != EV_SERVICE_END && code != EV_SUBSCRIBER_END)
-        unlinkOpen(i);   // no event changes this call any more
-    if (code == EV_DONE_VALUE) {
-        float value;
-        if (parseFloatField(thirdText, (int)strlen(thirdText) + 1, &value) != 0)
-            return 110;
-    }
-    return 0;
-}
-
-namespace {
-
-void writeEcho(const char *from, size_t len)
-{
-    if (len)
-        fwrite(from, 1, len, echoStream ? echoStream : stdout);
-}
-
-// Reads the input in large blocks, cut into the pieces fgets would give; every piece is echoed
-// (as printed with "%s": up to its first NUL) and, when it is an event line, applied to the
-// call list.
-int32_t readConnectionLog(FILE *in, const char *path)
-{
-    preparePhrases();
-    hourCache.valid = false;
-    char dateText[LOAD_REPORT_FIELD_SIZE];
-    char aText[LOAD_REPORT_FIELD_SIZE], bText[LOAD_REPORT_FIELD_SIZE],
-        thirdText[LOAD_REPORT_FIELD_SIZE];
-    memset(dateText, 0, sizeof dateText);
-
-    size_t pos = 0, len = 0, echoFrom = 0, nextNul = 0;
-    bool atEnd = false;
-    int32_t result = 0;
-    for (;;) {
-        if (len - pos < PIECE_MAX && !atEnd) {
-            writeEcho(block + echoFrom, pos - echoFrom);
-            memmove(block, block + pos, len - pos);
-            len -= pos;
-            pos = echoFrom = 0;
-            size_t want = BLOCK_SIZE + PIECE_MAX - len;
-            size_t got = fread(block + len, 1, want, in);
-            len += got;
-            if (got < want)
-                atEnd = true;
-            const char *nul = (const char *)memchr(block, 0, len);
-            nextNul = nul ? (size_t)(nul - block) : len;
-        }
-        if (pos == len)
-            break;
-        size_t limit = len - pos < PIECE_MAX ? len - pos : PIECE_MAX;
-        const char *nl = (const char *)memchr(block + pos, '\n', limit);
-        size_t piece = nl ? (size_t)(nl - (block + pos)) + 1 : limit;
-        size_t text = piece;
-        if (nextNul < pos + piece) {
-            text = nextNul - pos;
-            writeEcho(block + echoFrom, nextNul - echoFrom);
-            echoFrom = pos + piece;
-            const char *nul = (const char *)memchr(block + echoFrom, 0, len - echoFrom);
-            nextNul = nul ? (size_t)(nul - block) : len;
-        }
-        const char *line = block + pos;
-        pos += piece;
-
-        int32_t code = 0;
-        memset(aText, 0, sizeof aText);
-        memset(bText, 0, sizeof bText);
-        memset(thirdText, 0, sizeof thirdText);
-        if (parseLine(line, text, dateText, &code, aText, bText, thirdText) != 0)
-            continue;
-        int64_t time;
-        if (lineTime(dateText, &time) != 0)
-            continue;
-        int32_t rc = RefreshStatistic(time, code, aText, bText, thirdText);
-        if (rc != 0) {
-            loadReportSetError("Вызов RefreshStatistic=%d", rc);
-            result = 1000004;
-            break;
-        }
-    }
-    writeEcho(block + echoFrom, (pos > echoFrom ? pos : echoFrom) - echoFrom);
-    fflush(echoStream ? echoStream : stdout);
-    if (result == 0 && ferror(in)) {
-        loadReportSetError("Вызов fgets для %s: %s", path, strerror(errno));
-        result = 1000003;
-    }
-    return result;
-}
-
-int64_t roundStartHour(int64_t time)
-{
-    time_t t = (time_t)time;
-    struct tm tm;
-    localtime_r(&t, &tm);
-    tm.tm_min = 0;
-    tm.tm_sec = 0;
-    return (int64_t)mktime(&tm);
-}
-
-int64_t roundStopHour(int64_t time)
-{
-    time_t t = (time_t)time;
-    struct tm tm;
-    localtime_r(&t, &tm);
-    if (tm.tm_min > 0) {
-        t += 3600;
-        localtime_r(&t, &tm);
-    }
-    tm.tm_min = 0;
-    tm.tm_sec = 0;
-    return (int64_t)mktime(&tm);
-}
-
-} // namespace
-
-int32_t buildLoadReport(LoadReportRequest request)
-{
-    int64_t start = roundStartHour(request.StartDtTm);
-    int64_t stop = roundStopHour(request.StopDtTm);
-    errorText[0] = 0;
-    if (start >= stop) {
-        char a[32], b[32];
-        loadReportFormatTime(start, a, sizeof a);
-        loadReportFormatTime(stop, b, sizeof b);
-        loadReportSetError("StartDtTm(%s) > StopDtTm(%s)", a, b);
-        return 1000012;
-    }
-    if (stop - start < 3600)
-        stop = start + 3600;
-
-    static const int32_t INTERVALS[][2] = {
-        {105, 300}, {106, 600}, {107, 900}, {108, 1200}, {109, 1800}, {110, 3600}};
-    int32_t interval = 0;
-    for (const auto &row : INTERVALS)
-        if (row[0] == request.IntegrValue)
-            interval = row[1];
-    if (interval == 0) {
-        loadReportSetError("IntegrValue(%d)", request.IntegrValue);
-        return 1000013;
-    }
-
-    FILE *in = fopen(request.inputPath, "r");
-    if (!in) {
-        loadReportSetError("Вызов fopen для %s: %s", request.inputPath, strerror(errno));
-        return 1000001;
-    }
-    if (fseek(in, 0, SEEK_SET) != 0) {
-        loadReportSetError("Вызов fseek для %s: %s", request.inputPath, strerror(errno));
-        fclose(in);
-        return 1000002;
-    }
-    loadReportResetCalls();
-    int32_t rc = readConnectionLog(in, request.inputPath);
-    fclose(in);
-    if (rc != 0)
-        return rc;
-    if (SizeRingList == 0) {
-        loadReportSetError("Нет записей о разговорах. SizeRingList=%d", SizeRingList);
-        return 1000011;
-    }
-    return writeLoadReport(request.outputPath, start, stop, request.creationTime, interval);
 }
