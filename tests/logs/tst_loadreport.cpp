@@ -764,6 +764,7 @@ void tst_loadreport::daylightSavingSeasons_data()
     QTest::addColumn<QString>("day");
     QTest::newRow("winter") << "15.01.2026";
     QTest::newRow("summer") << "15.07.2026";
+    QTest::newRow("summer after 2038") << "15.07.2040";
 }
 
 void tst_loadreport::daylightSavingSeasons()
@@ -806,6 +807,12 @@ void tst_loadreport::errorTextIsBounded()
     request.inputPath = "missing.log";
     QCOMPARE(buildLoadReport(request), 1000001);
     QCOMPARE(errorText(), QStringLiteral("Вызов fopen для missing.log: %1").arg(QString::fromLocal8Bit(strerror(ENOENT))));
+
+    // a folder opens but cannot be read
+    const QByteArray folder = dir.path().toLocal8Bit();
+    request.inputPath = folder.constData();
+    QCOMPARE(buildLoadReport(request), 1000003);
+    QCOMPARE(errorText(), QStringLiteral("Вызов fgets для %1: %2").arg(dir.path(), QString::fromLocal8Bit(strerror(EISDIR))));
 }
 
 void tst_loadreport::outputFailures()
