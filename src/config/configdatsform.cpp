@@ -58,7 +58,11 @@ void Ui_CONFIGDATS::setFocusChain()
         lineEdit_B2B_SIP_SERVER_PORT, lineEdit_B2B_DISA_UA_IP, lineEdit_B2B_DISA_UA_PORT,
         lineEdit_B2B_DISA_UA_LOGIN, lineEdit_B2B_DISA_UA_PASSWORD, lineEdit_B2B_DISA_SECRETARY_NUMBER,
         tableWidget_user, lineEdit_UserName, lineEdit_UserPass, pushButton_addUser, pushButton_delUser};
+    // Chained through the focus proxies (a tab widget's tab bar, a spin box's field): ordering a
+    // tab widget itself would move its whole page range and cut the chain in two where a table on
+    // one of its pages follows it.
+    const auto node = [](QWidget *w) { return w->focusProxy() ? w->focusProxy() : w; };
     const int n = int(sizeof chain / sizeof chain[0]);
     for (int i = 1; i < n; ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+        QWidget::setTabOrder(node(chain[i - 1]), node(chain[i]));
 }
