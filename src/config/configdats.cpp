@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -27,6 +28,7 @@ constexpr int SecretaryTabAfterPortsRemoved = 5;
 constexpr int ConferenceTabAfterPortsRemoved = 6;
 constexpr int ConferenceTab = 7;
 constexpr int FirstHiddenFxsRowOf104 = 8;
+constexpr int TabBarSlack = 4;
 
 const char *const ipv4Pattern =
     "\\b(([01]?\\d?\\d|2[0-4]\\d|25[0-5])\\.){3}([01]?\\d?\\d|2[0-4]\\d|25[0-5])\\b";
@@ -88,6 +90,8 @@ CONFIGDATS::CONFIGDATS(QWidget *parent, bool enableToStation, bool enableFromSta
         ui->tabWidget->removeTab(ConferenceTab);
         break;
     }
+
+    fitTabTitles();
 
     auto *autoRead = new QTimer(this);
     autoRead->setSingleShot(true);
@@ -171,6 +175,20 @@ void CONFIGDATS::setupTabsDefaultType()
     ui->checkBox_5->hide();
     on_checkBox_4_clicked(true);
     ui->checkBox_4->hide();
+}
+
+// Today's styles draw wider tabs than the ones the window was laid out for: the window opens wide
+// enough to show every tab title of its layout instead of hiding the last ones behind scroll arrows.
+void CONFIGDATS::fitTabTitles()
+{
+    const QTabBar *tabs = ui->tabWidget->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs)
+        return;
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2 * TabBarSlack;
+    const int margins = ui->gridLayout_2->contentsMargins().left() + ui->gridLayout_2->contentsMargins().right();
+    const int needed = tabs->sizeHint().width() + frame + margins;
+    if (needed > width())
+        resize(needed, height());
 }
 
 // ---- enabling slots ----

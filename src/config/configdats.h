@@ -151,6 +151,7 @@ private:
     void setupTabsType106();
     void setupTabsDefaultType();
     void setOwnLayoutCommon();
+    void fitTabTitles();
     void setDefaultFields();
     void setDefaultLogMasks();
     void toggleBlockingCell(QTableWidget *table, int row, int flagIndex);

@@ -44,8 +44,9 @@ void CONFIGDATS::setDefaultLogMasks()
 void CONFIGDATS::setDefaults()
 {
     // Held while the tables are rebuilt: one repaint at the end instead of thousands.
-    const bool wasEnabled = updatesEnabled();
-    setUpdatesEnabled(false);
+    const bool holdUpdates = updatesEnabled();
+    if (holdUpdates)
+        setUpdatesEnabled(false);
 
     ui->label_modDate->clear();
     makePortNameLists();
@@ -137,5 +138,6 @@ void CONFIGDATS::setDefaults()
     fillFilterTable();
     copySpdAddress();
 
-    setUpdatesEnabled(wasEnabled);
+    if (holdUpdates)
+        setUpdatesEnabled(true);
 }

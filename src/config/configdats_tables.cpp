@@ -21,7 +21,8 @@ const char *const DefaultDigitCount = "8";
 const char *const DefaultKeyTimeout = "5000";
 const char *const DefaultCallKey = "*";
 
-// Repaints and item signals of a table are held while it is rebuilt.
+// Repaints and item signals of a table are held while it is rebuilt. Repaints already held by the
+// window (a reset) stay with the window: disabling them here again would pin them off for good.
 class FillGuard
 {
 public:
@@ -30,9 +31,14 @@ public:
         , m_signals(table)
         , m_updates(table->updatesEnabled())
     {
-        table->setUpdatesEnabled(false);
+        if (m_updates)
+            table->setUpdatesEnabled(false);
     }
-    ~FillGuard() { m_table->setUpdatesEnabled(m_updates); }
+    ~FillGuard()
+    {
+        if (m_updates)
+            m_table->setUpdatesEnabled(true);
+    }
     FillGuard(const FillGuard &) = delete;
     FillGuard &operator=(const FillGuard &) = delete;
 

@@ -25,6 +25,7 @@ private slots:
     void transferButtonsAndAutoRead_data();
     void transferButtonsAndAutoRead();
     void autoReadStopsWhenCancelled();
+    void repaintsAfterFilling();
     void validators_data();
     void validators();
     void enablingSlots();
@@ -189,6 +190,24 @@ void TstConfigWindow::autoReadStopsWhenCancelled()
     QVERIFY(w->readCancelled);
     QCOMPARE(progress.size(), 0);
     QCOMPARE(handOver.size(), 0);
+}
+
+// Filling holds repaints; afterwards every widget paints again, after opening and after a reset.
+void TstConfigWindow::repaintsAfterFilling()
+{
+    Window w(106);
+    const auto check = [&w] {
+        QStringList frozen;
+        for (QWidget *widget : w->findChildren<QWidget *>())
+            if (!widget->updatesEnabled() || widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
+                frozen << widget->objectName();
+        return frozen;
+    };
+    QCOMPARE(check(), QStringList());
+    w->show();
+    w->setDefaults();
+    QCOMPARE(check(), QStringList());
+    QVERIFY(w->updatesEnabled());
 }
 
 void TstConfigWindow::validators_data()
