@@ -1,8 +1,8 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "progressbar.h"
-#include "questionyesno.h"
+#include "mainwindow/progressbar.h"
+#include "mainwindow/questionyesno.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"

@@ -1,6 +1,6 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
-#include "questionyesno.h"
+#include "mainwindow/questionyesno.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"

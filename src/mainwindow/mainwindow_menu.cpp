@@ -1,7 +1,7 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "aboutwindow.h"
+#include "mainwindow/aboutwindow.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"

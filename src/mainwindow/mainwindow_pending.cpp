@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
 // The command, log and configuration slots. They are wired to the menu, the link object and
 // the dialogs now; each does its work once its subsystem is built, and nothing until then.

@@ -1,8 +1,8 @@
-#include "atc.h"
+#include "stations/atc.h"
 
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
-#include "ipv4.h"
+#include "stations/ipv4.h"
 
 #include <QDataStream>
 

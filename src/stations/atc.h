@@ -1,7 +1,7 @@
 #ifndef ATC_H
 #define ATC_H
 
-#include "diodrecord.h"
+#include "stations/diodrecord.h"
 #include "initServices/stationlog.h"
 
 #include <QByteArray>

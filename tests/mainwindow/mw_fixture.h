@@ -9,7 +9,7 @@
 //   MAINWINDOW &w = f.build();
 //   ... f.seam.answerBox("Да"); ... MainWindowPeer::atcList(w) ...
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
 #include "forms_fixture.h"
 
