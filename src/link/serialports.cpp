@@ -48,6 +48,21 @@ QByteArray SERIALPORTS::shortToByteArray(int value)
     return DATSMsg::lengthBytes(value);
 }
 
+QString SERIALPORTS::configReadDoneText()
+{
+    return tr("Чтение конфигурации завершено");
+}
+
+QString SERIALPORTS::configWriteDoneText()
+{
+    return tr("Запись конфигурации в ЦАТС завершена");
+}
+
+QString SERIALPORTS::serviceInfoDoneText()
+{
+    return tr("Отправка служебной информации в ЦАТС завершена");
+}
+
 int SERIALPORTS::sendInterval() const
 {
     return Singleton<SettingsService>::instance()->getPositiveSetting(QLatin1String(SendTimerKey),
@@ -196,12 +211,12 @@ void SERIALPORTS::finishOperations()
     if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
         configWriteRunning = false;
         if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(tr("Запись конфигурации в ЦАТС завершена"));
+            emit takeAll(configWriteDoneText());
     }
     if (serviceInfoRunning && !queueATCIDents.contains(operationATCIDent)) {
         serviceInfoRunning = false;
         if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(tr("Отправка служебной информации в ЦАТС завершена"));
+            emit takeAll(serviceInfoDoneText());
     }
 }
 

@@ -147,7 +147,7 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         if (a.continuation == 0)
             emit takeAllSettStatusMarker(a.firstPartSign);
         else if (a.continuation == 1)
-            emit takeAll(tr("Чтение конфигурации завершено"));
+            emit takeAll(configReadDoneText());
     }
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;

@@ -3,6 +3,8 @@
 
 #include "mainwindow/aboutwindow.h"
 
+#include "config/configtransfer.h"
+
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -78,8 +80,7 @@ void MAINWINDOW::connectMenuActions()
 void MAINWINDOW::setActionsByWorkMode(uint workMode)
 {
     const WorkModeRule rule = workModeRule(workMode);
-    canReadConfig = rule.readConfig;
-    canWriteConfig = rule.writeConfig;
+    configTransfer->setExchangeAllowed(rule.readConfig, rule.writeConfig);
 
     // The configuration dialog always opens; the two flags decide what it may exchange.
     ui->action_2->setEnabled(true);
