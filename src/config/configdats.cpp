@@ -1,11 +1,11 @@
-#include "configdats.h"
+#include "config/configdats.h"
 
-#include "configdatsform.h"
-#include "configtables.h"
+#include "config/configdatsform.h"
+#include "config/configtables.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
-#include "remapingtable.h"
+#include "config/remapingtable.h"
 #include "stations/atc.h"
 
 #include <QCloseEvent>

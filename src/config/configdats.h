@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/crc16.h"
+#include "frame/crc16.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "configdats.h"
+#include "config/configdats.h"
 
-#include "configdatsform.h"
-#include "configtables.h"
+#include "config/configdatsform.h"
+#include "config/configtables.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "configdats.h"
+#include "config/configdats.h"
 
-#include "configdatsform.h"
+#include "config/configdatsform.h"
 
 // The buttons that move a configuration between the form, files and the station. Collecting,
 // applying, the file format and the transfer build on these entry points.

@@ -1,4 +1,4 @@
-#include "configdatsform.h"
+#include "config/configdatsform.h"
 
 #include <QDialog>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "configtables.h"
+#include "config/configtables.h"
 
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"

@@ -1,7 +1,7 @@
-#include "remapingtable.h"
+#include "config/remapingtable.h"
 #include "ui_remapingtable.h"
 
-#include "configtables.h"
+#include "config/configtables.h"
 
 #include <QHeaderView>
 
