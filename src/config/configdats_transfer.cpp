@@ -17,10 +17,12 @@ void CONFIGDATS::on_pushButton_4_clicked()
 {
 }
 
-// Asks the main window to read the station's configuration; a cancel of the wait window during the
-// request (cancelReadFromDATS) stops the read before the wait window opens again.
+// Asks the main window to read the station's configuration. The wait window's cancel reaches
+// cancelReadFromDATS; each read starts uncancelled, so a cancelled read does not cut the next one
+// short.
 void CONFIGDATS::on_pushButton_5_clicked()
 {
+    readCancelled = false;
     receivedComponents.clear();
     receivedNames.clear();
     receivedValues.clear();

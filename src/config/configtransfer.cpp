@@ -1,17 +1,22 @@
 #include "config/configtransfer.h"
 
+#include "config/configdats.h"
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "link/serialports.h"
+#include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
+
+#include <QDialog>
 
 namespace {
 
 constexpr int LevelWarning = 4;
 constexpr int LevelOrdinary = 5;
 constexpr int EventConfigSent = 323;
+constexpr int EventOpenConfigWindow = 140;
 
 } // namespace
 
@@ -49,7 +54,7 @@ platform::WaitWindow::OperationId ConfigTransfer::runWait(const QString &title, 
 
 void ConfigTransfer::openProgressBar_Slot()
 {
-    readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadingSettings,
+    readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
                             SERIALPORTS::configReadDoneText());
     wait.exec(readOperation);
 }
@@ -82,6 +87,13 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
         station->setSendSettingsSeq(0);
     }
     cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, LevelWarning);
+}
+
+void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
+{
+    if (configWindow)
+        configWindow->cancelReadFromDATS();
+    cancelReadingSettings(msg);
 }
 
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
@@ -132,11 +144,56 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
     wait.finish(writeOperation, done);
 }
 
-// ---- to be filled by the configuration ----
+// ---- the configuration window ----
 
+// Opens the configuration window for the current station, runs it modally and discards it. A run
+// that ends other than accepted (a write that restarts the station) leaves the station
+// disconnected.
 void ConfigTransfer::pushButton_clicked()
 {
+    ATC *station = stations.currentStation();
+    if (!station || configWindow)
+        return;
+    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, LevelOrdinary,
+                                             QStringLiteral("Push button 'Config DATS'"),
+                                             tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
+    const QByteArray ident = station->getATCIDent();
+    CONFIGDATS dialog(window, writeAllowed, readAllowed, station);
+    configWindow = &dialog;
+    connectWindow(&dialog);
+    const int result = platform::seam().execDialog(dialog);
+    disconnectWindow(&dialog);
+    configWindow = nullptr;
+    if (result == QDialog::Accepted)
+        return;
+    // Asked again: the station may have left the list while the window ran.
+    if (ATC *still = stations.stationByIdent(ident))
+        link.disconnectFromDATS(still->getIP(), still->getPort(), ident);
 }
+
+void ConfigTransfer::connectWindow(CONFIGDATS *dialog)
+{
+    connect(dialog, &CONFIGDATS::sendParamByteArray, this, &ConfigTransfer::sendParamByteArray);
+    connect(dialog, &CONFIGDATS::sendParamByteArrayFast, this, &ConfigTransfer::sendParamByteArrayFast);
+    connect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, this, &ConfigTransfer::insertAllSetInfo);
+    connect(dialog, &CONFIGDATS::sendReqConfigDATS, this, &ConfigTransfer::sendReqqConfigDATS);
+    connect(dialog, &CONFIGDATS::openProgressBar, this, &ConfigTransfer::openProgressBar_Slot);
+    connect(dialog, &CONFIGDATS::openProgressBar_sendCfg, this, &ConfigTransfer::openProgressBar_Slot_sendConfigDATS);
+    connect(dialog, &CONFIGDATS::getConfigReadedFromDATS, this, &ConfigTransfer::getConfigReadedFromDATS_slot);
+}
+
+void ConfigTransfer::disconnectWindow(CONFIGDATS *dialog)
+{
+    disconnect(dialog, &CONFIGDATS::sendParamByteArray, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendParamByteArrayFast, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendReqConfigDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::getConfigReadedFromDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar_sendCfg, nullptr, nullptr);
+}
+
+// ---- to be filled by the configuration transfer ----
 
 void ConfigTransfer::sendReqqConfigDATS()
 {

@@ -8,6 +8,7 @@
 
 #include "platform/waitwindow.h"
 
+class CONFIGDATS;
 class QWidget;
 class SERIALPORTS;
 class StationAccess;
@@ -41,6 +42,8 @@ public:
     bool canWriteConfig() const { return writeAllowed; }
     // Set by the cancels, cleared when a configuration wait window opens.
     bool isOperationCancelled() const { return operationCancelled; }
+    // The configuration window while it runs, else nullptr.
+    CONFIGDATS *configDialog() const { return configWindow; }
 
     // ---- menu command, window relays, wait window ----
     void pushButton_clicked();
@@ -67,6 +70,10 @@ private:
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
     // The red line of a cancel, the queue emptied, the reason into the station's log.
     void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
+    // The operator's cancel of a read's wait window: the open configuration window learns it too.
+    void cancelReadFromWaitWindow(const QString &msg);
+    void connectWindow(CONFIGDATS *dialog);
+    void disconnectWindow(CONFIGDATS *dialog);
 
     SERIALPORTS &link;
     StationAccess &stations;
@@ -75,6 +82,7 @@ private:
     bool readAllowed = false;
     bool writeAllowed = false;
     bool operationCancelled = false;
+    CONFIGDATS *configWindow = nullptr;
     platform::WaitWindow::OperationId readOperation = 0;
     platform::WaitWindow::OperationId writeOperation = 0;
     // Ready-made frames handed over by sendMessage and not yet reported sent, per station,
