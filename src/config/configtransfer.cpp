@@ -1,0 +1,224 @@
+#include "config/configtransfer.h"
+
+#include "config/configdats.h"
+#include "frame/datsmsg.h"
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+#include "link/serialports.h"
+#include "platform/seam.h"
+#include "stations/atc.h"
+#include "stations/stationaccess.h"
+
+#include <QDialog>
+
+namespace {
+
+constexpr int LevelWarning = 4;
+constexpr int LevelOrdinary = 5;
+constexpr int EventConfigSent = 323;
+constexpr int EventOpenConfigWindow = 140;
+
+} // namespace
+
+ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationList, platform::WaitWindow &waitWindow,
+                               QWidget *parentWindow, QObject *parent)
+    : QObject(parent)
+    , link(linkObject)
+    , stations(stationList)
+    , wait(waitWindow)
+    , window(parentWindow)
+{
+}
+
+void ConfigTransfer::setExchangeAllowed(bool read, bool write)
+{
+    readAllowed = read;
+    writeAllowed = write;
+}
+
+// ---- wait window ----
+
+platform::WaitWindow::OperationId ConfigTransfer::runWait(const QString &title, Cancel cancel,
+                                                          const QString &endNotice)
+{
+    operationCancelled = false;
+    const ATC *station = stations.currentStation();
+    if (!station)
+        return 0;
+    platform::WaitWindow::Operation op;
+    op.firstLine = title.arg(station->getId());
+    op.cancel = [this, cancel](const QString &msg) { (this->*cancel)(msg); };
+    op.endNotices = QStringList{endNotice};
+    return wait.open(op);
+}
+
+void ConfigTransfer::openProgressBar_Slot()
+{
+    readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
+                            SERIALPORTS::configReadDoneText());
+    wait.exec(readOperation);
+}
+
+void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
+{
+    writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::cancelSendingCfg,
+                             SERIALPORTS::configWriteDoneText());
+    wait.exec(writeOperation);
+}
+
+void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine,
+                                    const QString &msg, int level)
+{
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    // Only the window of this transfer, if it is still open, shows the cancel.
+    wait.finish(op, QStringLiteral("<font style='color:red'>%1</font>").arg(redLine.arg(station->getId())));
+    operationCancelled = true;
+    link.clearATCQueue(station->getATCIDent());
+    station->writeConsole(level, msg);
+}
+
+void ConfigTransfer::cancelReadingSettings(const QString &msg)
+{
+    if (ATC *station = stations.currentStation()) {
+        // A late answer must not ask for a further block.
+        station->setReadSettingsCancelled(true);
+        station->setSendSettingsSeq(0);
+    }
+    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, LevelWarning);
+}
+
+void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
+{
+    if (configWindow)
+        configWindow->cancelReadFromDATS();
+    cancelReadingSettings(msg);
+}
+
+void ConfigTransfer::cancelSendingCfg(const QString &msg)
+{
+    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, LevelOrdinary);
+}
+
+// ---- ready-made frames ----
+
+void ConfigTransfer::sendMessage(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    ATC *station = stations.stationByIdent(ATCIDent);
+    if (!station)
+        return;
+    station->setReadSettingsCancelled(false);
+    pendingFrames[ATCIDent].append(msg);
+    link.addMsgInQueue(msg, ATCIDent);
+}
+
+void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &ATCID)
+{
+    ATC *station = stations.stationByIdent(ATCID);
+    if (!station || !pendingFrames.contains(ATCID))
+        return;
+    QList<QByteArray> &pending = pendingFrames[ATCID];
+    const quint8 function = DATSMsg::functionCode(msg);
+    // A configuration read request only leaves the list.
+    if (function == code(DATSFunction::ReadAllConfig)) {
+        pending.removeOne(msg);
+        return;
+    }
+    if (!pending.contains(msg))
+        return;     // a resend of a frame already reported, or a frame never handed over
+    const int n = pending.size();
+    if (pendingMsgTotal < n) {
+        wait.setProgress(writeOperation, 0);
+        pendingMsgTotal = n;
+    }
+    // The frame being reported still counts: the first of a series shows 0.
+    wait.setProgress(writeOperation, int((-100.0 / pendingMsgTotal) * n + 100.0));
+    pending.removeOne(msg);
+    if (function != code(DATSFunction::SetParam) || !pending.isEmpty())
+        return;
+    emit statusLineCleared();
+    const QString done = tr("Отправка конфигурации в ЦАТС %1 завершена").arg(station->getId());
+    Singleton<MainLog>::instance()->logWrite(EventConfigSent, LevelOrdinary, QStringLiteral("MsgWasSend_slotmsg"),
+                                             done, true);
+    wait.finish(writeOperation, done);
+}
+
+// ---- the configuration window ----
+
+// Opens the configuration window for the current station, runs it modally and discards it. A run
+// that ends other than accepted (a write that restarts the station) leaves the station
+// disconnected.
+void ConfigTransfer::pushButton_clicked()
+{
+    ATC *station = stations.currentStation();
+    if (!station || configWindow)
+        return;
+    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, LevelOrdinary,
+                                             QStringLiteral("Push button 'Config DATS'"),
+                                             tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
+    const QByteArray ident = station->getATCIDent();
+    CONFIGDATS dialog(window, writeAllowed, readAllowed, station);
+    configWindow = &dialog;
+    connectWindow(&dialog);
+    const int result = platform::seam().execDialog(dialog);
+    disconnectWindow(&dialog);
+    configWindow = nullptr;
+    if (result == QDialog::Accepted)
+        return;
+    // Asked again: the station may have left the list while the window ran.
+    if (ATC *still = stations.stationByIdent(ident))
+        link.disconnectFromDATS(still->getIP(), still->getPort(), ident);
+}
+
+void ConfigTransfer::connectWindow(CONFIGDATS *dialog)
+{
+    connect(dialog, &CONFIGDATS::sendParamByteArray, this, &ConfigTransfer::sendParamByteArray);
+    connect(dialog, &CONFIGDATS::sendParamByteArrayFast, this, &ConfigTransfer::sendParamByteArrayFast);
+    connect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, this, &ConfigTransfer::insertAllSetInfo);
+    connect(dialog, &CONFIGDATS::sendReqConfigDATS, this, &ConfigTransfer::sendReqqConfigDATS);
+    connect(dialog, &CONFIGDATS::openProgressBar, this, &ConfigTransfer::openProgressBar_Slot);
+    connect(dialog, &CONFIGDATS::openProgressBar_sendCfg, this, &ConfigTransfer::openProgressBar_Slot_sendConfigDATS);
+    connect(dialog, &CONFIGDATS::getConfigReadedFromDATS, this, &ConfigTransfer::getConfigReadedFromDATS_slot);
+}
+
+void ConfigTransfer::disconnectWindow(CONFIGDATS *dialog)
+{
+    disconnect(dialog, &CONFIGDATS::sendParamByteArray, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendParamByteArrayFast, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendReqConfigDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::getConfigReadedFromDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar_sendCfg, nullptr, nullptr);
+}
+
+// ---- to be filled by the configuration transfer ----
+
+void ConfigTransfer::sendReqqConfigDATS()
+{
+}
+
+void ConfigTransfer::getConfigReadedFromDATS_slot()
+{
+}
+
+void ConfigTransfer::insertAllSetInfo(int, int)
+{
+}
+
+void ConfigTransfer::insertSetInfo(int, int, const QString &)
+{
+}
+
+void ConfigTransfer::TakeAllSettStatusMarker(quint8)
+{
+}
+
+void ConfigTransfer::sendParamByteArray(const QString &, const QString &, const QByteArray &, int)
+{
+}
+
+void ConfigTransfer::sendParamByteArrayFast(int, const QByteArray &)
+{
+}
