@@ -127,14 +127,14 @@ int run(const QStringList &args, QString &err)
         err = QStringLiteral("Trelin: %1: %2\n").arg(options.logPath, records.damaged);
         return Damaged;
     }
-    if (options.mode == 4) {
-        if (records.badChecksums > 0) {
-            err = QStringLiteral("Trelin: %1: контрольная сумма не совпала в %2 записях\n")
-                      .arg(options.logPath).arg(records.badChecksums);
-            return Damaged;
-        }
-        return Ok;
+    // A file whose checksums do not match is refused in both modes: nothing is written.
+    if (records.badChecksums > 0) {
+        err = QStringLiteral("Trelin: %1: контрольная сумма не совпала в %2 записях\n")
+                  .arg(options.logPath).arg(records.badChecksums);
+        return Damaged;
     }
+    if (options.mode == 4)
+        return Ok;
     QSaveFile out(options.htmlPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(htmlPage(records, options)) < 0 || !out.commit()) {
         err = QStringLiteral("Trelin: %1 не записан: %2\n").arg(options.htmlPath, out.errorString());
