@@ -11,13 +11,13 @@ namespace logs {
 namespace {
 
 constexpr int gzipWindowBits = 15 + 16;     // gzip wrapper only: anything else is refused
-constexpr size_t inChunk = 1 << 20;
-constexpr size_t outChunk = 1 << 20;
+constexpr size_t fileChunk = 1 << 20;     // big reads and writes for the files
+constexpr size_t memoryChunk = 1 << 14;
 
 // Streams input through inflate, member after member. read() fills a buffer and returns its
 // size (0 at the end, -1 on error); write() takes decompressed bytes and returns false to stop.
 template <typename Read, typename Write>
-GunzipResult inflateStream(Read read, Write write, qint64 cap)
+GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
 {
     GunzipResult result;
     z_stream zs{};
@@ -25,8 +25,10 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap)
         result.error = QStringLiteral("zlib не инициализирован");
         return result;
     }
-    QByteArray in(int(inChunk), '\0');
-    QByteArray out(int(outChunk), '\0');
+    const size_t inChunk = chunk;
+    const size_t outChunk = chunk;
+    QByteArray in(int(inChunk), Qt::Uninitialized);
+    QByteArray out(int(outChunk), Qt::Uninitialized);
     bool inMember = false;      // inside a member that has not ended yet
     bool anyMember = false;
     int rc = Z_OK;
@@ -122,7 +124,7 @@ GunzipResult gunzipFile(const QString &gzPath, qint64 cap)
             return std::ferror(in) ? -1 : qint64(got);
         },
         [&outFile](const char *buf, qint64 size) { return outFile.write(buf, size) == size; },
-        cap);
+        cap, fileChunk);
     std::fclose(in);
     if (result.code == GunzipOk && !outFile.flush())
         result = GunzipResult{GunzipError, QStringLiteral("ошибка записи распакованного файла"), 0};
@@ -147,7 +149,7 @@ GunzipResult gunzipBytes(const QByteArray &gz, QByteArray &out, qint64 cap)
             out.append(buf, int(size));
             return true;
         },
-        cap);
+        cap, memoryChunk);
 }
 
 } // namespace logs
