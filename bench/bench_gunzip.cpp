@@ -3,7 +3,7 @@
 // to a file in the same folder. Compare the bytes_per_second of the two (target: ours at least
 // 0.8 of gzip's).
 #include "logs/gunzip.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QByteArray>
 #include <QDir>

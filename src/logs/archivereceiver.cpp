@@ -1,4 +1,4 @@
-#include "archivereceiver.h"
+#include "logs/archivereceiver.h"
 
 #include "logs/gunzip.h"
 #include "logs/logkinds.h"

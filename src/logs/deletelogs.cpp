@@ -1,4 +1,4 @@
-#include "deletelogs.h"
+#include "logs/deletelogs.h"
 #include "ui_deletelogs.h"
 
 #include "logs/logkinds.h"

@@ -1,4 +1,4 @@
-#include "gunzip.h"
+#include "logs/gunzip.h"
 
 #include <QByteArray>
 #include <QFile>

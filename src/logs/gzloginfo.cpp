@@ -1,4 +1,4 @@
-#include "gzloginfo.h"
+#include "logs/gzloginfo.h"
 #include "ui_gzloginfo.h"
 
 #include "initServices/mainlog.h"

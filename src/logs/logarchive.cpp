@@ -1,4 +1,4 @@
-#include "logarchive.h"
+#include "logs/logarchive.h"
 
 namespace logs {
 

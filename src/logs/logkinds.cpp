@@ -1,4 +1,4 @@
-#include "logkinds.h"
+#include "logs/logkinds.h"
 
 namespace logs {
 

@@ -1,4 +1,4 @@
-#include "logpages.h"
+#include "logs/logpages.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"

@@ -1,4 +1,4 @@
-#include "logrequest.h"
+#include "logs/logrequest.h"
 
 namespace logs {
 

@@ -1,4 +1,4 @@
-#include "readlogsfromats.h"
+#include "logs/readlogsfromats.h"
 #include "ui_readlogsfromats.h"
 
 #include "logs/logkinds.h"

@@ -1,6 +1,6 @@
 // The log converter's reader of a station .log and its HTML writer: any bytes give records or a
 // clean "damaged" reason, and the page of what was read is always built.
-#include "logconverter.h"
+#include "log-converter/logconverter.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 
 #include "logs/archivereceiver.h"
 #include "logs/logarchive.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "logs_fixture.h"
 
 #include "logs/gunzip.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QtTest>
 

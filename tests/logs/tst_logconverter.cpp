@@ -2,9 +2,9 @@
 // cut record, paths with blanks, '%' and '"', the argument checks and the exit codes.
 #include "logs_fixture.h"
 
-#include "logconverter.h"
+#include "log-converter/logconverter.h"
 #include "link/logrecord.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QProcess>
 #include <QtTest>

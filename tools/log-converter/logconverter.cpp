@@ -1,4 +1,4 @@
-#include "logconverter.h"
+#include "log-converter/logconverter.h"
 
 #include "link/logrecord.h"
 

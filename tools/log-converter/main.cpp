@@ -1,5 +1,5 @@
 // The log converter started by the workstation as "./Trelin.exe" (see logconverter.h).
-#include "logconverter.h"
+#include "log-converter/logconverter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
