@@ -190,8 +190,10 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
         state.nextLogPart = 0;
         state.gzipPieces.clear();
         const int pieceSize = qBound(1, state.gzipPieceSize, 60000);
-        for (int f = 0; f < state.gzipFiles.size(); ++f) {
-            const QByteArray gz = simGzip(state.gzipFiles.at(f));
+        const bool raw = !state.gzipRawFiles.isEmpty();
+        const int files = raw ? state.gzipRawFiles.size() : state.gzipFiles.size();
+        for (int f = 0; f < files; ++f) {
+            const QByteArray gz = raw ? state.gzipRawFiles.at(f) : simGzip(state.gzipFiles.at(f));
             for (int pos = 0; pos < gz.size(); pos += pieceSize)
                 state.gzipPieces.append(qMakePair(f, gz.mid(pos, pieceSize)));
         }

@@ -83,6 +83,7 @@ struct SimStatusState
     QSet<int> badChecksumRecords;   // indexes of records sent with a wrong checksum
     int recordsPerPart = 10;
     QList<QByteArray> gzipFiles;    // plain contents; each is sent gzip-compressed (file index = position)
+    QList<QByteArray> gzipRawFiles; // sent as they are instead (already compressed, or spoiled on purpose)
     int gzipPieceSize = 1000;
 
     // ---- what happened (for tests) ----
