@@ -4,6 +4,7 @@
 
 #include "log-converter/logconverter.h"
 #include "link/logrecord.h"
+#include "platform/seam.h"
 #include "station-sim/sim_status.h"
 
 #include <QProcess>
@@ -40,6 +41,7 @@ private slots:
     void usage_data();
     void usage();
     void unreadableAndUnwritable();
+    void processThroughSeam();
 
 private:
     int runConverter(const QStringList &args);
@@ -143,6 +145,20 @@ void tst_logconverter::unreadableAndUnwritable()
     QCOMPARE(runConverter({"missing.log", "out.html", "4", "1", "01032024"}), int(logconverter::Unreadable));
     QVERIFY(logsfixture::writeAll("in.log", logFile()));
     QCOMPARE(runConverter({"in.log", "no/such/folder/out.html", "1", "1", "01032024"}), int(logconverter::WriteFailed));
+}
+
+void tst_logconverter::processThroughSeam()
+{
+    platform::Seam real;
+    // Each argument reaches the program whole: blanks, '%' and '"' included.
+    const QString odd = QStringLiteral("a b%PATH%\"q\" \\x");
+    QCOMPARE(real.runProcess("/bin/sh", {"-c", "test \"$1\" = 'a b%PATH%\"q\" \\x'", "sh", odd}, 10000), 0);
+    // A program still running after its time-out is killed and reported as such.
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(real.runProcess("/bin/sh", {"-c", "exec sleep 30"}, 300), int(platform::Seam::ProcessTimedOut));
+    QVERIFY(t.elapsed() < 10000);
+    QCOMPARE(real.runProcess("./no-such-program", {}, 1000), -2);
 }
 
 QTEST_GUILESS_MAIN(tst_logconverter)

@@ -155,6 +155,13 @@ void tst_logpages::undatedRows()
     QVERIFY(!QFileInfo::exists(folder() + "/.html"));
     QVERIFY(logsfixture::readText(w.pagePath(logs::undatedPageName())).contains("03095 first"));
     QVERIFY(logsfixture::readText(w.pagePath("2024.03.02")).contains("03095 follows"));
+
+    // The next read does not inherit the last record date of this one.
+    w.start(folder() + "/next", head(), true, QString());
+    w.addRow(row("yy", "03095 opening"));
+    w.finish();
+    QVERIFY(logsfixture::readText(w.pagePath(logs::undatedPageName())).contains("03095 opening"));
+    QVERIFY(!QFileInfo::exists(w.pagePath("2024.03.02")));
 }
 
 void tst_logpages::tableCell_data()

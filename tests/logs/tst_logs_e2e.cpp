@@ -83,6 +83,7 @@ private slots:
     void archivedKeptAsReceived();
     void archivedCorruptSkipsContinuation();
     void converterHangs();
+    void noStationNoAction();
 
 private:
     MAINWINDOW &connectSim();
@@ -430,6 +431,21 @@ void tst_logs_e2e::converterHangs()
     QCOMPARE(f->seam.processes[0].exitCode, int(platform::Seam::ProcessTimedOut));
     QCOMPARE(gzlogLines.size(), 2);
     QVERIFY(f->stationLogText("123").contains("не завершился за 1 с"));
+}
+
+void tst_logs_e2e::noStationNoAction()
+{
+    MAINWINDOW &w = f->build();      // an empty station list
+    for (const char *slot : {"pushButton_4_clicked", "pushButton_readCur24hours_clicked", "pushButton_readFirstsRecs",
+                             "pushButton_read24hours_clicked", "pushButton_delLogs", "pushButton_openLogTechStatus",
+                             "pushButton_openLogConnect", "pushButton_openLogBSSSY"})
+        QVERIFY(QMetaObject::invokeMethod(&w, slot));
+    QVERIFY(f->seam.dialogs.isEmpty());
+    QVERIFY(f->seam.files.isEmpty());
+    QVERIFY(f->seam.boxes.isEmpty());
+    // The operator action log needs no station.
+    QVERIFY(QMetaObject::invokeMethod(&w, "pushButton_openOperatorLog"));
+    QCOMPARE(f->seam.files.size(), 1);
 }
 
 QTEST_MAIN(tst_logs_e2e)
