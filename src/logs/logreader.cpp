@@ -199,6 +199,7 @@ void LogReader::insrtLogInf(const QString &name, int recNumb, int filter)
 void LogReader::selectFoldertoSaveLog(const QString &title, int bitMask)
 {
     logBitMask = bitMask;
+    stationLogBitMask = bitMask;
     logKindTitle = title;
     const QDateTime now = QDateTime::currentDateTime();
     logRequestTime = now.toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
@@ -304,7 +305,7 @@ void LogReader::requestNextLogDay()
     archive.newRequest();
     insrtLogInf(logName, logRecNumb, logFilter);
     link.sendReqReadLog(station->getSlaveAdr(), station->getATCIDent(), logName, logs::encodeLogDay(next.day),
-                        logs::encodeLogDay(next.day.addDays(1)), logRecNumb, logFilter, logBitMask);
+                        logs::encodeLogDay(next.day.addDays(1)), logRecNumb, logFilter, stationLogBitMask);
 }
 
 void LogReader::cancelReadingLog(const QString &msg)

@@ -71,9 +71,8 @@ public:
     // The wait window of a read closed ("Готово", "Отмена" or Escape): the last page or file.
     void progBarWasClosed();
 
-    // Test access: the state of the running read.
+    // Whether a read is collecting records and chunks now.
     bool isReadActive() const { return logReadActive; }
-    QStringList resultLines() const { return archive.resultLines(); }
 
 private:
     struct Command {
@@ -126,4 +125,5 @@ private:
     int logMsgCounter = 0;
     QList<QDateTime> dateList;
     int logRequestBitmask = 0;          // of the last request sent
+    int stationLogBitMask = 0;          // the read's bitmask, for its next-day requests
 };

@@ -284,6 +284,7 @@ void tst_logs_e2e::rejectedDialogSendsNothing()
         return d.result();
     });
     MainWindowPeer::action(w, "action")->trigger();
+    QVERIFY(!MainWindowPeer::logReader(w).isReadActive());   // a stale answer is not collected
     QTest::qWait(500);
     QVERIFY(sim->receivedWithCode(0x46).isEmpty());
     QCOMPARE(f->seam.dialogs.size(), 2);            // login, request; no wait window
