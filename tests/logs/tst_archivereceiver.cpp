@@ -38,6 +38,7 @@ private slots:
     void corruptGzip();
     void staleLogReplaced();
     void indexComesBack();
+    void renameFails();
     void moreThan256Files();
 
 private:
@@ -178,6 +179,19 @@ void tst_archivereceiver::staleLogReplaced()
     const QString page = logsfixture::readText(base + ".html");
     QVERIFY(page.contains("файл 0 запись"));
     QVERIFY(!page.contains("файл 9 запись"));
+}
+
+void tst_archivereceiver::renameFails()
+{
+    // A folder in the way of the ".log": the file fails, nothing older is converted instead.
+    const QString base = folder + "2024/03_01/20240305_120000/0";
+    QVERIFY(QDir().mkpath(base + ".log/inside"));
+    logs::ArchiveReceiver r = makeReceiver(QStringLiteral("технического состояния оборудования"));
+    r.addChunk(0, simGzip(stationLog(0)), day);
+    r.finish();
+    QCOMPARE(r.resultLines(), QStringList({"2024/03_01/20240305_120000/0.log Ошибка на этапе преобразования журнала"}));
+    QVERIFY(runs.isEmpty());
+    QVERIFY(stationLines.join('\n').contains("Ошибка переименования"));
 }
 
 void tst_archivereceiver::indexComesBack()
