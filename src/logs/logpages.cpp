@@ -2,6 +2,7 @@
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
+#include "link/logrecord.h"
 
 #include <QDate>
 #include <QDir>
@@ -124,12 +125,7 @@ void LogPageWriter::finish()
 
 void LogPageWriter::writeTableHead()
 {
-    QString text = QStringLiteral("<table align = \"center\" border = \"2\" bordercolor = \"grey\" "
-                                  "cellpadding = \"5\" cellspacing = \"2\">\n<tr>");
-    for (const char *heading : {"<b>Дата/время</b>", "<b>Идентификатор</b>", "<b>Тип</b>", "<b>Сообщение</b>"})
-        text += QStringLiteral("<th align = \"center\">") + QString::fromUtf8(heading) + QStringLiteral("</th>");
-    text += QStringLiteral("</tr>\n");
-    put(m_file, text);
+    put(m_file, logrecord::tableOpening());
 }
 
 bool LogPageWriter::openPage()

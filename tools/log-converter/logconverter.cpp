@@ -90,11 +90,7 @@ QByteArray htmlPage(const LogRecords &records, const Options &options)
     QString page = QStringLiteral("<html>\n<head>\n<meta charset=\"UTF-8\">\n</head>\n<body>\n");
     page += QStringLiteral("<h3 align = \"center\">\"Журнал %1\" за %2%3</h3>\n")
                 .arg(QString::fromUtf8(titleOfCode(options.code)), day.toString(QStringLiteral("dd.MM.yyyy")), zone);
-    page += QStringLiteral("<table align = \"center\" border = \"2\" bordercolor = \"grey\" "
-                           "cellpadding = \"5\" cellspacing = \"2\">\n<tr>");
-    for (const char *heading : {"<b>Дата/время</b>", "<b>Идентификатор</b>", "<b>Тип</b>", "<b>Сообщение</b>"})
-        page += QStringLiteral("<th align = \"center\">") + QString::fromUtf8(heading) + QStringLiteral("</th>");
-    page += QStringLiteral("</tr>\n");
+    page += logrecord::tableOpening();
     QByteArray out = page.toUtf8();
     for (int i = 0; i < records.texts.size(); ++i) {
         out += logrecord::recordRow(records.texts.at(i), records.checksums.at(i)).toUtf8();
