@@ -322,6 +322,11 @@ void tst_logs_e2e::deleteDay()
     QCOMPARE(sim->receivedWithCode(0x56).size(), 1);
     QCOMPARE(sim->receivedWithCode(0x56).first().mid(4, 13), QByteArray::fromHex("18030509") + "SipServer");
     QCOMPARE(sim->ordinary.deletedLogs.size(), 1);
+    const QString rows = f->operatorLogRows().join('\n');
+    for (const char *text : {"Открытие окна 'Удаление журналов ЦАТС 123", "Удаление журнала ЦАТС",
+                             "Оператор отменил действие", "Оператор подтвердил действие",
+                             "Журнал за выбранные сутки может быть удален", "Закрытие окна 'Удаление журналов ЦАТС'"})
+        QVERIFY2(rows.contains(QString::fromUtf8(text)), text);
 }
 
 void tst_logs_e2e::savedLogs()
@@ -363,6 +368,8 @@ void tst_logs_e2e::archivedRead()
     QCOMPARE(f->seam.processes[0].program, QString("./Trelin.exe"));
     QCOMPARE(f->seam.processes[0].timeoutMs, 120000);
     QCOMPARE(f->seam.processes[0].arguments.size(), 6);      // the station reported its zone
+    // Every line shown is in the operator action log too.
+    QCOMPARE(f->operatorLogRows().filter("Удачно считан").size(), 3);
 }
 
 void tst_logs_e2e::archivedCheckFails()
