@@ -265,7 +265,10 @@ void tst_logs_e2e::dayAgainKeepsRows()
 
 void tst_logs_e2e::stationRefusesRead()
 {
-    connectSim();
+    MAINWINDOW &w = connectSim();
+    // No status poll may take the one refusal meant for the read.
+    MainWindowPeer::statusTimer(w)->stop();
+    QTest::qWait(600);
     sim->setFailure(StationSim::Failure::Exception, 5, 1);
     f->seam.answerBox(QStringLiteral("OK"));    // the station's error box
     f->seam.answerBox(QStringLiteral("OK"));    // the empty read
