@@ -104,6 +104,16 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
     return html;
 }
 
+QString tableOpening()
+{
+    QString text = QStringLiteral("<table align = \"center\" border = \"2\" bordercolor = \"grey\" "
+                                  "cellpadding = \"5\" cellspacing = \"2\">\n<tr>");
+    for (const char *heading : {"<b>Дата/время</b>", "<b>Идентификатор</b>", "<b>Тип</b>", "<b>Сообщение</b>"})
+        text += QStringLiteral("<th align = \"center\">") + QString::fromUtf8(heading) + QStringLiteral("</th>");
+    text += QStringLiteral("</tr>\n");
+    return text;
+}
+
 RecordWalk walkRecords(const QByteArray &frame)
 {
     RecordWalk walk;

@@ -22,6 +22,10 @@ QByteArray textChecksum(const QByteArray &text);
 // One record's text and checksum to its table row; orange when the checksum does not match.
 QString recordRow(const QByteArray &text, const QByteArray &checksum);
 
+// The opening of the table the rows go in, with its heading row (a page of a plain read and a
+// converted log page alike), ending in a line break.
+QString tableOpening();
+
 // The records of a record-mode answer frame (count at byte 7, records from byte 8), decoded
 // only as far as they lie inside the frame. error is empty when every record was present.
 struct RecordWalk

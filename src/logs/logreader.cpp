@@ -1,8 +1,58 @@
 #include "logs/logreader.h"
 
+#include "logs/deletelogs.h"
+#include "logs/gunzip.h"
+#include "logs/gzloginfo.h"
+#include "logs/logarchive.h"
+#include "logs/logkinds.h"
+#include "logs/logrequest.h"
+#include "logs/readlogsfromats.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 #include "link/serialports.h"
+#include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QUrl>
+
+namespace {
+
+constexpr int levelError = 3;
+constexpr int levelInfo = 5;
+constexpr int eventOpenUrl = 248;
+constexpr int eventOpenSaved = 246;
+constexpr int eventDeleteOpened = 325;
+constexpr int eventOperatorLog = 151;
+const char defaultLogPath[] = "./log/user";
+const char operatorLogFolder[] = "Журнал действий операторов";
+
+void logWrite(int code, int level, const QString &source, const QString &text, bool toOperator = true)
+{
+    Singleton<MainLog>::instance()->logWrite(code, level, source, text, toOperator);
+}
+
+QString setting(const char *key, const char *def)
+{
+    return Singleton<SettingsService>::instance()->getSettings(QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+QString systemUserName()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+}
+
+bool isPlain(int bitmask) { return bitmask == 0 || bitmask == 1; }
+bool isArchived(int bitmask) { return bitmask == 6 || bitmask == 7 || bitmask == 22 || bitmask == 23; }
+
+} // namespace
 
 LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platform::WaitWindow &waitWindow,
                      QWidget *parentWindow, QObject *parent)
@@ -11,7 +61,23 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
     , stations(stationList)
     , wait(waitWindow)
     , window(parentWindow)
+    , userName(systemUserName())
 {
+    archive.stationLog = [this](int level, const QString &text) { writeStationLog(level, text); };
+    archive.runConverter = [this](const QString &program, const QStringList &args) {
+        return runConverter(program, args);
+    };
+}
+
+ATC *LogReader::readStation() const
+{
+    return readIdent.isEmpty() ? nullptr : stations.stationByIdent(readIdent);
+}
+
+void LogReader::writeStationLog(int level, const QString &text)
+{
+    if (ATC *station = readStation())
+        station->writeConsole(level, text);
 }
 
 void LogReader::writeMsgInMainATSLog(int msgLevel, const QString &msg, const QString &ReadingLogName)
@@ -21,84 +87,363 @@ void LogReader::writeMsgInMainATSLog(int msgLevel, const QString &msg, const QSt
         station->writeConsole(msgLevel, msg);
 }
 
-// ---- to be filled by the log reading ----
+// ---- the four read commands ----
 
 void LogReader::pushButton_4_clicked()
 {
-}
-
-void LogReader::pushButton_read24hours_clicked()
-{
+    startRead({logs::FreeRange, false, 144, "Push button 'Read DATS log'", "Открытие окна 'Чтение журнала ЦАТС %1 '",
+               "Чтение журнала ЦАТС %1", true});
 }
 
 void LogReader::pushButton_readCur24hours_clicked()
 {
+    startRead({logs::CurrentDay, true, 230, "Push button 'Read DATS log current 24 hours'",
+               "Открытие окна 'Чтение журнала ЦАТС %1 за текущие сутки'", "Чтение журнала ЦАТС %1 за текущие сутки",
+               true});
 }
 
 void LogReader::pushButton_readFirstsRecs()
 {
+    startRead({logs::EarliestRecords, true, 249, "Push button 'Read first recs from DATS log'",
+               "Открытие окна 'Чтение самых ранних записей журнала ЦАТС %1'",
+               "Чтение самых ранних записей журнала ЦАТС %1", false});
 }
+
+void LogReader::pushButton_read24hours_clicked()
+{
+    startRead({logs::PerDay, true, 145, "Push button 'Read DATS log 24 hours'",
+               "Открытие окна 'Чтение журнала ЦАТС %1 по суткам'", "Чтение журнала ЦАТС %1 по суткам", true});
+}
+
+void LogReader::resetRead()
+{
+    archive.clearResultLines();
+    receivedLogCount = 0;
+    logKindTitle.clear();
+    logRequestTime.clear();
+    logStamp.clear();
+    pages.start(QString(), logs::LogPageHead(), false, QString());
+    dateList.clear();
+}
+
+void LogReader::startRead(const Command &command)
+{
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    const QString id = station->getId();
+    readIdent = station->getATCIDent();
+    logReadPreset = command.preset;
+    resetRead();
+    logWrite(command.code, levelInfo, QString::fromLatin1(command.source),
+             tr(command.logText).arg(id));
+    logReadActive = true;
+    logReadContinue = true;
+
+    READLOGSFROMATS dialog(window, command.mode, id);
+    connect(&dialog, &READLOGSFROMATS::writeMsgInMainATSLog, this, &LogReader::writeMsgInMainATSLog);
+    connect(&dialog, &READLOGSFROMATS::insertLogInf, this, &LogReader::insrtLogInf);
+    connect(&dialog, &READLOGSFROMATS::sendMessage, this, &LogReader::sendMessageLog);
+    connect(&dialog, &READLOGSFROMATS::setLastTimeRequest, this, &LogReader::getLastTimeRequest);
+    connect(&dialog, &READLOGSFROMATS::needSelectFoldertoSaveLog, this, &LogReader::selectFoldertoSaveLog);
+    connect(&dialog, &READLOGSFROMATS::htmlLogName, this, &LogReader::gethtmlLogName);
+    if (command.mode == logs::PerDay)
+        connect(&dialog, &READLOGSFROMATS::sendDateListForBINGZIP, this, &LogReader::sendDateListForBINGZIP_slot);
+    if (platform::seam().execDialog(dialog) != QDialog::Accepted) {
+        // No request exists: stale answers must not be collected into a later read.
+        logReadActive = false;
+        logReadContinue = false;
+        return;
+    }
+
+    platform::WaitWindow::Operation op;
+    op.firstLine = tr(command.firstLine).arg(id);
+    op.cancel = [this](const QString &reason) { cancelReadingLog(reason); };
+    op.closed = [this](bool) { progBarWasClosed(); };
+    operation = wait.open(op);
+    wait.setLine(operation, 5, command.showRange ? lastTimeRequest : QString());
+    wait.setLine(operation, 4, tr("Имя журнала: \"Журнал %1\"").arg(logKindTitle));
+    if (wait.exec(operation))
+        writeStationLog(levelInfo, tr("<b>Имя журнала: \"Журнал %1\".</b>\n").arg(m_readingLogName));
+    logReadActive = false;
+    operation = 0;
+}
+
+// ---- relays of the request dialog ----
+
+void LogReader::sendMessageLog(const QString &name, const QByteArray &firstTime, const QByteArray &secondTime,
+                               int recNumbr, int filter, int bitmask)
+{
+    ATC *station = readStation();
+    if (!station)
+        return;
+    logRequestBitmask = bitmask;
+    link.sendReqReadLog(station->getSlaveAdr(), station->getATCIDent(), name, firstTime, secondTime, recNumbr,
+                        filter, bitmask);
+}
+
+void LogReader::getLastTimeRequest(const QString &timeRequest) { lastTimeRequest = timeRequest; }
+
+void LogReader::gethtmlLogName(const QString &fileName) { htmlLogName = fileName; }
+
+void LogReader::sendDateListForBINGZIP_slot(const QList<QDateTime> &days) { dateList = days; }
+
+void LogReader::insrtLogInf(const QString &name, int recNumb, int filter)
+{
+    logName = name;
+    logRecNumb = recNumb;
+    logFilter = filter;
+    logMsgCounter = 0;
+}
+
+void LogReader::selectFoldertoSaveLog(const QString &title, int bitMask)
+{
+    logBitMask = bitMask;
+    stationLogBitMask = bitMask;
+    logKindTitle = title;
+    const QDateTime now = QDateTime::currentDateTime();
+    logRequestTime = now.toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
+    logStamp = now.toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    ATC *station = readStation();
+    const QString id = station ? station->getId() : QString();
+    logFolder = QStringLiteral("%1/UserName_%2/ATSid_%3/Журнал %4/")
+                    .arg(setting("24hoursLogPath", defaultLogPath), userName, id, title);
+    if (isPlain(bitMask)) {
+        logFolder += logStamp;
+        logs::LogPageHead head;
+        head.kindTitle = title;
+        head.requestTime = logRequestTime;
+        head.stationId = id;
+        head.stationIp = station ? station->getIP() : QString();
+        head.hostName = QHostInfo::localHostName();
+        head.user = systemUserName();
+        const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+        head.pcAddress = addresses.isEmpty() ? QStringLiteral("Н/О") : addresses.first().toString();
+        pages.start(logFolder, head, logReadPreset, htmlLogName);
+    } else {
+        logs::ArchiveReceiver::Read read;
+        read.folder = logFolder;
+        read.stamp = logStamp;
+        read.kindTitle = title;
+        read.timeZone = station ? station->getTimeZone() : QString();
+        read.gunzipCap = Singleton<SettingsService>::instance()->getPositiveSetting(
+            QString::fromLatin1(logs::GunzipCapSetting), int(logs::DefaultGunzipCap));
+        archive.start(read);
+    }
+}
+
+// ---- reception ----
+
+void LogReader::WriteInATCLog_slot(const QString &row)
+{
+    if (row.isEmpty()) {
+        pages.finish();
+        return;
+    }
+    if (!logReadActive)
+        return;
+    ++receivedLogCount;
+    wait.setLine(operation, 2, tr("Принято журнальных записей %1").arg(receivedLogCount));
+    if (pages.addRow(row))
+        wait.setLine(operation, 3, tr("Формируется '%1.html'").arg(pages.currentName()));
+}
+
+void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec)
+{
+    if (!logReadActive && !logRec.isEmpty())
+        return;
+    if (fileIndex == 0 && logRec.isEmpty()) {
+        archive.finish();
+    } else {
+        archive.addChunk(fileIndex, logRec, htmlLogName);
+        receivedLogCount = archive.chunkCount();
+        wait.setLine(operation, 3, tr("Формируется '%1.gz'").arg(archive.currentName()));
+        wait.setLine(operation, 2, tr("Принято архивированных бинарных данных %1").arg(receivedLogCount));
+    }
+    if (archive.takeUnpackFailed())
+        logReadContinue = false;
+}
+
+void LogReader::TakeLogStatusMarker(int lastMsg)
+{
+    ATC *station = readStation();
+    if (!station)
+        return;
+    if (lastMsg == 1) {
+        if (logReadContinue)
+            link.sendReqReadLogNext(station->getSlaveAdr(), station->getATCIDent(), logName, ++logMsgCounter,
+                                    logFilter);
+        else
+            logReadContinue = true;
+    } else if (logReadActive) {
+        requestNextLogPart();
+        return;
+    }
+    if (!dateList.isEmpty()) {
+        requestNextLogDay();
+        return;
+    }
+    logMsgCounter = 0;
+    wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station->getId()));
+}
+
+void LogReader::requestNextLogPart()
+{
+    if (ATC *station = readStation())
+        link.sendReqReadLogPart(station->getSlaveAdr(), station->getATCIDent(), ++logMsgCounter, logName,
+                                logRecNumb, logFilter);
+}
+
+void LogReader::requestNextLogDay()
+{
+    ATC *station = readStation();
+    if (!station)
+        return;
+    const logs::NextDay next = logs::takeNextDay(dateList);
+    htmlLogName = next.day.toString(QStringLiteral("yyyyMMdd"));
+    dateList = next.remaining;
+    archive.newRequest();
+    insrtLogInf(logName, logRecNumb, logFilter);
+    link.sendReqReadLog(station->getSlaveAdr(), station->getATCIDent(), logName, logs::encodeLogDay(next.day),
+                        logs::encodeLogDay(next.day.addDays(1)), logRecNumb, logFilter, stationLogBitMask);
+}
+
+void LogReader::cancelReadingLog(const QString &msg)
+{
+    logReadActive = false;
+    writeStationLog(levelInfo, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
+    ATC *station = readStation();
+    const QString id = station ? station->getId() : QString();
+    wait.setProgress(operation, 100);
+    wait.setLine(operation, 1, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
+    if (isPlain(logBitMask))
+        pages.finish();
+    logBitMask = 0;
+    receivedLogCount = 0;
+    pages.dropPending();
+    archive.dropChunks();
+}
+
+// ---- completion ----
+
+void LogReader::progBarWasClosed()
+{
+    const QString root = setting("24hoursLogPath", defaultLogPath);
+    ATC *station = readStation();
+    const QString id = station ? station->getId() : QString();
+    if (isPlain(logRequestBitmask)) {
+        pages.finish();
+        for (const QString &failed : pages.failedPages())
+            writeStationLog(levelError, tr("Файл %1 не открылся").arg(failed));
+        if (pages.firstPageName().isEmpty()) {
+            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
+            logWrite(eventOpenUrl, levelInfo, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
+        } else {
+            const QString path = QStringLiteral("%1/UserName_%2/ATSid_%3/%4%5/%6/%7.html")
+                                     .arg(root, userName, id, tr("Журнал "), logKindTitle, logStamp,
+                                          pages.firstPageName());
+            if (platform::seam().openUrl(QUrl::fromLocalFile(QDir::cleanPath(path))))
+                logWrite(eventOpenUrl, levelInfo, QStringLiteral("Open URL"),
+                         tr("Открытие файла '%1' в браузере ").arg(path));
+            else
+                logWrite(eventOpenUrl, levelError, QStringLiteral("Open URL error"),
+                         tr("Открытие файла '%1' в браузере не удалось").arg(path));
+        }
+        return;
+    }
+    if (isArchived(logRequestBitmask)) {
+        writeInATCLogZIP_slot(0, QByteArray());
+        GZLOGINFO info(window, archive.resultLines(), tr("Чтение журнала %1 ЦАТС %2").arg(logKindTitle, id));
+        platform::seam().execDialog(info);
+        archive.clearResultLines();
+    }
+    pages.start(QString(), logs::LogPageHead(), false, QString());
+    dateList.clear();
+    receivedLogCount = 0;
+    archive.dropChunks();
+}
+
+int LogReader::runConverter(const QString &program, const QStringList &args)
+{
+    const int timeoutSec = Singleton<SettingsService>::instance()->getPositiveSetting(
+        QString::fromLatin1(logs::ConverterTimeoutSetting), logs::DefaultConverterTimeoutSec);
+    const int code = platform::seam().runProcess(program, args, timeoutSec * 1000);
+    if (code == platform::Seam::ProcessTimedOut)
+        writeStationLog(levelError, tr("Преобразователь журнала не завершился за %1 с и остановлен").arg(timeoutSec));
+    return code;
+}
+
+// ---- log deletion ----
 
 void LogReader::pushButton_delLogs()
 {
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    logWrite(eventDeleteOpened, levelInfo, QStringLiteral("Push button 'Delete DATS logs'"),
+             tr("Открытие окна 'Удаление журналов ЦАТС %1").arg(station->getId()));
+    deletelogs dialog(window);
+    connect(&dialog, &deletelogs::sendRequestForDel, this, &LogReader::delLogFromDATS);
+    platform::seam().execDialog(dialog);
+}
+
+void LogReader::delLogFromDATS(const QString &logNameForDel, const QDate &dateForDel)
+{
+    if (ATC *station = stations.currentStation())
+        link.sendReqDeleteLog(station->getSlaveAdr(), station->getATCIDent(), logNameForDel, dateForDel);
+}
+
+// ---- saved logs ----
+
+void LogReader::openHtmlLog(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString path = platform::seam().getOpenFileName(window, tr("Открыть файл"), folder,
+                                                          QStringLiteral("*.html *.htm"));
+    if (path.isEmpty()) {
+        logWrite(eventOpenSaved, levelInfo, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
+        return;
+    }
+    if (platform::seam().openUrl(QUrl::fromLocalFile(path)))
+        logWrite(eventOpenSaved, levelInfo, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
+    else
+        logWrite(eventOpenSaved, levelError, QStringLiteral("openHtmlLog error"),
+                 tr("Открытие журнала '%1' в браузере не удалось").arg(path));
 }
 
 void LogReader::pushButton_openOperatorLog()
 {
+    logWrite(eventOperatorLog, levelInfo, QStringLiteral("Push button 'Open DATS user log'"),
+             tr("Открытие журнала действий операторов "));
+    openHtmlLog(QStringLiteral("%1/%2/").arg(setting("OperatorLogPath", defaultLogPath),
+                                             QString::fromUtf8(operatorLogFolder)));
+}
+
+void LogReader::openSavedStationLog(int kindRow, int code, const char *source, const char *text)
+{
+    // Never disabled, but with an empty station list there is no station folder to open.
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    logWrite(code, levelInfo, QString::fromLatin1(source), tr(text));
+    openHtmlLog(QStringLiteral("%1/UserName_%2/ATSid_%3/Журнал %4")
+                    .arg(setting("24hoursLogPath", defaultLogPath), userName, station->getId(),
+                         logs::logKindTitle(kindRow)));
 }
 
 void LogReader::pushButton_openLogTechStatus()
 {
+    openSavedStationLog(0, 152, "Push button 'Open DATS tech status log'",
+                        "Открытие запрошенного журнала технического состояния ЦАТС");
 }
 
 void LogReader::pushButton_openLogConnect()
 {
+    openSavedStationLog(1, 153, "Push button 'Open DATS connect log'",
+                        "Открытие запрошенного журнала устанавливаемых соединений");
 }
 
 void LogReader::pushButton_openLogBSSSY()
 {
-}
-
-void LogReader::sendMessageLog(const QString &, const QByteArray &, const QByteArray &, int, int, int)
-{
-}
-
-void LogReader::getLastTimeRequest(const QString &)
-{
-}
-
-void LogReader::gethtmlLogName(const QString &)
-{
-}
-
-void LogReader::selectFoldertoSaveLog(const QString &, int)
-{
-}
-
-void LogReader::sendDateListForBINGZIP_slot(const QList<QDateTime> &)
-{
-}
-
-void LogReader::insrtLogInf(const QString &, int, int)
-{
-}
-
-void LogReader::delLogFromDATS(const QString &, const QDate &)
-{
-}
-
-void LogReader::TakeLogStatusMarker(int)
-{
-}
-
-void LogReader::WriteInATCLog_slot(const QString &)
-{
-}
-
-void LogReader::writeInATCLogZIP_slot(quint8, const QByteArray &)
-{
-}
-
-void LogReader::cancelReadingLog(const QString &)
-{
+    openSavedStationLog(2, 154, "Push button 'Open SY connect log'", "Открытие запрошенного журнала взаимодействия с СУ");
 }

@@ -6,10 +6,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include "logs/archivereceiver.h"
+#include "logs/logpages.h"
 #include "platform/waitwindow.h"
 
 class QWidget;
+class ATC;
 class SERIALPORTS;
 class StationAccess;
 
@@ -27,6 +31,9 @@ class StationAccess;
 //   wait      the shared wait window: open an operation, exec it, finish/progress it by the
 //             id open() returned; whatever carries an old id is ignored;
 //   window    the parent of its dialogs and boxes, which go through the platform seam.
+//
+// One read runs at a time. It belongs to the station it was started on: its continuation
+// requests go to that station (looked up by identifier), whichever station is current later.
 class LogReader : public QObject
 {
     Q_OBJECT
@@ -61,10 +68,62 @@ public:
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
     void cancelReadingLog(const QString &msg);
 
+    // The wait window of a read closed ("Готово", "Отмена" or Escape): the last page or file.
+    void progBarWasClosed();
+
+    // Whether a read is collecting records and chunks now.
+    bool isReadActive() const { return logReadActive; }
+
 private:
+    struct Command {
+        int mode;
+        bool preset;
+        int code;
+        const char *source;
+        const char *logText;
+        const char *firstLine;
+        bool showRange;
+    };
+    void startRead(const Command &command);
+    ATC *readStation() const;
+    void requestNextLogPart();
+    void requestNextLogDay();
+    void writeStationLog(int level, const QString &text);
+    int runConverter(const QString &program, const QStringList &args);
+    void openHtmlLog(const QString &folder);
+    void openSavedStationLog(int kindRow, int code, const char *source, const char *text);
+    void resetRead();
+
     SERIALPORTS &link;
     StationAccess &stations;
     platform::WaitWindow &wait;
     QWidget *window = nullptr;
     QString m_readingLogName;
+
+    // ---- the running read ----
+    platform::WaitWindow::OperationId operation = 0;
+    QByteArray readIdent;               // the station the read was started on
+    bool logReadActive = false;
+    bool logReadContinue = false;
+    bool logReadPreset = false;
+    int receivedLogCount = 0;
+    QString logKindTitle;
+    QString logRequestTime;
+    QString logStamp;
+    QString logFolder;
+    int logBitMask = 0;
+    QString lastTimeRequest;
+    QString htmlLogName;
+    QString userName;
+    logs::LogPageWriter pages;
+    logs::ArchiveReceiver archive;
+
+    // ---- what the station object kept for the continuation ----
+    QString logName;
+    int logRecNumb = 0;
+    int logFilter = 0;
+    int logMsgCounter = 0;
+    QList<QDateTime> dateList;
+    int logRequestBitmask = 0;          // of the last request sent
+    int stationLogBitMask = 0;          // the read's bitmask, for its next-day requests
 };

@@ -107,10 +107,14 @@ bool ScriptedSeam::openUrl(const QUrl &url)
     return openUrlResult;
 }
 
-int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments)
+int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)
 {
-    const int code = m_processAnswers.isEmpty() ? 0 : m_processAnswers.dequeue();
-    processes << ProcessRecord{program, arguments, code};
+    int code = 0;
+    if (!m_processAnswers.isEmpty())
+        code = m_processAnswers.dequeue();
+    else if (runRealProcesses)
+        code = Seam::runProcess(program, arguments, timeoutMs);
+    processes << ProcessRecord{program, arguments, code, timeoutMs};
     return code;
 }
 

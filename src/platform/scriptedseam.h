@@ -53,6 +53,7 @@ public:
         QString program;
         QStringList arguments;
         int exitCode = 0;
+        int timeoutMs = -1;
     };
 
     ScriptedSeam();
@@ -73,6 +74,9 @@ public:
     void answerFile(const QString &path) { m_fileAnswers.enqueue(path); }
     // The next process "exits" with this code; default 0. No process is started.
     void answerProcess(int exitCode) { m_processAnswers.enqueue(exitCode); }
+    // With no queued answer, run the real program (as the default seam does) instead of
+    // answering 0; it is recorded all the same.
+    bool runRealProcesses = false;
     // openUrl's result; default true.
     bool openUrlResult = true;
 
@@ -97,7 +101,7 @@ public:
                             const QString &filter) override;
     QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     bool openUrl(const QUrl &url) override;
-    int runProcess(const QString &program, const QStringList &arguments) override;
+    int runProcess(const QString &program, const QStringList &arguments, int timeoutMs = -1) override;
 
 private:
     QString nextFile(const QString &kind, const QString &caption, const QString &dir, const QString &filter);

@@ -67,14 +67,18 @@ bool Seam::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-int Seam::runProcess(const QString &program, const QStringList &arguments)
+int Seam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
         return -2;
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(timeoutMs < 0 ? -1 : timeoutMs) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        return ProcessTimedOut;
+    }
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();

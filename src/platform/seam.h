@@ -41,9 +41,12 @@ public:
     // Opens a URL (a local HTML file, for instance) in the default browser.
     virtual bool openUrl(const QUrl &url);
 
-    // Runs a program and waits for it; returns its exit code, -2 when it could not be
-    // started and -1 when it crashed (as QProcess::execute).
-    virtual int runProcess(const QString &program, const QStringList &arguments);
+    // Runs a program with its argument list (each argument reaches it whole, no shell) and
+    // waits for it; returns its exit code, -2 when it could not be started and -1 when it
+    // crashed (as QProcess::execute). With timeoutMs >= 0 a program still running after that
+    // long is killed and ProcessTimedOut returned.
+    static constexpr int ProcessTimedOut = -3;
+    virtual int runProcess(const QString &program, const QStringList &arguments, int timeoutMs = -1);
 };
 
 // The seam in use: the one set by setSeam, or the real default.

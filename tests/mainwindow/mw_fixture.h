@@ -54,6 +54,7 @@ struct MainWindowPeer {
     static CommandsController &commands(MAINWINDOW &w) { return *w.commands; }
     static ConfigTransfer &configTransfer(MAINWINDOW &w) { return *w.configTransfer; }
     static WaitRelay &waitRelay(MAINWINDOW &w) { return *w.waitRelay; }
+    static LogReader &logReader(MAINWINDOW &w) { return *w.logReader; }
 
     static int indexOfATC(MAINWINDOW &w, const QByteArray &id) { return w.indexOfATC(id); }
     static void setActionsByWorkMode(MAINWINDOW &w, uint mode) { w.setActionsByWorkMode(mode); }

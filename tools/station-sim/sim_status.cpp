@@ -126,15 +126,52 @@ QByteArray logPart(SimStatusState &state, quint8 station, int part)
     if (!records)
         return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
 
+    const QStringList &served = state.servedRecords;
     const int perPart = qBound(1, state.recordsPerPart, 255);
-    const int parts = qMax(1, (state.logRecords.size() + perPart - 1) / perPart);
+    const int parts = qMax(1, (served.size() + perPart - 1) / perPart);
     const int index = qMin(part, parts - 1);
     const int first = index * perPart;
-    const int count = qBound(0, state.logRecords.size() - first, perPart);
+    const int count = qBound(0, served.size() - first, perPart);
     QByteArray p = answerHead(state, index == parts - 1, quint8(count));
     for (int i = first; i < first + count; ++i)
-        p.append(simLogRecord(state.logRecords.at(i), state.badChecksumRecords.contains(i)));
+        p.append(simLogRecord(served.at(i), state.badChecksumRecords.contains(state.servedBad.at(i))));
     return simAnswerFrame(station, codeReadLog, p);
+}
+
+QDateTime requestTime(const QByteArray &payload, int at)
+{
+    const QDate day(2000 + byteAt(payload, at), byteAt(payload, at + 1), byteAt(payload, at + 2));
+    return QDateTime(day, QTime(byteAt(payload, at + 3), byteAt(payload, at + 4), byteAt(payload, at + 5)));
+}
+
+// The records a first-part request asks for: of its log name, inside its range and level mask
+// when the simulator is told to honour them.
+void selectRecords(SimStatusState &state, const QByteArray &payload)
+{
+    const int nameLength = byteAt(payload, 0);
+    const QString name = QString::fromLatin1(payload.mid(1, nameLength));
+    const int times = nameLength + 2;
+    const int levelMask = byteAt(payload, times + 13);
+    state.logNames.append(name);
+    state.logRanges.append(payload.mid(times, 12));
+    state.logLevelMasks.append(levelMask);
+    const QStringList &source = state.logRecordsByName.contains(name) ? state.logRecordsByName[name]
+                                                                       : state.logRecords;
+    const QDateTime from = requestTime(payload, times);
+    const QDateTime to = requestTime(payload, times + 6);
+    state.servedRecords.clear();
+    state.servedBad.clear();
+    for (int i = 0; i < source.size(); ++i) {
+        const QString &text = source.at(i);
+        if (state.filterByRequest) {
+            const QDateTime at = QDateTime::fromString(text.left(19), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            const int level = text.section(QLatin1Char('|'), 2, 2).toInt();
+            if (!at.isValid() || at < from || at >= to || (level & levelMask) == 0)
+                continue;
+        }
+        state.servedRecords.append(text);
+        state.servedBad.append(i);
+    }
 }
 
 QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
@@ -149,11 +186,14 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
     if (part == 0) {
         state.logMask = kind;
         state.logMasks.append(kind);
+        selectRecords(state, payload);
         state.nextLogPart = 0;
         state.gzipPieces.clear();
         const int pieceSize = qBound(1, state.gzipPieceSize, 60000);
-        for (int f = 0; f < state.gzipFiles.size(); ++f) {
-            const QByteArray gz = simGzip(state.gzipFiles.at(f));
+        const bool raw = !state.gzipRawFiles.isEmpty();
+        const int files = raw ? state.gzipRawFiles.size() : state.gzipFiles.size();
+        for (int f = 0; f < files; ++f) {
+            const QByteArray gz = raw ? state.gzipRawFiles.at(f) : simGzip(state.gzipFiles.at(f));
             for (int pos = 0; pos < gz.size(); pos += pieceSize)
                 state.gzipPieces.append(qMakePair(f, gz.mid(pos, pieceSize)));
         }

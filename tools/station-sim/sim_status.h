@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QStringList>
@@ -73,14 +74,24 @@ struct SimStatusState
 
     // ---- logs ----
     QStringList logRecords;         // record texts, sent in KOI8-R
+    // Records per log name ("APP", "SipServer", ...); a name listed here is served from its own
+    // list instead of logRecords.
+    QMap<QString, QStringList> logRecordsByName;
+    // Serve only the records inside the request's range [first, second) whose level bit is in
+    // the request's level mask; a record's text starts "dd.MM.yyyy hh:mm:ss|id|level|".
+    bool filterByRequest = false;
     QSet<int> badChecksumRecords;   // indexes of records sent with a wrong checksum
     int recordsPerPart = 10;
     QList<QByteArray> gzipFiles;    // plain contents; each is sent gzip-compressed (file index = position)
+    QList<QByteArray> gzipRawFiles; // sent as they are instead (already compressed, or spoiled on purpose)
     int gzipPieceSize = 1000;
 
     // ---- what happened (for tests) ----
     QList<int> statusPartNumbers;   // part number byte of every plain status request
     QList<int> logMasks;            // mask of every first-part log request
+    QStringList logNames;           // log name of every first-part log request
+    QList<QByteArray> logRanges;    // the 12 time bytes of every first-part log request
+    QList<int> logLevelMasks;       // level mask of every first-part log request
     int logNextRequests = 0;        // next-part log requests answered
     int logClosingRequests = 0;     // closing log requests answered
 
@@ -89,6 +100,8 @@ struct SimStatusState
     int logMask = -1;
     int nextLogPart = 0;
     QList<QPair<int, QByteArray>> gzipPieces;
+    QStringList servedRecords;      // the records of the running read
+    QList<int> servedBad;           // their indexes in the source list
 };
 
 // request: a received request frame without its CRC. Returns true when the function code is

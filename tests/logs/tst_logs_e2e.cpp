@@ -1,0 +1,463 @@
+// Log reading end to end: the real MAINWINDOW against the station simulator over TCP, every
+// dialog, box, file chooser, URL and converter run going through the test seam.
+#include "../mainwindow/monitor_fixture.h"
+#include "logs_fixture.h"
+
+#include "link/logrecord.h"
+#include "logs/logrequest.h"
+#include "station-sim/sim_status.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QTextCodec>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+constexpr int waitMs = 15000;
+const QString techTitle = QStringLiteral("технического состояния оборудования");
+
+// Runs the event loop until cond holds or the time is up.
+template <typename Cond>
+bool spin(Cond cond, int ms = waitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return cond();
+}
+
+QByteArray koi8(const QString &text) { return QTextCodec::codecForName("KOI8-R")->fromUnicode(text); }
+
+QString rowOf(const QString &text, bool bad = false)
+{
+    const QByteArray bytes = koi8(text);
+    QByteArray sum = logrecord::textChecksum(bytes);
+    if (bad)
+        sum = logrecord::byteToHex(quint8(sum.toInt(nullptr, 16) + 1));
+    return logrecord::recordRow(bytes, sum);
+}
+
+QByteArray stationLogFile(int n, bool bad = false)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += simLogRecord(QStringLiteral("01.03.2024 10:00:%1|SYS|08|файл %2 запись %3")
+                                  .arg(i, 2, 10, QChar('0')).arg(n).arg(i),
+                              bad && i == 1);
+    return bytes;
+}
+
+struct WaitWindowSeen
+{
+    QString label1;
+    QString label4;
+    QString label5;
+    bool finished = false;
+};
+
+} // namespace
+
+class tst_logs_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void plainReadThreeDays();
+    void freeRangeOnePage();
+    void emptyRead();
+    void dayAgainKeepsRows();
+    void stationRefusesRead();
+    void rejectedDialogSendsNothing();
+    void operatorCancels();
+    void deleteDay();
+    void savedLogs();
+    void archivedRead();
+    void archivedCheckFails();
+    void archivedKeptAsReceived();
+    void archivedCorruptSkipsContinuation();
+    void converterHangs();
+    void noStationNoAction();
+
+private:
+    MAINWINDOW &connectSim();
+    // Runs a read command: the dialog is handed to `fill` (which sets it up), confirmed with
+    // "Да"; the wait window is closed with "Готово" once finished (or "Отмена" when cancel).
+    void runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel = false, bool archived = false);
+    QString readFolder(const QString &title) const;
+    QStringList filesUnder(const QString &folder, const QString &suffix) const;
+
+    std::unique_ptr<MwFixture> f;
+    std::unique_ptr<StationSim> sim;
+    WaitWindowSeen seen;
+    QStringList gzlogLines;
+    QString gzlogTitle;
+};
+
+void tst_logs_e2e::init()
+{
+    f.reset(new MwFixture);
+    sim.reset(new StationSim);
+    seen = WaitWindowSeen();
+    gzlogLines.clear();
+    gzlogTitle.clear();
+}
+
+void tst_logs_e2e::cleanup()
+{
+    f.reset();
+    sim.reset();
+}
+
+MAINWINDOW &tst_logs_e2e::connectSim()
+{
+    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
+    MAINWINDOW &w = f->build();
+    monitor::connectStation(*f, w, 0);
+    if (!spin([&] { return monitor::treeText(w, 0) == QStringLiteral(" (Связь есть)"); }))
+        qWarning("station did not come up");
+    return w;
+}
+
+QString tst_logs_e2e::readFolder(const QString &title) const
+{
+    return f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/Журнал %2/")
+                       .arg(MainWindowPeer::userName(*f->window), title));
+}
+
+QStringList tst_logs_e2e::filesUnder(const QString &folder, const QString &suffix) const
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (suffix.isEmpty() ? !QFileInfo(path).fileName().contains('.') : path.endsWith(suffix))
+            found << path;
+    }
+    found.sort();
+    return found;
+}
+
+void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel, bool archived)
+{
+    MAINWINDOW &w = *f->window;
+    f->seam.answerDialog([fill](QDialog &d) {
+        if (fill)
+            fill(d);
+        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        return d.result();
+    });
+    f->seam.answerBox(QStringLiteral("Да"));
+    f->seam.answerDialog([this, cancel](QDialog &bar) {
+        auto text = [&bar](const char *name) { return bar.findChild<QLabel *>(QLatin1String(name))->text(); };
+        QPushButton *ready = bar.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+        if (cancel) {
+            bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+            return int(QDialog::Rejected);
+        }
+        seen.finished = spin([ready] { return ready->isEnabled(); });
+        seen.label1 = text("label");
+        seen.label4 = text("label_4");
+        seen.label5 = text("label_5");
+        ready->click();
+        return int(QDialog::Accepted);
+    });
+    if (archived)   // the message list of an archived read
+        f->seam.answerDialog([this](QDialog &d) {
+            gzlogTitle = d.windowTitle();
+            gzlogLines = d.findChild<QTextEdit *>("textEdit")->toPlainText().split('\n');
+            return int(QDialog::Rejected);
+        });
+    MainWindowPeer::action(w, action)->trigger();
+}
+
+void tst_logs_e2e::plainReadThreeDays()
+{
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|день один а", "01.03.2024 11:00:00|FXS001|02|день один <б>",
+                              "02.03.2024 10:00:00|SYS|08|день два", "02.03.2024 12:00:00|SYS|16|день два б",
+                              "03.03.2024 09:00:00|SYS|04|день три"};
+    sim->status.badChecksumRecords = {3};
+    sim->status.recordsPerPart = 2;
+    connectSim();
+    runRead("action_30", nullptr);      // the current day: one page per record day
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QCOMPARE(seen.label4, QString("Имя журнала: \"Журнал технического состояния оборудования\""));
+    QVERIFY(seen.label5.startsWith("c "));
+
+    QCOMPARE(sim->status.logMasks, QList<int>{0});
+    QCOMPARE(sim->status.logNextRequests, 2);
+    QCOMPARE(sim->status.logClosingRequests, 1);
+    const QStringList pages = filesUnder(readFolder(techTitle), ".html");
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(pages[0].endsWith("/2024.03.01.html"));
+    QCOMPARE(QFileInfo(pages[0]).dir(), QFileInfo(pages[2]).dir());
+    QVERIFY(QFileInfo(pages[0]).dir().dirName().startsWith(QDate::currentDate().toString("yyyyMMdd_")));
+    const QString p1 = logsfixture::readText(pages[0]);
+    const QString p2 = logsfixture::readText(pages[1]);
+    const QString p3 = logsfixture::readText(pages[2]);
+    QVERIFY(p1.contains("Следующий журнал") && !p1.contains("Предыдущий журнал"));
+    QVERIFY(p2.contains("Следующий журнал") && p2.contains("Предыдущий журнал"));
+    QVERIFY(!p3.contains("Следующий журнал") && p3.contains("Предыдущий журнал"));
+    QVERIFY(p1.contains(rowOf("01.03.2024 11:00:00|FXS001|02|день один <б>") + "\n"));
+    QVERIFY(p1.contains("&lt;б&gt;"));
+    QVERIFY(p2.contains(rowOf("02.03.2024 12:00:00|SYS|16|день два б", true) + "\n"));
+    QVERIFY(p2.contains("bgcolor='orange'"));
+
+    QCOMPARE(f->seam.urls.size(), 1);
+    QCOMPARE(QFileInfo(f->seam.urls[0].toLocalFile()).canonicalFilePath(), QFileInfo(pages[0]).canonicalFilePath());
+    QVERIFY(f->stationLogText("123").contains("Имя журнала: \"Журнал технического состояния оборудования\"."));
+}
+
+void tst_logs_e2e::freeRangeOnePage()
+{
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|a", "02.03.2024 10:00:00|SYS|08|b",
+                              "03.03.2024 10:00:00|SYS|08|c"};
+    connectSim();
+    runRead("action", [](QDialog &d) {
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+    });
+    const QStringList pages = filesUnder(readFolder(techTitle), ".html");
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].endsWith("/20240301_000000__20240304_000000.html"));
+    QCOMPARE(logsfixture::readText(pages[0]).count("<tr><td>"), 3);
+    QCOMPARE(seen.label5, QString("c 01.03.2024 00:00:00 по 04.03.2024 00:00:00"));
+    const QByteArray request = sim->receivedWithCode(0x46).first();
+    QCOMPARE(request.mid(4 + 1 + 3 + 1, 12), QByteArray::fromHex("180301000000" "180304000000"));
+}
+
+void tst_logs_e2e::emptyRead()
+{
+    connectSim();
+    f->seam.answerBox(QStringLiteral("OK"));
+    runRead("action_6", nullptr);
+    QVERIFY(seen.finished);
+    QVERIFY(seen.label5.isEmpty());                 // the earliest records show no range
+    bool warned = false;
+    for (const auto &box : f->seam.boxes)
+        warned = warned || (box.title == "ВЕЛМАР" && box.text == "Запрошенный журнал пуст");
+    QVERIFY(warned);
+    QVERIFY(!QFileInfo::exists(readFolder(techTitle)));
+    QVERIFY(f->seam.urls.isEmpty());
+    QCOMPARE(sim->status.logMasks, QList<int>{1});
+}
+
+void tst_logs_e2e::dayAgainKeepsRows()
+{
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первый", "02.03.2024 10:00:00|SYS|08|второй",
+                              "01.03.2024 23:00:00|SYS|08|снова первый"};
+    sim->status.recordsPerPart = 1;
+    connectSim();
+    runRead("action_30", nullptr);
+    const QStringList pages = filesUnder(readFolder(techTitle), ".html");
+    QCOMPARE(pages.size(), 2);
+    const QString p1 = logsfixture::readText(pages[0]);
+    QVERIFY(p1.contains("первый"));
+    QVERIFY(p1.contains("снова первый"));
+}
+
+void tst_logs_e2e::stationRefusesRead()
+{
+    MAINWINDOW &w = connectSim();
+    // No status poll may take the one refusal meant for the read.
+    MainWindowPeer::statusTimer(w)->stop();
+    QTest::qWait(600);
+    sim->setFailure(StationSim::Failure::Exception, 5, 1);
+    f->seam.answerBox(QStringLiteral("OK"));    // the station's error box
+    f->seam.answerBox(QStringLiteral("OK"));    // the empty read
+    runRead("action_30", nullptr);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QVERIFY(f->stationLogText("123").contains("Чтение журнала прервано"));
+}
+
+void tst_logs_e2e::rejectedDialogSendsNothing()
+{
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|a"};
+    MAINWINDOW &w = connectSim();
+    f->seam.answerDialog([](QDialog &d) {
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click();
+        return d.result();
+    });
+    MainWindowPeer::action(w, "action")->trigger();
+    QVERIFY(!MainWindowPeer::logReader(w).isReadActive());   // a stale answer is not collected
+    QTest::qWait(500);
+    QVERIFY(sim->receivedWithCode(0x46).isEmpty());
+    QCOMPARE(f->seam.dialogs.size(), 2);            // login, request; no wait window
+}
+
+void tst_logs_e2e::operatorCancels()
+{
+    connectSim();
+    sim->setFailure(StationSim::Failure::Silent);
+    f->seam.answerBox(QStringLiteral("OK"));        // the empty read
+    runRead("action_30", nullptr, true);
+    QCOMPARE(f->seam.boxes.last().text, QString("Запрошенный журнал пуст"));
+    QVERIFY(f->stationLogText("123").contains("Оператор прервал операцию"));
+    QVERIFY(!f->stationLogText("123").contains("<b>Имя журнала: \"Журнал технического состояния оборудования\".</b>"));
+}
+
+void tst_logs_e2e::deleteDay()
+{
+    MAINWINDOW &w = connectSim();
+    f->seam.answerDialog([this](QDialog &d) {
+        d.findChild<QComboBox *>("comboBox_2")->setCurrentIndex(1);
+        d.findChild<QDateTimeEdit *>("dateTimeEdit")->setDate(QDate(2024, 3, 5));
+        f->seam.answerBox(QStringLiteral("Нет"));
+        d.findChild<QPushButton *>("pushButton_request")->click();
+        f->seam.answerBox(QStringLiteral("Да"));
+        d.findChild<QPushButton *>("pushButton_request")->click();
+        d.findChild<QPushButton *>("pushButton_close")->click();
+        return d.result();
+    });
+    sim->ordinary.logDays["SipServer"] = {QDate(2024, 3, 5)};
+    f->seam.answerBox(QStringLiteral("OK"));        // the station's answer
+    MainWindowPeer::action(w, "action_32")->trigger();
+    QVERIFY(spin([this] { return sim->receivedWithCode(0x56).size() == 1; }));
+    QTest::qWait(300);
+    QCOMPARE(sim->receivedWithCode(0x56).size(), 1);
+    QCOMPARE(sim->receivedWithCode(0x56).first().mid(4, 13), QByteArray::fromHex("18030509") + "SipServer");
+    QCOMPARE(sim->ordinary.deletedLogs.size(), 1);
+    const QString rows = f->operatorLogRows().join('\n');
+    for (const char *text : {"Открытие окна 'Удаление журналов ЦАТС 123", "Удаление журнала ЦАТС",
+                             "Оператор отменил действие", "Оператор подтвердил действие",
+                             "Журнал за выбранные сутки может быть удален", "Закрытие окна 'Удаление журналов ЦАТС'"})
+        QVERIFY2(rows.contains(QString::fromUtf8(text)), text);
+}
+
+void tst_logs_e2e::savedLogs()
+{
+    MAINWINDOW &w = connectSim();
+    const QString chosen = f->path("chosen.html");
+    f->seam.answerFile(chosen);
+    MainWindowPeer::action(w, "action_24")->trigger();
+    QCOMPARE(f->seam.files.size(), 1);
+    QCOMPARE(QDir(f->seam.files[0].dir).canonicalPath(),
+             QDir(readFolder("устанавливаемых соединений")).canonicalPath());
+    QCOMPARE(f->seam.files[0].filter, QString("*.html *.htm"));
+    QCOMPARE(f->seam.urls, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+    MainWindowPeer::action(w, "action_21")->trigger();        // cancelled chooser
+    QVERIFY(f->seam.files[1].dir.contains("Журнал действий операторов"));
+    QCOMPARE(f->seam.urls.size(), 1);
+}
+
+void tst_logs_e2e::archivedRead()
+{
+    sim->status.gzipFiles = {stationLogFile(0), stationLogFile(1), stationLogFile(2)};
+    const QByteArray gz0 = simGzip(sim->status.gzipFiles[0]);
+    sim->status.gzipPieceSize = gz0.size() / 2 + 1;      // files 0 and 1 in two chunks each
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
+    f->seam.runRealProcesses = true;
+    MAINWINDOW &w = connectSim();
+    Q_UNUSED(w);
+    runRead("action_18", nullptr, false, true);
+    QCOMPARE(sim->status.logMasks, QList<int>{6});
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 3);
+    QCOMPARE(filesUnder(folder, ".html").size(), 3);
+    QVERIFY(filesUnder(folder, ".log").isEmpty());
+    QCOMPARE(gzlogTitle, QString("Чтение журнала технического состояния оборудования ЦАТС 123"));
+    QCOMPARE(gzlogLines.size(), 3);
+    for (const QString &line : gzlogLines)
+        QVERIFY2(line.endsWith(".html Удачно считан"), qPrintable(line));
+    QCOMPARE(f->seam.processes.size(), 6);
+    QCOMPARE(f->seam.processes[0].program, QString("./Trelin.exe"));
+    QCOMPARE(f->seam.processes[0].timeoutMs, 120000);
+    QCOMPARE(f->seam.processes[0].arguments.size(), 6);      // the station reported its zone
+    // Every line shown is in the operator action log too.
+    QCOMPARE(f->operatorLogRows().filter("Удачно считан").size(), 3);
+}
+
+void tst_logs_e2e::archivedCheckFails()
+{
+    sim->status.gzipFiles = {stationLogFile(0, true)};
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
+    f->seam.runRealProcesses = true;
+    connectSim();
+    runRead("action_18", nullptr, false, true);
+    QCOMPARE(gzlogLines.size(), 2);
+    QVERIFY(gzlogLines[0].endsWith(".log Ошибка на этапе проверки контрольной суммы"));
+    QVERIFY(gzlogLines[1].endsWith(".log Ошибка на этапе преобразования журнала"));
+    QCOMPARE(f->seam.processes.size(), 1);
+    QCOMPARE(filesUnder(readFolder(techTitle), ".log").size(), 1);
+}
+
+void tst_logs_e2e::archivedKeptAsReceived()
+{
+    sim->status.gzipFiles = {QByteArray("stdout of the station\n")};
+    connectSim();
+    runRead("action_18", [](QDialog &d) { d.findChild<QComboBox *>("comboBox_2")->setCurrentIndex(3); }, false, true);
+    const QStringList kept = filesUnder(readFolder("STD_OUT текущий"), QString());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(gzlogLines, QStringList{QDir::cleanPath(kept[0]) + " Файл принят успешно"});
+    QVERIFY(f->seam.processes.isEmpty());
+}
+
+void tst_logs_e2e::archivedCorruptSkipsContinuation()
+{
+    const QByteArray good = simGzip(stationLogFile(1));
+    QByteArray bad = simGzip(stationLogFile(0));
+    bad.chop(9);
+    sim->status.gzipRawFiles = {bad, good};
+    f->seam.runRealProcesses = true;
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
+    connectSim();
+    // Two days: the unpack failure of the first day's file skips the continuation of the
+    // second day's final answer.
+    runRead("action_18", [](QDialog &d) {
+        const QDate today = QDate::currentDate();
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDate(today.addDays(-2));
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDate(today);
+    }, false, true);
+    QCOMPARE(sim->status.logMasks, (QList<int>{6, 6}));
+    QCOMPARE(sim->status.logClosingRequests, 1);
+    QVERIFY(gzlogLines.first().endsWith("/0.gz Ошибка на этапе распаковки"));
+    QCOMPARE(gzlogLines.filter("Ошибка на этапе распаковки").size(), 2);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+}
+
+void tst_logs_e2e::converterHangs()
+{
+    sim->status.gzipFiles = {stationLogFile(0)};
+    QFile hang(f->path("Trelin.exe"));
+    QVERIFY(hang.open(QIODevice::WriteOnly));
+    hang.write("#!/bin/sh\nexec sleep 30\n");
+    hang.close();
+    hang.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f->setSetting("TrelinTimeoutSec", "1");
+    f->seam.runRealProcesses = true;
+    connectSim();
+    QElapsedTimer t;
+    t.start();
+    runRead("action_18", nullptr, false, true);
+    QVERIFY(t.elapsed() < 20000);
+    QCOMPARE(f->seam.processes.size(), 1);
+    QCOMPARE(f->seam.processes[0].exitCode, int(platform::Seam::ProcessTimedOut));
+    QCOMPARE(gzlogLines.size(), 2);
+    QVERIFY(f->stationLogText("123").contains("не завершился за 1 с"));
+}
+
+void tst_logs_e2e::noStationNoAction()
+{
+    MAINWINDOW &w = f->build();      // an empty station list
+    for (const char *slot : {"pushButton_4_clicked", "pushButton_readCur24hours_clicked", "pushButton_readFirstsRecs",
+                             "pushButton_read24hours_clicked", "pushButton_delLogs", "pushButton_openLogTechStatus",
+                             "pushButton_openLogConnect", "pushButton_openLogBSSSY"})
+        QVERIFY(QMetaObject::invokeMethod(&w, slot));
+    QVERIFY(f->seam.dialogs.isEmpty());
+    QVERIFY(f->seam.files.isEmpty());
+    QVERIFY(f->seam.boxes.isEmpty());
+    // The operator action log needs no station.
+    QVERIFY(QMetaObject::invokeMethod(&w, "pushButton_openOperatorLog"));
+    QCOMPARE(f->seam.files.size(), 1);
+}
+
+QTEST_MAIN(tst_logs_e2e)
+#include "tst_logs_e2e.moc"
