@@ -9,13 +9,10 @@
 
 #include "link/client.h"
 #include "frame/datsmsg.h"
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 
 namespace {
 
-const char SendTimerKey[] = "SendMessageTimer";
-constexpr int SendTimerDefault = 5000;
 constexpr int LongWaitInterval = 20000;     // answers to slow configuration writes
 constexpr int MaxResends = 3;               // then the station counts as lost
 constexpr int MaxDigestSize = 0xFF;         // it travels behind a one-byte count
@@ -65,8 +62,7 @@ QString SERIALPORTS::serviceInfoDoneText()
 
 int SERIALPORTS::sendInterval() const
 {
-    return Singleton<SettingsService>::instance()->getPositiveSetting(QLatin1String(SendTimerKey),
-                                                                      SendTimerDefault);
+    return appsettings::sendMessageTimer();
 }
 
 QByteArray SERIALPORTS::getSvertka(const QByteArray &ATCIDent) const

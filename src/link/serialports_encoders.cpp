@@ -5,14 +5,9 @@
 #include "link/serialports.h"
 
 #include "link/encoders.h"
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 
 namespace {
-
-// Station clocks run in this zone, hours east of UTC.
-const char MskTimeZoneKey[] = "MSK_timeZone";
-constexpr int MskTimeZoneDefault = 3;
 
 // A parameter write of this component in the ordinary block makes the station rebuild its
 // port tables, so its answer is waited for longer.
@@ -73,9 +68,7 @@ void SERIALPORTS::sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent
 {
     // Computed in UTC throughout: a detour through local time would jump at a
     // daylight-saving change.
-    const int mskTimeZone = Singleton<SettingsService>::instance()
-                                ->getSettings(QString::fromLatin1(MskTimeZoneKey), MskTimeZoneDefault)
-                                .toInt();
+    const int mskTimeZone = appsettings::mskTimeZone();
     const QDateTime stationTime = QDateTime::currentDateTimeUtc().addSecs(qint64(mskTimeZone) * 3600);
     addMsgInQueue(encoders::setDateTime(slaveAdr, getSvertka(ATCIDent), stationTime), ATCIDent);
 }

@@ -6,8 +6,7 @@
 #include "link/logrecord.h"
 #include "link/statusrecord_p.h"
 
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 
 using statusrecord::detail::byteAt;
 using statusrecord::detail::levelError;
@@ -16,18 +15,11 @@ using statusrecord::detail::levelWarning;
 
 namespace {
 
-int intSetting(const QString &key, int def)
-{
-    bool ok = false;
-    const int value = Singleton<SettingsService>::instance()->getSettings(key, double(def)).toInt(&ok);
-    return ok ? value : def;
-}
-
 statusrecord::ClockSettings clockSettings()
 {
     statusrecord::ClockSettings clock;
-    clock.mskTimeZone = intSetting(QStringLiteral("MSK_timeZone"), 3);
-    clock.timingError = uint(qMax(0, intSetting(QStringLiteral("timingError"), 60)));
+    clock.mskTimeZone = appsettings::mskTimeZone();
+    clock.timingError = uint(appsettings::timingError());
     clock.nowUtc = QDateTime::currentDateTimeUtc();
     return clock;
 }

@@ -33,8 +33,7 @@ void MAINWINDOW::slotOutputMainTime()
 void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
 {
     SettingsService *settings = Singleton<SettingsService>::instance();
-    const QString folder = QStringLiteral("%1/Журнал действий операторов/")
-                               .arg(settings->getSettings(QStringLiteral("OperatorLogPath"), QStringLiteral("./log/user")));
+    const QString folder = MainLog::operatorLogFolder();
     // Only the daily logs themselves: "yyyy_MM_dd.html".
     static const QRegularExpression dailyLogName(QStringLiteral("^\\d{4}_\\d{2}_\\d{2}\\.html$"));
 

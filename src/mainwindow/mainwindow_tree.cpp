@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -303,8 +304,7 @@ void MAINWINDOW::printCurrentATCInfo()
 QString MAINWINDOW::moscowTimeSuffix()
 {
     const int localOffset = QDateTime::currentDateTime().offsetFromUtc() / 3600;
-    const int moscowOffset =
-        Singleton<SettingsService>::instance()->getSettings(QStringLiteral("MSK_timeZone"), 3.0).toInt();
+    const int moscowOffset = appsettings::mskTimeZone();
     if (localOffset == moscowOffset)
         return tr("(МСК)");
     if (moscowOffset < localOffset)
