@@ -1,3 +1,4 @@
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 
 #include "initServices/logfiles.h"
@@ -83,7 +84,7 @@ void MainLog::start(int argc, char **argv, const QString &appKey)
     Q_UNUSED(argv)
     m_userName = platform::userName();
     m_fileName = appKey;
-    logWrite(1, 5, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
+    logWrite(1, loglevel::Info, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
 }
 
 void MainLog::setVersion(int codeBase)
@@ -113,13 +114,13 @@ void MainLog::setMsgLevelAccessText(const QString &level)
 void MainLog::setMsgLevelAccess(int level)
 {
     if (level < 1 || level > logfiles::LevelCount - 1) {
-        logWrite(8, 1, QStringLiteral("setMsgLevelAccess"),
+        logWrite(8, loglevel::Exception, QStringLiteral("setMsgLevelAccess"),
                  tr("%1 Новый уровень доступных сообщений не корректен").arg(timeStamp()), false);
         return;
     }
     if (level == m_msgLevelAccess)
         return;
-    logWrite(13, 5, QStringLiteral("newMsgLevelAccess"),
+    logWrite(13, loglevel::Info, QStringLiteral("newMsgLevelAccess"),
              tr("Уровень доступных сообщений изменен с %1 на %2").arg(levelName(m_msgLevelAccess), levelName(level)),
              false);
     m_msgLevelAccess = level;

@@ -3,6 +3,8 @@
 
 #include "link/serialports.h"
 
+#include "initServices/loglevel.h"
+
 #include <QTimer>
 
 #include <utility>
@@ -16,8 +18,6 @@ namespace {
 constexpr int LongWaitInterval = 20000;     // answers to slow configuration writes
 constexpr int MaxResends = 3;               // then the station counts as lost
 constexpr int MaxDigestSize = 0xFF;         // it travels behind a one-byte count
-constexpr int ConsoleError = 3;
-constexpr int ConsoleOrdinary = 5;
 
 } // namespace
 
@@ -103,7 +103,7 @@ bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDen
 {
     const QString fault = frameFault(msg, ATCIDent);
     if (!fault.isEmpty()) {
-        emit WriteInConsole(ConsoleError, fault, ATCIDent);
+        emit WriteInConsole(loglevel::Error, fault, ATCIDent);
         return false;
     }
     // Fragments of a service information file may repeat byte for byte and are all needed.
@@ -189,7 +189,7 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
         const QString hex = Client::maskedHex(msg);
         if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {
             restartTimer(LongWaitInterval);
-            emit WriteInConsole(ConsoleOrdinary,
+            emit WriteInConsole(loglevel::Info,
                                 tr("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>") + hex,
                                 ATCIDent);
             longWaitMessage.clear();
@@ -197,7 +197,7 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
             restartTimer(0);
         }
         emit MsgWasSend(msg, ATCIDent);
-        emit WriteInConsole(ConsoleOrdinary, tr("<b> Отправлено сообщение: </b>") + hex, ATCIDent);
+        emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + hex, ATCIDent);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "config/configtransfer.h"
 #include "logs/logreader.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -86,9 +87,9 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     userName = platform::userName();
 
     if (atcList.isEmpty())
-        mainLog()->logWrite(263, 5, "Automaticaly selected DATS", trUtf8String("Список загружаемых ЦАТС пуст"), true);
+        mainLog()->logWrite(263, loglevel::Info, "Automaticaly selected DATS", trUtf8String("Список загружаемых ЦАТС пуст"), true);
     else
-        mainLog()->logWrite(263, 5, "Automaticaly selected DATS",
+        mainLog()->logWrite(263, loglevel::Info, "Automaticaly selected DATS",
                             trUtf8String("Автоматически выбрана ЦАТС %1")
                                 .arg(MainLog::htmlEscaped(atcList.at(currentATCIndex)->getId())),
                             true);
@@ -124,11 +125,11 @@ MAINWINDOW::~MAINWINDOW()
 void MAINWINDOW::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("Закрыть программу?"), true);
+    mainLog()->logWrite(229, loglevel::Info, "CloseProgram", trUtf8String("Закрыть программу?"), true);
     if (!questionYesNo(this, trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
         return;
 
-    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
+    mainLog()->logWrite(229, loglevel::Info, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
                         true);
     // The list reaches its file only here: when the file cannot be written, the operator
     // decides whether this session's changes to the list may be lost.
@@ -169,7 +170,7 @@ int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) con
     const int index = indexOfATC(ATCID);
     // A notice that was still on its way when the operator deleted its station is no error.
     if (index < 0)
-        mainLog()->logWrite(123, deletedATCIDents.contains(ATCID) ? 5 : 3, QString::fromLatin1(slotName),
+        mainLog()->logWrite(123, deletedATCIDents.contains(ATCID) ? loglevel::Info : loglevel::Error, QString::fromLatin1(slotName),
                             trUtf8String("Ответ отброшен: ЦАТС с идентификатором %1 нет в списке")
                                 .arg(QString::fromLatin1(ATCID.toHex())),
                             false);

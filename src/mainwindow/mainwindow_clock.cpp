@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -50,10 +51,10 @@ void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
         if (today.daysTo(date) >= -life)
             continue;
         if (QFile::remove(folder + name))
-            Singleton<MainLog>::instance()->logWrite(311, 5, QStringLiteral("Automatic userlog deleting"),
+            Singleton<MainLog>::instance()->logWrite(311, loglevel::Info, QStringLiteral("Automatic userlog deleting"),
                 tr("Автоматическое удаление журнала действий оператора: '%1' выполнено успешно").arg(name), false);
         else
-            Singleton<MainLog>::instance()->logWrite(312, 3, QStringLiteral("Automatic userlog deleting error"),
+            Singleton<MainLog>::instance()->logWrite(312, loglevel::Error, QStringLiteral("Automatic userlog deleting error"),
                 tr("Ошибка автоматического удаления журнала действий оператора: '%1'").arg(name), false);
     }
 }

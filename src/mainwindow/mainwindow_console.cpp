@@ -2,6 +2,7 @@
 
 #include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -65,9 +66,9 @@ bool questionYesNo(QWidget *parent, const QString &title, const QString &text)
 {
     MainLog *log = Singleton<MainLog>::instance();
     if (platform::askYesNo(parent, title, text)) {
-        log->logWrite(101, 5, "Are you sure - yes", MAINWINDOW::trUtf8String("Оператор подтвердил действие"), true);
+        log->logWrite(101, loglevel::Info, "Are you sure - yes", MAINWINDOW::trUtf8String("Оператор подтвердил действие"), true);
         return true;
     }
-    log->logWrite(101, 5, "Are you sure - no", MAINWINDOW::trUtf8String("Оператор отменил действие"), true);
+    log->logWrite(101, loglevel::Info, "Are you sure - no", MAINWINDOW::trUtf8String("Оператор отменил действие"), true);
     return false;
 }

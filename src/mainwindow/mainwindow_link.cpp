@@ -6,6 +6,7 @@
 #include "mainwindow/authoriz.h"
 #include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -58,12 +59,12 @@ void MAINWINDOW::sendReqStatus(QByteArray ATCIDent, int partNumber, bool readCRC
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(133, 5, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
+    mainLog()->logWrite(133, loglevel::Info, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
                         false);
     if (!station->isConnected())
         return;
     serialPorts.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
-    writeMsgInATSLog(5, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
+    writeMsgInATSLog(loglevel::Info, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
 }
 
 void MAINWINDOW::TakeStatusMarker(quint8 lastMsg, QByteArray ATCID)
@@ -104,14 +105,14 @@ void MAINWINDOW::slotCheckConnectStatusAllDATS()
         if (state == ATC::LinkTemporarilyLost) {
             if (age > lost) {
                 station->setLinkState(ATC::LinkLost);
-                writeMsgInATSLog(4, tr("Связь потеряна"), i);
+                writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
                 printCurrentATCInfo();
                 buildATCTree();
             }
         } else if (state != ATC::LinkLost && state != ATC::NotConnected) {
             if (age > temporarilyOut) {
                 station->setLinkState(ATC::LinkTemporarilyLost);
-                writeMsgInATSLog(4, tr("Временно нет связи"), i);
+                writeMsgInATSLog(loglevel::Warning, tr("Временно нет связи"), i);
                 printCurrentATCInfo();
                 buildATCTree();
             }
@@ -229,10 +230,10 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(224, 3, QStringLiteral("lostConnection_slot"),
+    mainLog()->logWrite(224, loglevel::Error, QStringLiteral("lostConnection_slot"),
                         tr("ЦАТС %1 не отвечает").arg(station->getId()), true);
     station->setLinkState(ATC::LinkLost);
-    writeMsgInATSLog(4, tr("Связь потеряна"), i);
+    writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
     printCurrentATCInfo();
     buildATCTree();
 }
@@ -262,7 +263,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
     const QString address = ui->lineEdit_IPPortName->text();
 
     if (ui->pushButton_ConnectToIPPort->text() == tr("Подключиться")) {
-        mainLog()->logWrite(134, 5, QStringLiteral("Push button connect to DATS"),
+        mainLog()->logWrite(134, loglevel::Info, QStringLiteral("Push button connect to DATS"),
                             tr("Подключение к ЦАТС %1 по адресу %2").arg(station->getId(), address), true);
         AUTHORIZ dialog(this, tr("Авторизация"));
         connect(&dialog, &AUTHORIZ::authorization_signal, this, &MAINWINDOW::authorization_slot);
@@ -272,7 +273,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         if (result != QDialog::Accepted || !atcList.contains(station))
             return;
         if (address.isEmpty()) {
-            mainLog()->logWrite(124, 3, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
+            mainLog()->logWrite(124, loglevel::Error, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
             return;
         }
         serialPorts.connectToDATS(station->getIP(), station->getPort(), station->getATCIDent(), station->getType());
@@ -282,7 +283,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         return;
     }
 
-    mainLog()->logWrite(226, 5, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
+    mainLog()->logWrite(226, loglevel::Info, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
     if (!questionYesNo(this, tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
         return;
     serialPorts.disconnectFromDATS(station->getIP(), station->getPort(), station->getATCIDent());

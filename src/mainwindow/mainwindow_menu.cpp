@@ -5,6 +5,7 @@
 
 #include "config/configtransfer.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -145,7 +146,7 @@ QString MAINWINDOW::statusText(quint8 status)
 
 void MAINWINDOW::slot_About()
 {
-    Singleton<MainLog>::instance()->logWrite(118, 5, "Push button 'About'",
+    Singleton<MainLog>::instance()->logWrite(118, loglevel::Info, "Push button 'About'",
                                              trUtf8String("Открытие окна 'О программе'"), true);
     AboutWindow about(this);
     platform::seam().execDialog(about);

@@ -5,6 +5,7 @@
 
 #include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -21,7 +22,7 @@ MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 
 void MAINWINDOW::slot_AddATC()
 {
-    mainLog()->logWrite(136, 5, QStringLiteral("Push button add DATS "), tr("Вызов окна добавления новой ЦАТС"),
+    mainLog()->logWrite(136, loglevel::Info, QStringLiteral("Push button add DATS "), tr("Вызов окна добавления новой ЦАТС"),
                         true);
     ATC *station = new ATC;
     station->setId(QStringLiteral("0"));
@@ -46,7 +47,7 @@ void MAINWINDOW::pushButton_editDATCList_clicked()
     // The identifier changes with the address: never under a live or starting connection.
     if (!stationEditable(station))
         return;
-    mainLog()->logWrite(150, 5, QStringLiteral("Push button 'Edit DATS params'"),
+    mainLog()->logWrite(150, loglevel::Info, QStringLiteral("Push button 'Edit DATS params'"),
                         tr("Открытие окна 'Редактирование ЦАТС %1'").arg(station->getId()), true);
     ADDATCDIALOG dialog(this, atcList, station);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
@@ -62,7 +63,7 @@ bool MAINWINDOW::stationEditable(const ATC *station)
 
 void MAINWINDOW::slot_DelATC()
 {
-    mainLog()->logWrite(137, 5, QStringLiteral("Push 'Del DATS'"), tr("Открытие окна 'Удаление ЦАТС'"), true);
+    mainLog()->logWrite(137, loglevel::Info, QStringLiteral("Push 'Del DATS'"), tr("Открытие окна 'Удаление ЦАТС'"), true);
 
     QStringList ids;
     for (const ATC *station : qAsConst(atcList))
@@ -77,7 +78,7 @@ void MAINWINDOW::slot_DelATC()
     if (!ids.isEmpty())
         chooser.setTextValue(ids.first());
     if (platform::seam().execDialog(chooser) != QDialog::Accepted) {
-        mainLog()->logWrite(264, 5, QStringLiteral("Push 'Del DATS'"),
+        mainLog()->logWrite(264, loglevel::Info, QStringLiteral("Push 'Del DATS'"),
                             tr("Закрытие окна 'Удаление ЦАТС' без изменений"), true);
         return;
     }
@@ -113,7 +114,7 @@ void MAINWINDOW::slot_DelATC()
             c = c - 1;
     }
 
-    mainLog()->logWrite(121, 5, QStringLiteral("Delete ATC with id = %1").arg(chosen),
+    mainLog()->logWrite(121, loglevel::Info, QStringLiteral("Delete ATC with id = %1").arg(chosen),
                         tr("ЦАТС с идентификатором %1 удалена").arg(chosen), true);
     buildATCTree();
     printCurrentATCInfo();

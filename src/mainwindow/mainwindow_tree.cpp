@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -114,7 +115,7 @@ void MAINWINDOW::buildATCTree()
         if (station->getLinkState() == ATC::LinkPresent) {
             if (!linkPresentLogged.contains(station)) {
                 linkPresentLogged.append(station);
-                writeMsgInATSLog(5, tr("Связь есть"), i);
+                writeMsgInATSLog(loglevel::Info, tr("Связь есть"), i);
             }
         } else {
             linkPresentLogged.removeAll(station);
@@ -205,7 +206,7 @@ void MAINWINDOW::printCurrentATCInfo()
     }
 
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size()) {
-        Singleton<MainLog>::instance()->logWrite(122, 3, QStringLiteral("printCurrentATCInfo"),
+        Singleton<MainLog>::instance()->logWrite(122, loglevel::Error, QStringLiteral("printCurrentATCInfo"),
             tr("Неверный идентификатор ЦАТС %1").arg(currentATCIndex), false);
         return;
     }
