@@ -21,6 +21,13 @@ const QString RotationSource = QStringLiteral("logWrite");
 
 MainLog::MainLog() = default;
 
+std::function<void(int, const QString &, const QString &)> MainLog::actionWriter()
+{
+    return [](int code, const QString &source, const QString &text) {
+        Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
+    };
+}
+
 const QStringList &MainLog::levelNames()
 {
     return logfiles::levelTags();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The program's one event log: one checksummed line per event, filtered by level, rotated by
 // size into .lo1 ... .lo9 with notes about the rotation written into the log itself. An event
 // can also go to the operator action log (one HTML file per day). Reach it through
@@ -43,6 +45,10 @@ public:
     // The 17 five-character level tags; an out-of-range level uses the nearest one.
     static const QStringList &levelNames();
     static QString levelName(int level);
+
+    // A writer of operator actions (level Info, also to the operator action log), for code
+    // below the services that must not log itself (platform::askYesNo).
+    static std::function<void(int code, const QString &source, const QString &text)> actionWriter();
 
     // Text for insertion into the HTML operator log.
     static QString htmlEscaped(const QString &text);

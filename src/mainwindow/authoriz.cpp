@@ -85,14 +85,9 @@ void AUTHORIZ::on_pushButton_close_clicked()
 
 bool AUTHORIZ::questionYesNo(const QString &title, const QString &text)
 {
-    if (platform::askYesNo(this, title, text)) {
-        logAction(eventYes, loglevel::Info, QStringLiteral("Push button 'Yes'"),
-                  tr("Оператор подтвердил действие"));
-        return true;
-    }
-    logAction(eventNo, loglevel::Info, QStringLiteral("Push button 'No'"),
-              tr("Оператор отменил действие"));
-    return false;
+    return platform::askYesNo(this, title, text,
+                              {eventYes, QStringLiteral("Push button 'Yes'"), eventNo,
+                               QStringLiteral("Push button 'No'"), MainLog::actionWriter()});
 }
 
 void AUTHORIZ::showError(const QString &text)

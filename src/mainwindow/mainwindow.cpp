@@ -2,7 +2,6 @@
 #include "ui_mainwindow.h"
 
 #include "mainwindow/progressbar.h"
-#include "mainwindow/questionyesno.h"
 #include "mainwindow/waitrelay.h"
 
 #include "commands/commandscontroller.h"
@@ -126,7 +125,7 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     mainLog()->logWrite(229, loglevel::Info, "CloseProgram", trUtf8String("Закрыть программу?"), true);
-    if (!questionYesNo(this, trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
+    if (!questionYesNo(trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
         return;
 
     mainLog()->logWrite(229, loglevel::Info, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
@@ -134,7 +133,7 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
     // The list reaches its file only here: when the file cannot be written, the operator
     // decides whether this session's changes to the list may be lost.
     if (!StationListFile().WriteXMLInFile(StationListFile::toXml(atcList))
-        && !questionYesNo(this, trUtf8String("ВЕЛМАР"),
+        && !questionYesNo(trUtf8String("ВЕЛМАР"),
                           trUtf8String("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?")))
         return;
     event->accept();

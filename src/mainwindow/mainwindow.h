@@ -207,8 +207,10 @@ private:
     void setActionsByWorkMode(uint workMode);
     void enableEditATC(bool connected);
 
-    // ---- station console (mainwindow_console.cpp) ----
+    // ---- station console and confirmation (mainwindow_console.cpp) ----
     void writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex);
+    // The Yes/No confirmation; the answer goes to the operator action log.
+    bool questionYesNo(const QString &title, const QString &text);
 
     // ---- tree and panel (mainwindow_tree.cpp) ----
     void initATCList();

@@ -4,7 +4,6 @@
 #include "ui_mainwindow.h"
 
 #include "mainwindow/authoriz.h"
-#include "mainwindow/questionyesno.h"
 
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
@@ -284,7 +283,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
     }
 
     mainLog()->logWrite(226, loglevel::Info, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
-    if (!questionYesNo(this, tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
+    if (!questionYesNo(tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
         return;
     serialPorts.disconnectFromDATS(station->getIP(), station->getPort(), station->getATCIDent());
 }

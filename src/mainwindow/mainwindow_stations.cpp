@@ -3,7 +3,6 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow/questionyesno.h"
 
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
@@ -83,7 +82,7 @@ void MAINWINDOW::slot_DelATC()
         return;
     }
     const QString chosen = chooser.textValue();
-    if (!questionYesNo(this, tr("Удаление ЦАТС"), tr("Удалить ЦАТС %1?").arg(chosen)))
+    if (!questionYesNo(tr("Удаление ЦАТС"), tr("Удалить ЦАТС %1?").arg(chosen)))
         return;
 
     int i = -1;

@@ -1,6 +1,7 @@
 #include "stations/stationlistfile.h"
 
 #include "stations/atc.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
@@ -140,16 +141,16 @@ QString StationListFile::readXMLFromFile()
 {
     QFile file(QString::fromLatin1(fileName));
     if (!file.exists()) {
-        logEvent(107, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не существует"));
+        logEvent(107, loglevel::Error, "readXMLFromFile", QObject::tr("Файл с конфигурациями не существует"));
         return QString();
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logEvent(108, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не открылся"));
+        logEvent(108, loglevel::Error, "readXMLFromFile", QObject::tr("Файл с конфигурациями не открылся"));
         return QString();
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    logEvent(109, 5, "readXMLFromFile", QObject::tr("Чтение файла с конфигурациями завершилось успешно"));
+    logEvent(109, loglevel::Info, "readXMLFromFile", QObject::tr("Чтение файла с конфигурациями завершилось успешно"));
     if (bytes.isEmpty())
         return QString();
     return QString::fromUtf8(bytes);
@@ -160,12 +161,12 @@ QList<ATC *> StationListFile::LoadFromCfg()
     QList<ATC *> stations;
     const QString text = readXMLFromFile();
     if (text.isNull()) {
-        logEvent(110, 3, "LoadFromCfg", QObject::tr("Файл с конфигурациями пуст"));
+        logEvent(110, loglevel::Error, "LoadFromCfg", QObject::tr("Файл с конфигурациями пуст"));
         return stations;
     }
     QString error;
     if (!fromXml(text, &stations, &error)) {
-        logEvent(112, 3, "LoadFromCfg",
+        logEvent(112, loglevel::Error, "LoadFromCfg",
                  QObject::tr("Файл с конфигурациями не читается (%1), список ЦАТС пуст; "
                              "файл будет сохранен перед записью нового списка").arg(MainLog::htmlEscaped(error)));
         return stations;
@@ -195,12 +196,12 @@ bool StationListFile::keepUnreadableFile()
     for (int n = 1; QFileInfo::exists(copy); ++n)
         copy = QStringLiteral("%1.%2").arg(QLatin1String(unreadableName)).arg(n);
     if (!QFile::copy(path, copy)) {
-        logEvent(114, 3, "WriteXMLInFile",
+        logEvent(114, loglevel::Error, "WriteXMLInFile",
                  QObject::tr("Нечитаемый файл с конфигурациями не удалось сохранить в '%1'; список ЦАТС не записан")
                      .arg(MainLog::htmlEscaped(copy)));
         return false;
     }
-    logEvent(113, 4, "WriteXMLInFile",
+    logEvent(113, loglevel::Warning, "WriteXMLInFile",
              QObject::tr("Нечитаемый файл с конфигурациями сохранен как '%1'").arg(MainLog::htmlEscaped(copy)));
     return true;
 }
@@ -211,16 +212,16 @@ bool StationListFile::WriteXMLInFile(const QString &text)
         return false;
     QSaveFile file(QString::fromLatin1(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
+        logEvent(108, loglevel::Error, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
         return false;
     }
     file.write(text.toUtf8());
     if (!file.commit()) {
-        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
+        logEvent(108, loglevel::Error, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
                                                .arg(MainLog::htmlEscaped(file.errorString())));
         return false;
     }
-    logEvent(111, 5, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));
+    logEvent(111, loglevel::Info, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));
     return true;
 }
 

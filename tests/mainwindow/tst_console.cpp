@@ -1,6 +1,6 @@
 #include "mw_fixture.h"
 
-#include "mainwindow/questionyesno.h"
+#include "platform/seam.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -180,13 +180,18 @@ void TestConsole::questionYesNo()
     if (!answer.isEmpty())
         f.seam.answerBox(answer);
 
-    QCOMPARE(::questionYesNo(&w, QStringLiteral("СУ"), QStringLiteral("Отключиться?")), result);
+    const platform::ConfirmationLog codes{101, QStringLiteral("Are you sure - yes"), 101,
+                                          QStringLiteral("Are you sure - no"), MainLog::actionWriter()};
+    QCOMPARE(platform::askYesNo(&w, QStringLiteral("СУ"), QStringLiteral("Отключиться?"), codes), result);
 
     QCOMPARE(f.seam.boxes.size(), 1);
     QCOMPARE(f.seam.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(f.seam.boxes[0].title, QStringLiteral("СУ"));
     QCOMPARE(f.seam.boxes[0].buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
     QCOMPARE(f.operatorLogRows().filter(logged).size(), 1);
+    const QString source = result ? QStringLiteral("Are you sure - yes") : QStringLiteral("Are you sure - no");
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| 1101 | Info1 | ")));
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| %1 | %2").arg(source, logged)));
 }
 
 QTEST_MAIN(TestConsole)
