@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int PeerSize = 6;                 // address and port of an identifier
 constexpr int ErrorByte = 4;
 
 } // namespace
@@ -20,13 +19,8 @@ void SERIALPORTS::slot_insertInBuf(QByteArray msg, QByteArray ATCIDent, int ATCT
 
 void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
-    setAnswered(ATCIDent, true);
-
-    // Answers are matched to requests by order, so only the head's own station may take it off.
-    const bool fromHeadStation = queueATCIDents.isEmpty()
-                                 || queueATCIDents.first().left(PeerSize) == ATCIDent.left(PeerSize);
-    if (!queueATCIDents.isEmpty() && fromHeadStation)
-        removeQueueEntry(0);
+    // Answers are matched to requests by order, so only the head's own station takes it off.
+    const bool fromHeadStation = requests.answer(ATCIDent);
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);

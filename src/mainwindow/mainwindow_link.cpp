@@ -30,14 +30,7 @@ void MAINWINDOW::authorization_slot(QByteArray svertka)
 {
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size())
         return;
-    const QByteArray ident = atcList.at(currentATCIndex)->getATCIDent();
-    const int i = serialPorts.svertkaATCIDents.lastIndexOf(ident);
-    if (i >= 0) {
-        serialPorts.svertkaList[i] = svertka;
-    } else {
-        serialPorts.svertkaATCIDents.append(ident);
-        serialPorts.svertkaList.append(svertka);
-    }
+    serialPorts.setDigest(atcList.at(currentATCIndex)->getATCIDent(), svertka);
 }
 
 // ---- status polling ----

@@ -75,8 +75,8 @@ void TestMonitorE2E::connectLogInAndWatch()
     QTRY_COMPARE_WITH_TIMEOUT(shownWhenOpen, QStringList() << QStringLiteral(" (Подключено)"), waitMs);
     QCOMPARE(connectButton(w)->text(), QStringLiteral("Отключиться"));
     // The digest the station checks is the one the dialog made.
-    QCOMPARE(MainWindowPeer::serialPorts(w).svertkaList,
-             QList<QByteArray>() << StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
+    QCOMPARE(MainWindowPeer::serialPorts(w).getSvertka(MainWindowPeer::atcList(w).at(0)->getATCIDent()),
+             StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
 
     QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), QStringLiteral(" (Связь есть)"), waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "label_SN"), QStringLiteral("001aff03"), waitMs);
