@@ -107,6 +107,8 @@ void TestConsole::loginRefusedShowsTwoWindows()
     MAINWINDOW &w = f.build();
     ATC *station = MainWindowPeer::atcList(w).at(1);
     station->setConnected(true);
+    f.seam.answerBox("OK");
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openErrorWindow(station->getATCIDent(), QStringLiteral("f"),
                                                         QStringLiteral("m"), 6);
@@ -131,6 +133,7 @@ void TestConsole::otherErrorShowsOneWindow()
     MAINWINDOW &w = f.build();
     ATC *station = MainWindowPeer::atcList(w).at(0);
     station->setConnected(true);
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openErrorWindow(station->getATCIDent(), QStringLiteral("Чтение статуса"),
                                                         QStringLiteral("Неверная функция"), 1);
@@ -147,6 +150,7 @@ void TestConsole::infoWindowTitleEndsWithStation()
     MwFixture f;
     f.addStation(QStringLiteral("512"), QStringLiteral("127.0.0.1"), 1080, 103);
     MAINWINDOW &w = f.build();
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openInfoWindow(stationIdent(w, 0), QStringLiteral("Перезагрузка ЦАТС "),
                                                        QStringLiteral("Команда принята"));
@@ -177,7 +181,9 @@ void TestConsole::questionYesNo()
 
     MwFixture f;
     MAINWINDOW &w = f.build();
-    if (!answer.isEmpty())
+    if (answer.isEmpty())
+        f.seam.answerBoxDefault();
+    else
         f.seam.answerBox(answer);
 
     const platform::ConfirmationLog codes{101, QStringLiteral("Are you sure - yes"), 101,
