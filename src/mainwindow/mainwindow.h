@@ -217,7 +217,8 @@ private:
     void buildATCTree();
     void printCurrentATCInfo();
     void selectATCRow(int index);
-    int ATCIDFromItemText(const QString &text) const;
+    // The list index of the station a tree row stands for (by the id in its item data), -1 when none.
+    int stationIndexOfRow(const QModelIndex &row) const;
     static QString moscowTimeSuffix();
     // Stations whose return to "link present" is already in their log.
     QList<const ATC *> linkPresentLogged;

@@ -18,6 +18,9 @@
 
 namespace {
 
+// A station row of the tree keeps its station's number here; its text is for the eye only.
+constexpr int StationIdRole = Qt::UserRole + 1;
+
 const int additionInfoShownWhole = 46;   // longer texts are cut to 45 characters and "..."
 const int additionInfoCut = 45;
 
@@ -67,10 +70,9 @@ void MAINWINDOW::initATCList()
     buildATCTree();
 }
 
-int MAINWINDOW::ATCIDFromItemText(const QString &text) const
+int MAINWINDOW::stationIndexOfRow(const QModelIndex &row) const
 {
-    QString id = text.mid(text.indexOf(QLatin1Char(' '))).trimmed();
-    id.chop(1);   // the colon of "ЦАТС %1:"
+    const QString id = row.data(StationIdRole).toString();
     for (int i = 0; i < atcList.size(); ++i) {
         if (atcList.at(i)->getId() == id)
             return i;
@@ -82,7 +84,7 @@ void MAINWINDOW::on_atsListView_clicked(QModelIndex index)
 {
     const bool childRow = index.parent().isValid();
     const QModelIndex stationIndex = childRow ? index.parent() : index;
-    const int n = ATCIDFromItemText(stationIndex.data().toString());
+    const int n = stationIndexOfRow(stationIndex);
     if (n == -1)
         return;
     currentATCIndex = n;
@@ -97,11 +99,11 @@ void MAINWINDOW::selectATCRow(int index)
 {
     if (index < 0 || atcList.isEmpty() || index >= atcList.size() || !atcTreeModel)
         return;
-    const QString text = tr("ЦАТС %1:").arg(atcList.at(index)->getId());
-    const QList<QStandardItem *> found = atcTreeModel->findItems(text, Qt::MatchExactly, 0);
+    const QModelIndexList found = atcTreeModel->match(atcTreeModel->index(0, 0), StationIdRole,
+                                                      atcList.at(index)->getId(), 1, Qt::MatchExactly);
     if (found.size() != 1)
         return;
-    on_atsListView_clicked(found.first()->index());
+    on_atsListView_clicked(found.first());
 }
 
 void MAINWINDOW::buildATCTree()
@@ -122,6 +124,7 @@ void MAINWINDOW::buildATCTree()
         }
 
         QStandardItem *row = new QStandardItem(tr("ЦАТС %1:").arg(station->getId()));
+        row->setData(station->getId(), StationIdRole);
         const QStringList details = {
             station->linkStateText(),
             tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
