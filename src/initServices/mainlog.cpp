@@ -10,6 +10,11 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventStart = 1;            // "<b>%1 начал работу</b>"
+constexpr int EventBadLevel = 8;         // "%1 Новый уровень доступных сообщений не корректен"
+constexpr int EventLevelChanged = 13;    // "Уровень доступных сообщений изменен с %1 на %2"
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MainLog", text);
@@ -91,7 +96,7 @@ void MainLog::start(int argc, char **argv, const QString &appKey)
     Q_UNUSED(argv)
     m_userName = platform::userName();
     m_fileName = appKey;
-    logWrite(1, loglevel::Info, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
+    logWrite(EventStart, loglevel::Info, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
 }
 
 void MainLog::setVersion(int codeBase)
@@ -121,13 +126,13 @@ void MainLog::setMsgLevelAccessText(const QString &level)
 void MainLog::setMsgLevelAccess(int level)
 {
     if (level < 1 || level > logfiles::LevelCount - 1) {
-        logWrite(8, loglevel::Exception, QStringLiteral("setMsgLevelAccess"),
+        logWrite(EventBadLevel, loglevel::Exception, QStringLiteral("setMsgLevelAccess"),
                  tr("%1 Новый уровень доступных сообщений не корректен").arg(timeStamp()), false);
         return;
     }
     if (level == m_msgLevelAccess)
         return;
-    logWrite(13, loglevel::Info, QStringLiteral("newMsgLevelAccess"),
+    logWrite(EventLevelChanged, loglevel::Info, QStringLiteral("newMsgLevelAccess"),
              tr("Уровень доступных сообщений изменен с %1 на %2").arg(levelName(m_msgLevelAccess), levelName(level)),
              false);
     m_msgLevelAccess = level;

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventOperatorLogRemoved = 311;      // "Автоматическое удаление журнала действий оператора: '%1' выполнено успешно"
+constexpr int EventOperatorLogNotRemoved = 312;   // "Ошибка автоматического удаления журнала действий оператора: '%1'"
+
 const qint64 secondsPerDay = 86400;
 const int defaultUserLogLifeDays = 31;
 
@@ -51,10 +55,10 @@ void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
         if (today.daysTo(date) >= -life)
             continue;
         if (QFile::remove(folder + name))
-            Singleton<MainLog>::instance()->logWrite(311, loglevel::Info, QStringLiteral("Automatic userlog deleting"),
+            Singleton<MainLog>::instance()->logWrite(EventOperatorLogRemoved, loglevel::Info, QStringLiteral("Automatic userlog deleting"),
                 tr("Автоматическое удаление журнала действий оператора: '%1' выполнено успешно").arg(name), false);
         else
-            Singleton<MainLog>::instance()->logWrite(312, loglevel::Error, QStringLiteral("Automatic userlog deleting error"),
+            Singleton<MainLog>::instance()->logWrite(EventOperatorLogNotRemoved, loglevel::Error, QStringLiteral("Automatic userlog deleting error"),
                 tr("Ошибка автоматического удаления журнала действий оператора: '%1'").arg(name), false);
     }
 }

@@ -16,6 +16,13 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventReadStatus = 133;   // "Чтение статуса ЦАТС %1"
+constexpr int EventNoAnswer = 224;     // "ЦАТС %1 не отвечает"
+constexpr int EventConnect = 134;      // "Подключение к ЦАТС %1 по адресу %2"
+constexpr int EventNoAddress = 124;    // "IP адрес не выбран"
+constexpr int EventDisconnect = 226;   // "Отключение от ЦАТС"
+
 MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 
 // Ages of the last reply, in seconds, after which a link counts as temporarily down / lost.
@@ -51,7 +58,7 @@ void MAINWINDOW::sendReqStatus(QByteArray ATCIDent, int partNumber, bool readCRC
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(133, loglevel::Info, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
+    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
                         false);
     if (!station->isConnected())
         return;
@@ -222,7 +229,7 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(224, loglevel::Error, QStringLiteral("lostConnection_slot"),
+    mainLog()->logWrite(EventNoAnswer, loglevel::Error, QStringLiteral("lostConnection_slot"),
                         tr("ЦАТС %1 не отвечает").arg(station->getId()), true);
     station->setLinkState(ATC::LinkLost);
     writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
@@ -255,7 +262,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
     const QString address = ui->lineEdit_IPPortName->text();
 
     if (ui->pushButton_ConnectToIPPort->text() == tr("Подключиться")) {
-        mainLog()->logWrite(134, loglevel::Info, QStringLiteral("Push button connect to DATS"),
+        mainLog()->logWrite(EventConnect, loglevel::Info, QStringLiteral("Push button connect to DATS"),
                             tr("Подключение к ЦАТС %1 по адресу %2").arg(station->getId(), address), true);
         AUTHORIZ dialog(this, tr("Авторизация"));
         connect(&dialog, &AUTHORIZ::authorization_signal, this, &MAINWINDOW::authorization_slot);
@@ -265,7 +272,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         if (result != QDialog::Accepted || !atcList.contains(station))
             return;
         if (address.isEmpty()) {
-            mainLog()->logWrite(124, loglevel::Error, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
+            mainLog()->logWrite(EventNoAddress, loglevel::Error, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
             return;
         }
         serialPorts.connectToDATS(station->getIP(), station->getPort(), station->getATCIDent(), station->getType());
@@ -275,7 +282,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         return;
     }
 
-    mainLog()->logWrite(226, loglevel::Info, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
+    mainLog()->logWrite(EventDisconnect, loglevel::Info, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
     if (!questionYesNo(tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
         return;
     serialPorts.disconnectFromDATS(station->getIP(), station->getPort(), station->getATCIDent());

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventAbout = 118;   // "Открытие окна 'О программе'"
+
 // The station type that has a WAN port to show statistics for.
 constexpr int wanStationType = 103;
 
@@ -146,7 +149,7 @@ QString MAINWINDOW::statusText(quint8 status)
 
 void MAINWINDOW::slot_About()
 {
-    Singleton<MainLog>::instance()->logWrite(118, loglevel::Info, "Push button 'About'",
+    Singleton<MainLog>::instance()->logWrite(EventAbout, loglevel::Info, "Push button 'About'",
                                              trUtf8String("Открытие окна 'О программе'"), true);
     AboutWindow about(this);
     platform::seam().execDialog(about);

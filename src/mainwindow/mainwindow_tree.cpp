@@ -18,6 +18,9 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventBadCurrentStation = 122;   // "Неверный идентификатор ЦАТС %1"
+
 // A station row of the tree keeps its station's number here; its text is for the eye only.
 constexpr int StationIdRole = Qt::UserRole + 1;
 
@@ -209,7 +212,7 @@ void MAINWINDOW::printCurrentATCInfo()
     }
 
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size()) {
-        Singleton<MainLog>::instance()->logWrite(122, loglevel::Error, QStringLiteral("printCurrentATCInfo"),
+        Singleton<MainLog>::instance()->logWrite(EventBadCurrentStation, loglevel::Error, QStringLiteral("printCurrentATCInfo"),
             tr("Неверный идентификатор ЦАТС %1").arg(currentATCIndex), false);
         return;
     }
