@@ -24,18 +24,9 @@ const QString RotationSource = QStringLiteral("logWrite");
 
 } // namespace
 
-MainLog::MainLog() = default;
-
-std::function<void(int, const QString &, const QString &)> MainLog::actionWriter()
+MainLog::MainLog()
+    : RotatingLog(QStringLiteral("| "), QStringLiteral("File '%1' is filling"))
 {
-    return [](int code, const QString &source, const QString &text) {
-        Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
-    };
-}
-
-const QStringList &MainLog::levelNames()
-{
-    return logfiles::levelTags();
 }
 
 QString MainLog::levelName(int level)
@@ -43,24 +34,11 @@ QString MainLog::levelName(int level)
     return logfiles::levelTag(level);
 }
 
-QString MainLog::timeStamp()
+std::function<void(int, const QString &, const QString &)> MainLog::actionWriter()
 {
-    return logfiles::timeStamp();
-}
-
-bool MainLog::renameIfExists(const QString &from, const QString &to)
-{
-    return logfiles::renameIfExists(from, to);
-}
-
-bool MainLog::removeIfExists(const QString &path)
-{
-    return logfiles::removeIfExists(path);
-}
-
-QString MainLog::rotatedFile(int digit) const
-{
-    return logfiles::rotatedPath(m_logPath + m_fileName, digit);
+    return [](int code, const QString &source, const QString &text) {
+        Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
+    };
 }
 
 void MainLog::logWrite(int code, int level, const QString &source, const QString &message, bool toOperatorLog)
@@ -73,21 +51,7 @@ void MainLog::logWrite(int code, int level, const QString &source, const QString
     const QString head = timeStamp() + QStringLiteral(" | ") + QString::number(code + m_codeBase)
                          + QStringLiteral(" | ") + levelName(level) + QStringLiteral(" | ") + m_userName
                          + QStringLiteral(" | ");
-    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize),
-                                                      QStringLiteral("File '%1' is filling"));
-    if (!notes.isEmpty()) {
-        QStringList lines;
-        for (const QString &note : notes)
-            lines << logfiles::checksummedLine(QStringLiteral("| "), head + RotationSource + QStringLiteral(" | ") + note);
-        logfiles::appendLines(currentFile(), lines, false);
-    }
-    writeLine(head + source + QStringLiteral(" | ") + message);
-}
-
-void MainLog::writeLine(const QString &line)
-{
-    logfiles::rotateIfFull(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize));
-    logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral("| "), line)}, true);
+    writeWithNotes(head + RotationSource + QStringLiteral(" | "), head + source + QStringLiteral(" | ") + message);
 }
 
 void MainLog::start(int argc, char **argv, const QString &appKey)
@@ -106,21 +70,6 @@ void MainLog::setVersion(int codeBase)
     if (m_appVersion.isEmpty())
         m_appVersion = QStringLiteral("Version_Unknown");
     m_codeBase = codeBase;
-}
-
-void MainLog::setLogPath(const QString &path)
-{
-    m_logPath = path;
-}
-
-void MainLog::setMaxFileSizeText(const QString &bytes)
-{
-    m_maxFileSize = logfiles::positiveOr(bytes, DefaultMaxFileSize);
-}
-
-void MainLog::setMsgLevelAccessText(const QString &level)
-{
-    m_msgLevelAccess = logfiles::positiveOr(level, DefaultMsgLevelAccess);
 }
 
 void MainLog::setMsgLevelAccess(int level)
