@@ -31,8 +31,9 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
         logMasks.append(bitmask);
     }
     QString fault;
-    queueEncoded(encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
-                                    recNumbr, logFilter, bitmask, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
+                                    recNumbr, logFilter, bitmask, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
@@ -40,14 +41,18 @@ void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent
 {
     Q_UNUSED(recNumb)   // the station keeps its place itself
     QString fault;
-    queueEncoded(encoders::readLogPart(slaveAdr, getSvertka(ATCIDent), partCounter, logName, logFilter, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::readLogPart(slaveAdr, getSvertka(ATCIDent),
+                                                   partCounter, logName, logFilter, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
                                      int partCounter, int logFilter)
 {
     QString fault;
-    queueEncoded(encoders::readLogNext(slaveAdr, getSvertka(ATCIDent), logName, partCounter, logFilter, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::readLogNext(slaveAdr, getSvertka(ATCIDent),
+                                                   logName, partCounter, logFilter, &fault);
+    queueEncoded(frame, fault, ATCIDent);
     // The station's final answer to this request carries nothing to show.
     logContinuation = 1;
 }
@@ -56,7 +61,9 @@ void SERIALPORTS::sendReqReadStatus(quint8 slaveAdr, const QByteArray &ATCIDent,
                                     bool readCRC, bool readStartTime)
 {
     QString fault;
-    queueEncoded(encoders::readStatus(slaveAdr, getSvertka(ATCIDent), partNumber, readCRC, readStartTime, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::readStatus(slaveAdr, getSvertka(ATCIDent),
+                                                  partNumber, readCRC, readStartTime, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqChangeWorkMode(quint8 slaveAdr, const QByteArray &ATCIDent, int newMode)
@@ -85,14 +92,18 @@ void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCI
                                          const QByteArray &abonentsMask)
 {
     QString fault;
-    queueEncoded(encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent), abonentsType, abonentsMask, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent),
+                                                       abonentsType, abonentsMask, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent,
                                    const QString &logNameForDel, const QDate &dateForDel)
 {
     QString fault;
-    queueEncoded(encoders::deleteLog(slaveAdr, getSvertka(ATCIDent), logNameForDel, dateForDel, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::deleteLog(slaveAdr, getSvertka(ATCIDent),
+                                                 logNameForDel, dateForDel, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -102,7 +113,8 @@ void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent
     serviceInfoRunning = true;
     operationATCIDent = ATCIDent;
     QString fault;
-    queueEncoded(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent), fileContent, firstMsgSign, msgsCountMarker,
+    queueEncoded(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent),
+                                       fileContent, firstMsgSign, msgsCountMarker,
                                        lastMsgSign, serviceInfoCode, &fault),
                  fault, ATCIDent, true);
 }
@@ -155,6 +167,8 @@ void SERIALPORTS::sendReqReadConfigNext(quint8 slaveAdr, const QByteArray &ATCID
                                         int configIndex, int signCurConfig)
 {
     QString fault;
-    queueEncoded(encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent), requestSequence, configIndex,
-                                           signCurConfig, &fault), fault, ATCIDent);
+    const QByteArray frame = encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent),
+                                                      requestSequence, configIndex,
+                                           signCurConfig, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
