@@ -179,7 +179,6 @@ private:
 
     // ---- encoders ----
     friend class tst_encoders;      // the encoders' own bookkeeping (log masks, long wait)
-    friend class tst_answers;       // the decoders, one answer at a time
 
     // ---- ordinary answer decoders ----
     void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41
@@ -197,6 +196,5 @@ private:
     void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent);           // 0x47
     void parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x49
     void emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent);
-    friend class tst_status;
-    friend class tst_logs;
+    friend class tst_logs;          // the log read's state around one answer
 };
