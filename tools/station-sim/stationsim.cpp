@@ -121,9 +121,9 @@ void StationSim::clearCodeFailures()
     codeRules.clear();
 }
 
-bool StationSim::failOnRequest(const QString &spec)
+bool StationSim::failOnRequest(const QString &rule)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = rule.split(QLatin1Char(':'));
     if (parts.size() < 3)
         return false;
     bool ok = false;

@@ -87,7 +87,7 @@ public:
     void failOnRequest(quint8 code, int nth, CodeFailure how, quint8 error = 0, int times = 1);
     void clearCodeFailures();
     // Parses one --fail-code value and applies it; false (nothing applied) when it is not one.
-    bool failOnRequest(const QString &spec);
+    bool failOnRequest(const QString &rule);
 
     // Every complete frame received, exact bytes with CRC, in order (bad CRC ones included).
     QList<QByteArray> received() const;
