@@ -245,12 +245,9 @@ void CONFIGDATS::cancelReadFromDATS()
 
 bool CONFIGDATS::askYesNo(const QString &question)
 {
-    if (platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question)) {
-        logEvent(ConfirmedEvent, QStringLiteral("Are you sure - yes"), tr("Оператор подтвердил действие"));
-        return true;
-    }
-    logEvent(CancelledEvent, QStringLiteral("Are you sure - no"), tr("Оператор отменил действие"));
-    return false;
+    return platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question,
+                              {ConfirmedEvent, QStringLiteral("Are you sure - yes"), CancelledEvent,
+                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()});
 }
 
 void CONFIGDATS::showInfo(QWidget *parent, const QString &title, const QString &text)

@@ -154,7 +154,7 @@ void ConfigTransfer::pushButton_clicked()
     ATC *station = stations.currentStation();
     if (!station || configWindow)
         return;
-    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, LevelOrdinary,
+    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, loglevel::Info,
                                              QStringLiteral("Push button 'Config DATS'"),
                                              tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
     const QByteArray ident = station->getATCIDent();

@@ -45,12 +45,10 @@ deletelogs::~deletelogs()
 
 bool deletelogs::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    const bool yes = platform::askYesNo(parent, title, text);
-    if (yes)
-        logAction(eventAnswer, "Are you sure - yes", tr("Оператор подтвердил действие"));
-    else
-        logAction(eventAnswer, "Are you sure - no", tr("Оператор отменил действие"));
-    return yes;
+    return platform::askYesNo(parent, title, text,
+                              {eventAnswer, QStringLiteral("Are you sure - yes"), eventAnswer,
+                               QStringLiteral("Are you sure - no"),
+                               MainLog::actionWriter()});
 }
 
 void deletelogs::on_pushButton_request_clicked()

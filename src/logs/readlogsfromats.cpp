@@ -158,13 +158,11 @@ void READLOGSFROMATS::on_pushButton_2_clicked()
 
 bool READLOGSFROMATS::confirmRequest()
 {
-    const bool yes = platform::askYesNo(this, tr("Чтение журнала ЦАТС %1").arg(atsName),
-                                        tr("Запросить \"Журнал %1\"?").arg(ui->comboBox_2->currentText()));
-    if (yes)
-        logAction(eventYes, "Push button 'Yes'", tr("Оператор подтвердил действие"));
-    else
-        logAction(eventNo, "Push button 'No'", tr("Оператор отменил действие"));
-    return yes;
+    return platform::askYesNo(this, tr("Чтение журнала ЦАТС %1").arg(atsName),
+                              tr("Запросить \"Журнал %1\"?").arg(ui->comboBox_2->currentText()),
+                              {eventYes, QStringLiteral("Push button 'Yes'"), eventNo,
+                               QStringLiteral("Push button 'No'"),
+                               MainLog::actionWriter()});
 }
 
 void READLOGSFROMATS::on_pushButton_clicked()

@@ -296,6 +296,7 @@ void tst_logdialogs::freeRangeReversedAndEqual()
     SignalLog log;
     log.attach(d);
     seam.answerBox("Да");
+    seam.answerBox("OK");
     child<QPushButton>(d, "pushButton")->click();
     QCOMPARE(seam.boxes.size(), 2);
     QCOMPARE(seam.boxes[1].title, QString("Ошибка"));

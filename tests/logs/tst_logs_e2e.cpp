@@ -89,7 +89,9 @@ private:
     MAINWINDOW &connectSim();
     // Runs a read command: the dialog is handed to `fill` (which sets it up), confirmed with
     // "Да"; the wait window is closed with "Готово" once finished (or "Отмена" when cancel).
-    void runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel = false, bool archived = false);
+    // `boxesAfter` answers the boxes that follow the confirmation, in order.
+    void runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel = false, bool archived = false,
+                 const QStringList &boxesAfter = {});
     QString readFolder(const QString &title) const;
     QStringList filesUnder(const QString &folder, const QString &suffix) const;
 
@@ -144,7 +146,8 @@ QStringList tst_logs_e2e::filesUnder(const QString &folder, const QString &suffi
     return found;
 }
 
-void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel, bool archived)
+void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel, bool archived,
+                           const QStringList &boxesAfter)
 {
     MAINWINDOW &w = *f->window;
     f->seam.answerDialog([fill](QDialog &d) {
@@ -154,6 +157,8 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
         return d.result();
     });
     f->seam.answerBox(QStringLiteral("Да"));
+    for (const QString &answer : boxesAfter)
+        f->seam.answerBox(answer);
     f->seam.answerDialog([this, cancel](QDialog &bar) {
         auto text = [&bar](const char *name) { return bar.findChild<QLabel *>(QLatin1String(name))->text(); };
         QPushButton *ready = bar.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
@@ -185,6 +190,7 @@ void tst_logs_e2e::plainReadThreeDays()
     sim->status.badChecksumRecords = {3};
     sim->status.recordsPerPart = 2;
     connectSim();
+    f->seam.answerUrl();
     runRead("action_30", nullptr);      // the current day: one page per record day
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
@@ -220,6 +226,7 @@ void tst_logs_e2e::freeRangeOnePage()
     sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|a", "02.03.2024 10:00:00|SYS|08|b",
                               "03.03.2024 10:00:00|SYS|08|c"};
     connectSim();
+    f->seam.answerUrl();
     runRead("action", [](QDialog &d) {
         d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
         d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
@@ -236,8 +243,7 @@ void tst_logs_e2e::freeRangeOnePage()
 void tst_logs_e2e::emptyRead()
 {
     connectSim();
-    f->seam.answerBox(QStringLiteral("OK"));
-    runRead("action_6", nullptr);
+    runRead("action_6", nullptr, false, false, {"OK"});
     QVERIFY(seen.finished);
     QVERIFY(seen.label5.isEmpty());                 // the earliest records show no range
     bool warned = false;
@@ -255,6 +261,7 @@ void tst_logs_e2e::dayAgainKeepsRows()
                               "01.03.2024 23:00:00|SYS|08|снова первый"};
     sim->status.recordsPerPart = 1;
     connectSim();
+    f->seam.answerUrl();
     runRead("action_30", nullptr);
     const QStringList pages = filesUnder(readFolder(techTitle), ".html");
     QCOMPARE(pages.size(), 2);
@@ -270,9 +277,7 @@ void tst_logs_e2e::stationRefusesRead()
     MainWindowPeer::statusTimer(w)->stop();
     QTest::qWait(600);
     sim->setFailure(StationSim::Failure::Exception, 5, 1);
-    f->seam.answerBox(QStringLiteral("OK"));    // the station's error box
-    f->seam.answerBox(QStringLiteral("OK"));    // the empty read
-    runRead("action_30", nullptr);
+    runRead("action_30", nullptr, false, false, {"OK", "OK"});   // the station's error, the empty read
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
     QVERIFY(f->stationLogText("123").contains("Чтение журнала прервано"));
@@ -297,8 +302,7 @@ void tst_logs_e2e::operatorCancels()
 {
     connectSim();
     sim->setFailure(StationSim::Failure::Silent);
-    f->seam.answerBox(QStringLiteral("OK"));        // the empty read
-    runRead("action_30", nullptr, true);
+    runRead("action_30", nullptr, true, false, {"OK"});          // the empty read
     QCOMPARE(f->seam.boxes.last().text, QString("Запрошенный журнал пуст"));
     QVERIFY(f->stationLogText("123").contains("Оператор прервал операцию"));
     QVERIFY(!f->stationLogText("123").contains("<b>Имя журнала: \"Журнал технического состояния оборудования\".</b>"));
@@ -313,12 +317,12 @@ void tst_logs_e2e::deleteDay()
         f->seam.answerBox(QStringLiteral("Нет"));
         d.findChild<QPushButton *>("pushButton_request")->click();
         f->seam.answerBox(QStringLiteral("Да"));
+        f->seam.answerBox(QStringLiteral("OK"));    // the station's answer
         d.findChild<QPushButton *>("pushButton_request")->click();
         d.findChild<QPushButton *>("pushButton_close")->click();
         return d.result();
     });
     sim->ordinary.logDays["SipServer"] = {QDate(2024, 3, 5)};
-    f->seam.answerBox(QStringLiteral("OK"));        // the station's answer
     MainWindowPeer::action(w, "action_32")->trigger();
     QVERIFY(spin([this] { return sim->receivedWithCode(0x56).size() == 1; }));
     QTest::qWait(300);
@@ -337,12 +341,14 @@ void tst_logs_e2e::savedLogs()
     MAINWINDOW &w = connectSim();
     const QString chosen = f->path("chosen.html");
     f->seam.answerFile(chosen);
+    f->seam.answerUrl();
     MainWindowPeer::action(w, "action_24")->trigger();
     QCOMPARE(f->seam.files.size(), 1);
     QCOMPARE(QDir(f->seam.files[0].dir).canonicalPath(),
              QDir(readFolder("устанавливаемых соединений")).canonicalPath());
     QCOMPARE(f->seam.files[0].filter, QString("*.html *.htm"));
     QCOMPARE(f->seam.urls, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+    f->seam.answerFile(QString());
     MainWindowPeer::action(w, "action_21")->trigger();        // cancelled chooser
     QVERIFY(f->seam.files[1].dir.contains("Журнал действий операторов"));
     QCOMPARE(f->seam.urls.size(), 1);
@@ -455,6 +461,7 @@ void tst_logs_e2e::noStationNoAction()
     QVERIFY(f->seam.files.isEmpty());
     QVERIFY(f->seam.boxes.isEmpty());
     // The operator action log needs no station.
+    f->seam.answerFile(QString());                 // the chooser is cancelled
     QVERIFY(QMetaObject::invokeMethod(&w, "pushButton_openOperatorLog"));
     QCOMPARE(f->seam.files.size(), 1);
 }

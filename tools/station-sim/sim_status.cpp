@@ -137,18 +137,18 @@ QByteArray logPart(SimStatusState &state, quint8 station, int part)
 
 QDateTime requestTime(const QByteArray &payload, int at)
 {
-    const QDate day(2000 + byteAt(payload, at), byteAt(payload, at + 1), byteAt(payload, at + 2));
-    return QDateTime(day, QTime(byteAt(payload, at + 3), byteAt(payload, at + 4), byteAt(payload, at + 5)));
+    const QDate day(2000 + frame::byteAt(payload, at), frame::byteAt(payload, at + 1), frame::byteAt(payload, at + 2));
+    return QDateTime(day, QTime(frame::byteAt(payload, at + 3), frame::byteAt(payload, at + 4), frame::byteAt(payload, at + 5)));
 }
 
 // The records a first-part request asks for: of its log name, inside its range and level mask
 // when the simulator is told to honour them.
 void selectRecords(SimStatusState &state, const QByteArray &payload)
 {
-    const int nameLength = byteAt(payload, 0);
+    const int nameLength = frame::byteAt(payload, 0);
     const QString name = QString::fromLatin1(payload.mid(1, nameLength));
     const int times = nameLength + 2;
-    const int levelMask = byteAt(payload, times + 13);
+    const int levelMask = frame::byteAt(payload, times + 13);
     state.logNames.append(name);
     state.logRanges.append(payload.mid(times, 12));
     state.logLevelMasks.append(levelMask);
