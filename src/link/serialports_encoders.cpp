@@ -151,6 +151,9 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
+    // A read starts with empty lists, and only this station's answers go into them.
+    clearReadConfigLists();
+    configReadATCIDent = ATCIDent;
     addMsgInQueue(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent)), ATCIDent);
 }
 
