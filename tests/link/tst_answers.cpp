@@ -308,7 +308,11 @@ void tst_answers::configReadBoundEndsRead()
     QCOMPARE(marker.count(), 2);                                  // the two answers within the bound
     QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigComponentNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
-    QVERIFY(!link.queueATCIDents.contains(Ident));
+    // No request of the station is left: send steps find nothing to send or to give up on.
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    for (int i = 0; i < 6; ++i)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 0);
 
     link.slot_insertInBuf(configAnswer(5, 1), Ident, 104);
     QVERIFY(link.readConfigParamNames().isEmpty());
