@@ -148,7 +148,8 @@ bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QStri
             if (notes)
                 notes->append({RefusedEntryCode, 3,
                                QObject::tr("ЦАТС %1 (адрес '%2') не загружена: номер или адрес в файле "
-                                           "с конфигурациями содержит управляющий символ")
+                                           "с конфигурациями содержит управляющий символ; файл будет "
+                                           "сохранен перед записью нового списка")
                                    .arg(visible(id), visible(address))});
             continue;
         }
@@ -239,7 +240,13 @@ bool StationListFile::keepUnreadableFile()
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        readable = !bytes.isEmpty() && fromXml(QString::fromUtf8(bytes), nullptr);
+        // A refused entry is in no list: the file that still holds it is kept like an unreadable one.
+        QList<ATC *> stations;
+        QList<StationListNote> notes;
+        readable = !bytes.isEmpty() && fromXml(QString::fromUtf8(bytes), &stations, nullptr, &notes);
+        qDeleteAll(stations);
+        for (const StationListNote &note : qAsConst(notes))
+            readable = readable && note.code != RefusedEntryCode;
     }
     if (readable)
         return true;

@@ -254,7 +254,8 @@ void TestStationListFile::controlCharacterRefusesEntry_data()
 }
 
 // An address or number the writer could not keep is refused at load, with a main log line;
-// the other stations load, and a save of what was loaded means the same stations.
+// the other stations load, a save of what was loaded means the same stations, and the file
+// with the refused entry is kept aside.
 void TestStationListFile::controlCharacterRefusesEntry()
 {
     QFETCH(QString, id);
@@ -276,7 +277,10 @@ void TestStationListFile::controlCharacterRefusesEntry()
     QCOMPARE(e.source, QString("LoadFromCfg"));
     QVERIFY2(e.message.contains(shown), qPrintable(e.message));
 
+    // The refused entry is not lost: the file that holds it is kept before the new list is written.
+    const QByteArray original = readFile(listPath);
     StationListFile().SaveToCfg(loaded.list);
+    QCOMPARE(readFile(StationListFile::unreadableName), original);
     Owned again;
     again.list = StationListFile().LoadFromCfg();
     QCOMPARE(again.list.size(), 2);
