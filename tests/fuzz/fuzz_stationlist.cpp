@@ -21,14 +21,18 @@ void mismatch(int index, const char *field, const QString &before, const QString
     std::abort();
 }
 
-// The free text as the first save keeps it: without what XML cannot carry, and without a
-// carriage return at its very start, which the XML reader drops.
+// The free text as the first save keeps it: without what XML cannot carry, and trimmed again
+// (the station trims it when it is set, and a dropped character may have hidden a blank).
 QString savedText(const QString &text)
 {
-    QString out = StationListFile::escapeAttribute(text);
-    while (out.startsWith(QLatin1String("&#xd;")))
-        out.remove(0, 5);
-    return out;
+    QString kept;
+    for (uint c : text.toUcs4()) {
+        const bool xmlChar = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+                             || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (xmlChar)
+            kept += QString::fromUcs4(&c, 1);
+    }
+    return kept.trimmed();
 }
 
 void compare(int i, const ATC &a, const ATC &b, bool firstSave)
