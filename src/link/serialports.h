@@ -89,7 +89,10 @@ public:
 
     // ---- ordinary answer decoders ----
     // The configuration read lists, one entry per received parameter; the configuration side
-    // takes them when a read is complete and empties them.
+    // takes them when a read is complete and empties them. sendReqReadAllConfig starts a read:
+    // it empties them, and configuration answers are taken only from that station until the
+    // read is complete, answered with an error, or grows past ConfigReadMaxParams parameters
+    // (default 20000), which ends it as cancelled (CancelReadConfFromDATS).
     const QStringList &readConfigComponentNames() const { return cfgComponentNames; }
     const QStringList &readConfigParamNames() const { return cfgParamNames; }
     const QList<QByteArray> &readConfigParamValues() const { return cfgParamValues; }
@@ -162,6 +165,7 @@ private:
     RequestQueue requests;
     QHash<QByteArray, QByteArray> digests;
     int logContinuation = 0;
+    QByteArray configReadATCIDent;      // station whose configuration read runs; empty: none
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;
     QList<QByteArray> cfgParamValues;

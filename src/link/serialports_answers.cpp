@@ -10,11 +10,19 @@
 
 #include "frame/bytereader.h"
 #include "frame/datsmsg.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 namespace {
 
 
 constexpr int StatusOffset = 4;        // frame byte of the station status
+constexpr int PeerSize = 6;            // address and port of an identifier
+
+// Far above the largest real configuration (a few thousand parameters): a station that sends
+// more is not sending a configuration.
+const char ConfigReadMaxKey[] = "ConfigReadMaxParams";
+constexpr int ConfigReadMaxDefault = 20000;
 constexpr int StationType103 = 103;    // counts its parameters in one byte, the others in two
 
 QString truncatedText(quint8 function)
@@ -139,14 +147,39 @@ void SERIALPORTS::clearReadConfigLists()
 
 void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
+    // Only a running read of this station takes an answer: any other would grow the lists
+    // that nothing empties until the next read.
+    if (configReadATCIDent.isEmpty() || configReadATCIDent.left(PeerSize) != ATCIDent.left(PeerSize)) {
+        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
+        return;
+    }
     const ConfigAnswer a = decodeConfigAnswer(msg, ATCType);
     if (a.hasStatus)
         emit changeDATCStat(a.status, ATCIDent);
+
+    int received = cfgParamNames.size();
+    for (const ConfigComponent &c : a.components)
+        received += c.parameters.size();
+    const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
+        QLatin1String(ConfigReadMaxKey), ConfigReadMaxDefault);
+    if (received > limit) {
+        const QString text = tr("Чтение конфигурации прервано: ЦАТС передала больше %1 параметров").arg(limit);
+        const QByteArray station = configReadATCIDent;
+        configReadATCIDent.clear();
+        clearReadConfigLists();
+        clearATCQueue(station);
+        emit WriteInConsole(loglevel::Error, text, ATCIDent);
+        emit CancelReadConfFromDATS(text);
+        return;
+    }
+
     if (a.hasContinuation) {
-        if (a.continuation == 0)
+        if (a.continuation == 0) {
             emit takeAllSettStatusMarker(a.firstPartSign);
-        else if (a.continuation == 1)
+        } else if (a.continuation == 1) {
+            configReadATCIDent.clear();     // complete: the lists wait for the hand-over
             emit takeAll(configReadDoneText());
+        }
     }
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;

@@ -65,7 +65,10 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
         emit WriteInConsole(loglevel::Info, route.name, ATCIDent);
         switch (route.cancel) {
         case DATSMsg::CancelKind::SendConfig: emit CancelSendConfInDATS(route.cancelText); break;
-        case DATSMsg::CancelKind::ReadConfig: emit CancelReadConfFromDATS(route.cancelText); break;
+        case DATSMsg::CancelKind::ReadConfig:
+            configReadATCIDent.clear();     // the read is over: later answers are not taken
+            emit CancelReadConfFromDATS(route.cancelText);
+            break;
         case DATSMsg::CancelKind::ReadLog: emit CancelReadLogFromDATS(route.cancelText); break;
         case DATSMsg::CancelKind::None: break;
         }

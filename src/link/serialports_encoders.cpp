@@ -159,6 +159,9 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
+    // A read starts with empty lists, and only this station's answers go into them.
+    clearReadConfigLists();
+    configReadATCIDent = ATCIDent;
     QString fault;
     queueEncoded(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
 }

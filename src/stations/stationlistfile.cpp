@@ -27,6 +27,8 @@ constexpr int EventListKept = 113;         // "Нечитаемый файл с 
 constexpr int EventListWritten = 111;      // "Запись в файл с конфигурациями завершилась успешно"
 
 constexpr int defaultMaxMsgLength = 16000;
+constexpr int RefusedEntryCode = 115;
+constexpr int UnknownTypeCode = 116;
 const char *const defaultPort = "1080";
 
 void logEvent(int code, int level, const char *source, const QString &message)
@@ -40,6 +42,35 @@ bool isXmlChar(uint c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
            || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Refused in an address or a station number: the writer could not keep it (or a blank would
+// take its place), so the entry would mean another station after a save.
+bool hasControlChar(const QString &value)
+{
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.category() == QChar::Other_Control || c.isSurrogate() || !isXmlChar(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+// The text for a log line, control characters shown as \uXXXX.
+QString visible(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control || c.isSurrogate() || !isXmlChar(c.unicode()))
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return MainLog::htmlEscaped(out);
 }
 
 QString attr(const char *name, const QString &value)
@@ -97,7 +128,8 @@ QString StationListFile::toXml(const QList<ATC *> &stations)
     return text;
 }
 
-bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QString *error)
+bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QString *error,
+                              QList<StationListNote> *notes)
 {
     QDomDocument doc;
     QString message;
@@ -121,17 +153,37 @@ bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QStri
          e = e.nextSiblingElement(QStringLiteral("atc"))) {
         if (!e.hasAttribute(QStringLiteral("id")))
             continue;
+        const QString id = e.attribute(QStringLiteral("id"));
+        const QString address = e.attribute(QStringLiteral("ip"));
+        if (hasControlChar(id) || hasControlChar(address)) {
+            if (notes)
+                notes->append({RefusedEntryCode, loglevel::Error,
+                               QObject::tr("ЦАТС %1 (адрес '%2') не загружена: номер или адрес в файле "
+                                           "с конфигурациями содержит управляющий символ; файл будет "
+                                           "сохранен перед записью нового списка")
+                                   .arg(visible(id), visible(address))});
+            continue;
+        }
         auto *station = new ATC;
         stations->append(station);
-        station->setId(e.attribute(QStringLiteral("id")));
+        station->setId(id);
 
         // "address:port"; files written by the program always have the colon.
-        const QStringList ip = e.attribute(QStringLiteral("ip")).trimmed().split(QLatin1Char(':'), Qt::KeepEmptyParts);
+        const QStringList ip = address.trimmed().split(QLatin1Char(':'), Qt::KeepEmptyParts);
         station->setIP(ip.value(0));
         station->setPort(ip.size() > 1 ? ip.at(1) : QString::fromLatin1(defaultPort));
         station->setConnected(false);
         station->setSlaveAdr(quint8(e.attribute(QStringLiteral("slaveadr")).trimmed().toUInt() & 0xFF));
-        station->setType(int(e.attribute(QStringLiteral("type")).trimmed().toUInt()));
+        const QString typeText = e.attribute(QStringLiteral("type")).trimmed();
+        bool typeOk = false;
+        const uint type = typeText.toUInt(&typeOk, 10);
+        typeOk = typeOk && type <= uint(MaxType);
+        station->setType(typeOk ? int(type) : 0);
+        if (!typeOk && !typeText.isEmpty() && notes)
+            notes->append({UnknownTypeCode, loglevel::Warning,
+                           QObject::tr("ЦАТС %1: тип '%2' в файле с конфигурациями не является числом "
+                                       "от 0 до %3, тип ЦАТС не задан")
+                               .arg(visible(id), visible(typeText), QString::number(MaxType))});
         station->setStat(4);
 
         // The packed settings transfer splits its messages by this size: never read 0 for
@@ -175,12 +227,15 @@ QList<ATC *> StationListFile::LoadFromCfg()
         return stations;
     }
     QString error;
-    if (!fromXml(text, &stations, &error)) {
+    QList<StationListNote> notes;
+    if (!fromXml(text, &stations, &error, &notes)) {
         logEvent(EventListUnreadable, loglevel::Error, "LoadFromCfg",
                  QObject::tr("Файл с конфигурациями не читается (%1), список ЦАТС пуст; "
                              "файл будет сохранен перед записью нового списка").arg(MainLog::htmlEscaped(error)));
         return stations;
     }
+    for (const StationListNote &note : qAsConst(notes))
+        logEvent(note.code, note.level, "LoadFromCfg", note.text);
     for (ATC *station : qAsConst(stations))
         station->setupLog();
     return stations;
@@ -196,7 +251,13 @@ bool StationListFile::keepUnreadableFile()
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        readable = !bytes.isEmpty() && fromXml(QString::fromUtf8(bytes), nullptr);
+        // A refused entry is in no list: the file that still holds it is kept like an unreadable one.
+        QList<ATC *> stations;
+        QList<StationListNote> notes;
+        readable = !bytes.isEmpty() && fromXml(QString::fromUtf8(bytes), &stations, nullptr, &notes);
+        qDeleteAll(stations);
+        for (const StationListNote &note : qAsConst(notes))
+            readable = readable && note.code != RefusedEntryCode;
     }
     if (readable)
         return true;

@@ -6,6 +6,14 @@
 
 class ATC;
 
+// Something the reader did with one entry of the list that the main log must tell.
+struct StationListNote
+{
+    int code;           // main log event code
+    int level;
+    QString text;
+};
+
 // The station list file "cfg/atcConfig.txt" (relative to the working folder): XML, root
 // `data`, one `atc` element per station. Holds no data; create one where needed.
 // Every outcome goes to the main log and the operator action log.
@@ -29,7 +37,12 @@ public:
     // Format only, no files or logs.
     static QString toXml(const QList<ATC *> &stations);
     // Stations of a document; false (and no stations) when the text is not a station list.
-    static bool fromXml(const QString &text, QList<ATC *> *stations, QString *error = nullptr);
+    // An entry whose address or number holds a control character is left out (a save would
+    // change its meaning); a type that is not a number 0..255 reads as 0, unknown. Both are
+    // told in notes, for the caller to log.
+    static bool fromXml(const QString &text, QList<ATC *> *stations, QString *error = nullptr,
+                        QList<StationListNote> *notes = nullptr);
+    static constexpr int MaxType = 255;      // a station reports its type in one byte
     static QString escapeAttribute(const QString &value);
 
 private:

@@ -6,6 +6,7 @@
 
 #include "frame/crc16.h"
 #include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 #include "platform/programinfo.h"
 #include "link/serialports.h"
 #include "status_fixture.h"
@@ -24,6 +25,22 @@ QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
 
 const QString Id = QStringLiteral("7f000001043801");
 const QString Truncated = QStringLiteral("console 3 Ответ ЦАТС неполон (функция 0x%1): разбор остановлен");
+const QString Unasked = QStringLiteral("console 3 Ответ на чтение конфигурации без запроса отброшен");
+
+// A configuration answer (type 104 layout) of one component with count parameters, each an
+// empty name and value; continuation 0 asks for more, 1 ends the read.
+QByteArray configAnswer(int count, quint8 continuation = 0)
+{
+    QByteArray p = QByteArray::fromHex("01 00 0000");
+    p.append(char(continuation)).append(char(1));       // continuation, one component
+    p.append(char(1)).append('C');
+    p.append(char(count >> 8)).append(char(count & 0xFF));
+    p.append(QByteArray(2 * count, '\0'));
+    return answer(0x44, p);
+}
+
+// The largest answer a frame holds: 32,752 empty parameters, 65,514 payload bytes.
+constexpr int FloodParameters = 32752;
 
 } // namespace
 
@@ -38,6 +55,12 @@ private slots:
     void configRead_data();
     void configRead();
     void configReadCountsManyParameters();
+    void configAnswerOutsideReadDropped_data();
+    void configAnswerOutsideReadDropped();
+    void configReadStartEmptiesLists();
+    void configReadBoundEndsRead();
+    void configFloodInsideReadEndsRead();
+    void configReadErrorAnswerEndsRead();
     void answers_data();
     void answers();
 
@@ -164,6 +187,7 @@ void tst_answers::configRead()
     QFETCH(QList<QByteArray>, values);
 
     SERIALPORTS link;
+    link.sendReqReadAllConfig(1, Ident);
     QCOMPARE(decode(link, frame, type), expected);
     QCOMPARE(link.readConfigComponentNames(), components);
     QCOMPARE(link.readConfigParamNames(), params);
@@ -180,6 +204,7 @@ void tst_answers::configReadCountsManyParameters()
     for (int i = 0; i < 300; ++i)
         p += char(1) + QByteArray(1, char('a' + i % 26)) + char(1) + char(i);
     SERIALPORTS link;
+    link.sendReqReadAllConfig(1, Ident);
     decode(link, answer(0x44, p), 105);
     decode(link, answer(0x44, hex("01 00 0000 01 01" "01 41 0001 01 42 02 13 c4")), 105);
     QCOMPARE(link.readConfigComponentNames().size(), 301);
@@ -187,6 +212,133 @@ void tst_answers::configReadCountsManyParameters()
     QCOMPARE(link.readConfigParamValues().at(299), QByteArray(1, char(299 & 0xFF)));
     QCOMPARE(link.readConfigParamNames().last(), QStringLiteral("B"));
     QCOMPARE(link.readConfigParamValues().size(), 301);
+}
+
+void tst_answers::configAnswerOutsideReadDropped_data()
+{
+    QTest::addColumn<QByteArray>("readStation");      // empty: no read runs
+    QTest::addColumn<bool>("readCompleted");
+    QTest::newRow("no read ever") << QByteArray() << false;
+    QTest::newRow("read of another station") << QByteArray::fromHex("7f000002043801") << false;
+    QTest::newRow("after the read completed") << Ident << true;
+}
+
+// A station flooding the largest configuration answers outside a read of its own: each frame
+// is dropped whole with one level-3 line; the lists stay empty and nothing per parameter is
+// done (no console line, no status), so a frame costs what any frame costs.
+void tst_answers::configAnswerOutsideReadDropped()
+{
+    QFETCH(QByteArray, readStation);
+    QFETCH(bool, readCompleted);
+    SERIALPORTS link;
+    if (!readStation.isEmpty())
+        link.sendReqReadAllConfig(1, readStation);
+    if (readCompleted) {
+        link.slot_insertInBuf(configAnswer(2, 1), Ident, 104);
+        QCOMPARE(link.readConfigParamNames().size(), 2);
+        link.clearReadConfigLists();        // the hand-over
+    }
+    const QByteArray flood = configAnswer(FloodParameters);
+    QVERIFY(flood.size() <= 0xFFFF + 6);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy status(&link, &SERIALPORTS::changeDATCStat);
+    QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
+    constexpr int Frames = 300;
+    for (int i = 0; i < Frames; ++i)
+        link.slot_insertInBuf(flood, Ident, 104);
+    QVERIFY(link.readConfigComponentNames().isEmpty());
+    QVERIFY(link.readConfigParamNames().isEmpty());
+    QVERIFY(link.readConfigParamValues().isEmpty());
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(marker.count(), 0);
+    // Per frame: the received-frame line (level 5) and the drop line (level 3), nothing else.
+    QCOMPARE(console.count(), 2 * Frames);
+    QCOMPARE(console.at(1).at(0).toInt(), 3);
+    QCOMPARE(QStringLiteral("console 3 ") + console.at(1).at(1).toString(), Unasked);
+}
+
+// The lists of a read that was never handed over do not leak into the next read.
+void tst_answers::configReadStartEmptiesLists()
+{
+    SERIALPORTS link;
+    link.sendReqReadAllConfig(1, Ident);
+    link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);
+    QCOMPARE(link.readConfigParamNames().size(), 3);
+    link.sendReqReadAllConfig(1, Ident);
+    QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
+            && link.readConfigParamValues().isEmpty());
+    link.slot_insertInBuf(configAnswer(2, 0), Ident, 104);
+    link.slot_insertInBuf(configAnswer(1, 1), Ident, 104);
+    QCOMPARE(link.readConfigParamNames().size(), 3);
+}
+
+// A read that grows past the bound is ended as cancelled with a clear text: lists emptied,
+// the station's queued requests dropped, no request for a further block, later answers dropped.
+void tst_answers::configReadBoundEndsRead()
+{
+    Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("ConfigReadMaxParams"), 50);
+    SERIALPORTS link;
+    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
+    link.sendReqReadAllConfig(1, Ident);
+    link.slot_insertInBuf(configAnswer(20), Ident, 104);
+    link.slot_insertInBuf(configAnswer(30), Ident, 104);         // 50: at the bound, still taken
+    QCOMPARE(link.readConfigParamNames().size(), 50);
+    QCOMPARE(cancelled.count(), 0);
+    link.sendReqReadConfigNext(1, Ident, 2, 0, 0);
+    link.sendReqReadConfigNext(1, Ident, 3, 0, 0);               // queued behind the head
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.slot_insertInBuf(configAnswer(1), Ident, 104);          // 51
+    Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("ConfigReadMaxParams"), QString());
+    SettingsService::resetCacheForTests();
+
+    const QString text = QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 50 параметров");
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(cancelled.at(0).at(0).toString(), text);
+    QCOMPARE(console.last().at(0).toInt(), 3);
+    QCOMPARE(console.last().at(1).toString(), text);
+    QCOMPARE(marker.count(), 2);                                  // the two answers within the bound
+    QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigComponentNames().isEmpty()
+            && link.readConfigParamValues().isEmpty());
+    // No request of the station is left: send steps find nothing to send or to give up on.
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    for (int i = 0; i < 6; ++i)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 0);
+
+    link.slot_insertInBuf(configAnswer(5, 1), Ident, 104);
+    QVERIFY(link.readConfigParamNames().isEmpty());
+    QCOMPARE(cancelled.count(), 1);
+}
+
+// With the default bound, one flood frame inside a read ends it before anything per parameter.
+void tst_answers::configFloodInsideReadEndsRead()
+{
+    SERIALPORTS link;
+    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.sendReqReadAllConfig(1, Ident);
+    link.slot_insertInBuf(configAnswer(FloodParameters), Ident, 104);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(cancelled.at(0).at(0).toString(),
+             QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 20000 параметров"));
+    QVERIFY(link.readConfigParamNames().isEmpty());
+    QCOMPARE(console.count(), 2);       // the received frame and the cancel
+    QCOMPARE(SettingsService().cacheValue(QStringLiteral("ConfigReadMaxParams")), QStringLiteral("20000"));
+}
+
+// An error answer to a read request ends the read: a late answer is not taken.
+void tst_answers::configReadErrorAnswerEndsRead()
+{
+    SERIALPORTS link;
+    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    link.sendReqReadAllConfig(1, Ident);
+    link.slot_insertInBuf(configAnswer(2), Ident, 104);
+    link.slot_insertInBuf(answer(0xC4, hex("02")), Ident, 104);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(link.readConfigParamNames().size(), 2);     // kept until the next read empties them
+    link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);
+    QCOMPARE(link.readConfigParamNames().size(), 2);
 }
 
 void tst_answers::answers_data()

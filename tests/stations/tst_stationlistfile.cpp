@@ -43,6 +43,10 @@ private slots:
     void attributeReading_data();
     void attributeReading();
     void entryWithoutIdSkipped();
+    void typeOutsideRangeReadsUnknown_data();
+    void typeOutsideRangeReadsUnknown();
+    void controlCharacterRefusesEntry_data();
+    void controlCharacterRefusesEntry();
     void missingFile();
     void zeroByteFileKeptAside();
     void unparsableFileKeptAside_data();
@@ -187,6 +191,101 @@ void TestStationListFile::entryWithoutIdSkipped()
     QCOMPARE(loaded.list.size(), 1);
     QCOMPARE(loaded.list[0]->getId(), QString("200"));
     QCOMPARE(loaded.list[0]->getIP(), QString("10.1.1.2"));
+}
+
+void TestStationListFile::typeOutsideRangeReadsUnknown_data()
+{
+    QTest::addColumn<QString>("typeAttribute");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("all ones, once cast to -1") << "type=\"4294967295\"" << 0 << true;
+    QTest::newRow("negative") << "type=\"-1\"" << 0 << true;
+    QTest::newRow("past one byte") << "type=\"256\"" << 0 << true;
+    QTest::newRow("not a number") << "type=\"ЖУВН\"" << 0 << true;
+    QTest::newRow("exponent") << "type=\"1e2\"" << 0 << true;
+    QTest::newRow("largest") << "type=\"255\"" << 255 << false;
+    QTest::newRow("known, with blanks") << "type=\" 104 \"" << 104 << false;
+    QTest::newRow("missing") << "" << 0 << false;
+}
+
+// A type that is not a number in range reads as unknown (0), is said in the main log, and a
+// save writes that 0 back: it never turns into another number on the way.
+void TestStationListFile::typeOutsideRangeReadsUnknown()
+{
+    QFETCH(QString, typeAttribute);
+    QFETCH(int, type);
+    QFETCH(bool, noted);
+    WorkFolder folder;
+    writeFile(listPath, ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n"
+                         " <atc id=\"7\" ip=\"10.1.1.7:1080\" slaveadr=\"1\" " + typeAttribute + "/>\n"
+                         " <atc id=\"8\" ip=\"10.1.1.8:1080\" slaveadr=\"1\" type=\"105\"/>\n"
+                         "</data>\n").toUtf8());
+    Owned loaded;
+    loaded.list = StationListFile().LoadFromCfg();
+    QCOMPARE(loaded.list.size(), 2);
+    QCOMPARE(loaded.list[0]->getType(), type);
+    QCOMPARE(loaded.list[1]->getType(), 105);
+    QCOMPARE(logCodes().contains(116), noted);
+    if (noted) {
+        const LogEntry e = logEntries().at(logCodes().indexOf(116));
+        QCOMPARE(e.source, QString("LoadFromCfg"));
+        QVERIFY2(e.message.contains("ЦАТС 7") && e.message.contains(QString(typeAttribute).section('"', 1, 1).trimmed()),
+                 qPrintable(e.message));
+    }
+
+    StationListFile().SaveToCfg(loaded.list);
+    Owned again;
+    again.list = StationListFile().LoadFromCfg();
+    QCOMPARE(again.list.size(), 2);
+    QCOMPARE(again.list[0]->getType(), type);
+    QVERIFY(readFile(listPath).contains(QStringLiteral("type=\"%1\"").arg(type).toUtf8()));
+}
+
+void TestStationListFile::controlCharacterRefusesEntry_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("U+0001 in the address") << "10" << "5.2.&#x1;8.4:1080" << "5.2.\\u00018.4:1080";
+    QTest::newRow("U+001F in the number") << "1&#x1f;1" << "10.1.1.11:1080" << "1\\u001f1";
+    QTest::newRow("line break in the port") << "12" << "10.1.1.12:10&#xa;80" << "10.1.1.12:10\\u000a80";
+    QTest::newRow("tab in the number") << "&#x9;13" << "10.1.1.13:1080" << "\\u000913";
+    QTest::newRow("C1 control in the address") << "14" << "10.1.1.14\u0085:1080" << "10.1.1.14\\u0085:1080";
+}
+
+// An address or number the writer could not keep is refused at load, with a main log line;
+// the other stations load, a save of what was loaded means the same stations, and the file
+// with the refused entry is kept aside.
+void TestStationListFile::controlCharacterRefusesEntry()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, ip);
+    QFETCH(QString, shown);
+    WorkFolder folder;
+    writeFile(listPath, ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n"
+                         " <atc id=\"5\" ip=\"5.2.8.4:1080\" slaveadr=\"1\" type=\"104\"/>\n"
+                         " <atc id=\"" + id + "\" ip=\"" + ip + "\" slaveadr=\"1\" type=\"104\"/>\n"
+                         " <atc id=\"6\" ip=\"10.0.0.6:1080\" slaveadr=\"1\" type=\"104\"/>\n"
+                         "</data>\n").toUtf8());
+    Owned loaded;
+    loaded.list = StationListFile().LoadFromCfg();
+    QCOMPARE(loaded.list.size(), 2);
+    QCOMPARE(loaded.list[0]->getId(), QString("5"));
+    QCOMPARE(loaded.list[1]->getId(), QString("6"));
+    QVERIFY(logCodes().contains(115));
+    const LogEntry e = logEntries().at(logCodes().indexOf(115));
+    QCOMPARE(e.source, QString("LoadFromCfg"));
+    QVERIFY2(e.message.contains(shown), qPrintable(e.message));
+
+    // The refused entry is not lost: the file that holds it is kept before the new list is written.
+    const QByteArray original = readFile(listPath);
+    StationListFile().SaveToCfg(loaded.list);
+    QCOMPARE(readFile(StationListFile::unreadableName), original);
+    Owned again;
+    again.list = StationListFile().LoadFromCfg();
+    QCOMPARE(again.list.size(), 2);
+    QCOMPARE(again.list[0]->getIP(), QString("5.2.8.4"));
+    QCOMPARE(again.list[1]->getIP(), QString("10.0.0.6"));
 }
 
 void TestStationListFile::missingFile()
