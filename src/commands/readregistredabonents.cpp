@@ -1,0 +1,89 @@
+#include "readregistredabonents.h"
+#include "ui_readregistredabonents.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+
+readRegistredAbonents::readRegistredAbonents(QWidget *parent, QString stationId)
+    : QDialog(parent)
+    , ui(new Ui::readRegistredAbonents)
+    , stationId(std::move(stationId))
+{
+    ui->setupUi(this);
+    ui->textEdit->setReadOnly(true);
+    setWindowTitle(QStringLiteral("Просмотр SIP-абонентов зарегистрированных на ЦАТС %1").arg(this->stationId));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+}
+
+readRegistredAbonents::~readRegistredAbonents()
+{
+    delete ui;
+}
+
+QString readRegistredAbonents::text() const
+{
+    return ui->textEdit->toPlainText();
+}
+
+QString readRegistredAbonents::html() const
+{
+    return ui->textEdit->toHtml();
+}
+
+void readRegistredAbonents::log(int event, int level, const char *source, const QString &text)
+{
+    Singleton<MainLog>::instance()->logWrite(event, level, QString::fromUtf8(source), text, true);
+}
+
+void readRegistredAbonents::on_pushButton_request_clicked()
+{
+    log(318, 5, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
+    const QByteArray mask = reading.start(ui->radioButton->isChecked());
+    ui->textEdit->append(QStringLiteral("<b>Запрос %1 абонентов</b> \n").arg(reading.kindName()));
+    log(318, 5, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
+    emit sendReqquest(reading.abonentsType(), mask);
+    emit openProgressBar();
+}
+
+void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
+{
+    using Outcome = sipabonents::Reading::Outcome;
+    const sipabonents::Reading::Step step = reading.takeReply(frame);
+    if (step.outcome == Outcome::Dropped)
+        return;
+    for (const QString &line : step.lines)
+        ui->textEdit->append(line);
+    if (step.truncated)
+        ui->textEdit->append(QStringLiteral("<font color=red>Запись SIP-абонента не поместилась в ответ ЦАТС и не показана</font>"));
+
+    switch (step.outcome) {
+    case Outcome::Next:
+        emit sendReqquest(reading.abonentsType(), step.nextMask);
+        return;
+    case Outcome::Finished:
+        emit allReading(QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 завершено").arg(stationId));
+        log(320, 5, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов завершено"));
+        break;
+    case Outcome::Incomplete: {
+        const QString msg = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 не закончено: "
+                                           "ЦАТС не прислала оставшихся абонентов").arg(stationId);
+        ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(msg));
+        emit readingFailed(msg);
+        log(320, 3, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов не закончено"));
+        break;
+    }
+    case Outcome::Dropped:
+        return;
+    }
+    if (!reading.infoReceived()) {
+        log(320, 5, "Push button 'Close'", QStringLiteral("Информация отсутствует"));
+        ui->textEdit->append(QStringLiteral("<b>Информация отсутствует </b>\n"));
+        ui->textEdit->append(QString());
+    }
+}
+
+void readRegistredAbonents::on_pushButton_close_clicked()
+{
+    log(319, 5, "Push button 'Close'", QStringLiteral("Закрытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС'"));
+    reject();
+}

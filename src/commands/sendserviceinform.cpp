@@ -1,0 +1,119 @@
+#include "sendserviceinform.h"
+#include "ui_sendserviceinform.h"
+
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+#include "platform/seam.h"
+#include "serviceinfo.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr int PssCode = 1;
+constexpr int PaoCode = 2;
+constexpr int B2bCode = 3;
+
+void log(int event, int level, const char *source, const QString &text)
+{
+    Singleton<MainLog>::instance()->logWrite(event, level, QString::fromUtf8(source), text, true);
+}
+
+void logNoFile()
+{
+    log(350, 3, "Filename is empty", QStringLiteral("Файл не выбран"));
+}
+
+const QString Title = QStringLiteral("Передача служебной информации");
+
+} // namespace
+
+SENDSERVICEINFORM::SENDSERVICEINFORM(QWidget *parent, const QString &title)
+    : QDialog(parent)
+    , ui(new Ui::SENDSERVICEINFORM)
+{
+    ui->setupUi(this);
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+}
+
+SENDSERVICEINFORM::~SENDSERVICEINFORM()
+{
+    delete ui;
+}
+
+int SENDSERVICEINFORM::serviceInfoCode() const
+{
+    if (ui->radioButton_PSS->isChecked())
+        return PssCode;
+    if (ui->radioButton_PAO->isChecked())
+        return PaoCode;
+    return B2bCode;
+}
+
+bool SENDSERVICEINFORM::askYesNo(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, Title, text, QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    platform::seam().execBox(box);
+    if (box.clickedButton() == yes) {
+        log(348, 5, "Push button 'Yes'", QStringLiteral("Оператор подтвердил действие"));
+        return true;
+    }
+    log(349, 5, "Push button 'No'", QStringLiteral("Оператор отменил действие"));
+    return false;
+}
+
+void SENDSERVICEINFORM::on_pushButton_selectFile_clicked()
+{
+    QString filter = QStringLiteral("b2b*.*");
+    if (ui->radioButton_PSS->isChecked())
+        filter = QStringLiteral("pss*.*");
+    else if (ui->radioButton_PAO->isChecked())
+        filter = QStringLiteral("pao*.*");
+    const QString path = platform::seam().getOpenFileName(this, QStringLiteral("Выбрать файл"), QString(), filter);
+    if (path.isEmpty()) {
+        logNoFile();
+        return;
+    }
+    ui->lineEdit_fileNameForSend->setText(path);
+}
+
+void SENDSERVICEINFORM::on_pushButton_send_clicked()
+{
+    log(351, 5, "Start sending service info", QStringLiteral("Передача служебной информации"));
+    const QString path = ui->lineEdit_fileNameForSend->text();
+    if (path.isEmpty()) {
+        platform::showMessage(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Файл не выбран"));
+        logNoFile();
+        return;
+    }
+    // Read once: the bytes that pass the check are the bytes sent.
+    QByteArray content;
+    if (!serviceinfo::readWhole(path, content)) {
+        log(354, 3, "Filename is not open", QStringLiteral("Файл с прошивкой не открылся"));
+        return;
+    }
+    if (!serviceinfo::trailerMatches(content)) {
+        platform::showMessage(this, QMessageBox::Warning, QStringLiteral("Внимание"),
+                              QStringLiteral("Контрольная сумма файла с прошивкой не совпала"));
+        return;
+    }
+    if (!askYesNo(QStringLiteral("Начать передачу служебной информации?")))
+        return;
+
+    const int code = serviceInfoCode();
+    for (const serviceinfo::Fragment &f : serviceinfo::fragmentPlan(content.size()))
+        emit sendFile(content.mid(f.offset, f.size), f.firstMsgSign, f.msgsCountMarker, f.lastMsgSign, code);
+    emit openProgressBar_sendFile();
+}
+
+void SENDSERVICEINFORM::on_pushButton_close_clicked()
+{
+    log(332, 5, "Close send service info", QStringLiteral("Закрытие окна 'Передача служебной информации'"));
+    if (askYesNo(QStringLiteral("Закрыть?")))
+        reject();
+}
