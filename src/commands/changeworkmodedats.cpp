@@ -1,4 +1,4 @@
-#include "changeworkmodedats.h"
+#include "commands/changeworkmodedats.h"
 #include "ui_changeworkmodedats.h"
 
 #include "initServices/mainlog.h"

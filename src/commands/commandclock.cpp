@@ -1,4 +1,4 @@
-#include "commandclock.h"
+#include "commands/commandclock.h"
 
 namespace commandclock {
 

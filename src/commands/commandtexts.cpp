@@ -1,4 +1,4 @@
-#include "commandtexts.h"
+#include "commands/commandtexts.h"
 
 namespace commandtexts {
 

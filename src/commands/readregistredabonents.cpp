@@ -1,4 +1,4 @@
-#include "readregistredabonents.h"
+#include "commands/readregistredabonents.h"
 #include "ui_readregistredabonents.h"
 
 #include "initServices/mainlog.h"

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "sipabonents.h"
+#include "commands/sipabonents.h"
 
 namespace Ui { class readRegistredAbonents; }
 

@@ -1,7 +1,7 @@
-#include "readsspdstatistic.h"
+#include "commands/readsspdstatistic.h"
 #include "ui_readsspdstatistic.h"
 
-#include "commandclock.h"
+#include "commands/commandclock.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 

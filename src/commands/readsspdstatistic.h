@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "wanstatistics.h"
+#include "commands/wanstatistics.h"
 
 namespace Ui { class readsspdstatistic; }
 

@@ -1,10 +1,10 @@
-#include "sendserviceinform.h"
+#include "commands/sendserviceinform.h"
 #include "ui_sendserviceinform.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
-#include "serviceinfo.h"
+#include "commands/serviceinfo.h"
 
 #include <QMessageBox>
 #include <QPushButton>

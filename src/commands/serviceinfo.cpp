@@ -1,4 +1,4 @@
-#include "serviceinfo.h"
+#include "commands/serviceinfo.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "settimeindats.h"
+#include "commands/settimeindats.h"
 #include "ui_settimeindats.h"
 
-#include "commandclock.h"
-#include "commandtexts.h"
+#include "commands/commandclock.h"
+#include "commands/commandtexts.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"

@@ -1,4 +1,4 @@
-#include "sipabonents.h"
+#include "commands/sipabonents.h"
 
 #include <QDateTime>
 #include <QTextCodec>

@@ -1,4 +1,4 @@
-#include "wanstatistics.h"
+#include "commands/wanstatistics.h"
 
 namespace wanstatistics {
 

@@ -279,8 +279,14 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         r.counted();         // login digest
         r.byte();            // subscriber type
         const QByteArray mask = r.bytes(MaskSize);
-        if (r.ok())
+        if (!r.ok())
+            break;
+        if (s.sipRepeatFirstAnswer && !s.sipFirstAnswer.isEmpty()) {
+            answer = s.sipFirstAnswer;
+        } else {
             answer = sipAnswer(s, mask);
+            s.sipFirstAnswer = answer;
+        }
         break;
     }
     case 0x56: {             // delete a day's log

@@ -55,6 +55,10 @@ struct SimOrdinaryState
     // One answer covers at most sipSlotsPerAnswer of the requested slots.
     QMap<int, SimSipAbonent> sipAbonents;
     int sipSlotsPerAnswer = 16;
+    // A faulty station: every answer after the first repeats the first one (same slots, same
+    // records), whatever is asked.
+    bool sipRepeatFirstAnswer = false;
+    QByteArray sipFirstAnswer;                  // payload of the first answer (kept by the simulator)
 
     // Logs present per log name and day; days not yet read completely cannot be deleted.
     QMap<QString, QList<QDate>> logDays;
