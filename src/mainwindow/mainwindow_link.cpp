@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "commands/commandscontroller.h"
 #include "mainwindow/authoriz.h"
 #include "mainwindow/questionyesno.h"
 
@@ -54,16 +55,7 @@ void MAINWINDOW::slotCheckStatusAllDATS()
 
 void MAINWINDOW::sendReqStatus(QByteArray ATCIDent, int partNumber, bool readCRC, bool readStartTime)
 {
-    const int i = indexOfATC(ATCIDent);
-    if (i < 0)
-        return;
-    ATC *station = atcList.at(i);
-    mainLog()->logWrite(133, 5, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
-                        false);
-    if (!station->isConnected())
-        return;
-    serialPorts.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
-    writeMsgInATSLog(5, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
+    commands->sendReqStatus(ATCIDent, partNumber, readCRC, readStartTime);
 }
 
 void MAINWINDOW::TakeStatusMarker(quint8 lastMsg, QByteArray ATCID)
