@@ -67,6 +67,7 @@ class tst_longcommands_e2e : public QObject
 
 private slots:
     void wanStatisticsTwoParts();
+    void wanStatisticsRefused();
     void sipSubscribersTwoRounds();
     void sipNothingRegistered();
     void sipRepeatedAnswerEndsInRed();
@@ -74,6 +75,7 @@ private slots:
     void serviceBadTrailerSendsNothing();
     void serviceSilentStationEndsInRed();
     void serviceStationRefusalEndsInRed();
+    void cancelledTransferLeavesNextWindowAlone();
 };
 
 void tst_longcommands_e2e::wanStatisticsTwoParts()
@@ -117,6 +119,30 @@ void tst_longcommands_e2e::wanStatisticsTwoParts()
     QCOMPARE(heads, (QList<QByteArray>{"0100", "0001", "0100", "0001"}));
     const QStringList rows = f.operatorLogRows();
     QCOMPARE(rows.filter("Запрос статистики по порту WAN").size(), 2);
+}
+
+void tst_longcommands_e2e::wanStatisticsRefused()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201)};
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        sim.setFailure(StationSim::Failure::Exception, 2, 1);
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_7");
+    // The exception answer ends the window with its error instead of leaving it busy.
+    QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
 }
 
 void tst_longcommands_e2e::sipSubscribersTwoRounds()
@@ -300,6 +326,53 @@ void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
     trigger(w, "action_15");
     QVERIFY2(line.contains("color=red") && line.contains("Ошибка применения служебных данных"), qPrintable(line));
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+}
+
+void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    sim.ordinary.sipSlotsPerAnswer = 56;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    QSignalSpy ends(&MainWindowPeer::serialPorts(w), &SERIALPORTS::takeAll);
+    const QString path = writeFile(f, "pss_slow.bin", serviceFile(40000));
+    sim.setFailure(StationSim::Failure::Delay, 150);
+
+    // The transfer's window is cancelled at once; its fragments still go out.
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    f.seam.answerDialog([](QDialog &wait) {
+        button(wait, "pushButton")->click();        // "Отмена"
+        return 0;
+    });
+    trigger(w, "action_15");
+    QCOMPARE(ends.count(), 0);
+
+    // The SIP reading opened next sees the transfer end while its window is up.
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerDialog([&](QDialog &wait) {
+        QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
+        line = firstLine(wait);
+        button(wait, "pushButton_2")->click();
+        return 1;
+    });
+    trigger(w, "action_17");
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.ordinary.serviceFiles.size(), 1, waitMs);
 }
 
 QTEST_MAIN(tst_longcommands_e2e)
