@@ -68,6 +68,7 @@ class tst_longcommands_e2e : public QObject
 private slots:
     void wanStatisticsTwoParts();
     void wanStatisticsRefused();
+    void wanStatisticsCancelled();
     void sipSubscribersTwoRounds();
     void sipNothingRegistered();
     void sipRepeatedAnswerEndsInRed();
@@ -143,6 +144,34 @@ void tst_longcommands_e2e::wanStatisticsRefused()
     // The exception answer ends the window with its error instead of leaving it busy.
     QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
+}
+
+void tst_longcommands_e2e::wanStatisticsCancelled()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201)};
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    sim.setFailure(StationSim::Failure::Delay, 300);
+    QString text;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        // The answer still comes and is shown while the dialog is open.
+        QTest::qWaitFor([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerDialog([](QDialog &wait) {
+        button(wait, "pushButton")->click();        // "Отмена" while the reading is busy
+        return 0;
+    });
+    trigger(w, "action_7");
+    QVERIFY2(text.contains(" Номер удаленной АТС 201"), qPrintable(text));
+    QCOMPARE(f.stationLogText("101").count("Оператор прервал операцию"), 1);
 }
 
 void tst_longcommands_e2e::sipSubscribersTwoRounds()
