@@ -157,10 +157,11 @@ void tst_longcommands_e2e::wanStatisticsCancelled()
     MainWindowPeer::statusTimer(w)->stop();
     sim.setFailure(StationSim::Failure::Delay, 300);
     QString text;
+    bool shown = false;
     f.seam.answerDialog([&](QDialog &d) {
         button(d, "pushButton_request")->click();
         // The answer still comes and is shown while the dialog is open.
-        QTest::qWaitFor([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
+        shown = QTest::qWaitFor([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
         text = viewText(d);
         button(d, "pushButton_close")->click();
         return d.result();
@@ -170,6 +171,7 @@ void tst_longcommands_e2e::wanStatisticsCancelled()
         return 0;
     });
     trigger(w, "action_7");
+    QVERIFY(shown);
     QVERIFY2(text.contains(" Номер удаленной АТС 201"), qPrintable(text));
     QCOMPARE(f.stationLogText("101").count("Оператор прервал операцию"), 1);
 }
@@ -387,18 +389,20 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
 
     // The SIP reading opened next sees the transfer end while its window is up.
     QString line;
+    bool ended = false;
     f.seam.answerDialog([&](QDialog &d) {
         button(d, "pushButton_request")->click();
         button(d, "pushButton_close")->click();
         return d.result();
     });
     f.seam.answerDialog([&](QDialog &wait) {
-        QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
+        ended = QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
         line = firstLine(wait);
         button(wait, "pushButton_2")->click();
         return 1;
     });
     trigger(w, "action_17");
+    QVERIFY(ended);
     QCOMPARE(ends.count(), 1);
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
     QTRY_COMPARE_WITH_TIMEOUT(sim.ordinary.serviceFiles.size(), 1, waitMs);

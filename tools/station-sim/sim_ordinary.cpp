@@ -1,6 +1,8 @@
 #include "station-sim/sim_ordinary.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QTextCodec>
 
 namespace {
 
@@ -185,6 +187,37 @@ char serviceFragment(SimOrdinaryState &s, int first, int marker, int last, int f
 }
 
 } // namespace
+
+void simFillDemoCommands(SimOrdinaryState &s)
+{
+    s.wanRecords.clear();
+    for (int remote : {104, 105}) {
+        QByteArray r(42, '\0');
+        r[0] = char(remote >> 8);
+        r[1] = char(remote);
+        r[2] = char(remote == 104 ? 1 : 2);     // incoming, outgoing
+        r[3] = char(2);                         // conversation
+        r[7] = char(remote);                    // packets received
+        r[9] = char(50);                        // per second
+        r[33] = char(remote - 3);               // packets sent
+        r[35] = char(50);
+        s.wanRecords.append(r);
+    }
+    s.wanRecordsPerAnswer = 1;
+
+    QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251");
+    const QDateTime t = QDateTime::currentDateTimeUtc();
+    const QByteArray when = QByteArray()
+                                .append(char(t.date().year() - 2000)).append(char(t.date().month()))
+                                .append(char(t.date().day())).append(char(t.time().hour()))
+                                .append(char(t.time().minute())).append(char(t.time().second()));
+    const char *const names[] = {"Дежурный", "Абонент 202", "Абонент 203", "Иванов И.И."};
+    const quint8 states[] = {3, 3, 7, 2};
+    for (int i = 0; i < 4; ++i)
+        s.sipAbonents.insert(i * 9, SimSipAbonent{states[i], states[i] == 2 ? QByteArray(6, '\0') : when,
+                                                  cp1251 ? cp1251->fromUnicode(QString::fromUtf8(names[i]))
+                                                         : QByteArray(names[i])});
+}
 
 bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QByteArray> &answers,
                        bool &closeAfter)

@@ -81,6 +81,10 @@ struct SimOrdinaryState
 constexpr char SimServiceChecksumError = '*';
 constexpr char SimServiceApplyError = '+';
 
+// Something to show in the demo run: two remote stations in the WAN statistics (one per
+// answer) and a few registered SIP subscribers with Cyrillic names.
+void simFillDemoCommands(SimOrdinaryState &state);
+
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers, and closeAfter is set
 // when the station closes the connection after answering.
