@@ -74,6 +74,7 @@ private slots:
     void statusOnDemand();
     void checksums_data();
     void checksums();
+    void shortChecksums();
     void startTime();
     void workModeYes();
     void workModeNo();
@@ -157,6 +158,26 @@ void tst_stationcommands_e2e::checksums()
         QVERIFY(!text.contains("eeee"));
     }
     QVERIFY(!f.operatorLogRows().join('\n').contains("eeee"));
+}
+
+void tst_stationcommands_e2e::shortChecksums()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.checksums = checksumBlocks();
+    sim.status.checksumsSent = 56;                      // ПСС, the hidden block, СПО, half of ПАО
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    f.seam.answerBox("OK");
+    trigger(w, "action_19");
+    QTRY_VERIFY_WITH_TIMEOUT(!f.operatorLogRows().filter("Контрольная сумма СПО блока ЦАТС").isEmpty(), waitMs);
+    QCOMPARE(f.seam.boxes.size(), 1);
+    const QString text = f.seam.boxes[0].text;
+    QVERIFY(text.contains("Контрольная сумма ПСС: " + blockHex(0)));
+    QVERIFY(text.contains("Контрольная сумма СПО блока ЦАТС: " + blockHex(2)));
+    QVERIFY(text.contains("Контрольная сумма ПАО: " + blockHex(3).left(16) + "\n"));
+    QVERIFY(text.contains("Контрольная сумма программы B2B: \n"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.stationLogText("101").contains(
+                                 "Контрольные суммы получены не полностью, нет данных: ПАО, B2B"), waitMs);
 }
 
 void tst_stationcommands_e2e::startTime()
