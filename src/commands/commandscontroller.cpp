@@ -6,6 +6,7 @@
 #include "commands/readsspdstatistic.h"
 #include "commands/sendserviceinform.h"
 #include "commands/settimeindats.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -19,9 +20,8 @@
 
 namespace {
 
-constexpr int LevelError = 3;
-constexpr int LevelWarning = 4;
-constexpr int LevelInfo = 5;
+constexpr int EventReadStatus = 133;   // "Чтение статуса ЦАТС %1", main log only
+constexpr int EventConfirm = 101;      // the operator's answer to the reboot question
 constexpr int MskZoneDefault = 3;
 // The station's refusals of a service fragment (checksum, applying) do not stop the transfer.
 constexpr quint8 ServiceChecksumError = 42;
@@ -34,7 +34,7 @@ MainLog *mainLog()
 
 void operatorLog(int event, const char *source, const QString &text)
 {
-    mainLog()->logWrite(event, LevelInfo, QString::fromUtf8(source), text, true);
+    mainLog()->logWrite(event, loglevel::Info, QString::fromUtf8(source), text, true);
 }
 
 QString red(const QString &text)
@@ -88,7 +88,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
 void CommandsController::logCancel(const QString &msg)
 {
     if (ATC *station = stations.currentStation())
-        station->writeConsole(LevelWarning, msg);
+        station->writeConsole(loglevel::Warning, msg);
 }
 
 void CommandsController::finishFailed(const QString &text)
@@ -140,12 +140,12 @@ void CommandsController::sendReqStatus(const QByteArray &ATCIDent, int partNumbe
     ATC *station = stations.stationByIdent(ATCIDent);
     if (!station)
         return;
-    mainLog()->logWrite(133, LevelInfo, QStringLiteral("readStatus"),
+    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"),
                         tr("Чтение статуса ЦАТС %1").arg(station->getId()), false);
     if (!station->isConnected())
         return;
     link.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
-    station->writeConsole(LevelInfo, tr("<b> Отправлен запрос статуса ЦАТС.</b>"));
+    station->writeConsole(loglevel::Info, tr("<b> Отправлен запрос статуса ЦАТС.</b>"));
 }
 
 void CommandsController::pushButton_2_clicked()
@@ -189,7 +189,7 @@ void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATC
     const QString id = station->getId();
     const commandtexts::ChecksumReport report = commandtexts::checksumReport(CRC, station->getType(), id);
     if (!report.missing.isEmpty())
-        station->writeConsole(LevelError, commandtexts::missingChecksumsText(report.missing));
+        station->writeConsole(loglevel::Error, commandtexts::missingChecksumsText(report.missing));
     if (report.showWindow)
         platform::showMessage(window, QMessageBox::Information, tr("Контрольная сумма ЦАТС %1").arg(id),
                               report.windowText);
@@ -245,10 +245,9 @@ void CommandsController::pushButton_rebootDATS()
     const QByteArray ident = station->getATCIDent();
     const quint8 slave = station->getSlaveAdr();
     const QString title = tr("Перезагрузка ЦАТС");
-    const bool yes = platform::askYesNo(window, title, tr("Перезагрузить ЦАТС %1?").arg(id));
-    mainLog()->logWrite(101, LevelInfo, yes ? QStringLiteral("Are you sure - yes") : QStringLiteral("Are you sure - no"),
-                        yes ? tr("Оператор подтвердил действие") : tr("Оператор отменил действие"), true);
-    if (!yes)
+    if (!platform::askYesNo(window, title, tr("Перезагрузить ЦАТС %1?").arg(id),
+                            {EventConfirm, QStringLiteral("Are you sure - yes"), EventConfirm,
+                             QStringLiteral("Are you sure - no"), MainLog::actionWriter()}))
         return;
     operatorLog(353, "Push button 'Reboot DATS'", tr("Перезагрузка ЦАТС %1").arg(id));
     platform::showMessage(window, QMessageBox::Information, title, tr("Отправлена команда на перезагрузку ЦАТС %1").arg(id));
@@ -274,7 +273,7 @@ void CommandsController::pushButton_3_clicked()
     if (!confirmed || !confirmed->isConnected())
         return;
     link.sendReqSetDateTime(confirmed->getSlaveAdr(), ident);
-    confirmed->writeConsole(LevelInfo, tr("<b> Отправлен запрос на установку даты и времени.</b>"));
+    confirmed->writeConsole(loglevel::Info, tr("<b> Отправлен запрос на установку даты и времени.</b>"));
 }
 
 // ---- service information ----

@@ -7,13 +7,14 @@
 #include "commands/serviceinfo.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
 constexpr int PssCode = 1;
 constexpr int PaoCode = 2;
 constexpr int B2bCode = 3;
+constexpr int EventYes = 348;           // the operator's answers to this dialog's questions
+constexpr int EventNo = 349;
 
 void log(int event, int level, const char *source, const QString &text)
 {
@@ -54,17 +55,9 @@ int SENDSERVICEINFORM::serviceInfoCode() const
 
 bool SENDSERVICEINFORM::askYesNo(const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, Title, text, QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    platform::seam().execBox(box);
-    if (box.clickedButton() == yes) {
-        log(348, 5, "Push button 'Yes'", QStringLiteral("Оператор подтвердил действие"));
-        return true;
-    }
-    log(349, 5, "Push button 'No'", QStringLiteral("Оператор отменил действие"));
-    return false;
+    return platform::askYesNo(this, Title, text,
+                              {EventYes, QStringLiteral("Push button 'Yes'"), EventNo, QStringLiteral("Push button 'No'"),
+                               MainLog::actionWriter()});
 }
 
 void SENDSERVICEINFORM::on_pushButton_selectFile_clicked()

@@ -374,6 +374,7 @@ void tst_commanddialogs::serviceKindAndFilter()
 
     // A cancelled chooser keeps the name and logs "Файл не выбран".
     child<QRadioButton>(d, "radioButton_B2B")->click();
+    seam->answerFile(QString());                    // the operator cancels the chooser
     child<QPushButton>(d, "pushButton_selectFile")->click();
     QCOMPARE(seam->files[1].filter, QString("b2b*.*"));
     QCOMPARE(child<QLineEdit>(d, "lineEdit_fileNameForSend")->text(), path);
