@@ -76,6 +76,7 @@ private slots:
     void serviceBadTrailerSendsNothing();
     void serviceSilentStationEndsInRed();
     void serviceStationRefusalEndsInRed();
+    void serviceExceptionEndsInRed();
     void cancelledTransferLeavesNextWindowAlone();
 };
 
@@ -315,9 +316,9 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     sim.status.currentMode = 2;
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
-    MainWindowPeer::statusTimer(w)->stop();
     const QString path = writeFile(f, "pss_silent.bin", serviceFile(20000));
-    sim.setFailure(StationSim::Failure::Silent);
+    // The first fragment is answered, the second never: the station counts as lost.
+    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
     QString line;
     f.seam.answerDialog([&](QDialog &d) {
@@ -332,6 +333,35 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     QVERIFY2(line.contains("color=red") && line.contains("нет связи"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
+    QCOMPARE(sim.receivedWithCode(0x58).size() >= 2, true);
+}
+
+void tst_longcommands_e2e::serviceExceptionEndsInRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "pss_busy.bin", serviceFile(40000));
+    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Exception, 4);
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_15");
+    QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
+    QVERIFY(!line.contains("завершена"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+    // The rest of the file was dropped with the station's queue.
+    QVERIFY(flushed(sim));
+    QCOMPARE(sim.receivedWithCode(0x58).size(), 2);
 }
 
 void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
