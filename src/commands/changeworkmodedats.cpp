@@ -1,6 +1,7 @@
 #include "commands/changeworkmodedats.h"
 #include "ui_changeworkmodedats.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr int SetupMode = 2;
 constexpr int WorkMode = 3;
 constexpr int EndMode = 4;
+constexpr int EventYes = 181;     // "Оператор подтвердил действие"
+constexpr int EventNo = 182;      // "Оператор отменил действие"
 
 struct ModeChoice {
     int mode;
@@ -50,10 +53,10 @@ bool warningYesNo(QWidget *parent, const QString &title, const QString &text, bo
     box.setDefaultButton(yes);
     platform::seam().execBox(box);
     if (box.clickedButton() == yes) {
-        mainLog()->logWrite(181, 5, QStringLiteral("Are you sure - Yes"), QStringLiteral("Оператор подтвердил действие"), true);
+        mainLog()->logWrite(EventYes, loglevel::Info, QStringLiteral("Are you sure - Yes"), QStringLiteral("Оператор подтвердил действие"), true);
         return true;
     }
-    mainLog()->logWrite(182, 5, QStringLiteral("Are you sure - No"), QStringLiteral("Оператор отменил действие"), true);
+    mainLog()->logWrite(EventNo, loglevel::Info, QStringLiteral("Are you sure - No"), QStringLiteral("Оператор отменил действие"), true);
     return false;
 }
 
@@ -133,7 +136,7 @@ void ChangeWorkModeDATS::on_pushButton_clicked()
     for (const ModeChoice &c : Choices) {
         if (c.mode != mode)
             continue;
-        mainLog()->logWrite(c.event, 5, QString::fromUtf8(c.source), QString::fromUtf8(c.text).arg(atsName), true);
+        mainLog()->logWrite(c.event, loglevel::Info, QString::fromUtf8(c.source), QString::fromUtf8(c.text).arg(atsName), true);
         const QString title = QStringLiteral("Установка режима работы ЦАТС %1").arg(atsName);
         if (!warningYesNo(this, title, QString::fromUtf8(c.question), c.warning))
             return;

@@ -20,8 +20,19 @@
 
 namespace {
 
-constexpr int EventReadStatus = 133;   // "Чтение статуса ЦАТС %1", main log only
-constexpr int EventConfirm = 101;      // the operator's answer to the reboot question
+// Event codes of the main log, with the texts they go with.
+constexpr int EventReadStatus = 133;       // "Чтение статуса ЦАТС %1", main log only
+constexpr int EventConfirm = 101;          // the operator's answer to the reboot question
+constexpr int EventReadStatusMenu = 149;   // "Чтение статуса ЦАТС %1"
+constexpr int EventReadChecksums = 146;    // "Запрос контрольной суммы ЦАТС %1"
+constexpr int EventReadStartTime = 227;    // "Запрос даты и времени начала работы ЦАТС %1"
+constexpr int EventChecksumLine = 324;     // each line of the checksum window
+constexpr int EventStartTime = 236;        // "Дата и время начала работы ЦАТС %1: %2"
+constexpr int EventOpenWorkMode = 139;     // "Открытие окна 'Установка режима работы ЦАТС %1'"
+constexpr int EventReboot = 353;           // "Перезагрузка ЦАТС %1"
+constexpr int EventOpenClock = 143;        // "Открытие окна' Установка даты и времени ЦАТС %1 '"
+constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
+constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
 constexpr int MskZoneDefault = 3;
 // The station's refusals of a service fragment (checksum, applying) do not stop the transfer.
 constexpr quint8 ServiceChecksumError = 42;
@@ -155,7 +166,7 @@ void CommandsController::pushButton_2_clicked()
         return;
     const QString id = station->getId();
     const QByteArray ident = station->getATCIDent();
-    operatorLog(149, "Push button 'Read status'", tr("Чтение статуса ЦАТС %1").arg(id));
+    operatorLog(EventReadStatusMenu, "Push button 'Read status'", tr("Чтение статуса ЦАТС %1").arg(id));
     platform::showMessage(window, QMessageBox::Information, tr("Чтение статуса ЦАТС %1").arg(id),
                           tr("Отправлен запрос на чтение статуса ЦАТС %1").arg(id));
     sendReqStatus(ident, 0, false, false);
@@ -168,7 +179,7 @@ void CommandsController::pushButton_readCRCfromDATS_clicked()
         return;
     const QString id = station->getId();
     sendReqStatus(station->getATCIDent(), 0, true, false);
-    operatorLog(146, "Push button 'Read DATS CRC'", tr("Запрос контрольной суммы ЦАТС %1").arg(id));
+    operatorLog(EventReadChecksums, "Push button 'Read DATS CRC'", tr("Запрос контрольной суммы ЦАТС %1").arg(id));
 }
 
 void CommandsController::pushButton_readDATSStartTime_clicked()
@@ -176,7 +187,7 @@ void CommandsController::pushButton_readDATSStartTime_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(227, "Push button 'Read DATS starttime'",
+    operatorLog(EventReadStartTime, "Push button 'Read DATS starttime'",
                 tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
     sendReqStatus(station->getATCIDent(), 0, false, true);
 }
@@ -194,7 +205,7 @@ void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATC
         platform::showMessage(window, QMessageBox::Information, tr("Контрольная сумма ЦАТС %1").arg(id),
                               report.windowText);
     for (const QString &line : report.logLines)
-        operatorLog(324, "CurDATSCRC", line);
+        operatorLog(EventChecksumLine, "CurDATSCRC", line);
 }
 
 void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByteArray &ATCID)
@@ -209,7 +220,7 @@ void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByt
                              : tr("не определено");
     const QString text = tr("Дата и время начала работы ЦАТС %1: %2").arg(id, when);
     platform::showMessage(window, QMessageBox::Information, tr("Дата и время начала работы ЦАТС %1").arg(id), text);
-    operatorLog(236, "Curent DateTime in DATS", text);
+    operatorLog(EventStartTime, "Curent DateTime in DATS", text);
 }
 
 // ---- work mode, reboot, clock ----
@@ -219,7 +230,7 @@ void CommandsController::pushButton_5_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(139, "Push button 'Set DATS mode'",
+    operatorLog(EventOpenWorkMode, "Push button 'Set DATS mode'",
                 tr("Открытие окна 'Установка режима работы ЦАТС %1'").arg(station->getId()));
     ChangeWorkModeDATS dialog(window, station->getWorkMode(), station->getId());
     const QMetaObject::Connection c = connect(&dialog, &ChangeWorkModeDATS::sendMessage, this,
@@ -249,7 +260,7 @@ void CommandsController::pushButton_rebootDATS()
                             {EventConfirm, QStringLiteral("Are you sure - yes"), EventConfirm,
                              QStringLiteral("Are you sure - no"), MainLog::actionWriter()}))
         return;
-    operatorLog(353, "Push button 'Reboot DATS'", tr("Перезагрузка ЦАТС %1").arg(id));
+    operatorLog(EventReboot, "Push button 'Reboot DATS'", tr("Перезагрузка ЦАТС %1").arg(id));
     platform::showMessage(window, QMessageBox::Information, title, tr("Отправлена команда на перезагрузку ЦАТС %1").arg(id));
     // The station the operator confirmed, while it is still listed and connected.
     const ATC *confirmed = stations.stationByIdent(ident);
@@ -264,7 +275,7 @@ void CommandsController::pushButton_3_clicked()
         return;
     const QString id = station->getId();
     const QByteArray ident = station->getATCIDent();
-    operatorLog(143, "Push button 'Set date/time'", tr("Открытие окна' Установка даты и времени ЦАТС %1 '").arg(id));
+    operatorLog(EventOpenClock, "Push button 'Set date/time'", tr("Открытие окна' Установка даты и времени ЦАТС %1 '").arg(id));
     SETTIMEINDATS dialog(window, id, commandtexts::zoneHours(station->getTimeZone()), station->NTPResetFlag,
                          station->rezTime);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
@@ -315,7 +326,7 @@ void CommandsController::pushButton_readSSPDStatistic()
 {
     if (!connectedStation())
         return;
-    operatorLog(250, "Push button 'Read SSPD Statistic'", tr("Открытие окна 'Просмотр статистики по порту WAN'"));
+    operatorLog(EventOpenStatistic, "Push button 'Read SSPD Statistic'", tr("Открытие окна 'Просмотр статистики по порту WAN'"));
     auto *dialog = new readsspdstatistic(window);
     sspdStatDialog = dialog;
     sspdStatDialogOpen = true;
@@ -365,7 +376,7 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(317, "Push button 'Read Register Abonents'",
+    operatorLog(EventOpenAbonents, "Push button 'Read Register Abonents'",
                 tr("Открытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС %1'").arg(station->getId()));
     auto *dialog = new readRegistredAbonents(window, station->getId());
     regAbonentsDialog = dialog;

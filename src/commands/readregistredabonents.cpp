@@ -1,8 +1,17 @@
 #include "commands/readregistredabonents.h"
 #include "ui_readregistredabonents.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
+
+namespace {
+
+constexpr int EventRequest = 318;  // "Запрос SIP-абонентов ...", "Запрос %1 абонентов"
+constexpr int EventClose = 319;    // "Закрытие окна 'Просмотр SIP-абонентов ...'"
+constexpr int EventFinished = 320; // the end of a reading, "Информация отсутствует"
+
+} // namespace
 
 readRegistredAbonents::readRegistredAbonents(QWidget *parent, QString stationId)
     : QDialog(parent)
@@ -37,10 +46,10 @@ void readRegistredAbonents::log(int event, int level, const char *source, const 
 
 void readRegistredAbonents::on_pushButton_request_clicked()
 {
-    log(318, 5, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
+    log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
     const QByteArray mask = reading.start(ui->radioButton->isChecked());
     ui->textEdit->append(QStringLiteral("<b>Запрос %1 абонентов</b> \n").arg(reading.kindName()));
-    log(318, 5, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
+    log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
     emit sendReqquest(reading.abonentsType(), mask);
     emit openProgressBar();
 }
@@ -62,21 +71,21 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
         return;
     case Outcome::Finished:
         emit allReading(QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 завершено").arg(stationId));
-        log(320, 5, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов завершено"));
+        log(EventFinished, loglevel::Info, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов завершено"));
         break;
     case Outcome::Incomplete: {
         const QString msg = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 не закончено: "
                                            "ЦАТС не прислала оставшихся абонентов").arg(stationId);
         ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(msg));
         emit readingFailed(msg);
-        log(320, 3, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов не закончено"));
+        log(EventFinished, loglevel::Error, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов не закончено"));
         break;
     }
     case Outcome::Dropped:
         return;
     }
     if (!reading.infoReceived()) {
-        log(320, 5, "Push button 'Close'", QStringLiteral("Информация отсутствует"));
+        log(EventFinished, loglevel::Info, "Push button 'Close'", QStringLiteral("Информация отсутствует"));
         ui->textEdit->append(QStringLiteral("<b>Информация отсутствует </b>\n"));
         ui->textEdit->append(QString());
     }
@@ -84,6 +93,6 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
 
 void readRegistredAbonents::on_pushButton_close_clicked()
 {
-    log(319, 5, "Push button 'Close'", QStringLiteral("Закрытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС'"));
+    log(EventClose, loglevel::Info, "Push button 'Close'", QStringLiteral("Закрытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС'"));
     reject();
 }

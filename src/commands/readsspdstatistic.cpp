@@ -2,8 +2,16 @@
 #include "ui_readsspdstatistic.h"
 
 #include "commands/commandclock.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
+
+namespace {
+
+constexpr int EventRequest = 253;  // "Запрос статистики по порту WAN"
+constexpr int EventClose = 251;    // "Закрытие окна 'Просмотр статистики по порту WAN'"
+
+} // namespace
 
 readsspdstatistic::readsspdstatistic(QWidget *parent)
     : QDialog(parent)
@@ -55,7 +63,7 @@ void readsspdstatistic::takeStatisticSSPD(QByteArray msg)
 
 void readsspdstatistic::on_pushButton_request_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(253, 5, QStringLiteral("Push button 'Request'"),
+    Singleton<MainLog>::instance()->logWrite(EventRequest, loglevel::Info, QStringLiteral("Push button 'Request'"),
                                              QStringLiteral("Запрос статистики по порту WAN"), true);
     emit sendReqquest(reading.start());
     emit openProgressBar();
@@ -63,7 +71,7 @@ void readsspdstatistic::on_pushButton_request_clicked()
 
 void readsspdstatistic::on_pushButton_close_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(251, 5, QStringLiteral("Push button 'Close'"),
+    Singleton<MainLog>::instance()->logWrite(EventClose, loglevel::Info, QStringLiteral("Push button 'Close'"),
                                              QStringLiteral("Закрытие окна 'Просмотр статистики по порту WAN'"), true);
     reject();
 }

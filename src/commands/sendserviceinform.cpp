@@ -1,6 +1,7 @@
 #include "commands/sendserviceinform.h"
 #include "ui_sendserviceinform.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -15,6 +16,10 @@ constexpr int PaoCode = 2;
 constexpr int B2bCode = 3;
 constexpr int EventYes = 348;           // the operator's answers to this dialog's questions
 constexpr int EventNo = 349;
+constexpr int EventNoFile = 350;      // "Файл не выбран"
+constexpr int EventSend = 351;        // "Передача служебной информации"
+constexpr int EventNotOpened = 354;   // "Файл с прошивкой не открылся"
+constexpr int EventClose = 332;       // "Закрытие окна 'Передача служебной информации'"
 
 void log(int event, int level, const char *source, const QString &text)
 {
@@ -23,7 +28,7 @@ void log(int event, int level, const char *source, const QString &text)
 
 void logNoFile()
 {
-    log(350, 3, "Filename is empty", QStringLiteral("Файл не выбран"));
+    log(EventNoFile, loglevel::Error, "Filename is empty", QStringLiteral("Файл не выбран"));
 }
 
 const QString Title = QStringLiteral("Передача служебной информации");
@@ -77,7 +82,7 @@ void SENDSERVICEINFORM::on_pushButton_selectFile_clicked()
 
 void SENDSERVICEINFORM::on_pushButton_send_clicked()
 {
-    log(351, 5, "Start sending service info", QStringLiteral("Передача служебной информации"));
+    log(EventSend, loglevel::Info, "Start sending service info", QStringLiteral("Передача служебной информации"));
     const QString path = ui->lineEdit_fileNameForSend->text();
     if (path.isEmpty()) {
         platform::showMessage(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Файл не выбран"));
@@ -87,7 +92,7 @@ void SENDSERVICEINFORM::on_pushButton_send_clicked()
     // Read once: the bytes that pass the check are the bytes sent.
     QByteArray content;
     if (!serviceinfo::readWhole(path, content)) {
-        log(354, 3, "Filename is not open", QStringLiteral("Файл с прошивкой не открылся"));
+        log(EventNotOpened, loglevel::Error, "Filename is not open", QStringLiteral("Файл с прошивкой не открылся"));
         return;
     }
     if (!serviceinfo::trailerMatches(content)) {
@@ -106,7 +111,7 @@ void SENDSERVICEINFORM::on_pushButton_send_clicked()
 
 void SENDSERVICEINFORM::on_pushButton_close_clicked()
 {
-    log(332, 5, "Close send service info", QStringLiteral("Закрытие окна 'Передача служебной информации'"));
+    log(EventClose, loglevel::Info, "Close send service info", QStringLiteral("Закрытие окна 'Передача служебной информации'"));
     if (askYesNo(QStringLiteral("Закрыть?")))
         reject();
 }

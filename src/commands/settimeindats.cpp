@@ -3,6 +3,7 @@
 
 #include "commands/commandclock.h"
 #include "commands/commandtexts.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int TickMs = 1000;
 constexpr int SecondsPerHour = 3600;
 constexpr int MskZoneDefault = 3;
+constexpr int EventYes = 215;        // "Подтверждение установки даты и времени в ЦАТС %1"
+constexpr int EventNo = 216;         // "Отмена установки даты и времени в ЦАТС %1"
 
 // The workstation's clock must be past this before a station may take its time.
 QDateTime earliestClock()
@@ -67,7 +70,7 @@ void SETTIMEINDATS::slotOutputSYTime()
 
 void SETTIMEINDATS::on_pushButton_yes_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(215, 5, QStringLiteral("Push button 'Yes'"),
+    Singleton<MainLog>::instance()->logWrite(EventYes, loglevel::Info, QStringLiteral("Push button 'Yes'"),
                                              QStringLiteral("Подтверждение установки даты и времени в ЦАТС %1").arg(stationId),
                                              true);
     // Signed seconds: a clock before 1970 is not "later" than 2015.
@@ -82,7 +85,7 @@ void SETTIMEINDATS::on_pushButton_yes_clicked()
 
 void SETTIMEINDATS::on_pushButton_no_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(216, 5, QStringLiteral("Push button 'No'"),
+    Singleton<MainLog>::instance()->logWrite(EventNo, loglevel::Info, QStringLiteral("Push button 'No'"),
                                              QStringLiteral("Отмена установки даты и времени в ЦАТС %1").arg(stationId),
                                              true);
     reject();
