@@ -1,10 +1,65 @@
 #include "commands/commandscontroller.h"
 
+#include "commands/changeworkmodedats.h"
+#include "commands/commandtexts.h"
+#include "commands/readregistredabonents.h"
+#include "commands/readsspdstatistic.h"
+#include "commands/sendserviceinform.h"
+#include "commands/settimeindats.h"
 #include "initServices/loglevel.h"
-
+#include "initServices/mainlog.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 #include "link/serialports.h"
+#include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
+
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventReadStatus = 133;       // "Чтение статуса ЦАТС %1", main log only
+constexpr int EventConfirm = 101;          // the operator's answer to the reboot question
+constexpr int EventReadStatusMenu = 149;   // "Чтение статуса ЦАТС %1"
+constexpr int EventReadChecksums = 146;    // "Запрос контрольной суммы ЦАТС %1"
+constexpr int EventReadStartTime = 227;    // "Запрос даты и времени начала работы ЦАТС %1"
+constexpr int EventChecksumLine = 324;     // each line of the checksum window
+constexpr int EventStartTime = 236;        // "Дата и время начала работы ЦАТС %1: %2"
+constexpr int EventOpenWorkMode = 139;     // "Открытие окна 'Установка режима работы ЦАТС %1'"
+constexpr int EventReboot = 353;           // "Перезагрузка ЦАТС %1"
+constexpr int EventOpenClock = 143;        // "Открытие окна' Установка даты и времени ЦАТС %1 '"
+constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
+constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
+constexpr int MskZoneDefault = 3;
+// The station's refusals of a service fragment (checksum, applying) do not stop the transfer.
+constexpr quint8 ServiceChecksumError = 42;
+constexpr quint8 ServiceApplyError = 43;
+
+MainLog *mainLog()
+{
+    return Singleton<MainLog>::instance();
+}
+
+void operatorLog(int event, const char *source, const QString &text)
+{
+    mainLog()->logWrite(event, loglevel::Info, QString::fromUtf8(source), text, true);
+}
+
+QString red(const QString &text)
+{
+    return QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped());
+}
+
+int mskZone()
+{
+    return Singleton<SettingsService>::instance()
+        ->getSettings(QStringLiteral("MSK_timeZone"), double(MskZoneDefault)).toInt();
+}
+
+} // namespace
 
 CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &stationList,
                                        platform::WaitWindow &waitWindow, QWidget *parentWindow, QObject *parent)
@@ -14,9 +69,19 @@ CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &s
     , wait(waitWindow)
     , window(parentWindow)
 {
+    // The long commands learn here how their station's requests ended.
+    connect(&link, &SERIALPORTS::takeAll, this, &CommandsController::onTakeAll);
+    connect(&link, &SERIALPORTS::openErrorWindow, this, &CommandsController::onStationError);
+    connect(&link, &SERIALPORTS::lostConnection, this, &CommandsController::onLost);
 }
 
-void CommandsController::runWait(const QString &title, Cancel cancel, const QStringList &endNotices)
+ATC *CommandsController::connectedStation() const
+{
+    ATC *station = stations.currentStation();
+    return station && station->isConnected() ? station : nullptr;
+}
+
+void CommandsController::runWait(LongKind kind, const QString &title, Cancel cancel)
 {
     const ATC *station = stations.currentStation();
     if (!station)
@@ -24,9 +89,11 @@ void CommandsController::runWait(const QString &title, Cancel cancel, const QStr
     platform::WaitWindow::Operation op;
     op.firstLine = title.arg(station->getId());
     op.cancel = [this, cancel](const QString &msg) { (this->*cancel)(msg); };
-    op.endNotices = endNotices;
-    waitOperation = wait.open(op);
-    wait.exec(waitOperation);
+    running = LongCommand();
+    running.kind = kind;
+    running.station = station->getATCIDent();
+    running.id = wait.open(op);
+    wait.exec(running.id);
 }
 
 void CommandsController::logCancel(const QString &msg)
@@ -35,22 +102,217 @@ void CommandsController::logCancel(const QString &msg)
         station->writeConsole(loglevel::Warning, msg);
 }
 
-// ---- long commands in the wait window ----
+void CommandsController::finishFailed(const QString &text)
+{
+    wait.finish(running.id, red(text));
+    running.kind = LongKind::None;
+}
+
+void CommandsController::onTakeAll(const QString &msg)
+{
+    if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText())
+        return;
+    if (!running.stationError.isEmpty()) {
+        finishFailed(tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(running.stationError));
+        return;
+    }
+    running.kind = LongKind::None;
+    wait.finish(running.id, msg);
+}
+
+void CommandsController::onStationError(const QByteArray &ATCIDent, const QString &errFunct,
+                                        const QString &forErrMsg, quint8 errorCode)
+{
+    if (running.kind == LongKind::None || ATCIDent != running.station)
+        return;
+    const bool fragmentRefused = running.kind == LongKind::ServiceInfo
+                                 && (errorCode == ServiceChecksumError || errorCode == ServiceApplyError)
+                                 && errFunct == tr("Передача в ЦАТС служебной информации");
+    if (fragmentRefused) {
+        // The remaining fragments still go out; the transfer ends when they have.
+        if (running.stationError.isEmpty())
+            running.stationError = forErrMsg;
+        return;
+    }
+    // An exception answer: the station's queued requests are dropped, nothing more comes.
+    finishFailed(tr("Операция прервана ЦАТС: %1").arg(forErrMsg));
+}
+
+void CommandsController::onLost(const QByteArray &ATCIDent)
+{
+    if (running.kind != LongKind::None && ATCIDent == running.station)
+        finishFailed(tr("Операция прервана: нет связи с ЦАТС"));
+}
+
+// ---- status, checksums, start time ----
+
+void CommandsController::sendReqStatus(const QByteArray &ATCIDent, int partNumber, bool readCRC, bool readStartTime)
+{
+    ATC *station = stations.stationByIdent(ATCIDent);
+    if (!station)
+        return;
+    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"),
+                        tr("Чтение статуса ЦАТС %1").arg(station->getId()), false);
+    if (!station->isConnected())
+        return;
+    link.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
+    station->writeConsole(loglevel::Info, tr("<b> Отправлен запрос статуса ЦАТС.</b>"));
+}
+
+void CommandsController::pushButton_2_clicked()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const QByteArray ident = station->getATCIDent();
+    operatorLog(EventReadStatusMenu, "Push button 'Read status'", tr("Чтение статуса ЦАТС %1").arg(id));
+    platform::showMessage(window, QMessageBox::Information, tr("Чтение статуса ЦАТС %1").arg(id),
+                          tr("Отправлен запрос на чтение статуса ЦАТС %1").arg(id));
+    sendReqStatus(ident, 0, false, false);
+}
+
+void CommandsController::pushButton_readCRCfromDATS_clicked()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    const QString id = station->getId();
+    sendReqStatus(station->getATCIDent(), 0, true, false);
+    operatorLog(EventReadChecksums, "Push button 'Read DATS CRC'", tr("Запрос контрольной суммы ЦАТС %1").arg(id));
+}
+
+void CommandsController::pushButton_readDATSStartTime_clicked()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    operatorLog(EventReadStartTime, "Push button 'Read DATS starttime'",
+                tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
+    sendReqStatus(station->getATCIDent(), 0, false, true);
+}
+
+void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATCID)
+{
+    ATC *station = stations.stationByIdent(ATCID);
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const commandtexts::ChecksumReport report = commandtexts::checksumReport(CRC, station->getType(), id);
+    if (!report.missing.isEmpty())
+        station->writeConsole(loglevel::Error, commandtexts::missingChecksumsText(report.missing));
+    if (report.showWindow)
+        platform::showMessage(window, QMessageBox::Information, tr("Контрольная сумма ЦАТС %1").arg(id),
+                              report.windowText);
+    for (const QString &line : report.logLines)
+        operatorLog(EventChecksumLine, "CurDATSCRC", line);
+}
+
+void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByteArray &ATCID)
+{
+    ATC *station = stations.stationByIdent(ATCID);
+    if (!station)
+        return;
+    const QString id = station->getId();
+    // A start time the station sent garbled (already named in its log) is shown as unknown.
+    const QString when = datetime.isValid()
+                             ? commandtexts::startTimeText(datetime, commandtexts::zoneHours(station->getTimeZone()), mskZone())
+                             : tr("не определено");
+    const QString text = tr("Дата и время начала работы ЦАТС %1: %2").arg(id, when);
+    platform::showMessage(window, QMessageBox::Information, tr("Дата и время начала работы ЦАТС %1").arg(id), text);
+    operatorLog(EventStartTime, "Curent DateTime in DATS", text);
+}
+
+// ---- work mode, reboot, clock ----
+
+void CommandsController::pushButton_5_clicked()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    operatorLog(EventOpenWorkMode, "Push button 'Set DATS mode'",
+                tr("Открытие окна 'Установка режима работы ЦАТС %1'").arg(station->getId()));
+    ChangeWorkModeDATS dialog(window, station->getWorkMode(), station->getId());
+    const QMetaObject::Connection c = connect(&dialog, &ChangeWorkModeDATS::sendMessage, this,
+                                              &CommandsController::sendMessageChangeDATSWorkMode);
+    platform::seam().execDialog(dialog);
+    disconnect(c);
+    if (auto *tabs = window ? window->findChild<QTabWidget *>(QStringLiteral("tabWidget")) : nullptr)
+        tabs->setCurrentIndex(0);
+}
+
+void CommandsController::sendMessageChangeDATSWorkMode(int newMode)
+{
+    if (const ATC *station = connectedStation())
+        link.sendReqChangeWorkMode(station->getSlaveAdr(), station->getATCIDent(), newMode);
+}
+
+void CommandsController::pushButton_rebootDATS()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const QByteArray ident = station->getATCIDent();
+    const quint8 slave = station->getSlaveAdr();
+    const QString title = tr("Перезагрузка ЦАТС");
+    if (!platform::askYesNo(window, title, tr("Перезагрузить ЦАТС %1?").arg(id),
+                            {EventConfirm, QStringLiteral("Are you sure - yes"), EventConfirm,
+                             QStringLiteral("Are you sure - no"), MainLog::actionWriter()}))
+        return;
+    operatorLog(EventReboot, "Push button 'Reboot DATS'", tr("Перезагрузка ЦАТС %1").arg(id));
+    platform::showMessage(window, QMessageBox::Information, title, tr("Отправлена команда на перезагрузку ЦАТС %1").arg(id));
+    // The station the operator confirmed, while it is still listed and connected.
+    const ATC *confirmed = stations.stationByIdent(ident);
+    if (confirmed && confirmed->isConnected())
+        link.sendReqRebootDATS(slave, ident);
+}
+
+void CommandsController::pushButton_3_clicked()
+{
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const QByteArray ident = station->getATCIDent();
+    operatorLog(EventOpenClock, "Push button 'Set date/time'", tr("Открытие окна' Установка даты и времени ЦАТС %1 '").arg(id));
+    SETTIMEINDATS dialog(window, id, commandtexts::zoneHours(station->getTimeZone()), station->NTPResetFlag,
+                         station->rezTime);
+    if (platform::seam().execDialog(dialog) != QDialog::Accepted)
+        return;
+    ATC *confirmed = stations.stationByIdent(ident);
+    if (!confirmed || !confirmed->isConnected())
+        return;
+    link.sendReqSetDateTime(confirmed->getSlaveAdr(), ident);
+    confirmed->writeConsole(loglevel::Info, tr("<b> Отправлен запрос на установку даты и времени.</b>"));
+}
+
+// ---- service information ----
+
+void CommandsController::pushButton_sendserviceinform()
+{
+    if (!connectedStation())
+        return;
+    SENDSERVICEINFORM dialog(window, tr("Передача в ЦАТС служебной информации"));
+    connect(&dialog, &SENDSERVICEINFORM::sendFile, this, &CommandsController::sendFile_slot);
+    connect(&dialog, &SENDSERVICEINFORM::openProgressBar_sendFile, this,
+            &CommandsController::openProgressBar_sendFile_slot);
+    platform::seam().execDialog(dialog);
+    dialog.disconnect(this);
+}
+
+void CommandsController::sendFile_slot(const QByteArray &fileContent, int firstMsgSign, int msgsCountMarker,
+                                       int lastMsgSign, int serviceInfoCode)
+{
+    if (const ATC *station = connectedStation())
+        link.sendReqServiceInfo(station->getSlaveAdr(), station->getATCIDent(), fileContent, firstMsgSign,
+                                msgsCountMarker, lastMsgSign, serviceInfoCode);
+}
 
 void CommandsController::openProgressBar_sendFile_slot()
 {
-    runWait(tr("Передача в ЦАТС %1 служебной информации "), &CommandsController::cancelSendingFile,
-            {SERIALPORTS::serviceInfoDoneText()});
-}
-
-void CommandsController::openProgressBar_Slot_readSSPDStatistic()
-{
-    runWait(tr("Чтение статистики по порту WAN ЦАТС %1"), &CommandsController::cancelReadingSSPDStatistic);
-}
-
-void CommandsController::openProgressBar_Slot_readRegistrAbonents()
-{
-    runWait(tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1"), &CommandsController::cancelReadingRegAbonents);
+    runWait(LongKind::ServiceInfo, tr("Передача в ЦАТС %1 служебной информации "),
+            &CommandsController::cancelSendingFile);
 }
 
 void CommandsController::cancelSendingFile(const QString &msg)
@@ -58,83 +320,108 @@ void CommandsController::cancelSendingFile(const QString &msg)
     logCancel(msg);
 }
 
+// ---- WAN statistics ----
+
+void CommandsController::pushButton_readSSPDStatistic()
+{
+    if (!connectedStation())
+        return;
+    operatorLog(EventOpenStatistic, "Push button 'Read SSPD Statistic'", tr("Открытие окна 'Просмотр статистики по порту WAN'"));
+    auto *dialog = new readsspdstatistic(window);
+    sspdStatDialog = dialog;
+    sspdStatDialogOpen = true;
+    connect(dialog, &readsspdstatistic::sendReqquest, this, &CommandsController::sendReqStatisticSSPD);
+    connect(dialog, &readsspdstatistic::openProgressBar, this,
+            &CommandsController::openProgressBar_Slot_readSSPDStatistic);
+    connect(dialog, &readsspdstatistic::allReading, this, [this](const QString &msg) {
+        if (running.kind == LongKind::Statistic) {
+            running.kind = LongKind::None;
+            wait.finish(running.id, msg);
+        }
+    });
+    platform::seam().execDialog(*dialog);
+    dialog->disconnect(this);
+    sspdStatDialogOpen = false;
+    sspdStatDialog = nullptr;
+    delete dialog;
+}
+
+void CommandsController::sendReqStatisticSSPD(int msgCount)
+{
+    if (const ATC *station = connectedStation())
+        link.sendReqStatisticSSPD(station->getSlaveAdr(), station->getATCIDent(), msgCount);
+}
+
+void CommandsController::openProgressBar_Slot_readSSPDStatistic()
+{
+    runWait(LongKind::Statistic, tr("Чтение статистики по порту WAN ЦАТС %1"),
+            &CommandsController::cancelReadingSSPDStatistic);
+}
+
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
 {
     logCancel(msg);
 }
 
-void CommandsController::cancelReadingRegAbonents(const QString &msg)
+void CommandsController::slot_takeStatisticSSPD(const QByteArray &msg)
 {
-    logCancel(msg);
-    // Once the subscriber dialog exists, it is told here to stop asking for more.
+    if (sspdStatDialogOpen && sspdStatDialog)
+        sspdStatDialog->takeStatisticSSPD(msg);
 }
 
-// ---- to be filled by the commands ----
-
-void CommandsController::pushButton_2_clicked()
-{
-}
-
-void CommandsController::pushButton_readCRCfromDATS_clicked()
-{
-}
-
-void CommandsController::pushButton_readDATSStartTime_clicked()
-{
-}
-
-void CommandsController::pushButton_3_clicked()
-{
-}
-
-void CommandsController::pushButton_5_clicked()
-{
-}
-
-void CommandsController::pushButton_rebootDATS()
-{
-}
-
-void CommandsController::pushButton_sendserviceinform()
-{
-}
-
-void CommandsController::pushButton_readSSPDStatistic()
-{
-}
+// ---- SIP subscribers ----
 
 void CommandsController::pushButton_readRegistredAbonents_clicked()
 {
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    operatorLog(EventOpenAbonents, "Push button 'Read Register Abonents'",
+                tr("Открытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС %1'").arg(station->getId()));
+    auto *dialog = new readRegistredAbonents(window, station->getId());
+    regAbonentsDialog = dialog;
+    regAbonentsDialogOpen = true;
+    connect(dialog, &readRegistredAbonents::sendReqquest, this, &CommandsController::sendReqRegistrAbonents);
+    connect(dialog, &readRegistredAbonents::openProgressBar, this,
+            &CommandsController::openProgressBar_Slot_readRegistrAbonents);
+    connect(dialog, &readRegistredAbonents::allReading, this, [this](const QString &msg) {
+        if (running.kind == LongKind::Abonents) {
+            running.kind = LongKind::None;
+            wait.finish(running.id, msg);
+        }
+    });
+    connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
+        if (running.kind == LongKind::Abonents)
+            finishFailed(msg);
+    });
+    platform::seam().execDialog(*dialog);
+    dialog->disconnect(this);
+    regAbonentsDialogOpen = false;
+    regAbonentsDialog = nullptr;
+    delete dialog;
 }
 
-void CommandsController::sendMessageChangeDATSWorkMode(int)
+void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArray &abonentsMask)
 {
+    if (const ATC *station = connectedStation())
+        link.sendReqRegistrAbonents(station->getSlaveAdr(), station->getATCIDent(), abonentsType, abonentsMask);
 }
 
-void CommandsController::sendReqStatisticSSPD(int)
+void CommandsController::openProgressBar_Slot_readRegistrAbonents()
 {
+    runWait(LongKind::Abonents, tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1"),
+            &CommandsController::cancelReadingRegAbonents);
 }
 
-void CommandsController::sendReqRegistrAbonents(int, const QByteArray &)
+void CommandsController::cancelReadingRegAbonents(const QString &msg)
 {
+    logCancel(msg);
+    if (regAbonentsDialog)
+        regAbonentsDialog->cancelReading();
 }
 
-void CommandsController::sendFile_slot(const QByteArray &, int, int, int, int)
+void CommandsController::slot_takeInfoRegistrAbonents(const QByteArray &msg)
 {
-}
-
-void CommandsController::showATSCRC(const QByteArray &, const QByteArray &)
-{
-}
-
-void CommandsController::showDATSStartTime(const QDateTime &, const QByteArray &)
-{
-}
-
-void CommandsController::slot_takeStatisticSSPD(const QByteArray &)
-{
-}
-
-void CommandsController::slot_takeInfoRegistrAbonents(const QByteArray &)
-{
+    if (regAbonentsDialogOpen && regAbonentsDialog)
+        regAbonentsDialog->takeInfoRegistrAbonents(msg);
 }

@@ -7,9 +7,12 @@
 
 #include "platform/waitwindow.h"
 
+class ATC;
 class QWidget;
 class SERIALPORTS;
 class StationAccess;
+class readRegistredAbonents;
+class readsspdstatistic;
 
 // The station commands: status, checksums and start time, work mode, clock, reboot, service
 // information, WAN statistics and SIP subscribers. Their state and logic live here; the main
@@ -57,11 +60,32 @@ public:
     void slot_takeStatisticSSPD(const QByteArray &msg);
     void slot_takeInfoRegistrAbonents(const QByteArray &msg);
 
+    // The status request of a station (menu, status timer, continuation): a main-log entry,
+    // and the request when the station's connection is open.
+    void sendReqStatus(const QByteArray &ATCIDent, int partNumber, bool readCRC, bool readStartTime);
+
 private:
+    // The long command whose wait window was opened last.
+    enum class LongKind { None, ServiceInfo, Statistic, Abonents };
+    struct LongCommand {
+        LongKind kind = LongKind::None;
+        QByteArray station;                                 // ATCIDent of its station
+        platform::WaitWindow::OperationId id = 0;
+        QString stationError;                               // a service fragment the station refused
+    };
+
+    // The current station while its connection is open, else nullptr: commands need both.
+    ATC *connectedStation() const;
+    // Ends the long command's window in red with text (loss, exception, station error).
+    void finishFailed(const QString &text);
+    void onTakeAll(const QString &msg);
+    void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg, quint8 errorCode);
+    void onLost(const QByteArray &ATCIDent);
+
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's
-    // number, "Отмена" to cancel; runs modally. endNotices: link texts that end it.
-    void runWait(const QString &title, Cancel cancel, const QStringList &endNotices = QStringList());
+    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself.
+    void runWait(LongKind kind, const QString &title, Cancel cancel);
     // A cancel of a long command: the reason into the current station's log at level 4; the
     // requests already queued still go out.
     void logCancel(const QString &msg);
@@ -70,5 +94,10 @@ private:
     StationAccess &stations;
     platform::WaitWindow &wait;
     QWidget *window = nullptr;
-    platform::WaitWindow::OperationId waitOperation = 0;
+    LongCommand running;
+
+    readsspdstatistic *sspdStatDialog = nullptr;
+    bool sspdStatDialogOpen = false;
+    readRegistredAbonents *regAbonentsDialog = nullptr;
+    bool regAbonentsDialogOpen = false;
 };

@@ -126,13 +126,14 @@ void decodeLogInfo(const QByteArray &frame, StatusOutputs &out)
 void decodeATSCRC(const QByteArray &frame, StatusOutputs &out)
 {
     const int end = payloadEnd(frame);
-    if (end < 8 + checksumsSize) {
+    // A short answer still hands over what it holds: the window shows the blocks present.
+    const int present = qBound(0, end - 8, checksumsSize);
+    const QByteArray sums = frame.mid(8, present);
+    if (present < checksumsSize)
         out.append(console(loglevel::Error, QStringLiteral("Контрольная сумма ЦАТС неполная: %1 байт из %2")
-                                            .arg(qMax(0, end - 8)).arg(checksumsSize)));
-        return;
-    }
-    const QByteArray sums = frame.mid(8, checksumsSize);
-    out.append(console(loglevel::Info, QStringLiteral("Контрольная сумма ЦАТС: ") + QString::fromLatin1(sums.toHex())));
+                                            .arg(present).arg(checksumsSize)));
+    else
+        out.append(console(loglevel::Info, QStringLiteral("Контрольная сумма ЦАТС: ") + QString::fromLatin1(sums.toHex())));
     StatusOutput o;
     o.kind = StatusOutput::Checksums;
     o.bytes = sums;

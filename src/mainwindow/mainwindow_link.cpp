@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "commands/commandscontroller.h"
 #include "mainwindow/authoriz.h"
 
 #include "initServices/loglevel.h"
@@ -17,7 +18,6 @@
 namespace {
 
 // Event codes of the main log, with the texts they go with.
-constexpr int EventReadStatus = 133;   // "Чтение статуса ЦАТС %1"
 constexpr int EventNoAnswer = 224;     // "ЦАТС %1 не отвечает"
 constexpr int EventConnect = 134;      // "Подключение к ЦАТС %1 по адресу %2"
 constexpr int EventNoAddress = 124;    // "IP адрес не выбран"
@@ -54,16 +54,7 @@ void MAINWINDOW::slotCheckStatusAllDATS()
 
 void MAINWINDOW::sendReqStatus(QByteArray ATCIDent, int partNumber, bool readCRC, bool readStartTime)
 {
-    const int i = indexOfATC(ATCIDent);
-    if (i < 0)
-        return;
-    ATC *station = atcList.at(i);
-    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
-                        false);
-    if (!station->isConnected())
-        return;
-    serialPorts.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
-    writeMsgInATSLog(loglevel::Info, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
+    commands->sendReqStatus(ATCIDent, partNumber, readCRC, readStartTime);
 }
 
 void MAINWINDOW::TakeStatusMarker(quint8 lastMsg, QByteArray ATCID)

@@ -487,7 +487,11 @@ void tst_status::statusAnswers_data()
     QTest::newRow("checksums") << statusFrame(1, 1, 6, sums) << QStringList{"marker 1", "stat 1", ok,
         "console 5 Код данных: 'Контрольная сумма ЦАТС' (6)", "console 5 Контрольная сумма ЦАТС: " + sumsHex, "crc " + sumsHex};
     QTest::newRow("checksums cut") << statusFrame(1, 1, 6, sums.left(95)) << QStringList{"marker 1", "stat 1", ok,
-        "console 5 Код данных: 'Контрольная сумма ЦАТС' (6)", "console 3 Контрольная сумма ЦАТС неполная: 95 байт из 96"};
+        "console 5 Код данных: 'Контрольная сумма ЦАТС' (6)", "console 3 Контрольная сумма ЦАТС неполная: 95 байт из 96",
+        "crc " + sumsHex.left(190)};
+    QTest::newRow("checksums empty") << statusFrame(1, 1, 6) << QStringList{"marker 1", "stat 1", ok,
+        "console 5 Код данных: 'Контрольная сумма ЦАТС' (6)", "console 3 Контрольная сумма ЦАТС неполная: 0 байт из 96",
+        "crc "};
     QTest::newRow("start time") << statusFrame(1, 1, 7, QByteArray::fromHex("17030c080509")) << QStringList{"marker 1", "stat 1", ok,
         "console 5 Код данных: 'Дата и время начала работы ЦАТС' (7)",
         "console 5 Дата и время начала работы ЦАТС: 2023.03.12 08:05:09", "start 2023.03.12 08:05:09"};

@@ -4,8 +4,13 @@
 #include "ui_aboutwindow.h"
 #include "ui_addatcdialog.h"
 #include "ui_authoriz.h"
+#include "ui_changeworkmodedats.h"
 #include "ui_mainwindow.h"
 #include "ui_progressbar.h"
+#include "ui_readregistredabonents.h"
+#include "ui_readsspdstatistic.h"
+#include "ui_sendserviceinform.h"
+#include "ui_settimeindats.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -19,7 +24,9 @@
 
 namespace {
 
-const char *const forms[] = {"mainwindow", "authoriz", "addatcdialog", "aboutwindow", "progressbar"};
+const char *const forms[] = {"mainwindow", "authoriz", "addatcdialog", "aboutwindow", "progressbar",
+                            "changeworkmodedats", "settimeindats", "sendserviceinform",
+                            "readsspdstatistic", "readregistredabonents"};
 
 std::unique_ptr<QWidget> makeForm(const QString &form)
 {
@@ -44,6 +51,26 @@ std::unique_ptr<QWidget> makeForm(const QString &form)
         auto *w = new QDialog;
         host.reset(w);
         Ui::ProgressBar().setupUi(w);
+    } else if (form == "changeworkmodedats") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::ChangeWorkModeDATS().setupUi(w);
+    } else if (form == "settimeindats") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::SETTIMEINDATS().setupUi(w);
+    } else if (form == "sendserviceinform") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::SENDSERVICEINFORM().setupUi(w);
+    } else if (form == "readsspdstatistic") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::readsspdstatistic().setupUi(w);
+    } else if (form == "readregistredabonents") {
+        auto *w = new QDialog;
+        host.reset(w);
+        Ui::readRegistredAbonents().setupUi(w);
     }
     return host;
 }
@@ -71,6 +98,9 @@ QList<QPair<QString, QString>> runTimeTexts(const QString &form)
             texts << qMakePair(QString("label_6"), QString("%1 28 2026 23:59:59").arg(month));
         texts << qMakePair(QString("label_11"), QString("5, 6, 6, 6"))
               << qMakePair(QString("label_8"), QString("бн"));
+    } else if (form == "settimeindats") {
+        texts << qMakePair(QString("label_4"), QString("ВНИМАНИЕ:\nЕсли в настройках включена синхронизация по NTP,\n"
+                                                       "возможна дальнейшая перезагрузка ЦАТС!"));
     }
     return texts;
 }

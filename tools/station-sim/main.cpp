@@ -168,6 +168,7 @@ int main(int argc, char **argv)
         sim->setStationByte(quint8(s.stationByte));
         sim->setStationType(s.type);
         fillDemoLogs(sim->status);
+        simFillDemoCommands(sim->ordinary);
         for (const QString &user : parser.values(userOpt)) {
             const int colon = user.indexOf(QLatin1Char(':'));
             if (colon <= 0) {

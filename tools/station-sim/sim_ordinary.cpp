@@ -3,6 +3,8 @@
 #include "frame/bytereader.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QTextCodec>
 
 namespace {
 
@@ -187,6 +189,37 @@ char serviceFragment(SimOrdinaryState &s, int first, int marker, int last, int f
 
 } // namespace
 
+void simFillDemoCommands(SimOrdinaryState &s)
+{
+    s.wanRecords.clear();
+    for (int remote : {104, 105}) {
+        QByteArray r(42, '\0');
+        r[0] = char(remote >> 8);
+        r[1] = char(remote);
+        r[2] = char(remote == 104 ? 1 : 2);     // incoming, outgoing
+        r[3] = char(2);                         // conversation
+        r[7] = char(remote);                    // packets received
+        r[9] = char(50);                        // per second
+        r[33] = char(remote - 3);               // packets sent
+        r[35] = char(50);
+        s.wanRecords.append(r);
+    }
+    s.wanRecordsPerAnswer = 1;
+
+    QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251");
+    const QDateTime t = QDateTime::currentDateTimeUtc();
+    const QByteArray when = QByteArray()
+                                .append(char(t.date().year() - 2000)).append(char(t.date().month()))
+                                .append(char(t.date().day())).append(char(t.time().hour()))
+                                .append(char(t.time().minute())).append(char(t.time().second()));
+    const char *const names[] = {"Дежурный", "Абонент 202", "Абонент 203", "Иванов И.И."};
+    const quint8 states[] = {3, 3, 7, 2};
+    for (int i = 0; i < 4; ++i)
+        s.sipAbonents.insert(i * 9, SimSipAbonent{states[i], states[i] == 2 ? QByteArray(6, '\0') : when,
+                                                  cp1251 ? cp1251->fromUnicode(QString::fromUtf8(names[i]))
+                                                         : QByteArray(names[i])});
+}
+
 bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QByteArray> &answers,
                        bool &closeAfter)
 {
@@ -280,8 +313,14 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         r.counted();         // login digest
         r.byte();            // subscriber type
         const QByteArray mask = r.bytes(MaskSize);
-        if (r.ok())
+        if (!r.ok())
+            break;
+        if (s.sipRepeatFirstAnswer && !s.sipFirstAnswer.isEmpty()) {
+            answer = s.sipFirstAnswer;
+        } else {
             answer = sipAnswer(s, mask);
+            s.sipFirstAnswer = answer;
+        }
         break;
     }
     case 0x56: {             // delete a day's log

@@ -55,6 +55,10 @@ struct SimOrdinaryState
     // One answer covers at most sipSlotsPerAnswer of the requested slots.
     QMap<int, SimSipAbonent> sipAbonents;
     int sipSlotsPerAnswer = 16;
+    // A faulty station: every answer after the first repeats the first one (same slots, same
+    // records), whatever is asked.
+    bool sipRepeatFirstAnswer = false;
+    QByteArray sipFirstAnswer;                  // payload of the first answer (kept by the simulator)
 
     // Logs present per log name and day; days not yet read completely cannot be deleted.
     QMap<QString, QList<QDate>> logDays;
@@ -76,6 +80,10 @@ struct SimOrdinaryState
 // The station error bytes of a service information answer.
 constexpr char SimServiceChecksumError = '*';
 constexpr char SimServiceApplyError = '+';
+
+// Something to show in the demo run: two remote stations in the WAN statistics (one per
+// answer) and a few registered SIP subscribers with Cyrillic names.
+void simFillDemoCommands(SimOrdinaryState &state);
 
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers, and closeAfter is set

@@ -76,7 +76,7 @@ QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray 
     const int selector = byteOrZero(payload, 1);
     if (selector == 1) {
         QByteArray p = answerHead(state, true, 6);
-        p.append(fixedWidth(state.checksums, 96));
+        p.append(fixedWidth(state.checksums, 96).left(qMax(0, state.checksumsSent)));
         return simAnswerFrame(station, codeReadStatus, p);
     }
     if (selector == 2) {

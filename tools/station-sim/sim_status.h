@@ -70,6 +70,7 @@ struct SimStatusState
 
     // ---- checksums (data code 6) and start time (data code 7) ----
     QByteArray checksums = QByteArray(96, char(0xA5));
+    int checksumsSent = 96;         // fewer: a short answer that holds only the first bytes
     QByteArray startTime = QByteArray::fromHex("17030c080509");
 
     // ---- logs ----

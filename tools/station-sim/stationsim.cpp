@@ -294,8 +294,11 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     } else if (checkDigest && knownCode && !digestAccepted(request)) {
         ++badDigest;
         answers.append(exceptionAnswer(station, code, ErrorNoAccess));
-    } else if (!simAnswerOrdinary(ordinary, request, answers, closeAfter)
-               && !simAnswerStatus(status, request, answers)) {
+    } else if (simAnswerOrdinary(ordinary, request, answers, closeAfter)) {
+        // A mode the station took is what its later status answers report.
+        if (code == 0x48 && ordinary.workMode != status.currentMode)
+            status.currentMode = status.prescribedMode = ordinary.workMode;
+    } else if (!simAnswerStatus(status, request, answers)) {
         answers.append(defaultAnswer(station, code));
     }
 

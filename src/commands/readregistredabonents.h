@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include "commands/sipabonents.h"
+
+namespace Ui { class readRegistredAbonents; }
+
+// The registered SIP subscribers dialog: "Выполнить" asks for every slot of the chosen kind
+// and then for the slots still outstanding, until none is left; the subscribers are appended
+// to the text view.
+class readRegistredAbonents : public QDialog
+{
+    Q_OBJECT
+
+public:
+    readRegistredAbonents(QWidget *parent, QString stationId);
+    ~readRegistredAbonents() override;
+
+    // One answer (the whole frame, CRC included).
+    void takeInfoRegistrAbonents(QByteArray frame);
+    // The operator cancelled the wait: later answers of this reading are dropped.
+    void cancelReading() { reading.cancel(); }
+    bool moreToRead() const { return reading.isActive(); }
+
+    QString text() const;           // the view's plain text
+    QString html() const;
+
+signals:
+    void sendReqquest(int abonentsType, QByteArray abonentsMask);
+    void openProgressBar();
+    void allReading(QString msg);
+    // The reading stopped before every slot was answered; msg is the red text for the wait window.
+    void readingFailed(QString msg);
+
+private slots:
+    void on_pushButton_request_clicked();
+    void on_pushButton_close_clicked();
+
+private:
+    void log(int event, int level, const char *source, const QString &text);
+
+    Ui::readRegistredAbonents *ui;
+    QString stationId;
+    sipabonents::Reading reading;
+};

@@ -1,0 +1,160 @@
+#include "commands/sipabonents.h"
+
+#include <QDateTime>
+#include <QTextCodec>
+
+namespace sipabonents {
+
+namespace {
+
+constexpr int HeadSize = 4;
+constexpr int CrcSize = 2;
+constexpr int DateSize = 6;
+
+const char *const StateTexts[] = {"не определено",   "блокирован",      "отключен",
+                                  "зарегистрирован", "не используется", "не используется",
+                                  "инициализация вызова", "разговор",    "ошибка канала"};
+
+} // namespace
+
+QByteArray fxsMask()
+{
+    return QByteArray::fromHex("ffffffff000000");
+}
+
+QByteArray ipMask()
+{
+    return QByteArray::fromHex("ffffffffffffff");
+}
+
+QString abonentStateText(quint8 state)
+{
+    if (state < sizeof(StateTexts) / sizeof(StateTexts[0]))
+        return QString::fromUtf8(StateTexts[state]);
+    return QStringLiteral("состояние не определено!");
+}
+
+QString decodeRegDate(const QByteArray &six)
+{
+    if (six.size() < DateSize)
+        return QString();
+    if (quint8(six.at(0)) == 0)
+        return QStringLiteral("не определено");
+    QStringList parts;
+    for (int i = 0; i < DateSize; ++i)
+        parts << QString::number(quint8(six.at(i)));
+    const QString text = QStringLiteral("20") + parts.join(QLatin1Char(' '));
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy M d h m s"));
+    return t.isValid() ? t.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")) : QString();
+}
+
+QString decodeName(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    const QByteArray name = zero >= 0 ? bytes.left(zero) : bytes;
+    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    return codec ? codec->toUnicode(name) : QString::fromLatin1(name);
+}
+
+QStringList recordLines(const Record &record)
+{
+    return {QStringLiteral("<b>Имя SIP-абонента:</b> %1").arg(record.name.toHtmlEscaped()),
+            // The first letter is a Latin capital T, as the station's operators know the line.
+            QStringLiteral("Tекущее состояние SIP-абонента: %1").arg(abonentStateText(record.state)),
+            QStringLiteral("Дата и время последней регистрации: %1\n").arg(decodeRegDate(record.date))};
+}
+
+Reply parseReply(const QByteArray &frame)
+{
+    Reply r;
+    r.mask = QByteArray(MaskSize, '\0');
+    if (frame.size() < HeadSize)
+        return r;
+    const int length = (quint8(frame.at(2)) << 8) | quint8(frame.at(3));
+    const int end = qMin(HeadSize + length, frame.size() - CrcSize);
+    if (end < RecordsOffset)
+        return r;
+    r.hasMask = true;
+    r.mask = frame.mid(MaskOffset, MaskSize);
+    int at = RecordsOffset;
+    while (at < end) {
+        if (end - at < RecordHeadSize) {
+            r.truncated = true;
+            break;
+        }
+        const int n = quint8(frame.at(at + RecordHeadSize - 1));
+        if (end - at - RecordHeadSize < n) {
+            r.truncated = true;
+            break;
+        }
+        Record rec;
+        rec.state = quint8(frame.at(at));
+        rec.date = frame.mid(at + 1, DateSize);
+        rec.name = decodeName(frame.mid(at + RecordHeadSize, n));
+        r.records << rec;
+        at += RecordHeadSize + n;
+    }
+    return r;
+}
+
+bool clearReceived(QByteArray &outstanding, const QByteArray &received)
+{
+    bool cleared = false;
+    for (int i = 0; i < outstanding.size(); ++i) {
+        const quint8 got = i < received.size() ? quint8(received.at(i)) : 0;
+        const quint8 before = quint8(outstanding.at(i));
+        const quint8 after = before & quint8(~got);
+        cleared = cleared || after != before;
+        outstanding[i] = char(after);
+    }
+    return cleared;
+}
+
+bool isEmptyMask(const QByteArray &mask)
+{
+    for (char c : mask)
+        if (c != '\0')
+            return false;
+    return true;
+}
+
+QByteArray Reading::start(bool fxs)
+{
+    active = true;
+    info = false;
+    type = fxs ? FxsType : IpType;
+    mask = fxs ? fxsMask() : ipMask();
+    return mask;
+}
+
+QString Reading::kindName() const
+{
+    return type == FxsType ? QStringLiteral("FXS") : QStringLiteral("IP (внешних)");
+}
+
+Reading::Step Reading::takeReply(const QByteArray &frame)
+{
+    Step s;
+    if (!active)
+        return s;
+    const Reply r = parseReply(frame);
+    const bool cleared = clearReceived(mask, r.mask);
+    for (const Record &rec : r.records)
+        s.lines << recordLines(rec);
+    info = info || !r.records.isEmpty();
+    s.truncated = r.truncated;
+    if (isEmptyMask(mask)) {
+        s.outcome = Outcome::Finished;
+        active = false;
+    } else if (!cleared) {
+        // A reply that answers nothing still outstanding would be asked again for ever.
+        s.outcome = Outcome::Incomplete;
+        active = false;
+    } else {
+        s.outcome = Outcome::Next;
+        s.nextMask = mask;
+    }
+    return s;
+}
+
+} // namespace sipabonents

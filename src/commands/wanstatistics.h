@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The WAN port statistics answer (function 0x4B) and the reading of it part by part.
+// Pure: bytes in, texts and the next request out.
+namespace wanstatistics {
+
+constexpr int RecordSize = 42;
+constexpr int RecordsOffset = 8;        // frame offset of the first record
+constexpr int LastPartOffset = 7;       // frame offset of the last-part flag
+
+// The lines of one record, in the order shown: remote station, direction and state (only
+// for their known values), then the twelve counters. A record shorter than 42 bytes gives none.
+QStringList recordLines(const QByteArray &record);
+
+struct Reply {
+    bool hasLastFlag = false;       // the payload reaches the last-part flag
+    bool last = false;
+    QList<QByteArray> records;      // whole records inside the payload (never the CRC)
+};
+// frame: the whole answer as received, CRC included.
+Reply parseReply(const QByteArray &frame);
+
+// One reading: "Выполнить" starts it at part 0; every non-final part asks for the next one.
+class Reading
+{
+public:
+    enum class Outcome { Next, Finished, NoData };
+    struct Step {
+        QStringList lines;          // to append, in order (the closing line not included)
+        Outcome outcome = Outcome::Next;
+        int nextCount = 0;          // the part to ask for when outcome is Next
+    };
+
+    // Starts a reading; returns the part counter of its first request (0).
+    int start();
+    Step takeReply(const QByteArray &frame, const QDateTime &now);
+    int msgCount() const { return count; }
+
+private:
+    int count = 0;
+};
+
+} // namespace wanstatistics

@@ -1,0 +1,442 @@
+// The long station commands end to end: WAN statistics, SIP subscribers and the service
+// information transfer, the real MAINWINDOW against the simulated station over TCP.
+
+#include "commands_e2e_fixture.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextCodec>
+#include <QTextEdit>
+
+using namespace commandse2e;
+
+namespace {
+
+QByteArray cp1251(const QString &s)
+{
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(s);
+}
+
+QByteArray payloadOf(const QByteArray &frameWithCrc)
+{
+    return frameWithCrc.mid(4, frameWithCrc.size() - 6);
+}
+
+QString viewText(QDialog &d)
+{
+    return d.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+}
+
+QByteArray wanRecord(int remote)
+{
+    QByteArray r(42, '\0');
+    r[0] = char(remote >> 8);
+    r[1] = char(remote);
+    r[2] = char(1);
+    r[3] = char(2);
+    return r;
+}
+
+// A service information file of `size` bytes with its MD5 trailer (spoilt when asked).
+QByteArray serviceFile(int size, bool sound = true)
+{
+    QByteArray body;
+    for (int i = 0; body.size() < size - 32; ++i)
+        body.append(char(i * 13 + i / 7));
+    QByteArray trailer = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    if (!sound)
+        trailer[0] = trailer.at(0) == 'a' ? 'b' : 'a';
+    return body + trailer;
+}
+
+QString writeFile(MwFixture &f, const QString &name, const QByteArray &content)
+{
+    QFile file(f.path(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return file.fileName();
+}
+
+} // namespace
+
+class tst_longcommands_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wanStatisticsTwoParts();
+    void wanStatisticsRefused();
+    void wanStatisticsCancelled();
+    void sipSubscribersTwoRounds();
+    void sipNothingRegistered();
+    void sipRepeatedAnswerEndsInRed();
+    void serviceFileArrivesWhole();
+    void serviceBadTrailerSendsNothing();
+    void serviceSilentStationEndsInRed();
+    void serviceStationRefusalEndsInRed();
+    void serviceExceptionEndsInRed();
+    void cancelledTransferLeavesNextWindowAlone();
+};
+
+void tst_longcommands_e2e::wanStatisticsTwoParts()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201), wanRecord(202), wanRecord(203)};
+    sim.ordinary.wanRecordsPerAnswer = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    QVERIFY(MainWindowPeer::action(w, "action_7")->isVisible());
+
+    QString first, second, text, again;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_request")->click();
+        again = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &first);
+    answerWaitWindow(f, &second);
+    trigger(w, "action_7");
+    QCOMPARE(f.seam.pendingDialogAnswers(), 0);
+
+    QCOMPARE(first, QString("Чтение статистики по порту WAN завершено"));
+    QCOMPARE(second, first);
+    QCOMPARE(text.count("Время запроса:"), 2);
+    for (int remote : {201, 202, 203})
+        QVERIFY2(text.contains(QString(" Номер удаленной АТС %1").arg(remote)), qPrintable(text));
+    QVERIFY(text.trimmed().endsWith("Чтение закончено"));
+    QVERIFY(again.startsWith(text));
+    QCOMPARE(again.count("Номер удаленной АТС"), 6);
+
+    // The part counter: 0 (first request), then 1, for each reading.
+    QList<QByteArray> heads;
+    for (const QByteArray &req : sim.receivedWithCode(0x4B))
+        heads << payloadOf(req).left(2).toHex();
+    QCOMPARE(heads, (QList<QByteArray>{"0100", "0001", "0100", "0001"}));
+    const QStringList rows = f.operatorLogRows();
+    QCOMPARE(rows.filter("Запрос статистики по порту WAN").size(), 2);
+}
+
+void tst_longcommands_e2e::wanStatisticsRefused()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201)};
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        sim.setFailure(StationSim::Failure::Exception, 2, 1);
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_7");
+    // The exception answer ends the window with its error instead of leaving it busy.
+    QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
+}
+
+void tst_longcommands_e2e::wanStatisticsCancelled()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201)};
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    sim.setFailure(StationSim::Failure::Delay, 300);
+    QString text;
+    bool shown = false;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        // The answer still comes and is shown while the dialog is open.
+        shown = QTest::qWaitFor([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerDialog([](QDialog &wait) {
+        button(wait, "pushButton")->click();        // "Отмена" while the reading is busy
+        return 0;
+    });
+    trigger(w, "action_7");
+    QVERIFY(shown);
+    QVERIFY2(text.contains(" Номер удаленной АТС 201"), qPrintable(text));
+    QCOMPARE(f.stationLogText("101").count("Оператор прервал операцию"), 1);
+}
+
+void tst_longcommands_e2e::sipSubscribersTwoRounds()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.sipSlotsPerAnswer = 16;
+    sim.ordinary.sipAbonents.insert(0, SimSipAbonent{3, QByteArray::fromHex("170102030405"), cp1251("Иванов")});
+    sim.ordinary.sipAbonents.insert(20, SimSipAbonent{7, QByteArray::fromHex("000000000000"), cp1251("Петров")});
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
+
+    QString line, text;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    trigger(w, "action_17");
+
+    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    const QList<QByteArray> requests = sim.receivedWithCode(0x54);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(payloadOf(requests[0]).right(8).toHex(), QByteArray("01ffffffff000000"));
+    QCOMPARE(payloadOf(requests[1]).right(8).toHex(), QByteArray("010000ffff000000"));
+    QVERIFY2(text.contains("Имя SIP-абонента: Иванов"), qPrintable(text));
+    QVERIFY(text.contains("Имя SIP-абонента: Петров"));
+    QVERIFY(text.contains("Дата и время последней регистрации: 2023.01.02 03:04:05"));
+    QVERIFY(text.contains("Дата и время последней регистрации: не определено"));
+    QVERIFY(text.contains("Tекущее состояние SIP-абонента: разговор"));
+    QVERIFY(!f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
+}
+
+void tst_longcommands_e2e::sipNothingRegistered()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    sim.ordinary.sipSlotsPerAnswer = 56;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
+    QString line, text;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QRadioButton *>("radioButton_5")->click();
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    trigger(w, "action_17");
+    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    QCOMPARE(payloadOf(sim.receivedWithCode(0x54).first()).right(8).toHex(), QByteArray("05ffffffffffffff"));
+    QVERIFY2(text.contains("Информация отсутствует"), qPrintable(text));
+    QVERIFY(!f.operatorLogRows().filter("Информация отсутствует").isEmpty());
+}
+
+void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.sipSlotsPerAnswer = 16;
+    sim.ordinary.sipRepeatFirstAnswer = true;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    trigger(w, "action_17");
+    QCOMPARE(sim.receivedWithCode(0x54).size(), 2);
+    QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
+    QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
+}
+
+void tst_longcommands_e2e::serviceFileArrivesWhole()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QByteArray file = serviceFile(30001);
+    const QString path = writeFile(f, "pao_main.bin", file);
+
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QRadioButton *>("radioButton_PAO")->click();
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerBox("Да");           // start the transfer
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("Да");           // close the dialog
+    trigger(w, "action_15");
+
+    QCOMPARE(line, QString("Отправка служебной информации в ЦАТС завершена"));
+    QCOMPARE(sim.receivedWithCode(0x58).size(), 3);
+    QCOMPARE(sim.ordinary.serviceFiles.size(), 1);
+    QVERIFY(sim.ordinary.serviceFiles.first() == file);
+    QCOMPARE(sim.ordinary.serviceFileCodes, QList<int>{2});
+}
+
+void tst_longcommands_e2e::serviceBadTrailerSendsNothing()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "pss_bad.bin", serviceFile(5000, false));
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("OK");
+    trigger(w, "action_15");
+    QCOMPARE(f.seam.boxes.size(), 1);
+    QCOMPARE(f.seam.boxes[0].text, QString("Контрольная сумма файла с прошивкой не совпала"));
+    QVERIFY(flushed(sim));
+    QCOMPARE(sim.receivedWithCode(0x58).size(), 0);
+}
+
+void tst_longcommands_e2e::serviceSilentStationEndsInRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "pss_silent.bin", serviceFile(20000));
+    // The first fragment is answered, the second never: the station counts as lost.
+    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
+
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    answerWaitWindow(f, &line);
+    trigger(w, "action_15");
+    QVERIFY2(line.contains("color=red") && line.contains("нет связи"), qPrintable(line));
+    QVERIFY(!line.contains("завершена"));
+    QVERIFY(sim.ordinary.serviceFiles.isEmpty());
+    QCOMPARE(sim.receivedWithCode(0x58).size() >= 2, true);
+}
+
+void tst_longcommands_e2e::serviceExceptionEndsInRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "pss_busy.bin", serviceFile(40000));
+    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Exception, 4);
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_15");
+    QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
+    QVERIFY(!line.contains("завершена"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+    // The rest of the file was dropped with the station's queue.
+    QVERIFY(flushed(sim));
+    QCOMPARE(sim.receivedWithCode(0x58).size(), 2);
+}
+
+void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    sim.ordinary.serviceApplyFails = true;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "b2b.bin", serviceFile(100));
+    QString line;
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QRadioButton *>("radioButton_B2B")->click();
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_15");
+    QVERIFY2(line.contains("color=red") && line.contains("Ошибка применения служебных данных"), qPrintable(line));
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+}
+
+void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    sim.ordinary.sipSlotsPerAnswer = 56;
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    QSignalSpy ends(&MainWindowPeer::serialPorts(w), &SERIALPORTS::takeAll);
+    const QString path = writeFile(f, "pss_slow.bin", serviceFile(40000));
+    sim.setFailure(StationSim::Failure::Delay, 150);
+
+    // The transfer's window is cancelled at once; its fragments still go out.
+    f.seam.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+    f.seam.answerBox("Да");
+    f.seam.answerDialog([](QDialog &wait) {
+        button(wait, "pushButton")->click();        // "Отмена"
+        return 0;
+    });
+    trigger(w, "action_15");
+    QCOMPARE(ends.count(), 0);
+
+    // The SIP reading opened next sees the transfer end while its window is up.
+    QString line;
+    bool ended = false;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerDialog([&](QDialog &wait) {
+        ended = QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
+        line = firstLine(wait);
+        button(wait, "pushButton_2")->click();
+        return 1;
+    });
+    trigger(w, "action_17");
+    QVERIFY(ended);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.ordinary.serviceFiles.size(), 1, waitMs);
+}
+
+QTEST_MAIN(tst_longcommands_e2e)
+#include "tst_longcommands_e2e.moc"
