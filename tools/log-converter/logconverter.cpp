@@ -93,7 +93,12 @@ QByteArray htmlPage(const LogRecords &records, const Options &options)
     page += logrecord::tableOpening();
     QByteArray out = page.toUtf8();
     for (int i = 0; i < records.texts.size(); ++i) {
-        out += logrecord::recordRow(records.texts.at(i), records.checksums.at(i)).toUtf8();
+        // One record, one line: the traffic-load report reads the page line by line, and a line
+        // break in a station's text would cut an event from its date and code. A browser shows
+        // a line break in a cell as a blank, so the row reads as the plain read's.
+        QString row = logrecord::recordRow(records.texts.at(i), records.checksums.at(i));
+        row.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out += row.toUtf8();
         out += '\n';
     }
     out += "</table>\n</body>\n</html>\n";

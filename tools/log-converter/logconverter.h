@@ -7,8 +7,9 @@
 // The log converter (installed as "Trelin.exe"): reads a station log file as the station sends
 // it (records of [R][R - 2 bytes of KOI8-R "date|id|level|text"][2 hex digits of the byte
 // sum]), checks it (mode 4) or writes it as an HTML page (mode 1) whose rows are exactly the
-// rows of a plain log read. A file with a wrong checksum or a cut record is refused in both
-// modes and nothing is written.
+// rows of a plain log read, one record a line (a line break in a record's text is written as a
+// blank), so that a converted connection log is input of the traffic-load report. A file with
+// a wrong checksum or a cut record is refused in both modes and nothing is written.
 //
 // Usage: Trelin.exe <log path> <html path> <mode 4|1> <code 1..4> <day ddMMyyyy> [time zone]
 // Exit codes (ExitCode below): 0 done, 1 usage, 2 the .log cannot be read, 3 a checksum does
