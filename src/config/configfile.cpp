@@ -29,6 +29,16 @@ QTextCodec *fileCodec()
     return codec;
 }
 
+// ASCII always fits; only other text goes to the codec (a converter per call is slow).
+bool fitsCodec(QTextCodec *codec, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return codec->canEncode(text);
+    }
+    return true;
+}
+
 bool isSpace(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
 // One XML reference starting at text[at] ('&'); appends its character and returns the length
@@ -218,8 +228,8 @@ int firstUnencodableEntry(const ConfigParamTable &table)
     QTextCodec *codec = fileCodec();
     for (int i = 0; i < table.count(); ++i) {
         const ConfigParam p = table.at(i);
-        if (!codec->canEncode(valueText(p)) || !codec->canEncode(p.paramName)
-            || !codec->canEncode(p.componentName))
+        if (!fitsCodec(codec, valueText(p)) || !fitsCodec(codec, p.paramName)
+            || !fitsCodec(codec, p.componentName))
             return i;
     }
     return -1;
