@@ -1,4 +1,4 @@
-#include "configchecks.h"
+#include "config/configchecks.h"
 
 #include <QCoreApplication>
 

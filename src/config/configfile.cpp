@@ -1,7 +1,7 @@
-#include "configfile.h"
+#include "config/configfile.h"
 
-#include "configformats.h"
-#include "link/crc16.h"
+#include "config/configformats.h"
+#include "frame/crc16.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "configformats.h"
+#include "config/configformats.h"
 
 namespace configformats {
 

@@ -1,4 +1,4 @@
-#include "configpacking.h"
+#include "config/configpacking.h"
 
 #include <QPair>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configparamtable.h"
+#include "config/configparamtable.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "uacrecord.h"
+#include "config/uacrecord.h"
 
-#include "configformats.h"
+#include "config/configformats.h"
 
 #include <QCoreApplication>
 
