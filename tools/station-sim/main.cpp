@@ -128,6 +128,7 @@ int main(int argc, char **argv)
         auto sim = std::make_unique<StationSim>();
         sim->setStationByte(quint8(s.stationByte));
         sim->setStationType(s.type);
+        sim->ordinary.config = simDefaultConfig(s.type);
         for (const QString &user : parser.values(userOpt)) {
             const int colon = user.indexOf(QLatin1Char(':'));
             if (colon <= 0) {
