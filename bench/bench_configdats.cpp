@@ -1,0 +1,62 @@
+// The configuration window's cost to the operator: opening a type-106 window (form, defaults and
+// every table: about 5,000 items and 1,080 cell combo boxes) and a reset to defaults of an open,
+// shown window. Runs on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include "config/configdats.h"
+#include "initServices/settingsservice.h"
+#include "platform/programinfo.h"
+#include "stations/atc.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+ATC *station106()
+{
+    static ATC station;
+    station.setId(QStringLiteral("106"));
+    station.setIP(QStringLiteral("10.0.0.6"));
+    station.setType(106);
+    return &station;
+}
+
+void BM_OpenType106(benchmark::State &state)
+{
+    for (auto _ : state) {
+        CONFIGDATS window(nullptr, true, true, station106());
+        benchmark::DoNotOptimize(window.portBlockedFlags.size());
+    }
+}
+BENCHMARK(BM_OpenType106)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ResetType106(benchmark::State &state)
+{
+    CONFIGDATS window(nullptr, true, false, station106());
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.setDefaults();
+        QApplication::processEvents();        // the repaint the reset causes
+    }
+}
+BENCHMARK(BM_ResetType106)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    platform::overrideProgramFolder(dir.path());
+    QDir().mkpath(QStringLiteral("cfg"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,222 @@
+// Every text of the configuration window fits its widget in the program font (Tahoma metrics at
+// 8 pt, the Plastique style), for the two layouts an operator sees most; with CONFIG_SHOTS set to a
+// folder, the pages are also saved there as pictures.
+#include "configwindow_fixture.h"
+
+#include "config/remapingtable.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QStyleOption>
+#include <QtTest>
+
+using namespace configtest;
+
+namespace {
+
+// The bundled font when the resources hold it, else the system's copy of the same metrics.
+QString programFontFile()
+{
+    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../src/resources/");
+    for (const QString &path : {resources + QStringLiteral("tahoma.ttf"), QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                resources + QStringLiteral("DejaVuSans.ttf")})
+        if (QFileInfo::exists(path))
+            return path;
+    return QString();
+}
+
+// Width the widget leaves for one line of its text, or -1 when it shows no plain text.
+int textRoom(QWidget *w)
+{
+    QStyle *style = w->style();
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->wordWrap() || label->textFormat() == Qt::RichText)
+            return -1;
+        int indent = label->indent();
+        if (indent < 0)
+            indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        return label->contentsRect().width() - 2 * label->margin() - indent;
+    }
+    if (auto *box = qobject_cast<QCheckBox *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).width();
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(radio);
+        opt.text = radio->text();
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        int room = button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                   - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        if (!button->icon().isNull())
+            room -= button->iconSize().width() + 4;
+        return room;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        // The item text is drawn one pixel in from each side of the edit field.
+        return style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+    }
+    if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.lineWidth = 1;
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.textAlignment = group->alignment();
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        return group->width() - 2 * qMax(0, label.left());
+    }
+    return -1;
+}
+
+QStringList shownTexts(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->pixmap(Qt::ReturnByValue).isNull() ? QStringList(label->text()) : QStringList();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return QStringList(button->text());
+    if (auto *group = qobject_cast<QGroupBox *>(w))
+        return QStringList(group->title());
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    return {};
+}
+
+// "name: «text» needs N px, has M" for a text that does not fit.
+QString misfit(QWidget *w, const QString &shown)
+{
+    QString text = shown;
+    if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w))
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (text.isEmpty() || Qt::mightBeRichText(text))
+        return {};
+    const int room = textRoom(w);
+    if (room < 0)
+        return {};
+    // A text with line breaks of its own must fit line by line.
+    const QFontMetrics metrics(w->font());
+    int need = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        need = qMax(need, metrics.horizontalAdvance(line));
+    if (need <= room)
+        return {};
+    return QStringLiteral("%1: «%2» needs %3 px, has %4").arg(w->objectName(), text).arg(need).arg(room);
+}
+
+} // namespace
+
+class TstConfigFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { folder = std::make_unique<WorkFolder>(); }
+    void cleanup() { folder.reset(); }
+    void textsFit_data();
+    void textsFit();
+
+private:
+    std::unique_ptr<WorkFolder> folder;
+};
+
+void TstConfigFit::initTestCase()
+{
+    const QString file = programFontFile();
+    QVERIFY(!file.isEmpty());
+    const int id = QFontDatabase::addApplicationFont(file);
+    QVERIFY(id != -1);
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 8));
+    QStyle *style = QStyleFactory::create(QStringLiteral("Plastique"));
+    if (!style)
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QVERIFY(style);
+    QApplication::setStyle(style);
+}
+
+void TstConfigFit::textsFit_data()
+{
+    QTest::addColumn<int>("type");
+    for (int type : {102, 103, 104, 105, 106})
+        QTest::newRow(qPrintable(QString::number(type))) << type;
+}
+
+void TstConfigFit::textsFit()
+{
+    QFETCH(int, type);
+    Window w(type);
+    w->show();
+    QStringList misfits;
+    QApplication::processEvents();
+    for (int page = w.ui->tabWidget->count() - 1; page >= 0; --page) {
+        w.ui->tabWidget->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget *widget : w->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            for (const QString &text : shownTexts(widget)) {
+                const QString miss = misfit(widget, text);
+                if (!miss.isEmpty() && !misfits.contains(miss))
+                    misfits << miss;
+            }
+        }
+    }
+    // Every main tab title shows in the opening width, none behind scroll arrows.
+    const QTabBar *tabs = w.ui->tabWidget->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(tabs);
+    const QRect last = tabs->tabRect(tabs->count() - 1);
+    QVERIFY2(last.right() < tabs->width() && tabs->tabRect(0).left() >= 0,
+             qPrintable(QStringLiteral("tabs end at %1 in %2").arg(last.right()).arg(tabs->width())));
+
+    const QString shots = qEnvironmentVariable("CONFIG_SHOTS");
+    if (!shots.isEmpty()) {
+        for (int page = 0; page < w.ui->tabWidget->count(); ++page) {
+            w.ui->tabWidget->setCurrentIndex(page);
+            for (int sub = 0; sub < 3; ++sub) {
+                QTabWidget *inner = w.ui->tabWidget->currentWidget() == w.ui->tab ? w.ui->tabWidget_2
+                                    : w.ui->tabWidget->currentWidget() == w.ui->tab_2 ? w.ui->tabWidget_4 : nullptr;
+                if (!inner && sub > 0)
+                    break;
+                if (inner) {
+                    if (sub >= inner->count())
+                        break;
+                    inner->setCurrentIndex(sub);
+                }
+                QApplication::processEvents();
+                w->grab().save(QStringLiteral("%1/config-%2-tab%3%4.png").arg(shots).arg(type).arg(page)
+                                   .arg(inner ? QStringLiteral("-%1").arg(sub) : QString()));
+            }
+        }
+        w.ui->pushButton_help->click();
+        QApplication::processEvents();
+        w->remapTable()->grab().save(QStringLiteral("%1/remap-%2.png").arg(shots).arg(type));
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TstConfigFit)
+#include "tst_configfit.moc"
