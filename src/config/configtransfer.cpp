@@ -1,17 +1,20 @@
 #include "config/configtransfer.h"
 
+#include "config/configdats.h"
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "link/serialports.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
+#include "platform/seam.h"
 
 namespace {
 
 constexpr int LevelWarning = 4;
 constexpr int LevelOrdinary = 5;
 constexpr int EventConfigSent = 323;
+constexpr int EventConfigOpened = 140;
 
 } // namespace
 
@@ -23,6 +26,8 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
     , wait(waitWindow)
     , window(parentWindow)
 {
+    connect(&link, &SERIALPORTS::takeAll, this, &ConfigTransfer::onTakeAll);
+    connect(&link, &SERIALPORTS::lostConnection, this, &ConfigTransfer::onLostConnection);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -49,6 +54,8 @@ platform::WaitWindow::OperationId ConfigTransfer::runWait(const QString &title, 
 
 void ConfigTransfer::openProgressBar_Slot()
 {
+    const ATC *station = stations.currentStation();
+    readStation = station ? station->getATCIDent() : QByteArray();
     readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadingSettings,
                             SERIALPORTS::configReadDoneText());
     wait.exec(readOperation);
@@ -56,9 +63,47 @@ void ConfigTransfer::openProgressBar_Slot()
 
 void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
 {
-    writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::cancelSendingCfg,
+    const ATC *station = stations.currentStation();
+    writeStation = station ? station->getATCIDent() : QByteArray();
+    writeEnd = int(CONFIGDATS::WriteEnd::None);
+    writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::operatorCancelledWrite,
                              SERIALPORTS::configWriteDoneText());
     wait.exec(writeOperation);
+    // The window learns how its write ended before this returns to it.
+    if (dialog)
+        dialog->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
+    writeStation.clear();
+}
+
+void ConfigTransfer::endWrite(int end)
+{
+    if (!writeStation.isEmpty() && writeEnd == int(CONFIGDATS::WriteEnd::None))
+        writeEnd = end;
+}
+
+void ConfigTransfer::operatorCancelledWrite(const QString &msg)
+{
+    endWrite(int(CONFIGDATS::WriteEnd::Cancelled));
+    cancelSendingCfg(msg);
+}
+
+void ConfigTransfer::onTakeAll(const QString &msg)
+{
+    if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation)
+        endWrite(int(CONFIGDATS::WriteEnd::Completed));
+}
+
+// A station that stops answering ends its transfer: the link has dropped its requests, so no
+// end notice would come.
+void ConfigTransfer::onLostConnection(const QByteArray &ATCIDent)
+{
+    const QString reason = tr("Связь с ЦАТС потеряна");
+    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation) {
+        endWrite(int(CONFIGDATS::WriteEnd::StationLost));
+        cancelSendingCfg(reason);
+    }
+    if (ATCIDent == readStation && readOperation && wait.current() == readOperation)
+        cancelReadingSettings(reason);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine,
@@ -86,6 +131,8 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
 
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
+    // Reached directly from the link's exception answer; the other ends were recorded first.
+    endWrite(int(CONFIGDATS::WriteEnd::Exception));
     cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, LevelOrdinary);
 }
 
@@ -132,36 +179,98 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
     wait.finish(writeOperation, done);
 }
 
-// ---- to be filled by the configuration ----
+// ---- the configuration window and its relays ----
 
 void ConfigTransfer::pushButton_clicked()
 {
+    ATC *station = stations.currentStation();
+    if (!station || dialog)
+        return;
+    Singleton<MainLog>::instance()->logWrite(EventConfigOpened, LevelOrdinary, QStringLiteral("Push button 'Config DATS'"),
+                                             tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
+    const QByteArray ident = station->getATCIDent();
+    const QString host = station->getIP();
+    const QString port = station->getPort();
+    CONFIGDATS window_(window, writeAllowed, readAllowed, station);
+    dialog = &window_;
+    dialogStation = ident;
+    connect(&window_, &CONFIGDATS::sendParamByteArray, this, &ConfigTransfer::sendParamByteArray);
+    connect(&window_, &CONFIGDATS::sendParamByteArrayFast, this, &ConfigTransfer::sendParamByteArrayFast);
+    connect(&window_, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, this, &ConfigTransfer::insertAllSetInfo);
+    connect(&window_, &CONFIGDATS::sendReqConfigDATS, this, &ConfigTransfer::sendReqqConfigDATS);
+    connect(&window_, &CONFIGDATS::openProgressBar, this, &ConfigTransfer::openProgressBar_Slot);
+    connect(&window_, &CONFIGDATS::getConfigReadedFromDATS, this, &ConfigTransfer::getConfigReadedFromDATS_slot);
+    connect(&window_, &CONFIGDATS::openProgressBar_sendCfg, this, &ConfigTransfer::openProgressBar_Slot_sendConfigDATS);
+    const int result = platform::seam().execDialog(window_);
+    window_.disconnect(this);
+    dialog = nullptr;
+    dialogStation.clear();
+    // A window that did not end accepted (the restart after a network change) leaves the
+    // station disconnected; the station is looked up anew, it may have been deleted meanwhile.
+    if (result != QDialog::Accepted && stations.stationByIdent(ident))
+        link.disconnectFromDATS(host, port, ident);
 }
 
 void ConfigTransfer::sendReqqConfigDATS()
 {
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    link.clearReadConfigLists();
+    station->setReadSettingsCancelled(false);
+    link.sendReqReadAllConfig(station->getSlaveAdr(), station->getATCIDent());
 }
 
 void ConfigTransfer::getConfigReadedFromDATS_slot()
 {
+    if (operationCancelled) {
+        operationCancelled = false;
+        link.clearReadConfigLists();
+        return;
+    }
+    if (dialog) {
+        dialog->receivedComponents = link.readConfigComponentNames();
+        dialog->receivedNames = link.readConfigParamNames();
+        dialog->receivedValues = link.readConfigParamValues();
+    }
+    link.clearReadConfigLists();
 }
 
-void ConfigTransfer::insertAllSetInfo(int, int)
+void ConfigTransfer::insertAllSetInfo(int configIndex, int signCurConfig)
 {
+    if (const ATC *station = stations.currentStation())
+        readInfo[station->getATCIDent()] = ReadInfo{configIndex, signCurConfig};
 }
 
-void ConfigTransfer::insertSetInfo(int, int, const QString &)
+void ConfigTransfer::insertSetInfo(int configIndex, int signCurConfig, const QString &)
 {
+    insertAllSetInfo(configIndex, signCurConfig);
 }
 
-void ConfigTransfer::TakeAllSettStatusMarker(quint8)
+void ConfigTransfer::TakeAllSettStatusMarker(quint8 signFirstReq)
 {
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    if (signFirstReq == 1)
+        station->setSettingsReqSeq(0);
+    if (station->isReadSettingsCancelled())
+        return;
+    const ReadInfo info = readInfo.value(station->getATCIDent());
+    link.sendReqReadConfigNext(station->getSlaveAdr(), station->getATCIDent(), station->nextSettingsReqSeq(),
+                               info.configIndex, info.signCurConfig);
 }
 
-void ConfigTransfer::sendParamByteArray(const QString &, const QString &, const QByteArray &, int)
+void ConfigTransfer::sendParamByteArray(const QString &curComponentName, const QString &curParamName,
+                                        const QByteArray &curParamValue, int serviceBlock)
 {
+    if (const ATC *station = stations.currentStation())
+        link.sendReqSetParam(station->getSlaveAdr(), station->getATCIDent(), curComponentName, curParamName,
+                             curParamValue, serviceBlock);
 }
 
-void ConfigTransfer::sendParamByteArrayFast(int, const QByteArray &)
+void ConfigTransfer::sendParamByteArrayFast(int firstMsgSign, const QByteArray &curParamValue)
 {
+    if (const ATC *station = stations.currentStation())
+        link.sendReqSetParamFast(station->getSlaveAdr(), station->getATCIDent(), firstMsgSign, curParamValue);
 }

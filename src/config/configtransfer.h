@@ -8,6 +8,7 @@
 
 #include "platform/waitwindow.h"
 
+class CONFIGDATS;
 class QWidget;
 class SERIALPORTS;
 class StationAccess;
@@ -58,12 +59,22 @@ public:
     void cancelReadingSettings(const QString &msg);
     void cancelSendingCfg(const QString &msg);
 
+    // The configuration window open now (nullptr when none).
+    CONFIGDATS *configDialog() const { return dialog; }
+
 signals:
     // The main window's status line has served its turn (a configuration write ended).
     void statusLineCleared();
 
 private:
     using Cancel = void (ConfigTransfer::*)(const QString &);
+    // The operator's cancel of a write (the link's exception answer comes to cancelSendingCfg).
+    void operatorCancelledWrite(const QString &msg);
+    // The link's notices that end a transfer by themselves.
+    void onTakeAll(const QString &msg);
+    void onLostConnection(const QByteArray &ATCIDent);
+    // How the write ended, kept until its wait window closes; the first end counts.
+    void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
     // The red line of a cancel, the queue emptied, the reason into the station's log.
     void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
@@ -81,4 +92,13 @@ private:
     // and the largest count seen: the base of the percentage (never reset).
     QHash<QByteArray, QList<QByteArray>> pendingFrames;
     int pendingMsgTotal = 0;
+
+    CONFIGDATS *dialog = nullptr;
+    QByteArray dialogStation;               // ATCIDent of the station the window was opened for
+    // The configuration index and sign that next-block read requests carry, per station.
+    struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
+    QHash<QByteArray, ReadInfo> readInfo;
+    QByteArray readStation;                 // the station of the read / write in progress
+    QByteArray writeStation;
+    int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
 };
