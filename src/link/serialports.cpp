@@ -205,10 +205,23 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
     }
 }
 
+bool SERIALPORTS::hasQueuedConfigWrite(const QByteArray &ATCIDent) const
+{
+    for (int i = 0; i < queueMessages.size(); ++i) {
+        const quint8 function = DATSMsg::functionCode(queueMessages.at(i));
+        if (queueATCIDents.at(i) == ATCIDent
+            && (function == code(DATSFunction::SetParam) || function == code(DATSFunction::SetParamFast)))
+            return true;
+    }
+    return false;
+}
+
 void SERIALPORTS::finishOperations()
 {
     // An operation one of whose frames was refused did not complete: no success notice.
-    if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
+    // A write ends when its own requests are answered: a status poll of the station queued
+    // meanwhile must not hold the notice back (a station that restarts never answers it).
+    if (configWriteRunning && !hasQueuedConfigWrite(operationATCIDent)) {
         configWriteRunning = false;
         if (!std::exchange(operationFrameRefused, false))
             emit takeAll(configWriteDoneText());

@@ -151,6 +151,7 @@ private:
     void newHead();                                         // full resend allowance for the head
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
+    bool hasQueuedConfigWrite(const QByteArray &ATCIDent) const;
     QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     friend class tst_queue;
