@@ -7,6 +7,7 @@
 #include "config/configdats.h"
 #include "config/configdatsform.h"
 #include "config/configparamtable.h"
+#include "mainwindow/progressbar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,7 @@ private slots:
     void failureInTheMiddle_data();
     void failureInTheMiddle();
     void readChecksumMismatchChangesNothing();
+    void operatorCancels();
 };
 
 namespace {
@@ -139,10 +141,13 @@ struct Station
     }
 
     // Presses "В ЦАТС" with every box answered; the wait window closes when it ends.
-    void write(CONFIGDATS &window, QString *writeLine)
+    // networkWarnings: the boxes of changed network settings that follow the question.
+    void write(CONFIGDATS &window, QString *writeLine, int networkWarnings = 0)
     {
         f.seam.answerBox(QStringLiteral("OK"));      // "Настройки в ЦАТС ... будут заменены"
         f.seam.answerBox(QStringLiteral("Да"));      // "Отправить текущие настройки в ЦАТС?"
+        for (int i = 0; i < networkWarnings; ++i)
+            f.seam.answerBox(QStringLiteral("OK"));
         f.seam.answerDialog(closeWhenFinished(writeLine));
         window.on_pushButton_2_clicked();
     }
@@ -176,7 +181,11 @@ void TestConfigE2E::readAndWriteOneByOne()
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
         Ui::CONFIGDATS *ui = window.form();
         QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
-        QVERIFY(s.sim.ordinary.configReadSequences.size() > 2);
+        // The first block's request carries 0, the next ones count from 1.
+        const QList<int> sequences = s.sim.ordinary.configReadSequences;
+        QVERIFY(sequences.size() > 2);
+        for (int i = 0; i < sequences.size(); ++i)
+            QCOMPARE(sequences.at(i), i);
         QCOMPARE(ui->lineEdit_SNMP_Name->text(), QString("Станция"));
         QCOMPARE(ui->tableWidget_8->item(0, 0)->text(), QString("7001"));
         QCOMPARE(ui->tableWidget_15->item(3, 2)->text(), QString("10.9.8.7:5070"));
@@ -233,9 +242,10 @@ void TestConfigE2E::networkChangeRestarts()
     QString readLine, writeLine;
     const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
         window.form()->lineEdit_SSPD_mask->setText(QStringLiteral("255.255.255.128"));
-        s.f.seam.answerBox(QStringLiteral("OK"));    // the mask warning comes between the question and the wait
-        s.write(window, &writeLine);
+        s.write(window, &writeLine, 1);
+        s.f.seam.answerBox(QStringLiteral("OK"));    // "Ожидайте... перезагрузится"
     });
+    QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
     QCOMPARE(result, int(QDialog::Rejected));
     const QStringList texts = s.boxTexts();
@@ -266,7 +276,6 @@ void TestConfigE2E::failureInTheMiddle()
     const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
         // A network change too: as written, the restart notice followed any end of the write.
         window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
-        s.f.seam.answerBox(QStringLiteral("OK"));
         const quint8 code = type == 106 ? 0x42 : 0x41;
         int writes = 0;
         const QMetaObject::Connection watch =
@@ -275,7 +284,7 @@ void TestConfigE2E::failureInTheMiddle()
                 s.sim.setFailure(silent ? StationSim::Failure::Silent : StationSim::Failure::Exception, 2,
                                  silent ? -1 : 1);
         });
-        s.write(window, &writeLine);
+        s.write(window, &writeLine, 1);
         QObject::disconnect(watch);
         end = window.lastWriteEnd();
         s.sim.setFailure(StationSim::Failure::None);
@@ -286,6 +295,7 @@ void TestConfigE2E::failureInTheMiddle()
     QCOMPARE(end, silent ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception);
     QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
     QCOMPARE(result, int(QDialog::Accepted));       // closed by the operator afterwards
+    QVERIFY(s.f.seam.errors.isEmpty());
 }
 
 void TestConfigE2E::readChecksumMismatchChangesNothing()
@@ -295,6 +305,7 @@ void TestConfigE2E::readChecksumMismatchChangesNothing()
     for (SimConfigParam &p : s.sim.ordinary.config)
         if (p.name == QLatin1String("CustomName"))
             p.value = "changed behind the checksum";
+    s.f.seam.answerBox(QStringLiteral("OK"));        // the checksum box of the first read
     QString readLine;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
         QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
@@ -305,6 +316,65 @@ void TestConfigE2E::readChecksumMismatchChangesNothing()
         s.f.seam.answerBox(QStringLiteral("Да"));
         window.on_pushButton_clicked();
     });
+}
+
+// Answers a wait window: presses "Отмена" once the condition holds, then closes it.
+std::function<int(QDialog &)> cancelWhen(std::function<bool()> condition, QString *line)
+{
+    return [condition, line](QDialog &d) {
+        auto &bar = static_cast<ProgressBar &>(d);
+        QTest::qWaitFor(condition, WaitMs);
+        // The cancel's red line, read before the window closes itself.
+        const QMetaObject::Connection seen = QObject::connect(&bar, &ProgressBar::cancelSending, [&bar, line] {
+            *line = bar.findChild<QLabel *>(QStringLiteral("label"))->text();
+        });
+        bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        QObject::disconnect(seen);
+        return d.result();
+    };
+}
+
+void TestConfigE2E::operatorCancels()
+{
+    Station s;
+    s.start(104);
+    s.sim.ordinary.configBlockSize = 5;
+    QString readLine, writeLine;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    bool readChangedNothing = false;
+    int result = -1;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        // The first read, cancelled after a few blocks: nothing reaches the form.
+        s.f.seam.answerDialog(cancelWhen([&] { return s.sim.ordinary.configReadSequences.size() >= 3; }, &readLine));
+        QTest::qWaitFor([&] { return !readLine.isEmpty(); }, WaitMs);
+        QTest::qWait(300);
+        readChangedNothing = window.form()->lineEdit_SNMP_Name->text().isEmpty()
+                             && window.rememberedNetwork.spdAddress == s.sim.host();
+        // A write with a network change, cancelled in the middle: no restart, the window stays.
+        // The form kept its defaults: address, mask and gateway differ from the station's.
+        window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
+        s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        for (int i = 0; i < 3; ++i)
+            s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerDialog(cancelWhen([&] { return s.sim.receivedWithCode(0x41).size() >= 20; }, &writeLine));
+        window.on_pushButton_2_clicked();
+        end = window.lastWriteEnd();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        result = window.result();
+        return result;
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(readLine, QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+    QVERIFY(readChangedNothing);
+    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Cancelled);
+    QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(s.f.stationLogText("101").contains("Оператор прервал операцию"));
 }
 
 QTEST_MAIN(TestConfigE2E)
