@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/configdats.h"
+#include "config/configdatsform.h"
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
 #include "stations/atc.h"
@@ -44,6 +45,23 @@ void BM_ResetType106(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ResetType106)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Reference: the same reset when every cell combo box has to be made anew (as a fill that clears
+// its tables first would do), to show what keeping them saves.
+void BM_ResetType106FreshCombos(benchmark::State &state)
+{
+    CONFIGDATS window(nullptr, true, false, station106());
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.form()->tableWidget_9->setRowCount(0);
+        window.form()->tableWidget_15->setRowCount(0);
+        window.setDefaults();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ResetType106FreshCombos)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -216,8 +216,8 @@ void CONFIGDATS::on_checkBox_3_clicked(bool checked)
 
 void CONFIGDATS::on_checkBox_clicked(bool checked)
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->label_33), static_cast<QWidget *>(ui->spinBox_ATCRegRestart),
-                       static_cast<QWidget *>(ui->label_45), static_cast<QWidget *>(ui->spinBox_ATCRestartHour)})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->label_33, ui->spinBox_ATCRegRestart, ui->label_45,
+                                                       ui->spinBox_ATCRestartHour})
         w->setEnabled(checked);
 }
 

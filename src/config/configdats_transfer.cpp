@@ -226,12 +226,14 @@ void CONFIGDATS::on_pushButton_4_clicked()
 
 // ---- reading from the station ----
 
-// Asks the main window to read the station's configuration; a cancel of the wait window during the
-// request (cancelReadFromDATS) stops the read before the wait window opens again.
+// Asks the main window to read the station's configuration. The wait window's cancel reaches
+// cancelReadFromDATS; each read starts uncancelled, so a cancelled read does not cut the next one
+// short.
 void CONFIGDATS::on_pushButton_5_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config from DATS'");
     logLine(ReadEvent, LevelInfo, source, tr("Загрузка настроек из ЦАТС %1").arg(stationId));
+    readCancelled = false;
     receivedComponents.clear();
     receivedNames.clear();
     receivedValues.clear();

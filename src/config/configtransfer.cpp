@@ -5,16 +5,18 @@
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "link/serialports.h"
+#include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
-#include "platform/seam.h"
+
+#include <QDialog>
 
 namespace {
 
 constexpr int LevelWarning = 4;
 constexpr int LevelOrdinary = 5;
 constexpr int EventConfigSent = 323;
-constexpr int EventConfigOpened = 140;
+constexpr int EventOpenConfigWindow = 140;
 
 } // namespace
 
@@ -56,7 +58,7 @@ void ConfigTransfer::openProgressBar_Slot()
 {
     const ATC *station = stations.currentStation();
     readStation = station ? station->getATCIDent() : QByteArray();
-    readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadingSettings,
+    readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
                             SERIALPORTS::configReadDoneText());
     wait.exec(readOperation);
 }
@@ -70,8 +72,8 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
                              SERIALPORTS::configWriteDoneText());
     wait.exec(writeOperation);
     // The window learns how its write ended before this returns to it.
-    if (dialog)
-        dialog->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
+    if (configWindow)
+        configWindow->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
     writeStation.clear();
 }
 
@@ -129,6 +131,13 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
     cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, LevelWarning);
 }
 
+void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
+{
+    if (configWindow)
+        configWindow->cancelReadFromDATS();
+    cancelReadingSettings(msg);
+}
+
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
     // Reached directly from the link's exception answer; the other ends were recorded first.
@@ -181,34 +190,51 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
 
 // ---- the configuration window and its relays ----
 
+// Opens the configuration window for the current station, runs it modally and discards it. A run
+// that ends other than accepted (a write that restarts the station) leaves the station
+// disconnected.
 void ConfigTransfer::pushButton_clicked()
 {
     ATC *station = stations.currentStation();
-    if (!station || dialog)
+    if (!station || configWindow)
         return;
-    Singleton<MainLog>::instance()->logWrite(EventConfigOpened, LevelOrdinary, QStringLiteral("Push button 'Config DATS'"),
+    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, LevelOrdinary,
+                                             QStringLiteral("Push button 'Config DATS'"),
                                              tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
     const QByteArray ident = station->getATCIDent();
-    const QString host = station->getIP();
-    const QString port = station->getPort();
-    CONFIGDATS window_(window, writeAllowed, readAllowed, station);
-    dialog = &window_;
-    dialogStation = ident;
-    connect(&window_, &CONFIGDATS::sendParamByteArray, this, &ConfigTransfer::sendParamByteArray);
-    connect(&window_, &CONFIGDATS::sendParamByteArrayFast, this, &ConfigTransfer::sendParamByteArrayFast);
-    connect(&window_, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, this, &ConfigTransfer::insertAllSetInfo);
-    connect(&window_, &CONFIGDATS::sendReqConfigDATS, this, &ConfigTransfer::sendReqqConfigDATS);
-    connect(&window_, &CONFIGDATS::openProgressBar, this, &ConfigTransfer::openProgressBar_Slot);
-    connect(&window_, &CONFIGDATS::getConfigReadedFromDATS, this, &ConfigTransfer::getConfigReadedFromDATS_slot);
-    connect(&window_, &CONFIGDATS::openProgressBar_sendCfg, this, &ConfigTransfer::openProgressBar_Slot_sendConfigDATS);
-    const int result = platform::seam().execDialog(window_);
-    window_.disconnect(this);
-    dialog = nullptr;
-    dialogStation.clear();
-    // A window that did not end accepted (the restart after a network change) leaves the
-    // station disconnected; the station is looked up anew, it may have been deleted meanwhile.
-    if (result != QDialog::Accepted && stations.stationByIdent(ident))
-        link.disconnectFromDATS(host, port, ident);
+    CONFIGDATS dialog(window, writeAllowed, readAllowed, station);
+    configWindow = &dialog;
+    connectWindow(&dialog);
+    const int result = platform::seam().execDialog(dialog);
+    disconnectWindow(&dialog);
+    configWindow = nullptr;
+    if (result == QDialog::Accepted)
+        return;
+    // Asked again: the station may have left the list while the window ran.
+    if (ATC *still = stations.stationByIdent(ident))
+        link.disconnectFromDATS(still->getIP(), still->getPort(), ident);
+}
+
+void ConfigTransfer::connectWindow(CONFIGDATS *dialog)
+{
+    connect(dialog, &CONFIGDATS::sendParamByteArray, this, &ConfigTransfer::sendParamByteArray);
+    connect(dialog, &CONFIGDATS::sendParamByteArrayFast, this, &ConfigTransfer::sendParamByteArrayFast);
+    connect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, this, &ConfigTransfer::insertAllSetInfo);
+    connect(dialog, &CONFIGDATS::sendReqConfigDATS, this, &ConfigTransfer::sendReqqConfigDATS);
+    connect(dialog, &CONFIGDATS::openProgressBar, this, &ConfigTransfer::openProgressBar_Slot);
+    connect(dialog, &CONFIGDATS::openProgressBar_sendCfg, this, &ConfigTransfer::openProgressBar_Slot_sendConfigDATS);
+    connect(dialog, &CONFIGDATS::getConfigReadedFromDATS, this, &ConfigTransfer::getConfigReadedFromDATS_slot);
+}
+
+void ConfigTransfer::disconnectWindow(CONFIGDATS *dialog)
+{
+    disconnect(dialog, &CONFIGDATS::sendParamByteArray, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendParamByteArrayFast, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::insertAllSettingsInfo_inMainWindow, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::sendReqConfigDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::getConfigReadedFromDATS, nullptr, nullptr);
+    disconnect(dialog, &CONFIGDATS::openProgressBar_sendCfg, nullptr, nullptr);
 }
 
 void ConfigTransfer::sendReqqConfigDATS()
@@ -228,10 +254,10 @@ void ConfigTransfer::getConfigReadedFromDATS_slot()
         link.clearReadConfigLists();
         return;
     }
-    if (dialog) {
-        dialog->receivedComponents = link.readConfigComponentNames();
-        dialog->receivedNames = link.readConfigParamNames();
-        dialog->receivedValues = link.readConfigParamValues();
+    if (configWindow) {
+        configWindow->receivedComponents = link.readConfigComponentNames();
+        configWindow->receivedNames = link.readConfigParamNames();
+        configWindow->receivedValues = link.readConfigParamValues();
     }
     link.clearReadConfigLists();
 }

@@ -42,6 +42,8 @@ public:
     bool canWriteConfig() const { return writeAllowed; }
     // Set by the cancels, cleared when a configuration wait window opens.
     bool isOperationCancelled() const { return operationCancelled; }
+    // The configuration window while it runs, else nullptr.
+    CONFIGDATS *configDialog() const { return configWindow; }
 
     // ---- menu command, window relays, wait window ----
     void pushButton_clicked();
@@ -59,9 +61,6 @@ public:
     void cancelReadingSettings(const QString &msg);
     void cancelSendingCfg(const QString &msg);
 
-    // The configuration window open now (nullptr when none).
-    CONFIGDATS *configDialog() const { return dialog; }
-
 signals:
     // The main window's status line has served its turn (a configuration write ended).
     void statusLineCleared();
@@ -78,6 +77,10 @@ private:
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
     // The red line of a cancel, the queue emptied, the reason into the station's log.
     void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
+    // The operator's cancel of a read's wait window: the open configuration window learns it too.
+    void cancelReadFromWaitWindow(const QString &msg);
+    void connectWindow(CONFIGDATS *dialog);
+    void disconnectWindow(CONFIGDATS *dialog);
 
     SERIALPORTS &link;
     StationAccess &stations;
@@ -86,6 +89,7 @@ private:
     bool readAllowed = false;
     bool writeAllowed = false;
     bool operationCancelled = false;
+    CONFIGDATS *configWindow = nullptr;
     platform::WaitWindow::OperationId readOperation = 0;
     platform::WaitWindow::OperationId writeOperation = 0;
     // Ready-made frames handed over by sendMessage and not yet reported sent, per station,
@@ -93,8 +97,6 @@ private:
     QHash<QByteArray, QList<QByteArray>> pendingFrames;
     int pendingMsgTotal = 0;
 
-    CONFIGDATS *dialog = nullptr;
-    QByteArray dialogStation;               // ATCIDent of the station the window was opened for
     // The configuration index and sign that next-block read requests carry, per station.
     struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
     QHash<QByteArray, ReadInfo> readInfo;

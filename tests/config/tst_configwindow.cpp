@@ -92,6 +92,12 @@ void TstConfigWindow::tabsByType()
         QCOMPARE(visible, visibleFxsRows);
     }
     QCOMPARE(w.ui->checkBox_4->isHidden(), macBoxHidden);
+    // A reset rebuilds the tables but keeps the rows the layout hid.
+    w->setDefaults();
+    int visibleAfterReset = 0;
+    for (int r = 0; r < 32; ++r)
+        visibleAfterReset += w.ui->tableWidget_8->isRowHidden(r) || w.ui->EchoCtrlPorts_FXS->isRowHidden(r) ? 0 : 1;
+    QCOMPARE(visibleAfterReset, visibleFxsRows);
     const bool ownLayout = type >= 104;
     QCOMPARE(w.ui->groupBox_ATS_MIN->isHidden(), !ownLayout);
     QCOMPARE(w.ui->groupBox_ATS_03->isHidden(), !ownLayout);

@@ -1,0 +1,187 @@
+// Opening and closing the configuration window from the main window: the menu command, its log
+// entry, the window's confirmed close paths, the wait window's cancel reaching the window during a
+// read, and the station disconnected after a run that ends other than accepted.
+#include "monitor_fixture.h"
+
+#include "config/configdats.h"
+#include "mainwindow/progressbar.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace monitor;
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+QPushButton *button(QWidget &w, const char *name)
+{
+    return w.findChild<QPushButton *>(QLatin1String(name));
+}
+
+} // namespace
+
+class tst_configopen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openAndCloseByButton();
+    void escapeAndReturn();
+    void readCancelReachesWindow();
+    void endOtherThanAcceptedDisconnects_data();
+    void endOtherThanAcceptedDisconnects();
+};
+
+void tst_configopen::openAndCloseByButton()
+{
+    MwFixture f;
+    f.addStation("101", "127.0.0.1", 1080, 103);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::selectATCRow(w, 0);
+    QAction *menu = MainWindowPeer::action(w, "action_2");
+    QVERIFY(menu->isEnabled());
+    ConfigTransfer &transfer = MainWindowPeer::configTransfer(w);
+
+    bool checked = false;
+    f.seam.answerDialog([&](QDialog &d) {
+        auto *window = qobject_cast<CONFIGDATS *>(&d);
+        if (!window)
+            return int(QDialog::Rejected);
+        checked = transfer.configDialog() == window && window->windowTitle() == "Настройка ЦАТС 101"
+                  && window->parentWidget() == &w && window->stationType == 103
+                  && !button(d, "pushButton_2")->isEnabled() && !button(d, "pushButton_5")->isEnabled();
+        f.seam.answerBox("Нет");
+        button(d, "pushButton")->click();
+        if (d.result() == QDialog::Accepted)
+            return int(QDialog::Rejected);
+        f.seam.answerBox("Да");
+        button(d, "pushButton")->click();
+        return d.result();
+    });
+    menu->trigger();
+    QVERIFY(checked);
+    QCOMPARE(f.seam.dialogs.size(), 1);
+    QCOMPARE(f.seam.dialogs[0].objectName, QString("CONFIGDATS"));
+    QCOMPARE(f.seam.dialogs[0].result, int(QDialog::Accepted));
+    QCOMPARE(f.seam.boxes.size(), 2);
+    QCOMPARE(f.seam.boxes[0].text, QString("Закрыть настройки ЦАТС?"));
+    QCOMPARE(transfer.configDialog(), nullptr);
+    const QString log = f.mainLogText();
+    QVERIFY(log.contains("| 1140 | Info1 |"));
+    QVERIFY(log.contains("Открытие окна 'Настройка ЦАТС 101'"));
+    QCOMPARE(log.count("| 1167 |"), 2);
+    QVERIFY(f.operatorLogRows().filter("Открытие окна 'Настройка ЦАТС 101'").size() == 1);
+}
+
+void tst_configopen::escapeAndReturn()
+{
+    MwFixture f;
+    f.addStation("102", "127.0.0.1", 1080, 106);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::selectATCRow(w, 0);
+    int boxesBeforeEscape = -1;
+    f.seam.answerDialog([&](QDialog &d) {
+        QTest::keyClick(&d, Qt::Key_Return);
+        QTest::keyClick(d.findChild<QLineEdit *>("lineEdit_2"), Qt::Key_Enter);
+        boxesBeforeEscape = f.seam.boxes.size();
+        f.seam.answerBox("Нет");
+        QTest::keyClick(&d, Qt::Key_Escape);
+        if (d.result() == QDialog::Accepted)
+            return int(QDialog::Rejected);
+        f.seam.answerBox("Да");
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    });
+    MainWindowPeer::action(w, "action_2")->trigger();
+    QCOMPARE(boxesBeforeEscape, 0);
+    QCOMPARE(f.seam.boxes.size(), 2);
+    QCOMPARE(f.seam.dialogs.at(0).result, int(QDialog::Accepted));
+    const QString log = f.mainLogText();
+    QCOMPARE(log.count("| 1169 |"), 1);
+    QCOMPARE(log.count("| 1168 |"), 1);
+}
+
+// The operator's "Отмена" in the wait window of a read reaches the window's read-cancel slot; the
+// next read opens its wait window again.
+void tst_configopen::readCancelReachesWindow()
+{
+    MwFixture f;
+    f.addStation("103", "127.0.0.1", 1080, 104);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::selectATCRow(w, 0);
+    ConfigTransfer &transfer = MainWindowPeer::configTransfer(w);
+    transfer.setExchangeAllowed(true, true);
+    ProgressBar *bar = MainWindowPeer::progressBar(w);
+
+    bool cancelledSeen = false;
+    bool secondReadWaited = false;
+    f.seam.answerDialog([&](QDialog &d) {
+        auto *window = qobject_cast<CONFIGDATS *>(&d);
+        if (!window)
+            return int(QDialog::Rejected);
+        // The first read starts by itself 500 ms after opening; its wait window is cancelled.
+        if (!QTest::qWaitFor([&] { return f.seam.dialogs.size() == 1; }, waitMs))
+            return int(QDialog::Rejected);
+        cancelledSeen = window->readCancelled;
+        const int before = f.seam.dialogs.size();
+        button(d, "pushButton_5")->click();
+        secondReadWaited = f.seam.dialogs.size() == before + 1;
+        f.seam.answerBox("Да");
+        button(d, "pushButton")->click();
+        return d.result();
+    });
+    for (int i = 0; i < 2; ++i) {
+        f.seam.answerDialog([bar](QDialog &d) {
+            if (&d != static_cast<QDialog *>(bar))
+                return int(QDialog::Accepted);
+            bar->findChild<QPushButton *>("pushButton")->click();
+            return d.result();
+        });
+    }
+    MainWindowPeer::action(w, "action_2")->trigger();
+    QVERIFY(cancelledSeen);
+    QVERIFY(secondReadWaited);
+    QCOMPARE(f.seam.dialogs.size(), 3);
+    QCOMPARE(f.seam.dialogs.at(0).objectName, QString("ProgressBar"));
+    // The hand-over after a cancelled read takes the mark away and hands nothing over.
+    QVERIFY(!transfer.isOperationCancelled());
+    QCOMPARE(f.seam.pendingDialogAnswers(), 0);
+}
+
+void tst_configopen::endOtherThanAcceptedDisconnects_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("linkAfter");
+    QTest::newRow("accepted") << int(QDialog::Accepted) << " (Связь есть)";
+    QTest::newRow("rejected") << int(QDialog::Rejected) << " (Не подключено)";
+}
+
+void tst_configopen::endOtherThanAcceptedDisconnects()
+{
+    QFETCH(int, result);
+    QFETCH(QString, linkAfter);
+    MwFixture f;
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("104"), 105);
+    MAINWINDOW &w = f.build();
+    connectStation(f, w, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), QStringLiteral(" (Связь есть)"), waitMs);
+    f.seam.answerDialog([result](QDialog &d) {
+        if (result == QDialog::Rejected)
+            d.reject();          // as a write that restarts the station ends the window
+        else
+            d.accept();
+        return d.result();
+    });
+    MainWindowPeer::action(w, "action_2")->trigger();
+    QCOMPARE(f.seam.dialogs.last().objectName, QString("CONFIGDATS"));
+    QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), linkAfter, waitMs);
+    QTest::qWait(300);
+    QCOMPARE(treeText(w, 0), linkAfter);
+}
+
+QTEST_MAIN(tst_configopen)
+#include "tst_configopen.moc"
