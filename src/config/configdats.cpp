@@ -245,12 +245,13 @@ void CONFIGDATS::cancelReadFromDATS()
 
 bool CONFIGDATS::askYesNo(const QString &question)
 {
-    if (platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question)) {
-        logEvent(ConfirmedEvent, QStringLiteral("Are you sure - yes"), tr("Оператор подтвердил действие"));
-        return true;
-    }
-    logEvent(CancelledEvent, QStringLiteral("Are you sure - no"), tr("Оператор отменил действие"));
-    return false;
+    platform::ConfirmationLog log;
+    log.yesCode = ConfirmedEvent;
+    log.yesSource = QStringLiteral("Are you sure - yes");
+    log.noCode = CancelledEvent;
+    log.noSource = QStringLiteral("Are you sure - no");
+    log.write = [](int code, const QString &source, const QString &text) { logEvent(code, source, text); };
+    return platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question, log);
 }
 
 void CONFIGDATS::showInfo(QWidget *parent, const QString &title, const QString &text)

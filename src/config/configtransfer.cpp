@@ -1,6 +1,7 @@
 #include "config/configtransfer.h"
 
 #include "config/configdats.h"
+#include "initServices/loglevel.h"
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int LevelWarning = 4;
-constexpr int LevelOrdinary = 5;
 constexpr int EventConfigSent = 323;
 constexpr int EventOpenConfigWindow = 140;
 
@@ -128,7 +127,7 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, LevelWarning);
+    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning);
 }
 
 void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
@@ -142,7 +141,7 @@ void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
     // Reached directly from the link's exception answer; the other ends were recorded first.
     endWrite(int(CONFIGDATS::WriteEnd::Exception));
-    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, LevelOrdinary);
+    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info);
 }
 
 // ---- ready-made frames ----
@@ -183,7 +182,7 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
         return;
     emit statusLineCleared();
     const QString done = tr("Отправка конфигурации в ЦАТС %1 завершена").arg(station->getId());
-    Singleton<MainLog>::instance()->logWrite(EventConfigSent, LevelOrdinary, QStringLiteral("MsgWasSend_slotmsg"),
+    Singleton<MainLog>::instance()->logWrite(EventConfigSent, loglevel::Info, QStringLiteral("MsgWasSend_slotmsg"),
                                              done, true);
     wait.finish(writeOperation, done);
 }
@@ -198,7 +197,7 @@ void ConfigTransfer::pushButton_clicked()
     ATC *station = stations.currentStation();
     if (!station || configWindow)
         return;
-    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, LevelOrdinary,
+    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, loglevel::Info,
                                              QStringLiteral("Push button 'Config DATS'"),
                                              tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
     const QByteArray ident = station->getATCIDent();

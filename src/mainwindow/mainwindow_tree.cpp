@@ -3,6 +3,8 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/loglevel.h"
+#include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -15,6 +17,12 @@
 #include <QStandardItemModel>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventBadCurrentStation = 122;   // "Неверный идентификатор ЦАТС %1"
+
+// A station row of the tree keeps its station's number here; its text is for the eye only.
+constexpr int StationIdRole = Qt::UserRole + 1;
 
 const int additionInfoShownWhole = 46;   // longer texts are cut to 45 characters and "..."
 const int additionInfoCut = 45;
@@ -65,10 +73,9 @@ void MAINWINDOW::initATCList()
     buildATCTree();
 }
 
-int MAINWINDOW::ATCIDFromItemText(const QString &text) const
+int MAINWINDOW::stationIndexOfRow(const QModelIndex &row) const
 {
-    QString id = text.mid(text.indexOf(QLatin1Char(' '))).trimmed();
-    id.chop(1);   // the colon of "ЦАТС %1:"
+    const QString id = row.data(StationIdRole).toString();
     for (int i = 0; i < atcList.size(); ++i) {
         if (atcList.at(i)->getId() == id)
             return i;
@@ -80,7 +87,7 @@ void MAINWINDOW::on_atsListView_clicked(QModelIndex index)
 {
     const bool childRow = index.parent().isValid();
     const QModelIndex stationIndex = childRow ? index.parent() : index;
-    const int n = ATCIDFromItemText(stationIndex.data().toString());
+    const int n = stationIndexOfRow(stationIndex);
     if (n == -1)
         return;
     currentATCIndex = n;
@@ -95,11 +102,11 @@ void MAINWINDOW::selectATCRow(int index)
 {
     if (index < 0 || atcList.isEmpty() || index >= atcList.size() || !atcTreeModel)
         return;
-    const QString text = tr("ЦАТС %1:").arg(atcList.at(index)->getId());
-    const QList<QStandardItem *> found = atcTreeModel->findItems(text, Qt::MatchExactly, 0);
+    const QModelIndexList found = atcTreeModel->match(atcTreeModel->index(0, 0), StationIdRole,
+                                                      atcList.at(index)->getId(), 1, Qt::MatchExactly);
     if (found.size() != 1)
         return;
-    on_atsListView_clicked(found.first()->index());
+    on_atsListView_clicked(found.first());
 }
 
 void MAINWINDOW::buildATCTree()
@@ -113,13 +120,14 @@ void MAINWINDOW::buildATCTree()
         if (station->getLinkState() == ATC::LinkPresent) {
             if (!linkPresentLogged.contains(station)) {
                 linkPresentLogged.append(station);
-                writeMsgInATSLog(5, tr("Связь есть"), i);
+                writeMsgInATSLog(loglevel::Info, tr("Связь есть"), i);
             }
         } else {
             linkPresentLogged.removeAll(station);
         }
 
         QStandardItem *row = new QStandardItem(tr("ЦАТС %1:").arg(station->getId()));
+        row->setData(station->getId(), StationIdRole);
         const QStringList details = {
             station->linkStateText(),
             tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
@@ -204,7 +212,7 @@ void MAINWINDOW::printCurrentATCInfo()
     }
 
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size()) {
-        Singleton<MainLog>::instance()->logWrite(122, 3, QStringLiteral("printCurrentATCInfo"),
+        Singleton<MainLog>::instance()->logWrite(EventBadCurrentStation, loglevel::Error, QStringLiteral("printCurrentATCInfo"),
             tr("Неверный идентификатор ЦАТС %1").arg(currentATCIndex), false);
         return;
     }
@@ -303,8 +311,7 @@ void MAINWINDOW::printCurrentATCInfo()
 QString MAINWINDOW::moscowTimeSuffix()
 {
     const int localOffset = QDateTime::currentDateTime().offsetFromUtc() / 3600;
-    const int moscowOffset =
-        Singleton<SettingsService>::instance()->getSettings(QStringLiteral("MSK_timeZone"), 3.0).toInt();
+    const int moscowOffset = appsettings::mskTimeZone();
     if (localOffset == moscowOffset)
         return tr("(МСК)");
     if (moscowOffset < localOffset)

@@ -142,11 +142,14 @@ struct Station
 
     // Presses "В ЦАТС" with every box answered; the wait window closes when it ends.
     // networkWarnings: the boxes of changed network settings that follow the question.
-    void write(CONFIGDATS &window, QString *writeLine, int networkWarnings = 0)
+    // restartNotice: the box that follows a completed write with a network change.
+    void write(CONFIGDATS &window, QString *writeLine, int networkWarnings = 0, bool restartNotice = false)
     {
         f.seam.answerBox(QStringLiteral("OK"));      // "Настройки в ЦАТС ... будут заменены"
         f.seam.answerBox(QStringLiteral("Да"));      // "Отправить текущие настройки в ЦАТС?"
         for (int i = 0; i < networkWarnings; ++i)
+            f.seam.answerBox(QStringLiteral("OK"));
+        if (restartNotice)
             f.seam.answerBox(QStringLiteral("OK"));
         f.seam.answerDialog(closeWhenFinished(writeLine));
         window.on_pushButton_2_clicked();
@@ -242,8 +245,7 @@ void TestConfigE2E::networkChangeRestarts()
     QString readLine, writeLine;
     const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
         window.form()->lineEdit_SSPD_mask->setText(QStringLiteral("255.255.255.128"));
-        s.write(window, &writeLine, 1);
-        s.f.seam.answerBox(QStringLiteral("OK"));    // "Ожидайте... перезагрузится"
+        s.write(window, &writeLine, 1, true);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));

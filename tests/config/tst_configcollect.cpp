@@ -352,6 +352,7 @@ void TestConfigCollect::refusedRevisionChangesNothing()
     old.set("ATC", "Revision", QByteArray::fromHex("05"), 1);
     *ConfigParamTable::instance() = old;
     clearLog();
+    seam.answerBox("OK");
     QVERIFY(!w->applyParamsToForm(true));
     QCOMPARE(seam.boxes.size(), 1);
     QCOMPARE(seam.boxes.at(0).title, QString("Ошибка"));
@@ -364,6 +365,7 @@ void TestConfigCollect::refusedRevisionChangesNothing()
     ConfigParamTable none;
     none.setText("SipServer", "servername", "x", 0);
     *ConfigParamTable::instance() = none;
+    seam.answerBox("OK");
     QVERIFY(!w->applyParamsToForm(true));
     QCOMPARE(seam.boxes.last().text, QString("Не совпадает ревизия конфигураций, ревизия ЦАТС: 0, ревизия ВЕЛМАР: 6"));
     Window other(102);

@@ -154,7 +154,10 @@ void TestConfigFiles::notAConfigurationAndOtherType()
     writeBytes(other, "<params>\r\n</params>\r\n");
     Window w(104);
     clearLog();
-    load(w, seam, other);
+    seam.answerBox("Да");
+    seam.answerFile(other);
+    seam.answerBox("OK");
+    w->on_pushButton_4_clicked();
     QCOMPARE(seam.boxes.last().title, QString("Загрузка конфигураций"));
     QCOMPARE(seam.boxes.last().text, QString("Выбранный файл не является конфигурацией ЦАТС"));
     QCOMPARE(logCodes().count(267), 1);
@@ -164,7 +167,10 @@ void TestConfigFiles::notAConfigurationAndOtherType()
     save(a, seam, path);
     clearLog();
     w.ui->lineEdit_SNMP_Name->setText("kept");
-    load(w, seam, path);
+    seam.answerBox("Да");
+    seam.answerFile(path);
+    seam.answerBox("OK");
+    w->on_pushButton_4_clicked();
     QCOMPARE(seam.boxes.last().title, QString("Ошибка"));
     QCOMPARE(seam.boxes.last().text, QString("Не совпадает тип ЦАТС из конфигураций,\nтип ЦАТС из файла %1: %2,\n"
                                              "тип выбранной ЦАТС: %3")
@@ -186,7 +192,10 @@ void TestConfigFiles::contentChecksumRefused()
     Window w(104);
     w.ui->lineEdit_SNMP_Name->setText("unsaved edit");
     clearLog();
-    load(w, seam, path);
+    seam.answerBox("Да");
+    seam.answerFile(path);
+    seam.answerBox("OK");
+    w->on_pushButton_4_clicked();
     QCOMPARE(seam.boxes.last().title, QString("Ошибка"));
     QVERIFY(seam.boxes.last().text.startsWith("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма из файла "
                                               + path + ": 11111111111111111111111111111111,"));
@@ -201,7 +210,10 @@ void TestConfigFiles::failedSaveReported()
     platform::ScriptedSeam seam;
     Window w(104);
     clearLog();
-    save(w, seam, folder.path() + "/missing/a.cfg");
+    seam.answerBox("Да");
+    seam.answerFile(folder.path() + "/missing/a.cfg");
+    seam.answerBox("OK");
+    w->on_pushButton_3_clicked();
     QCOMPARE(seam.boxes.last().title, QString("Ошибка"));
     QVERIFY(seam.boxes.last().text.startsWith("Настройки ЦАТС 321 не сохранены в файл"));
     QCOMPARE(logCodes(), (QList<int>{163, 168, 255}));       // no "saved"
@@ -212,7 +224,10 @@ void TestConfigFiles::failedSaveReported()
     const QString path = folder.path() + "/ro/a.cfg";
     writeBytes(path, "old file");
     QFile::setPermissions(folder.path() + "/ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    save(w, seam, path);
+    seam.answerBox("Да");
+    seam.answerFile(path);
+    seam.answerBox("OK");
+    w->on_pushButton_3_clicked();
     QFile::setPermissions(folder.path() + "/ro", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(fileBytes(path), QByteArray("old file"));
     QCOMPARE(seam.boxes.last().title, QString("Ошибка"));
@@ -225,7 +240,10 @@ void TestConfigFiles::unencodableRefused()
     Window w(104);
     w.ui->lineEdit_SNMP_Location->setText(QString::fromUtf8("東京"));
     const QString path = folder.path() + "/a.cfg";
-    save(w, seam, path);
+    seam.answerBox("Да");
+    seam.answerFile(path);
+    seam.answerBox("OK");
+    w->on_pushButton_3_clicked();
     QVERIFY(!QFile::exists(path));
     QCOMPARE(seam.boxes.last().title, QString("Ошибка"));
     QVERIFY(seam.boxes.last().text.startsWith("Значение параметра 'CustomLocation' компонента 'ATC'"));
@@ -241,9 +259,11 @@ void TestConfigFiles::declinedOrCancelled()
     w->on_pushButton_3_clicked();
     QCOMPARE(seam.files.size(), 0);
     seam.answerBox("Да");
-    w->on_pushButton_3_clicked();               // the chooser cancelled: empty path
+    seam.answerFile(QString());                 // the chooser cancelled: empty path
+    w->on_pushButton_3_clicked();
     QCOMPARE(logCodes(), (QList<int>{163, 169, 163, 168, 255}));
     seam.answerBox("Да");
+    seam.answerFile(QString());
     w->on_pushButton_4_clicked();
     QCOMPARE(logCodes().last(), 256);
     QCOMPARE(seam.boxes.size(), 3);
