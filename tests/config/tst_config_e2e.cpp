@@ -9,7 +9,9 @@
 #include "config/configparamtable.h"
 #include "mainwindow/progressbar.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -91,12 +93,32 @@ bool sameAsCollected(const StationSim &sim)
     return true;
 }
 
-// Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
-std::function<int(QDialog &)> closeWhenFinished(QString *line)
+// Waits in an event loop that wakes for every socket event (QTest::qWaitFor sleeps between
+// rounds, which would make each request and answer wait for it).
+bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
 {
-    return [line](QDialog &d) {
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+// Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
+// also: what else must have happened before the window closes (a box the end brings).
+std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<bool()> also = {})
+{
+    return [line, also](QDialog &d) {
         auto *ready = d.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
-        QTest::qWaitFor([ready] { return ready->isEnabled(); }, WaitMs);
+        waitUntil([ready, also] { return ready->isEnabled() && (!also || also()); });
         *line = d.findChild<QLabel *>(QStringLiteral("label"))->text();
         ready->click();
         return d.result();
@@ -130,7 +152,7 @@ struct Station
             auto &window = static_cast<CONFIGDATS &>(d);
             f.seam.answerDialog(closeWhenFinished(readLine));
             // The first read starts by itself 500 ms after opening.
-            QTest::qWaitFor([&] { return !readLine->isEmpty(); }, WaitMs);
+            waitUntil([&] { return !readLine->isEmpty(); });
             QTest::qWait(50);
             scenario(window);
             result = window.result();
@@ -141,17 +163,15 @@ struct Station
     }
 
     // Presses "В ЦАТС" with every box answered; the wait window closes when it ends.
-    // networkWarnings: the boxes of changed network settings that follow the question.
-    // restartNotice: the box that follows a completed write with a network change.
-    void write(CONFIGDATS &window, QString *writeLine, int networkWarnings = 0, bool restartNotice = false)
+    // laterBoxes: the boxes with one OK that follow the question (changed network settings,
+    // the station's error or lost link, the restart notice); also: see closeWhenFinished.
+    void write(CONFIGDATS &window, QString *writeLine, int laterBoxes = 0, std::function<bool()> also = {})
     {
         f.seam.answerBox(QStringLiteral("OK"));      // "Настройки в ЦАТС ... будут заменены"
         f.seam.answerBox(QStringLiteral("Да"));      // "Отправить текущие настройки в ЦАТС?"
-        for (int i = 0; i < networkWarnings; ++i)
+        for (int i = 0; i < laterBoxes; ++i)
             f.seam.answerBox(QStringLiteral("OK"));
-        if (restartNotice)
-            f.seam.answerBox(QStringLiteral("OK"));
-        f.seam.answerDialog(closeWhenFinished(writeLine));
+        f.seam.answerDialog(closeWhenFinished(writeLine, also));
         window.on_pushButton_2_clicked();
     }
 
@@ -245,7 +265,9 @@ void TestConfigE2E::networkChangeRestarts()
     QString readLine, writeLine;
     const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
         window.form()->lineEdit_SSPD_mask->setText(QStringLiteral("255.255.255.128"));
-        s.write(window, &writeLine, 1, true);
+        // The mask warning, the lost link of the restarting station, the restart notice.
+        const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
+        s.write(window, &writeLine, 3, [station] { return !station->isConnected(); });
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
@@ -286,7 +308,10 @@ void TestConfigE2E::failureInTheMiddle()
                 s.sim.setFailure(silent ? StationSim::Failure::Silent : StationSim::Failure::Exception, 2,
                                  silent ? -1 : 1);
         });
-        s.write(window, &writeLine, 1);
+        // The gateway warning; an exception answer also brings the station's error box.
+        s.write(window, &writeLine, silent ? 1 : 2, [&] {
+            return silent || s.boxTexts().join('|').contains(QStringLiteral("Установка пользовательских настроек"));
+        });
         QObject::disconnect(watch);
         end = window.lastWriteEnd();
         s.sim.setFailure(StationSim::Failure::None);
@@ -325,7 +350,7 @@ std::function<int(QDialog &)> cancelWhen(std::function<bool()> condition, QStrin
 {
     return [condition, line](QDialog &d) {
         auto &bar = static_cast<ProgressBar &>(d);
-        QTest::qWaitFor(condition, WaitMs);
+        waitUntil(condition);
         // The cancel's red line, read before the window closes itself.
         const QMetaObject::Connection seen = QObject::connect(&bar, &ProgressBar::cancelSending, [&bar, line] {
             *line = bar.findChild<QLabel *>(QStringLiteral("label"))->text();
@@ -349,7 +374,7 @@ void TestConfigE2E::operatorCancels()
         auto &window = static_cast<CONFIGDATS &>(d);
         // The first read, cancelled after a few blocks: nothing reaches the form.
         s.f.seam.answerDialog(cancelWhen([&] { return s.sim.ordinary.configReadSequences.size() >= 3; }, &readLine));
-        QTest::qWaitFor([&] { return !readLine.isEmpty(); }, WaitMs);
+        waitUntil([&] { return !readLine.isEmpty(); });
         QTest::qWait(300);
         readChangedNothing = window.form()->lineEdit_SNMP_Name->text().isEmpty()
                              && window.rememberedNetwork.spdAddress == s.sim.host();
