@@ -69,6 +69,41 @@ public:
     static int codecPayloadType(int index);
     static int codecIndexOfPayloadType(int code);
 
+    // ---- The configuration: form to parameter table and back (configdats_collect.cpp,
+    // configdats_apply.cpp). The table is ConfigParamTable::instance().
+    void collectAllParams();
+    void collectSipServerParams();
+    void collectUacParams();
+    void collectPao4kParams();
+    void collectBaoParams();
+    void collectB2bParams();
+    void collectStationParams();
+    void collectSipUserParams();
+    void collectFxsTestParams();
+    void collectEchoCtrlPorts();
+    void collectBlockingPorts();
+    QByteArray echoCtrlPortsValue() const;
+    // The 605 port records of the form in record order.
+    QList<QByteArray> buildUacRecord() const;
+    // Whether the form's network settings differ from the remembered ones.
+    bool networkSettingsChanged() const;
+    // Puts the table into the form. The revision is checked first: a refused table changes
+    // nothing (false, with its box and log line). With resetFirst the form is put to its
+    // defaults before the table is applied.
+    bool applyParamsToForm(bool resetFirst = false);
+    // The form's network settings become the remembered ones (after a read from the station).
+    void rememberNetworkSettings();
+    // Emits sendParamByteArray once per table entry, in order.
+    void sendParamsOneByOne();
+    // Emits sendParamByteArrayFast once per packed message of the table.
+    void sendParamsPacked();
+    // The checks before saving and sending; false after the box of the first that fails.
+    bool validateForm();
+    // How the last write to the station ended; the transfer reports it before the wait closes.
+    enum class WriteEnd { None, Completed, Cancelled, StationLost, Exception };
+    void setWriteEnd(WriteEnd end) { writeEnd = end; }
+    WriteEnd lastWriteEnd() const { return writeEnd; }
+
     // ---- The window's lists, shared with the collectors and fillers of the configuration ----
     // Port order everywhere: FXS 1-32, IP 1-8, FXO 1-4, E1, SPD 1-512 (configtables.h).
     QStringList portNames;                  // 557 names
@@ -145,6 +180,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Applying: one entry of each component (configdats_apply.cpp).
+    struct ApplyState;
+    void applySipServer(const QString &name, const QString &text);
+    void applyRtp(const QString &name, const QString &text, ApplyState &state);
+    void applyPao4k(const QString &name, const QString &text, const QByteArray &value);
+    void applyBao(const QString &name, const QString &text);
+    void applyB2b(const QString &name, const QString &text);
+    void applyStation(const QString &name, const QString &text, const QByteArray &value);
+    void showUacRecords(const ApplyState &state);
+    void showPortTable32();
+    void skipOutOfRange(const QString &component, const QString &name);
+    // Saving and loading (configdats_transfer.cpp).
+    bool fitsFileAndWire();
+    WriteEnd writeEnd = WriteEnd::None;
+
     void attachValidators();
     void setupTabsType104();
     void setupTabsType105();

@@ -28,6 +28,8 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
     , wait(waitWindow)
     , window(parentWindow)
 {
+    connect(&link, &SERIALPORTS::takeAll, this, &ConfigTransfer::onTakeAll);
+    connect(&link, &SERIALPORTS::lostConnection, this, &ConfigTransfer::onLostConnection);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -54,6 +56,8 @@ platform::WaitWindow::OperationId ConfigTransfer::runWait(const QString &title, 
 
 void ConfigTransfer::openProgressBar_Slot()
 {
+    const ATC *station = stations.currentStation();
+    readStation = station ? station->getATCIDent() : QByteArray();
     readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
                             SERIALPORTS::configReadDoneText());
     wait.exec(readOperation);
@@ -61,9 +65,47 @@ void ConfigTransfer::openProgressBar_Slot()
 
 void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
 {
-    writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::cancelSendingCfg,
+    const ATC *station = stations.currentStation();
+    writeStation = station ? station->getATCIDent() : QByteArray();
+    writeEnd = int(CONFIGDATS::WriteEnd::None);
+    writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::operatorCancelledWrite,
                              SERIALPORTS::configWriteDoneText());
     wait.exec(writeOperation);
+    // The window learns how its write ended before this returns to it.
+    if (configWindow)
+        configWindow->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
+    writeStation.clear();
+}
+
+void ConfigTransfer::endWrite(int end)
+{
+    if (!writeStation.isEmpty() && writeEnd == int(CONFIGDATS::WriteEnd::None))
+        writeEnd = end;
+}
+
+void ConfigTransfer::operatorCancelledWrite(const QString &msg)
+{
+    endWrite(int(CONFIGDATS::WriteEnd::Cancelled));
+    cancelSendingCfg(msg);
+}
+
+void ConfigTransfer::onTakeAll(const QString &msg)
+{
+    if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation)
+        endWrite(int(CONFIGDATS::WriteEnd::Completed));
+}
+
+// A station that stops answering ends its transfer: the link has dropped its requests, so no
+// end notice would come.
+void ConfigTransfer::onLostConnection(const QByteArray &ATCIDent)
+{
+    const QString reason = tr("Связь с ЦАТС потеряна");
+    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation) {
+        endWrite(int(CONFIGDATS::WriteEnd::StationLost));
+        cancelSendingCfg(reason);
+    }
+    if (ATCIDent == readStation && readOperation && wait.current() == readOperation)
+        cancelReadingSettings(reason);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine,
@@ -98,6 +140,8 @@ void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
 
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
+    // Reached directly from the link's exception answer; the other ends were recorded first.
+    endWrite(int(CONFIGDATS::WriteEnd::Exception));
     cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info);
 }
 
@@ -144,7 +188,7 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
     wait.finish(writeOperation, done);
 }
 
-// ---- the configuration window ----
+// ---- the configuration window and its relays ----
 
 // Opens the configuration window for the current station, runs it modally and discards it. A run
 // that ends other than accepted (a write that restarts the station) leaves the station
@@ -193,32 +237,66 @@ void ConfigTransfer::disconnectWindow(CONFIGDATS *dialog)
     disconnect(dialog, &CONFIGDATS::openProgressBar_sendCfg, nullptr, nullptr);
 }
 
-// ---- to be filled by the configuration transfer ----
-
 void ConfigTransfer::sendReqqConfigDATS()
 {
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    link.clearReadConfigLists();
+    station->setReadSettingsCancelled(false);
+    link.sendReqReadAllConfig(station->getSlaveAdr(), station->getATCIDent());
 }
 
 void ConfigTransfer::getConfigReadedFromDATS_slot()
 {
+    if (operationCancelled) {
+        operationCancelled = false;
+        link.clearReadConfigLists();
+        return;
+    }
+    if (configWindow) {
+        configWindow->receivedComponents = link.readConfigComponentNames();
+        configWindow->receivedNames = link.readConfigParamNames();
+        configWindow->receivedValues = link.readConfigParamValues();
+    }
+    link.clearReadConfigLists();
 }
 
-void ConfigTransfer::insertAllSetInfo(int, int)
+void ConfigTransfer::insertAllSetInfo(int configIndex, int signCurConfig)
 {
+    if (const ATC *station = stations.currentStation())
+        readInfo[station->getATCIDent()] = ReadInfo{configIndex, signCurConfig};
 }
 
-void ConfigTransfer::insertSetInfo(int, int, const QString &)
+void ConfigTransfer::insertSetInfo(int configIndex, int signCurConfig, const QString &)
 {
+    insertAllSetInfo(configIndex, signCurConfig);
 }
 
-void ConfigTransfer::TakeAllSettStatusMarker(quint8)
+void ConfigTransfer::TakeAllSettStatusMarker(quint8 signFirstReq)
 {
+    ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    if (signFirstReq == 1)
+        station->setSettingsReqSeq(0);
+    if (station->isReadSettingsCancelled())
+        return;
+    const ReadInfo info = readInfo.value(station->getATCIDent());
+    link.sendReqReadConfigNext(station->getSlaveAdr(), station->getATCIDent(), station->nextSettingsReqSeq(),
+                               info.configIndex, info.signCurConfig);
 }
 
-void ConfigTransfer::sendParamByteArray(const QString &, const QString &, const QByteArray &, int)
+void ConfigTransfer::sendParamByteArray(const QString &curComponentName, const QString &curParamName,
+                                        const QByteArray &curParamValue, int serviceBlock)
 {
+    if (const ATC *station = stations.currentStation())
+        link.sendReqSetParam(station->getSlaveAdr(), station->getATCIDent(), curComponentName, curParamName,
+                             curParamValue, serviceBlock);
 }
 
-void ConfigTransfer::sendParamByteArrayFast(int, const QByteArray &)
+void ConfigTransfer::sendParamByteArrayFast(int firstMsgSign, const QByteArray &curParamValue)
 {
+    if (const ATC *station = stations.currentStation())
+        link.sendReqSetParamFast(station->getSlaveAdr(), station->getATCIDent(), firstMsgSign, curParamValue);
 }

@@ -67,6 +67,13 @@ signals:
 
 private:
     using Cancel = void (ConfigTransfer::*)(const QString &);
+    // The operator's cancel of a write (the link's exception answer comes to cancelSendingCfg).
+    void operatorCancelledWrite(const QString &msg);
+    // The link's notices that end a transfer by themselves.
+    void onTakeAll(const QString &msg);
+    void onLostConnection(const QByteArray &ATCIDent);
+    // How the write ended, kept until its wait window closes; the first end counts.
+    void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
     // The red line of a cancel, the queue emptied, the reason into the station's log.
     void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
@@ -89,4 +96,11 @@ private:
     // and the largest count seen: the base of the percentage (never reset).
     QHash<QByteArray, QList<QByteArray>> pendingFrames;
     int pendingMsgTotal = 0;
+
+    // The configuration index and sign that next-block read requests carry, per station.
+    struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
+    QHash<QByteArray, ReadInfo> readInfo;
+    QByteArray readStation;                 // the station of the read / write in progress
+    QByteArray writeStation;
+    int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
 };

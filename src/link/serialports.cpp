@@ -144,10 +144,25 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
     }
 }
 
+bool SERIALPORTS::hasQueuedConfigWrite(const QByteArray &ATCIDent) const
+{
+    const QList<QByteArray> frames = requests.frames();
+    const QList<QByteArray> idents = requests.idents();
+    for (int i = 0; i < frames.size(); ++i) {
+        const quint8 function = DATSMsg::functionCode(frames.at(i));
+        if (idents.at(i) == ATCIDent
+            && (function == code(DATSFunction::SetParam) || function == code(DATSFunction::SetParamFast)))
+            return true;
+    }
+    return false;
+}
+
 void SERIALPORTS::finishOperations()
 {
     // An operation one of whose frames was refused did not complete: no success notice.
-    if (configWriteRunning && !requests.contains(operationATCIDent)) {
+    // A write ends when its own requests are answered: a status poll of the station queued
+    // meanwhile must not hold the notice back (a station that restarts never answers it).
+    if (configWriteRunning && !hasQueuedConfigWrite(operationATCIDent)) {
         configWriteRunning = false;
         if (!std::exchange(operationFrameRefused, false))
             emit takeAll(configWriteDoneText());

@@ -155,6 +155,7 @@ private:
     int sendInterval() const;                               // SendMessageTimer, positive
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
+    bool hasQueuedConfigWrite(const QByteArray &ATCIDent) const;
     // Queues an encoder's frame, or reports its fault (an empty frame) and marks the running
     // write or transfer as not complete.
     bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,

@@ -146,7 +146,8 @@ void tst_configopen::readCancelReachesWindow()
     QVERIFY(secondReadWaited);
     QCOMPARE(f.seam.dialogs.size(), 3);
     QCOMPARE(f.seam.dialogs.at(0).objectName, QString("ProgressBar"));
-    QVERIFY(transfer.isOperationCancelled());
+    // The hand-over after a cancelled read takes the mark away and hands nothing over.
+    QVERIFY(!transfer.isOperationCancelled());
     QCOMPARE(f.seam.pendingDialogAnswers(), 0);
 }
 

@@ -169,6 +169,7 @@ int main(int argc, char **argv)
         sim->setStationType(s.type);
         fillDemoLogs(sim->status);
         simFillDemoCommands(sim->ordinary);
+        sim->ordinary.config = simDefaultConfig(s.type);
         for (const QString &user : parser.values(userOpt)) {
             const int colon = user.indexOf(QLatin1Char(':'));
             if (colon <= 0) {

@@ -87,6 +87,39 @@ void storeParam(SimOrdinaryState &s, const QString &component, const QString &na
     s.config.append(SimConfigParam{component, name, value});
 }
 
+constexpr int ApplyModeRestart = 4;
+const char *const ChecksumName = "CFGCRCVALUE";
+
+// A packed message after the header fields the request carries; false when it must be refused.
+bool takePackedMessage(SimOrdinaryState &s, int first, int sequence, int lastInBlock, int applyMode,
+                       const QString &component, const QList<QPair<QString, QByteArray>> &entries,
+                       bool &restart)
+{
+    if (first == 1) {
+        s.fastComponent = component;
+        s.fastBlock.clear();
+        s.fastNextSequence = 0;
+    }
+    if (s.fastNextSequence < 0 || sequence != s.fastNextSequence || component != s.fastComponent) {
+        s.fastNextSequence = -1;
+        s.fastBlock.clear();
+        ++s.fastRefused;
+        return false;
+    }
+    s.fastNextSequence = (sequence + 1) & 0xFF;
+    s.fastBlock.append(entries);
+    if (lastInBlock == 1) {
+        for (const auto &e : qAsConst(s.fastBlock)) {
+            storeParam(s, s.fastComponent, e.first, e.second);
+            if (e.first == QLatin1String(ChecksumName) && applyMode == ApplyModeRestart)
+                restart = true;
+        }
+        s.fastBlock.clear();
+        s.fastNextSequence = -1;
+    }
+    return true;
+}
+
 // 0x44: one block of the table, grouped by component.
 QByteArray configBlock(SimOrdinaryState &s, bool first)
 {
@@ -220,6 +253,42 @@ void simFillDemoCommands(SimOrdinaryState &s)
                                                          : QByteArray(names[i])});
 }
 
+QByteArray simConfigChecksum(const QList<SimConfigParam> &config)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (const SimConfigParam &p : config) {
+        if (p.name == QLatin1String(ChecksumName))
+            continue;
+        md5.addData(p.component.toUtf8());
+        md5.addData(p.name.toUtf8());
+        md5.addData(p.value);
+    }
+    return md5.result();
+}
+
+QList<SimConfigParam> simDefaultConfig(int stationType)
+{
+    const bool pao4k = stationType >= 104 && stationType <= 106;
+    QList<SimConfigParam> c;
+    auto add = [&c](const char *component, const char *name, const QByteArray &value) {
+        c.append(SimConfigParam{QString::fromLatin1(component), QString::fromLatin1(name), value});
+    };
+    add("SipServer", "SSPDIP", "127.0.0.1");
+    add("SipServer", "SSPD_mask", "255.255.255.0");
+    add("SipServer", "servername", "127.0.0.1");
+    add("SipServer", "serverport_udp", "5060");
+    add("SipServer", "controlTime", "3600");
+    add(pao4k ? "PAO4K" : "BAO", pao4k ? "SIP_SERVER_IP" : "SIPServerIP", "127.0.0.1");
+    add("B2B", "ONOFF", "OFF");
+    add("ATC", "SULogDeep", "30");
+    add("ATC", "SULogMask", "ff");
+    add("ATC", "CustomName", "Demo");
+    add("ATC", "Revision", QByteArray(1, char(stationType == 103 ? 5 : 6)));
+    add("ATC", "ULA_0", QByteArray("admin") + QByteArray::fromHex("21232f297a57a5a743894a0e4a801fc3"));
+    add("ATC", ChecksumName, simConfigChecksum(c));
+    return c;
+}
+
 bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QByteArray> &answers,
                        bool &closeAfter)
 {
@@ -241,13 +310,17 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
             storeParam(s, comp, name, value);
             s.setParamServiceBlocks.append(serviceBlock);
             answer.append(char(s.status));
+            if (name == QLatin1String(ChecksumName) && serviceBlock == ApplyModeRestart) {
+                ++s.configRestarts;
+                closeAfter = true;
+            }
         }
         break;
     }
     case 0x42: {             // packed parameters of one component
         const int first = r.byte();
         const int sequence = r.byte();
-        r.byte();            // last in block
+        const int lastInBlock = r.byte();
         const int applyMode = r.byte();
         r.counted();         // login digest
         const QString comp = QString::fromUtf8(r.counted());
@@ -258,12 +331,17 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
             entries.append(qMakePair(name, r.counted()));
         }
         if (r.ok()) {
-            for (const auto &e : entries)
-                storeParam(s, comp, e.first, e.second);
             s.fastSequences.append(sequence);
             s.fastFirstSigns.append(first);
             s.fastApplyModes.append(applyMode);
-            answer.append(char(s.status));
+            s.fastLastInBlock.append(lastInBlock);
+            bool restart = false;
+            if (takePackedMessage(s, first, sequence, lastInBlock, applyMode, comp, entries, restart))
+                answer.append(char(s.status));
+            if (restart) {
+                ++s.configRestarts;
+                closeAfter = true;
+            }
         }
         break;
     }

@@ -33,7 +33,12 @@ struct SimOrdinaryState
     int stationType = 102;          // 103 counts a component's parameters in one byte, others in two
 
     // Configuration table, served by the read in blocks of configBlockSize parameters and
-    // updated by parameter writes, one by one (0x41) and packed (0x42).
+    // updated by parameter writes, one by one (0x41) and packed (0x42). A packed component
+    // block is taken in whole: its messages are collected from the one with the first-message
+    // sign (sequence 0) through consecutive sequences (255 wraps to 0) to the one that ends
+    // the block, then applied; a gap or a stray continuation is refused and the block dropped.
+    // A write whose checksum entry CFGCRCVALUE comes with apply mode 4 (packed) or service
+    // block 4 (one by one) makes the station restart: it answers, then closes the link.
     QList<SimConfigParam> config;
     int configBlockSize = 16;
     int configCursor = 0;                       // first parameter of the next block
@@ -42,6 +47,12 @@ struct SimOrdinaryState
     QList<int> fastSequences;                   // sequence byte of every packed message
     QList<int> fastFirstSigns;                  // first-message sign of every packed message
     QList<int> fastApplyModes;                  // apply mode of every packed message
+    QList<int> fastLastInBlock;                 // block-end sign of every packed message
+    QString fastComponent;                      // the packed block being collected
+    QList<QPair<QString, QByteArray>> fastBlock;
+    int fastNextSequence = -1;                  // -1: no block open
+    int fastRefused = 0;                        // packed messages refused for their sequence
+    int configRestarts = 0;                     // restarts after a write that changed the network
 
     quint8 workMode = 3;
     QDateTime clock;                            // the last time set, as the station reads it
@@ -88,5 +99,11 @@ void simFillDemoCommands(SimOrdinaryState &state);
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers, and closeAfter is set
 // when the station closes the connection after answering.
+// A small configuration of a station type with its checksum entry, for the demo run.
+QList<SimConfigParam> simDefaultConfig(int stationType);
+// The checksum a configuration carries as CFGCRCVALUE: MD5 over component, name and value of
+// every other entry, in order.
+QByteArray simConfigChecksum(const QList<SimConfigParam> &config);
+
 bool simAnswerOrdinary(SimOrdinaryState &state, const QByteArray &request,
                        QList<QByteArray> &answers, bool &closeAfter);

@@ -1,0 +1,121 @@
+#include "config/configchecks.h"
+
+#include <QCoreApplication>
+
+namespace configchecks {
+
+namespace {
+
+constexpr int MacDigits = 12;
+constexpr int WanRowsChecked = 512;
+
+QString tr(const char *text) { return QCoreApplication::translate("configchecks", text); }
+
+Result fail(const QString &message)
+{
+    Result r;
+    r.ok = false;
+    r.message = message;
+    return r;
+}
+
+// The first remote station whose address (without its port) equals the text.
+bool anyWanAddressEquals(const QStringList &wan, const QString &address)
+{
+    for (int row = 0; row < wan.size() && row < WanRowsChecked; ++row) {
+        if (addressPart(wan.at(row)) == address)
+            return true;
+    }
+    return false;
+}
+
+bool shownAndEmpty(const FormValues::Field &f) { return f.shown && f.text.isEmpty(); }
+
+bool timeoutInRange(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok && v >= 0 && v <= MaxDirectCallTimeout;
+}
+
+} // namespace
+
+QString addressPart(const QString &cell)
+{
+    const int colon = cell.indexOf(QLatin1Char(':'));
+    return colon < 0 ? cell : cell.left(colon);
+}
+
+Result checkForm(const FormValues &v)
+{
+    QString ntpPeriod = v.ntpPeriod;
+    QString ntpChanged;
+    if (v.ntpServer1.isEmpty() && ntpPeriod != QLatin1String("0")) {
+        ntpPeriod = QStringLiteral("0");
+        ntpChanged = ntpPeriod;
+    }
+    Result r = [&]() -> Result {
+        if (v.managementUserNames.isEmpty())
+            return fail(tr("Список пользователей пуст!\nНеобходимо добавить минимум одного пользователя!"));
+        if (!v.ntpServer1.isEmpty() && (ntpPeriod.isEmpty() || ntpPeriod == QLatin1String("0")))
+            return fail(tr("Период синхронизации по NTP\nне заполнен или равен 0!"));
+        if (v.macByHand && v.mac.isEmpty())
+            return fail(tr("MAC-адрес СПД не заполнен!"));
+        if (v.macByHand && v.mac.size() < MacDigits)
+            return fail(tr("Неверный формат MAC-адреса СПД!"));
+        if (anyWanAddressEquals(v.wanAddresses, v.spdAddress))
+            return fail(tr("СПД IP совпадает с IP одной из удаленных АТС!\n Необходимо изменить IP удаленной АТС!"));
+        if (!v.dnsPrime.isEmpty() && anyWanAddressEquals(v.wanAddresses, v.dnsPrime))
+            return fail(tr("Предпочитаемый адрес DNS СПД SIP-сервера совпадает с IP одной из удаленных АТС!\n"
+                           " Необходимо изменить IP удаленной АТС!"));
+        if (!v.dnsAltr.isEmpty() && anyWanAddressEquals(v.wanAddresses, v.dnsAltr))
+            return fail(tr("Альтернативный адрес DNS СПД SIP-сервера совпадает с IP одной из удаленных АТС!\n"
+                           " Необходимо изменить IP удаленной АТС!"));
+        if (v.secretaryOn) {
+            if (shownAndEmpty(v.disaPort))
+                return fail(tr("Неверные настройки доп. функции!\nПорт IP UA-агента не заполнен!"));
+            if (shownAndEmpty(v.disaLogin))
+                return fail(tr("Неверные настройки доп. функции!\nИмя пользователя UA-агента не заполнено!"));
+            if (shownAndEmpty(v.disaPassword))
+                return fail(tr("Неверные настройки доп. функции!\nПароль пользователя UA-агента не заполнен!"));
+            if (shownAndEmpty(v.secretaryNumber))
+                return fail(tr("Неверные настройки доп. функции!\nНомер секретаря не заполнен!"));
+        }
+        for (int row = 0; row < v.filterRows.size(); ++row) {
+            const QStringList &cells = v.filterRows.at(row);
+            for (int col = 0; col < cells.size(); ++col) {
+                if (cells.at(col).isEmpty())
+                    return fail(tr("Ячейка таблицы фильтрации не заполнена!\nСтрока '%1', столбец '%2'!")
+                                    .arg(row + 1)
+                                    .arg(v.filterHeaders.value(col)));
+            }
+        }
+        // Sent as one byte: 300 would arrive as 44.
+        for (int row = 0; row < v.directCallTimeouts.size(); ++row) {
+            if (!timeoutInRange(v.directCallTimeouts.at(row)))
+                return fail(tr("Время до прямого вызова должно быть числом от 0 до 255!\nАбонент FXS %1!")
+                                .arg(row + 1));
+        }
+        return Result();
+    }();
+    r.ntpPeriod = ntpChanged;
+    return r;
+}
+
+Result checkFieldLengths(const ConfigParamTable &table)
+{
+    for (int i = 0; i < table.count(); ++i) {
+        const ConfigParam p = table.at(i);
+        const int longest = qMax(qMax(p.componentName.toUtf8().size(), p.paramName.toUtf8().size()),
+                                 p.paramValue.size());
+        if (longest > MaxFieldBytes)
+            return fail(tr("Слишком длинное значение параметра '%1' компонента '%2'!\n"
+                           "Допустимо не более 255 байт.")
+                            .arg(p.paramName.left(64), p.componentName.left(64)));
+    }
+    return Result();
+}
+
+} // namespace configchecks

@@ -1,0 +1,408 @@
+// The configuration window against the station simulator over TCP: reading the configuration
+// block by block with its MD5 check, writing it back one parameter at a time and packed, the
+// restart after a network change, and a station that goes silent or answers an exception in
+// the middle of a write.
+#include "../mainwindow/monitor_fixture.h"
+
+#include "config/configdats.h"
+#include "config/configdatsform.h"
+#include "config/configparamtable.h"
+#include "mainwindow/progressbar.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace monitor;
+
+class TestConfigE2E : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readAndWriteOneByOne_data();
+    void readAndWriteOneByOne();
+    void writePacked();
+    void networkChangeRestarts();
+    void failureInTheMiddle_data();
+    void failureInTheMiddle();
+    void readChecksumMismatchChangesNothing();
+    void operatorCancels();
+};
+
+namespace {
+
+constexpr int WaitMs = 30000;
+
+// The configuration the simulated station holds: what a window of its type collects, with
+// a few fields of its own, and the station's own address as SPD address.
+QList<SimConfigParam> stationConfig(int type, const QString &host)
+{
+    ATC station;
+    station.setId(QStringLiteral("101"));
+    station.setIP(host);
+    station.setType(type);
+    CONFIGDATS window(nullptr, false, false, &station);
+    Ui::CONFIGDATS *ui = window.form();
+    ui->lineEdit->setText(host);
+    ui->lineEdit_SNMP_Name->setText(QStringLiteral("Станция"));
+    ui->tableWidget_8->item(0, 0)->setText(QStringLiteral("7001"));
+    ui->tableWidget_15->item(3, 0)->setText(QStringLiteral("peer"));
+    ui->tableWidget_15->item(3, 2)->setText(QStringLiteral("10.9.8.7:5070"));
+    window.copySpdAddress();
+    window.collectAllParams();
+    QList<SimConfigParam> config;
+    const ConfigParamTable &t = *ConfigParamTable::instance();
+    for (int i = 0; i < t.count(); ++i)
+        config.append(SimConfigParam{t.at(i).componentName, t.at(i).paramName, t.at(i).paramValue});
+    ConfigParamTable::instance()->clear();
+    return config;
+}
+
+QString simValue(const StationSim &sim, const QString &component, const QString &name)
+{
+    for (const SimConfigParam &p : sim.ordinary.config)
+        if (p.component == component && p.name == name)
+            return QString::fromUtf8(p.value);
+    return QString();
+}
+
+// The simulator's table equals the window's collected table entry for entry (the station
+// keeps its entries where they stood; new ones it appends).
+bool sameAsCollected(const StationSim &sim)
+{
+    const ConfigParamTable &t = *ConfigParamTable::instance();
+    if (sim.ordinary.config.size() != t.count())
+        return false;
+    for (int i = 0; i < t.count(); ++i) {
+        const QString component = t.at(i).componentName, name = t.at(i).paramName;
+        bool found = false;
+        for (const SimConfigParam &p : sim.ordinary.config) {
+            if (p.component == component && p.name == name) {
+                found = p.value == t.at(i).paramValue;
+                break;
+            }
+        }
+        if (!found) {
+            qWarning() << "differs:" << component << name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waits in an event loop that wakes for every socket event (QTest::qWaitFor sleeps between
+// rounds, which would make each request and answer wait for it).
+bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+// Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
+// also: what else must have happened before the window closes (a box the end brings).
+std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<bool()> also = {})
+{
+    return [line, also](QDialog &d) {
+        auto *ready = d.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+        waitUntil([ready, also] { return ready->isEnabled() && (!also || also()); });
+        *line = d.findChild<QLabel *>(QStringLiteral("label"))->text();
+        ready->click();
+        return d.result();
+    };
+}
+
+struct Station
+{
+    MwFixture f;
+    StationSim sim;
+    MAINWINDOW *w = nullptr;
+
+    void start(int type)
+    {
+        addSimStation(f, sim, QStringLiteral("101"), type);
+        sim.status.currentMode = 2;          // configuration read and write allowed
+        sim.status.prescribedMode = 2;
+        sim.ordinary.configBlockSize = 250;  // several blocks
+        w = &f.build();
+        sim.ordinary.config = stationConfig(type, sim.host());
+        connectStation(f, *w, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+    }
+
+    // Opens the configuration window; the automatic first read runs, then the scenario.
+    // Returns the window's result.
+    int openWindow(QString *readLine, const std::function<void(CONFIGDATS &)> &scenario)
+    {
+        int result = -1;
+        f.seam.answerDialog([&](QDialog &d) {
+            auto &window = static_cast<CONFIGDATS &>(d);
+            f.seam.answerDialog(closeWhenFinished(readLine));
+            // The first read starts by itself 500 ms after opening.
+            waitUntil([&] { return !readLine->isEmpty(); });
+            QTest::qWait(50);
+            scenario(window);
+            result = window.result();
+            return result;
+        });
+        MainWindowPeer::action(*w, "action_2")->trigger();
+        return result;
+    }
+
+    // Presses "В ЦАТС" with every box answered; the wait window closes when it ends.
+    // laterBoxes: the boxes with one OK that follow the question (changed network settings,
+    // the station's error or lost link, the restart notice); also: see closeWhenFinished.
+    void write(CONFIGDATS &window, QString *writeLine, int laterBoxes = 0, std::function<bool()> also = {})
+    {
+        f.seam.answerBox(QStringLiteral("OK"));      // "Настройки в ЦАТС ... будут заменены"
+        f.seam.answerBox(QStringLiteral("Да"));      // "Отправить текущие настройки в ЦАТС?"
+        for (int i = 0; i < laterBoxes; ++i)
+            f.seam.answerBox(QStringLiteral("OK"));
+        f.seam.answerDialog(closeWhenFinished(writeLine, also));
+        window.on_pushButton_2_clicked();
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &b : f.seam.boxes)
+            texts << b.text;
+        return texts;
+    }
+};
+
+} // namespace
+
+void TestConfigE2E::readAndWriteOneByOne_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("103") << 103;
+    QTest::newRow("104") << 104;
+    QTest::newRow("105") << 105;
+}
+
+void TestConfigE2E::readAndWriteOneByOne()
+{
+    QFETCH(int, type);
+    Station s;
+    s.start(type);
+    QString readLine, writeLine;
+    bool remembered = false;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        Ui::CONFIGDATS *ui = window.form();
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        // The first block's request carries 0, the next ones count from 1.
+        const QList<int> sequences = s.sim.ordinary.configReadSequences;
+        QVERIFY(sequences.size() > 2);
+        for (int i = 0; i < sequences.size(); ++i)
+            QCOMPARE(sequences.at(i), i);
+        QCOMPARE(ui->lineEdit_SNMP_Name->text(), QString("Станция"));
+        QCOMPARE(ui->tableWidget_8->item(0, 0)->text(), QString("7001"));
+        QCOMPARE(ui->tableWidget_15->item(3, 2)->text(), QString("10.9.8.7:5070"));
+        remembered = window.rememberedNetwork.spdAddress == s.sim.host();
+
+        // Change fields (not the network) and write back.
+        ui->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 2"));
+        ui->tableWidget_8->item(1, 0)->setText(QStringLiteral("7002"));
+        ui->spinBox_2->setValue(90);
+        s.write(window, &writeLine);
+        QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+        QCOMPARE(window.lastWriteEnd(), CONFIGDATS::WriteEnd::Completed);
+        QVERIFY(s.sim.receivedWithCode(0x42).isEmpty());
+        QVERIFY(sameAsCollected(s.sim));
+        QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Этаж 2"));
+        QCOMPARE(s.sim.ordinary.setParamServiceBlocks.last(), 0);    // no network change
+        QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
+        s.f.seam.answerBox(QStringLiteral("Да"));                    // "Закрыть настройки ЦАТС?"
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(remembered);
+    QVERIFY(s.f.seam.errors.isEmpty());
+    // Closed by the operator: the station stays connected.
+    QVERIFY(MainWindowPeer::atcList(*s.w).at(0)->isConnected());
+}
+
+void TestConfigE2E::writePacked()
+{
+    Station s;
+    s.start(106);
+    QString readLine, writeLine;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Стойка 5"));
+        window.form()->tableWidget_15->item(100, 0)->setText(QStringLiteral("wan101"));
+        s.write(window, &writeLine);
+        QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+        QVERIFY(s.sim.receivedWithCode(0x41).isEmpty());
+        QVERIFY(s.sim.receivedWithCode(0x42).size() >= 5);
+        QCOMPARE(s.sim.ordinary.fastRefused, 0);
+        QVERIFY(!s.sim.ordinary.fastApplyModes.contains(4));
+        QVERIFY(sameAsCollected(s.sim));
+        QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Стойка 5"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+}
+
+void TestConfigE2E::networkChangeRestarts()
+{
+    Station s;
+    s.start(104);
+    QString readLine, writeLine;
+    const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        window.form()->lineEdit_SSPD_mask->setText(QStringLiteral("255.255.255.128"));
+        // The mask warning, the lost link of the restarting station, the restart notice.
+        const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
+        s.write(window, &writeLine, 3, [station] { return !station->isConnected(); });
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    QCOMPARE(result, int(QDialog::Rejected));
+    const QStringList texts = s.boxTexts();
+    QVERIFY(texts.join('|').contains("СПД маска подсети ЦАТС 101 изменился с 255.255.0.0 на 255.255.255.128"));
+    QCOMPARE(texts.last(), QString("Ожидайте... ЦАТС 101 перезагрузится через несколько минут"));
+    QCOMPARE(s.sim.ordinary.setParamServiceBlocks.last(), 4);
+    QCOMPARE(s.sim.ordinary.configRestarts, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainWindowPeer::atcList(*s.w).at(0)->isConnected(), WaitMs);
+}
+
+void TestConfigE2E::failureInTheMiddle_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("silent, one by one") << 104 << true;
+    QTest::newRow("exception, one by one") << 104 << false;
+    QTest::newRow("exception, packed") << 106 << false;
+}
+
+void TestConfigE2E::failureInTheMiddle()
+{
+    QFETCH(int, type);
+    QFETCH(bool, silent);
+    Station s;
+    s.start(type);
+    QString readLine, writeLine;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    const int result = s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        // A network change too: as written, the restart notice followed any end of the write.
+        window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
+        const quint8 code = type == 106 ? 0x42 : 0x41;
+        int writes = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&s.sim, &StationSim::frameReceived, &window, [&, code](const QByteArray &frame) {
+            if (quint8(frame.at(1)) == code && ++writes == 3)
+                s.sim.setFailure(silent ? StationSim::Failure::Silent : StationSim::Failure::Exception, 2,
+                                 silent ? -1 : 1);
+        });
+        // The gateway warning; an exception answer also brings the station's error box.
+        s.write(window, &writeLine, silent ? 1 : 2, [&] {
+            return silent || s.boxTexts().join('|').contains(QStringLiteral("Установка пользовательских настроек"));
+        });
+        QObject::disconnect(watch);
+        end = window.lastWriteEnd();
+        s.sim.setFailure(StationSim::Failure::None);
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(end, silent ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception);
+    QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
+    QCOMPARE(result, int(QDialog::Accepted));       // closed by the operator afterwards
+    QVERIFY(s.f.seam.errors.isEmpty());
+}
+
+void TestConfigE2E::readChecksumMismatchChangesNothing()
+{
+    Station s;
+    s.start(104);
+    for (SimConfigParam &p : s.sim.ordinary.config)
+        if (p.name == QLatin1String("CustomName"))
+            p.value = "changed behind the checksum";
+    s.f.seam.answerBox(QStringLiteral("OK"));        // the checksum box of the first read
+    QString readLine;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        QCOMPARE(s.f.seam.boxes.last().title, QString("Ошибка"));
+        QVERIFY(s.f.seam.boxes.last().text.startsWith("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма от ЦАТС: "));
+        QVERIFY(window.form()->lineEdit_SNMP_Name->text().isEmpty());
+        QCOMPARE(window.rememberedNetwork.spdAddress, s.sim.host());
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+}
+
+// Answers a wait window: presses "Отмена" once the condition holds, then closes it.
+std::function<int(QDialog &)> cancelWhen(std::function<bool()> condition, QString *line)
+{
+    return [condition, line](QDialog &d) {
+        auto &bar = static_cast<ProgressBar &>(d);
+        waitUntil(condition);
+        // The cancel's red line, read before the window closes itself.
+        const QMetaObject::Connection seen = QObject::connect(&bar, &ProgressBar::cancelSending, [&bar, line] {
+            *line = bar.findChild<QLabel *>(QStringLiteral("label"))->text();
+        });
+        bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        QObject::disconnect(seen);
+        return d.result();
+    };
+}
+
+void TestConfigE2E::operatorCancels()
+{
+    Station s;
+    s.start(104);
+    s.sim.ordinary.configBlockSize = 5;
+    QString readLine, writeLine;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    bool readChangedNothing = false;
+    int result = -1;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        // The first read, cancelled after a few blocks: nothing reaches the form.
+        s.f.seam.answerDialog(cancelWhen([&] { return s.sim.ordinary.configReadSequences.size() >= 3; }, &readLine));
+        waitUntil([&] { return !readLine.isEmpty(); });
+        QTest::qWait(300);
+        readChangedNothing = window.form()->lineEdit_SNMP_Name->text().isEmpty()
+                             && window.rememberedNetwork.spdAddress == s.sim.host();
+        // A write with a network change, cancelled in the middle: no restart, the window stays.
+        // The form kept its defaults: address, mask and gateway differ from the station's.
+        window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
+        s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        for (int i = 0; i < 3; ++i)
+            s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerDialog(cancelWhen([&] { return s.sim.receivedWithCode(0x41).size() >= 20; }, &writeLine));
+        window.on_pushButton_2_clicked();
+        end = window.lastWriteEnd();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        result = window.result();
+        return result;
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(readLine, QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+    QVERIFY(readChangedNothing);
+    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Cancelled);
+    QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(s.f.stationLogText("101").contains("Оператор прервал операцию"));
+}
+
+QTEST_MAIN(TestConfigE2E)
+#include "tst_config_e2e.moc"
