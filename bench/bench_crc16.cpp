@@ -1,6 +1,6 @@
 // CRC-16 (Modbus, high byte first) over frame-sized and large buffers: the table-driven
 // implementation used by the program beside a bit-by-bit reference.
-#include "crc16.h"
+#include "frame/crc16.h"
 
 #include <benchmark/benchmark.h>
 

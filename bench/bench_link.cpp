@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "encoders.h"
+#include "link/encoders.h"
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
-#include "serialports.h"
-#include "stationsim.h"
+#include "link/serialports.h"
+#include "station-sim/stationsim.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // into HTML rows. The decoders are pure, so no connection or event loop is involved.
 #include <benchmark/benchmark.h>
 
-#include "link/crc16.h"
+#include "frame/crc16.h"
 #include "link/logrecord.h"
 #include "link/statusrecord.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QDateTime>
 #include <QTextCodec>

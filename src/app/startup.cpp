@@ -1,8 +1,8 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "initservices.h"
+#include "initServices/initservices.h"
 #include "mainwindow/mainwindow.h"
-#include "seam.h"
+#include "platform/seam.h"
 
 #include <QApplication>
 #include <QFont>

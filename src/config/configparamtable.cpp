@@ -1,6 +1,6 @@
-#include "configparamtable.h"
+#include "config/configparamtable.h"
 
-#include "singleton.h"
+#include "initServices/singleton.h"
 
 #include <QCryptographicHash>
 

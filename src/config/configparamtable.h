@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configparam.h"
+#include "config/configparam.h"
 
 #include <QByteArray>
 #include <QList>

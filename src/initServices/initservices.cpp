@@ -1,9 +1,9 @@
-#include "initservices.h"
+#include "initServices/initservices.h"
 
-#include "mainlog.h"
-#include "programinfo.h"
-#include "settingsservice.h"
-#include "singleton.h"
+#include "initServices/mainlog.h"
+#include "platform/programinfo.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 void InitServices::init(int argc, char **argv, const QString &key, int codeBase)
 {

@@ -1,4 +1,6 @@
-#include "logfiles.h"
+#include "initServices/logfiles.h"
+
+#include "frame/crc16.h"
 
 #include <QDateTime>
 #include <QDir>

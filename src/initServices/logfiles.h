@@ -3,8 +3,6 @@
 // Pieces shared by the main log and the station logs: level tags, time stamps, line
 // checksums, and rotation of "<base>.log" into "<base>.lo1" ... "<base>.lo9".
 
-#include "crc16.h"
-
 #include <QString>
 #include <QStringList>
 

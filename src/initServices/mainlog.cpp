@@ -1,9 +1,9 @@
-#include "mainlog.h"
+#include "initServices/mainlog.h"
 
-#include "logfiles.h"
-#include "programinfo.h"
-#include "settingsservice.h"
-#include "singleton.h"
+#include "initServices/logfiles.h"
+#include "platform/programinfo.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 #include <QCoreApplication>
 

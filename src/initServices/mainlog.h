@@ -1,7 +1,6 @@
 #pragma once
 
-#include "crc16.h"
-#include "logfiles.h"
+#include "initServices/logfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,5 +75,4 @@ private:
     int m_msgLevelAccess = 0;
     int m_maxFileSize = 0;
     QString m_userName;
-    CRC16 m_crc;
 };

@@ -1,9 +1,9 @@
 // The operator action log: one HTML file per day, a header once, then a row per action.
-#include "mainlog.h"
+#include "initServices/mainlog.h"
 
-#include "logfiles.h"
-#include "settingsservice.h"
-#include "singleton.h"
+#include "initServices/logfiles.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "settingsservice.h"
+#include "initServices/settingsservice.h"
 
-#include "logfiles.h"
+#include "initServices/logfiles.h"
 
-#include "programinfo.h"
+#include "platform/programinfo.h"
 
 #include <QDir>
 #include <QFile>

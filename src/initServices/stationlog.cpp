@@ -1,8 +1,8 @@
-#include "stationlog.h"
+#include "initServices/stationlog.h"
 
-#include "logfiles.h"
-#include "settingsservice.h"
-#include "singleton.h"
+#include "initServices/logfiles.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 #include <QCoreApplication>
 

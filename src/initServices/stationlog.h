@@ -1,7 +1,6 @@
 #pragma once
 
-#include "crc16.h"
-#include "logfiles.h"
+#include "initServices/logfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,5 +55,4 @@ private:
     QString m_fileName;
     int m_msgLevelAccess = 0;
     int m_maxFileSize = 0;
-    CRC16 m_crc;
 };

@@ -1,13 +1,17 @@
-#include "client.h"
+#include "link/client.h"
 
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTime>
 
-#include "datsmsg.h"
+#include "frame/bytereader.h"
+#include "frame/crc16.h"
+#include "frame/datsmsg.h"
 
 namespace {
+
+using frame::byteAt;
 
 constexpr int HeadSize = DATSMsg::HeaderSize;
 // Longer frames are traced by their first digits: written and spoiled frames above 199
@@ -15,11 +19,6 @@ constexpr int HeadSize = DATSMsg::HeaderSize;
 constexpr int TraceLimit = 199;
 constexpr int ReadTraceLimit = 19999;
 constexpr int BigTraceDigits = 100;
-
-quint8 byteAt(const QByteArray &data, int i)
-{
-    return static_cast<quint8>(data.at(i));
-}
 
 QString traceTime(const char *format)
 {
@@ -62,41 +61,13 @@ QByteArray Client::senderIdent(quint32 peerAddress, quint16 peerPort, quint8 sta
     return id;
 }
 
-int Client::digestOffset(quint8 code, const QByteArray &p)
-{
-    auto at = [&p](int i) { return i >= 0 && i < p.size() ? int(byteAt(p, i)) : -1; };
-    int off = -1;
-    switch (code) {
-    case 0x41: {                            // 0, component, parameter, value, block, 0, digest
-        const int c = at(1);
-        const int n = c < 0 ? -1 : at(c + 2);
-        const int v = n < 0 ? -1 : at(c + n + 3);
-        off = v < 0 ? -1 : c + n + v + 6;
-        break;
-    }
-    case 0x42: off = 4; break;              // the digest sits inside the packed value
-    case 0x44: off = 6; break;
-    case 0x46: off = at(0) < 0 ? -1 : at(0) + 18; break;
-    case 0x47:
-    case 0x48:
-    case 0x58: off = 3; break;
-    case 0x49: off = 6; break;
-    case 0x4B: off = 2; break;
-    case 0x54:
-    case 0x59: off = 0; break;
-    case 0x56: off = at(3) < 0 ? -1 : at(3) + 4; break;
-    default: break;
-    }
-    return off >= 0 && off < p.size() ? off : -1;
-}
-
 QString Client::maskedHex(const QByteArray &request)
 {
     QString hex = QString::fromLatin1(request.toHex());
     if (request.size() <= HeadSize)
         return hex;
     const QByteArray payload = request.mid(HeadSize);
-    const int off = digestOffset(byteAt(request, 1), payload);
+    const int off = DATSMsg::digestOffset(byteAt(request, 1), payload);
     if (off < 0)
         return hex;
     const int first = HeadSize + off + 1;
@@ -154,7 +125,7 @@ bool Client::writeMsg(const QByteArray &msg)
 {
     if (!socket || !socket->isOpen() || !connected)
         return false;
-    const QByteArray frame = msg + crc.getCRC16(msg);
+    const QByteArray frame = msg + CRC16::getCRC16(msg);
     traceFrame("WRITE |", "hh:mm:ss.zzz", maskedHex(frame), frame.size(), TraceLimit);
     const qint64 written = socket->write(frame);
     socket->flush();
@@ -173,7 +144,7 @@ void Client::slotReadyRead()
             return;
         const QByteArray frame = buffer.left(frameSize);
         const QString hex = QString::fromLatin1(frame.toHex());
-        if (!crc.checkCRC16(frame)) {
+        if (!CRC16::checkCRC16(frame)) {
             traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), TraceLimit);
             // The length field of a spoiled frame cannot be trusted: start afresh.
             buffer.clear();

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include "crc16.h"
 
 class QTcpSocket;
 
@@ -34,9 +33,6 @@ public:
     // Lower-case hex of a request frame (with or without CRC) for traces and console lines,
     // the login digest shown as "**" per byte: it is a credential.
     static QString maskedHex(const QByteArray &request);
-    // Where the digest's count byte stands in a request's payload (frame bytes from offset 4),
-    // or -1 for a code that carries none or a payload too short to hold it.
-    static int digestOffset(quint8 code, const QByteArray &payload);
     // The sender's identifier: peer IPv4 address (4 bytes), peer port (2 bytes), station byte.
     static QByteArray senderIdent(quint32 peerAddress, quint16 peerPort, quint8 stationByte);
     // Port text as the connection uses it: decimal, truncated to 16 bits, 0 when not a number.
@@ -58,7 +54,6 @@ private:
     void releaseSocket();
 
     QTcpSocket *socket = nullptr;
-    CRC16 crc;
     QByteArray buffer;
     QString host;
     QString port;

@@ -1,6 +1,6 @@
-#include "encoders.h"
+#include "link/encoders.h"
 
-#include "datsmsg.h"
+#include "frame/datsmsg.h"
 
 namespace encoders {
 

@@ -1,6 +1,6 @@
-#include "logrecord.h"
+#include "link/logrecord.h"
 
-#include "statusrecord.h"
+#include "frame/bytereader.h"
 
 #include <QTextCodec>
 
@@ -107,7 +107,7 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
 RecordWalk walkRecords(const QByteArray &frame)
 {
     RecordWalk walk;
-    const int end = statusrecord::payloadEnd(frame);
+    const int end = frame::payloadEnd(frame);
     if (end < 8) {
         walk.error = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
         return walk;

@@ -1,14 +1,14 @@
 // SERIALPORTS: construction, the request queue, the send timer with its resend and loss rule,
 // the send step and the login digests.
 
-#include "serialports.h"
+#include "link/serialports.h"
 
 #include <QTimer>
 
 #include <utility>
 
-#include "client.h"
-#include "datsmsg.h"
+#include "link/client.h"
+#include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 
@@ -48,6 +48,21 @@ QByteArray SERIALPORTS::shortToByteArray(int value)
     return DATSMsg::lengthBytes(value);
 }
 
+QString SERIALPORTS::configReadDoneText()
+{
+    return tr("Чтение конфигурации завершено");
+}
+
+QString SERIALPORTS::configWriteDoneText()
+{
+    return tr("Запись конфигурации в ЦАТС завершена");
+}
+
+QString SERIALPORTS::serviceInfoDoneText()
+{
+    return tr("Отправка служебной информации в ЦАТС завершена");
+}
+
 int SERIALPORTS::sendInterval() const
 {
     return Singleton<SettingsService>::instance()->getPositiveSetting(QLatin1String(SendTimerKey),
@@ -74,7 +89,7 @@ QString SERIALPORTS::frameFault(const QByteArray &msg, const QByteArray &ATCIDen
             .arg(digest.size());
     // A one-byte length inside the payload that overflowed shifts the digest off its place.
     const QByteArray payload = msg.mid(DATSMsg::HeaderSize);
-    const int off = Client::digestOffset(DATSMsg::functionCode(msg), payload);
+    const int off = DATSMsg::digestOffset(DATSMsg::functionCode(msg), payload);
     if (off >= 0 && (quint8(payload.at(off)) != digest.size() || payload.mid(off + 1, digest.size()) != digest))
         return tr("Сообщение не отправлено: поле длины в данных переполнено");
     // A service information fragment states its own length behind the digest.
@@ -196,12 +211,12 @@ void SERIALPORTS::finishOperations()
     if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
         configWriteRunning = false;
         if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(tr("Запись конфигурации в ЦАТС завершена"));
+            emit takeAll(configWriteDoneText());
     }
     if (serviceInfoRunning && !queueATCIDents.contains(operationATCIDent)) {
         serviceInfoRunning = false;
         if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(tr("Отправка служебной информации в ЦАТС завершена"));
+            emit takeAll(serviceInfoDoneText());
     }
 }
 

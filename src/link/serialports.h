@@ -43,6 +43,12 @@ public:
     void disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent);
     static QByteArray shortToByteArray(int value);
 
+    // The end notices takeAll carries: a configuration read, a configuration write and a
+    // service information transfer are complete.
+    static QString configReadDoneText();
+    static QString configWriteDoneText();
+    static QString serviceInfoDoneText();
+
     // Per-station login digests, kept by the main window's authorization slot.
     QList<QByteArray> svertkaATCIDents;
     QList<QByteArray> svertkaList;

@@ -4,9 +4,10 @@
 // A station's frame is read only as far as it really reaches: a count or length that points
 // past the end makes the decoder keep what it has read, stop, and say so at level 3.
 
-#include "serialports.h"
+#include "link/serialports.h"
 
-#include "datsmsg.h"
+#include "frame/bytereader.h"
+#include "frame/datsmsg.h"
 
 namespace {
 
@@ -23,61 +24,11 @@ QString truncatedText(quint8 function)
         .arg(int(function), 2, 16, QLatin1Char('0'));
 }
 
-// Where the payload really ends: the length field, unless the frame (which still carries its
-// two CRC bytes) is shorter than that.
-int payloadEnd(const QByteArray &msg)
-{
-    const int announced = DATSMsg::HeaderSize + DATSMsg::payloadLength(msg);
-    return qMax(0, qMin(announced, msg.size() - DATSMsg::CrcSize));
-}
-
-// Bounds-checked reading of a payload.
-class Reader
-{
-public:
-    Reader(const QByteArray &msg, int pos) : data(msg), at(pos), end(payloadEnd(msg)) {}
-
-    bool byte(quint8 &out)
-    {
-        if (at >= end)
-            return false;
-        out = static_cast<quint8>(data.at(at++));
-        return true;
-    }
-    bool word(int &out)
-    {
-        quint8 hi = 0, lo = 0;
-        if (end - at < 2)
-            return false;
-        byte(hi);
-        byte(lo);
-        out = (hi << 8) | lo;
-        return true;
-    }
-    bool bytes(int n, QByteArray &out)
-    {
-        if (end - at < n)
-            return false;
-        out = data.mid(at, n);
-        at += n;
-        return true;
-    }
-    // A count byte followed by that many bytes.
-    bool counted(QByteArray &out)
-    {
-        quint8 n = 0;
-        return byte(n) && bytes(n, out);
-    }
-
-private:
-    const QByteArray &data;
-    int at;
-    int end;
-};
+using Reader = frame::ByteReader;
 
 bool frameByte(const QByteArray &msg, int offset, quint8 &out)
 {
-    return Reader(msg, offset).byte(out);
+    return Reader::payloadOf(msg, offset).byte(out);
 }
 
 // Names come as locale (UTF-8) text, ended early by a zero byte.
@@ -104,7 +55,7 @@ struct ConfigAnswer
 ConfigAnswer decodeConfigAnswer(const QByteArray &msg, int ATCType)
 {
     ConfigAnswer a;
-    Reader r(msg, StatusOffset);
+    Reader r = Reader::payloadOf(msg, StatusOffset);
     quint8 skip = 0;
     a.hasStatus = r.byte(a.status);
     a.hasContinuation = a.hasStatus && r.byte(a.firstPartSign) && r.byte(skip) && r.byte(skip)
@@ -196,7 +147,7 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         if (a.continuation == 0)
             emit takeAllSettStatusMarker(a.firstPartSign);
         else if (a.continuation == 1)
-            emit takeAll(tr("Чтение конфигурации завершено"));
+            emit takeAll(configReadDoneText());
     }
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;

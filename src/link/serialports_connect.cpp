@@ -5,9 +5,9 @@
 // and checks that the Client is still listed. Unlisted Clients are released with deleteLater,
 // after the notification that is being delivered has returned.
 
-#include "serialports.h"
+#include "link/serialports.h"
 
-#include "client.h"
+#include "link/client.h"
 
 namespace {
 

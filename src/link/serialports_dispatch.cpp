@@ -1,8 +1,8 @@
 // SERIALPORTS: the receive dispatcher and the exception answers.
 
-#include "serialports.h"
+#include "link/serialports.h"
 
-#include "datsmsg.h"
+#include "frame/datsmsg.h"
 
 namespace {
 

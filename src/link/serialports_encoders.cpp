@@ -2,9 +2,9 @@
 // members are kept (log masks, log continuation, running operations, long wait, fragment
 // sequence) and the frame is queued.
 
-#include "serialports.h"
+#include "link/serialports.h"
 
-#include "encoders.h"
+#include "link/encoders.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 

@@ -1,10 +1,10 @@
 // Status answers (0x47) with the detailed status record, log answers (0x46) and the answer to
 // the set-date-and-time request (0x49). The decoding itself is pure (statusrecord.h,
 // logrecord.h); these members read the settings and turn the decoded outputs into signals.
-#include "serialports.h"
+#include "link/serialports.h"
 
-#include "logrecord.h"
-#include "statusrecord_p.h"
+#include "link/logrecord.h"
+#include "link/statusrecord_p.h"
 
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -80,7 +80,7 @@ void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCID
 
 void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    const int end = statusrecord::payloadEnd(msg);
+    const int end = frame::payloadEnd(msg);
     if (end < 5) {
         emit WriteInConsole(levelError, QStringLiteral("Ответ на установку даты и времени без статуса ЦАТС"), ATCIDent);
         return;
@@ -94,7 +94,7 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    const int end = statusrecord::payloadEnd(msg);
+    const int end = frame::payloadEnd(msg);
     if (end < 8) {
         emit WriteInConsole(levelError, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
                             ATCIDent);

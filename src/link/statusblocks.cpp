@@ -1,6 +1,6 @@
 // Block descriptors of the detailed status record, the ПСС detail with its lamps, station
 // error code, data network counters and relays.
-#include "statusrecord_p.h"
+#include "link/statusrecord_p.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "statusrecord_p.h"
+#include "link/statusrecord_p.h"
 
 #include <QTextCodec>
 
@@ -59,14 +59,6 @@ QDateTime fromSixBytes(const QByteArray &six, Qt::TimeSpec spec)
 }
 
 } // namespace
-
-int payloadEnd(const QByteArray &frame)
-{
-    if (frame.size() < 4)
-        return frame.size();
-    const int length = (byteAt(frame, 2) << 8) | byteAt(frame, 3);
-    return qMin(4 + length, frame.size());
-}
 
 StatusOutput stationStatusLine(quint8 status)
 {

@@ -68,10 +68,6 @@ constexpr int checksumsSize = 96;
 constexpr int startTimeSize = 6;
 constexpr int clockSize = 6;
 
-// Payload end of a frame: the length field says where the payload stops (the CRC follows);
-// never beyond the bytes actually present.
-int payloadEnd(const QByteArray &frame);
-
 // The whole status answer, in the order the workstation reports it.
 StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock);
 

@@ -2,7 +2,8 @@
 
 // Helpers shared by the status record decoders (statusrecord.cpp, statusblocks.cpp).
 
-#include "statusrecord.h"
+#include "frame/bytereader.h"
+#include "link/statusrecord.h"
 
 namespace statusrecord {
 namespace detail {
@@ -11,10 +12,8 @@ constexpr int levelInfo = 5;
 constexpr int levelWarning = 4;
 constexpr int levelError = 3;
 
-inline quint8 byteAt(const QByteArray &bytes, int index)
-{
-    return static_cast<quint8>(bytes.at(index));
-}
+using frame::byteAt;
+using frame::payloadEnd;
 
 inline StatusOutput console(int level, const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "aboutwindow.h"
+#include "mainwindow/aboutwindow.h"
 #include "ui_aboutwindow.h"
 
 #include "initServices/mainlog.h"

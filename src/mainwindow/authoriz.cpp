@@ -1,4 +1,4 @@
-#include "authoriz.h"
+#include "mainwindow/authoriz.h"
 #include "ui_authoriz.h"
 
 #include "initServices/mainlog.h"

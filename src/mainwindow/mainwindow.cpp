@@ -1,8 +1,13 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "progressbar.h"
-#include "questionyesno.h"
+#include "mainwindow/progressbar.h"
+#include "mainwindow/questionyesno.h"
+#include "mainwindow/waitrelay.h"
+
+#include "commands/commandscontroller.h"
+#include "config/configtransfer.h"
+#include "logs/logreader.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -43,6 +48,16 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
 
     ui->setupUi(this);
     workDir = QDir::currentPath();
+
+    // The one wait window and the feature controllers, before anything shows a station.
+    progressBar = new ProgressBar(nullptr);
+    waitRelay = std::make_unique<WaitRelay>(*progressBar);
+    connect(progressBar, &ProgressBar::closingProgBar, this, &MAINWINDOW::progBarWasClosed);
+    StationAccess &stations = *this;
+    commands = std::make_unique<CommandsController>(serialPorts, stations, *waitRelay, this);
+    logReader = std::make_unique<LogReader>(serialPorts, stations, *waitRelay, this);
+    configTransfer = std::make_unique<ConfigTransfer>(serialPorts, stations, *waitRelay, this);
+    connect(configTransfer.get(), &ConfigTransfer::statusLineCleared, ui->label_statusBar, &QLabel::clear);
     lastLogCleanup = QDateTime::currentDateTime();
 
     startMainTimeTimer();
@@ -50,8 +65,6 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
 
     initATCList();
     connectMenuActions();
-
-    progressBar = new ProgressBar(nullptr);
 
     ui->label_statusLine->setToolTip(trUtf8String("ЦАТС всего/подключено"));
     ui->label_statusLine_2->setToolTip(trUtf8String("ЦАТС со статусом 'В работе'"));
@@ -67,9 +80,6 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
 
     ui->tabWidget->setCurrentIndex(0);
     ui->lineEdit_IPPortName->setEnabled(false);
-
-    logPageStream.setDevice(&logPageFile);
-    logPageStream.setCodec("UTF-8");
 
     // The locale codec stays UTF-8 (it also encodes file names); the Windows-1251
     // conversions use that codec explicitly where they happen.
@@ -88,9 +98,6 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     startStatusTimer();
     startStatusConnectTimer();
 
-    canWriteConfig = false;
-    canReadConfig = false;
-
     connectSerialPorts();
     makeLogPathsAbsolute();
 
@@ -103,6 +110,10 @@ MAINWINDOW::~MAINWINDOW()
     // serialPorts is destroyed after this body and closes its connections then; its
     // signals must not reach slots of a window that is half gone.
     disconnect(&serialPorts, nullptr, this, nullptr);
+    configTransfer.reset();
+    logReader.reset();
+    commands.reset();
+    waitRelay.reset();
     delete ui;
     ui = nullptr;
     delete progressBar;
@@ -140,6 +151,17 @@ int MAINWINDOW::indexOfATC(const QByteArray &ATCID) const
             return i;
     }
     return -1;
+}
+
+ATC *MAINWINDOW::currentStation() const
+{
+    return currentATCIndex >= 0 && currentATCIndex < atcList.size() ? atcList.at(currentATCIndex) : nullptr;
+}
+
+ATC *MAINWINDOW::stationByIdent(const QByteArray &ATCIDent) const
+{
+    const int i = indexOfATC(ATCIDent);
+    return i >= 0 ? atcList.at(i) : nullptr;
 }
 
 int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) const

@@ -3,46 +3,54 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 #include <QVector>
+
+#include <memory>
 
 #include "link/serialports.h"
 #include "stations/diodrecord.h"
+#include "stations/stationaccess.h"
 
 class QCloseEvent;
 class QLabel;
 class QStandardItemModel;
 class QTimer;
 class ATC;
-class CONFIGDATS;
+class CommandsController;
+class ConfigTransfer;
+class LogReader;
 class ProgressBar;
-class readRegistredAbonents;
-class readsspdstatistic;
+class WaitRelay;
 
 namespace Ui {
 class MAINWINDOW;
 }
 
-// The operator's main window and the owner of everything long-lived: the station list,
-// the current station, the one link object, the timers and the one wait dialog.
+// The operator's main window: the station list and the current station, the one link object,
+// the timers, the panel, and the switchboard to the features. Each feature keeps its state in
+// its controller (commands, log reading, configuration transfer), owned here; the command, log
+// and configuration slots forward to them in one line. The one wait window is shared through
+// a WaitRelay that tags each operation.
 //
-// The class is split across files by concern:
+// The class is split across files by concern; the slots below are grouped by the file that
+// defines them:
 //   mainwindow.cpp           construction, link wiring, close, small shared routines
 //   mainwindow_menu.cpp      menu connections and the work-mode rules
-//   mainwindow_console.cpp   station console, error/info windows, Yes/No confirmation
+//   mainwindow_console.cpp   station console, error/info windows
 //   mainwindow_tree.cpp      station tree and current-station panel
 //   mainwindow_lamps.cpp     indicator lamps
 //   mainwindow_link.cpp      link supervision, station state, connect/log in/disconnect, polling
 //   mainwindow_stations.cpp  adding, editing and deleting stations
 //   mainwindow_clock.cpp     clock and operator action log housekeeping
-//   mainwindow_pending.cpp   command, log and configuration slots
-class MAINWINDOW : public QMainWindow
+//   mainwindow_commands.cpp  command slots (to CommandsController) and the shared wait window
+//   mainwindow_logs.cpp      log slots (to LogReader)
+//   mainwindow_config.cpp    configuration slots (to ConfigTransfer)
+class MAINWINDOW : public QMainWindow, private StationAccess
 {
     Q_OBJECT
 
@@ -62,162 +70,125 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    // ---- tree and panel ----
+    // ---- mainwindow_tree.cpp ----
     void on_atsListView_clicked(QModelIndex index);
 
-    // ---- status polling ----
-    void slotCheckStatusAllDATS();
-
-    // ---- link supervision and station state ----
-    void slotCheckConnectStatusAllDATS();
-
-    // ---- About window ----
+    // ---- mainwindow_menu.cpp ----
     void slot_About();
 
-    // ---- station list editing ----
+    // ---- mainwindow_stations.cpp ----
     void slot_AddATC();
     void slot_DelATC();
+    void pushButton_editDATCList_clicked();
 
-    // ---- connect, log in, disconnect ----
+    // ---- mainwindow_link.cpp ----
+    void slotCheckStatusAllDATS();
+    void slotCheckConnectStatusAllDATS();
     void on_pushButton_ConnectToIPPort_clicked();
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void pushButton_clicked();
-    void openProgressBar_Slot();
-    void sendReqqConfigDATS();
-    void openProgressBar_Slot_readSSPDStatistic();
-    void openProgressBar_sendFile_slot();
-    void openProgressBar_Slot_sendConfigDATS();
-    void sendFile_slot(QByteArray fileContent, int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode);
-    void openProgressBar_Slot_readRegistrAbonents();
-    void getConfigReadedFromDATS_slot();
-    void cancelReadingRegAbonents(QString msg);
-    void cancelReadingSSPDStatistic(QString msg);
-    void cancelSendingFile(QString msg);
-    void cancelReadingSettings(QString msg);
-    void cancelSendingCfg(QString msg);
-    void cancelReadingLog(QString msg);
-    void progBarWasClosed();
-    void sendMessage(QByteArray msg, QByteArray ATCIDent);
-    void sendParamByteArray(QString curComponentName, QString curParamName, QByteArray curParamValue, int serviceBlock);
-    void sendParamByteArrayFast(int firstMsgSign, QByteArray curParamValue);
-
-    // ---- status polling ----
     void authorization_slot(QByteArray svertka);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void sendMessageLog(QString logName, QByteArray firstTime, QByteArray secondTime, int recNumbr, int logFilter, int bitmask);
-    void sendReqStatisticSSPD(int msgCount);
-    void sendReqRegistrAbonents(int abonentsType, QByteArray abonentsMask);
-    void sendMessageChangeDATSWorkMode(int newMode);
-    void getLastTimeRequest(QString timeRequest);
-    void gethtmlLogName(QString fileName);
-    void selectFoldertoSaveLog(QString logKindTitle, int bitMask);
-    void delLogFromDATS(QString logNameForDel, QDate dateForDel);
-    void sendDateListForBINGZIP_slot(QList<QDateTime> dateList);
-
-    // ---- station console and message windows ----
-    void writeMsgInMainATSLog(int msgLevel, QString msg, QString ReadingLogName);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void insrtLogInf(QString logName, int recNumb, int logFilter);
-    void pushButton_2_clicked();
-    void pushButton_rebootDATS();
-    void pushButton_readCRCfromDATS_clicked();
-    void pushButton_sendserviceinform();
-    void pushButton_readDATSStartTime_clicked();
-    void pushButton_readSSPDStatistic();
-
-    // ---- status polling ----
     void TakeStatusMarker(quint8 lastMsg, QByteArray ATCID);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void TakeLogStatusMarker(int lastMsg);
-
-    // ---- station console and message windows ----
-    void WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID);
-
-    // ---- link supervision and station state ----
     void checkCATSType_slot(int cats_type, QByteArray ATCID);
     void relayState_slot(QString msg, QByteArray ATCID, int relayNumb);
     void setLastTimeInDATSForForm(QString datetime, QByteArray ATCID, bool hintFlag, bool NTPResetFlag, uint rezTime);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void MsgWasSend_slot(QByteArray msg, QByteArray ATCID);
-    void progBarFinish(QString msg);
-
-    // ---- link supervision and station state ----
     void WriteCurrentWorkMode(quint8 workMode, QByteArray ATCID);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void WriteInATCLog_slot(QString msg);
-    void writeInATCLogZIP_slot(quint8 fileIndex, QByteArray logRec);
-    void pushButton_3_clicked();
-    void pushButton_read24hours_clicked();
-    void pushButton_readCur24hours_clicked();
-    void pushButton_readFirstsRecs();
-    void pushButton_4_clicked();
-    void pushButton_delLogs();
-    void pushButton_5_clicked();
-    void pushButton_openOperatorLog();
-    void pushButton_openLogTechStatus();
-    void pushButton_openLogConnect();
-    void pushButton_openLogBSSSY();
-
-    // ---- station list editing ----
-    void pushButton_editDATCList_clicked();
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void pushButton_readRegistredAbonents_clicked();
-    void insertAllSetInfo(int configIndex, int signCurConfig);
-    void insertSetInfo(int configIndex, int signCurConfig, QString componentName);
-    void TakeAllSettStatusMarker(quint8 signFirstReq);
-    void showATSCRC(QByteArray CRC, QByteArray ATCID);
-    void showDATSStartTime(QDateTime datetime, QByteArray ATCID);
-
-    // ---- station console and message windows ----
-    void openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode);
-    void openInfoWindow(QByteArray ATCID, QString windowTitle, QString msgforShow);
-
-    // ---- link supervision and station state ----
     void DATCTemp(QString temp, QByteArray ATCID);
     void changeDATCStatus(quint8 newDATCStat, QByteArray ATCID);
-
-    // ---- command, log and configuration slots (filled by their own subsystems) ----
-    void slot_takeInfoRegistrAbonents(QByteArray msg);
-    void slot_takeStatisticSSPD(QByteArray msg);
-
-    // ---- link supervision and station state ----
     void changeDATCLastTime(QDateTime lastDateTime, QByteArray ATCID);
-
-    // ---- clock and operator action log housekeeping ----
-    void slotOutputMainTime();
-
-    // ---- lamps ----
-    void slotDiodTimer();
-
-    // ---- link supervision and station state ----
     void lostConnection_slot(QByteArray ATCID);
     void WriteLogNotice_slot(QStringList needReadLogList, QByteArray ATCID);
     void WriteCurError_slot(QString msg, QByteArray ATCID);
     void WriteDATSSN_slot(QString currSN, QByteArray ATCID);
     void WriteDATSRevision_slot(QString currRevision, QByteArray ATCID);
-
-    // ---- connect, log in, disconnect ----
+    void slot_setDATSTimeZone(QByteArray ATCID, quint8 DATSTimeZone);
     void slot_errTCPIP(QString curIPAddress, QString curIPPort, QByteArray ATCID, int errCode);
     void slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteArray ATCID);
     void slot_disconnectTCPIP(QString curIPAddress, QString curIPPort, QByteArray ATCID);
-
-    // ---- lamps ----
-    void slot_setDiodNewValue(QByteArray ATCID, int diodNumber, QString newBackColor, QString newFrontColor, bool newBlinkValue, int newBlinkPeriod);
-
-    // ---- link supervision and station state ----
-    void slot_setDATSTimeZone(QByteArray ATCID, quint8 DATSTimeZone);
-
-    // ---- connect, log in, disconnect ----
     void slot_disconnectDATS(QByteArray ATCID);
 
+    // ---- mainwindow_console.cpp ----
+    void WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID);
+    void openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode);
+    void openInfoWindow(QByteArray ATCID, QString windowTitle, QString msgforShow);
+
+    // ---- mainwindow_lamps.cpp ----
+    void slotDiodTimer();
+    void slot_setDiodNewValue(QByteArray ATCID, int diodNumber, QString newBackColor, QString newFrontColor, bool newBlinkValue, int newBlinkPeriod);
+
+    // ---- mainwindow_clock.cpp ----
+    void slotOutputMainTime();
+
+    // ---- mainwindow_commands.cpp: to CommandsController ----
+    void pushButton_2_clicked();
+    void pushButton_readCRCfromDATS_clicked();
+    void pushButton_readDATSStartTime_clicked();
+    void pushButton_3_clicked();
+    void pushButton_5_clicked();
+    void pushButton_rebootDATS();
+    void pushButton_sendserviceinform();
+    void pushButton_readSSPDStatistic();
+    void pushButton_readRegistredAbonents_clicked();
+    void sendMessageChangeDATSWorkMode(int newMode);
+    void sendReqStatisticSSPD(int msgCount);
+    void sendReqRegistrAbonents(int abonentsType, QByteArray abonentsMask);
+    void sendFile_slot(QByteArray fileContent, int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode);
+    void openProgressBar_sendFile_slot();
+    void openProgressBar_Slot_readSSPDStatistic();
+    void openProgressBar_Slot_readRegistrAbonents();
+    void cancelSendingFile(QString msg);
+    void cancelReadingSSPDStatistic(QString msg);
+    void cancelReadingRegAbonents(QString msg);
+    void showATSCRC(QByteArray CRC, QByteArray ATCID);
+    void showDATSStartTime(QDateTime datetime, QByteArray ATCID);
+    void slot_takeStatisticSSPD(QByteArray msg);
+    void slot_takeInfoRegistrAbonents(QByteArray msg);
+    // ---- mainwindow_commands.cpp: the shared wait window ----
+    void progBarFinish(QString msg);
+    void progBarWasClosed();
+
+    // ---- mainwindow_logs.cpp: to LogReader ----
+    void pushButton_4_clicked();
+    void pushButton_read24hours_clicked();
+    void pushButton_readCur24hours_clicked();
+    void pushButton_readFirstsRecs();
+    void pushButton_delLogs();
+    void pushButton_openOperatorLog();
+    void pushButton_openLogTechStatus();
+    void pushButton_openLogConnect();
+    void pushButton_openLogBSSSY();
+    void sendMessageLog(QString logName, QByteArray firstTime, QByteArray secondTime, int recNumbr, int logFilter, int bitmask);
+    void getLastTimeRequest(QString timeRequest);
+    void gethtmlLogName(QString fileName);
+    void selectFoldertoSaveLog(QString logKindTitle, int bitMask);
+    void sendDateListForBINGZIP_slot(QList<QDateTime> dateList);
+    void insrtLogInf(QString logName, int recNumb, int logFilter);
+    void writeMsgInMainATSLog(int msgLevel, QString msg, QString ReadingLogName);
+    void delLogFromDATS(QString logNameForDel, QDate dateForDel);
+    void TakeLogStatusMarker(int lastMsg);
+    void WriteInATCLog_slot(QString msg);
+    void writeInATCLogZIP_slot(quint8 fileIndex, QByteArray logRec);
+    void cancelReadingLog(QString msg);
+
+    // ---- mainwindow_config.cpp: to ConfigTransfer ----
+    void pushButton_clicked();
+    void openProgressBar_Slot();
+    void openProgressBar_Slot_sendConfigDATS();
+    void sendReqqConfigDATS();
+    void getConfigReadedFromDATS_slot();
+    void insertAllSetInfo(int configIndex, int signCurConfig);
+    void insertSetInfo(int configIndex, int signCurConfig, QString componentName);
+    void TakeAllSettStatusMarker(quint8 signFirstReq);
+    void sendParamByteArray(QString curComponentName, QString curParamName, QByteArray curParamValue, int serviceBlock);
+    void sendParamByteArrayFast(int firstMsgSign, QByteArray curParamValue);
+    void sendMessage(QByteArray msg, QByteArray ATCIDent);
+    void MsgWasSend_slot(QByteArray msg, QByteArray ATCID);
+    void cancelReadingSettings(QString msg);
+    void cancelSendingCfg(QString msg);
+
 private:
+    // ---- StationAccess, for the controllers ----
+    ATC *currentStation() const override;
+    ATC *stationByIdent(const QByteArray &ATCIDent) const override;
+
     // ---- construction and shared routines (mainwindow.cpp) ----
     void loadATCList();
     int indexOfATC(const QByteArray &ATCID) const;
@@ -236,7 +207,7 @@ private:
     void setActionsByWorkMode(uint workMode);
     void enableEditATC(bool connected);
 
-    // ---- station console and message windows (mainwindow_console.cpp) ----
+    // ---- station console (mainwindow_console.cpp) ----
     void writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex);
 
     // ---- tree and panel (mainwindow_tree.cpp) ----
@@ -269,63 +240,28 @@ private:
     void removeOldOperatorLogs(const QDate &today);
 
     // ---- members ----
+    Ui::MAINWINDOW *ui = nullptr;
     QStandardItemModel *atcTreeModel = nullptr;
-    QStringList logResultLines;                 // log reading
-    ProgressBar *progressBar = nullptr;
-    CONFIGDATS *configDialog = nullptr;
-    readsspdstatistic *sspdStatDialog = nullptr;
-    readRegistredAbonents *regAbonentsDialog = nullptr;
     QList<ATC *> atcList;
     int currentATCIndex = 0;
-    bool canReadConfig = false;
-    bool canWriteConfig = false;
     QString workDir;
+    QString userName;
     int diodTickCounter = 0;
     bool slowBlinkPhase = false;
     bool fastBlinkPhase = false;
-
-    // log reading and log output
-    int receivedLogCount = 0;
-    QFile logPageFile;
-    QString logCurrentName;
-    QString logPreviousName;
-    QString logFirstPageName;
-    QTextStream logPageStream;
-    QString logKindTitle;
-    QString logRequestTime;
-    QString logStamp;
-    QString logFolder;
-
-    QString userName;
-
-    // log reading
-    QStringList logPendingRecords;
-    QList<QByteArray> logChunks;
-    int logBitMask = 0;
-    QString logLastRecordDate;
-
-    bool operationCancelled = false;
-
-    // log reading
-    bool logReadActive = false;
-    bool logReadContinue = false;
-    bool logReadPreset = false;
-    QString lastTimeRequest;
-    QString htmlLogName;
-    QString htmlFileName;
-
-    int pendingMsgTotal = 0;                    // frames of a configuration or service transfer
-
-    Ui::MAINWINDOW *ui = nullptr;
     QTimer *statusTimer = nullptr;
     QTimer *statusConnectTimer = nullptr;
-    SERIALPORTS serialPorts;
-    QString readingLogName;                     // log reading
-    bool sspdStatDialogOpen = false;
-    bool regAbonentsDialogOpen = false;
     QDateTime lastLogCleanup;
     QVector<DiodRecord> diodList;
     QList<QLabel *> logNoticeLabels;
+
+    SERIALPORTS serialPorts;
+    ProgressBar *progressBar = nullptr;
+    // Destroyed before the link and the wait window they use (members go in reverse order).
+    std::unique_ptr<WaitRelay> waitRelay;
+    std::unique_ptr<CommandsController> commands;
+    std::unique_ptr<LogReader> logReader;
+    std::unique_ptr<ConfigTransfer> configTransfer;
 
     friend struct MainWindowPeer;               // test access (tests/mainwindow)
 };

@@ -1,6 +1,6 @@
 // Clock and the daily removal of old operator action logs.
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "initServices/mainlog.h"

@@ -1,6 +1,6 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
-#include "questionyesno.h"
+#include "mainwindow/questionyesno.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -20,15 +20,8 @@ constexpr quint8 loginRefusedCode = 6;
 
 void MAINWINDOW::writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex)
 {
-    if (atcIndex < 0 || atcIndex >= atcList.size())
-        return;
-    // A level that is not a positive number would silence the station's log: take the default.
-    const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
-        QStringLiteral("msgLevelAccess_ATClog"), 7);
-    if (msgLevel > limit)
-        return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));
-    atcList.at(atcIndex)->writeLog(msgLevel, QStringLiteral("<b>%1</b>").arg(stamp) + msg);
+    if (atcIndex >= 0 && atcIndex < atcList.size())
+        atcList.at(atcIndex)->writeConsole(msgLevel, msg);
 }
 
 void MAINWINDOW::WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID)
@@ -37,12 +30,6 @@ void MAINWINDOW::WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID
     if (index < 0)
         return;
     writeMsgInATSLog(msgLevel, msg, index);
-}
-
-void MAINWINDOW::writeMsgInMainATSLog(int msgLevel, QString msg, QString ReadingLogName)
-{
-    readingLogName = ReadingLogName;
-    writeMsgInATSLog(msgLevel, msg, currentATCIndex);
 }
 
 void MAINWINDOW::openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode)

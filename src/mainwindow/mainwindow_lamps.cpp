@@ -1,6 +1,6 @@
 // Indicator lamps: the current station's 38 lamps drawn as dots, blinking on a 250 ms tick.
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
 #include "stations/atc.h"
 

@@ -1,10 +1,10 @@
 // Link supervision and station state slots; connect, log in and disconnect; status polling.
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "authoriz.h"
-#include "questionyesno.h"
+#include "mainwindow/authoriz.h"
+#include "mainwindow/questionyesno.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"

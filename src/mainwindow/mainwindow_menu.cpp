@@ -1,7 +1,9 @@
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "aboutwindow.h"
+#include "mainwindow/aboutwindow.h"
+
+#include "config/configtransfer.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
@@ -78,8 +80,7 @@ void MAINWINDOW::connectMenuActions()
 void MAINWINDOW::setActionsByWorkMode(uint workMode)
 {
     const WorkModeRule rule = workModeRule(workMode);
-    canReadConfig = rule.readConfig;
-    canWriteConfig = rule.writeConfig;
+    configTransfer->setExchangeAllowed(rule.readConfig, rule.writeConfig);
 
     // The configuration dialog always opens; the two flags decide what it may exchange.
     ui->action_2->setEnabled(true);

@@ -1,9 +1,9 @@
 // Adding, editing and deleting stations.
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "questionyesno.h"
+#include "mainwindow/questionyesno.h"
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"

@@ -1,6 +1,6 @@
 // Station tree and current-station panel.
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "initServices/mainlog.h"

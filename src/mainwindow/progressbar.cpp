@@ -1,4 +1,4 @@
-#include "progressbar.h"
+#include "mainwindow/progressbar.h"
 #include "ui_progressbar.h"
 
 #include "initServices/mainlog.h"

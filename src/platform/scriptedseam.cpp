@@ -1,4 +1,4 @@
-#include "scriptedseam.h"
+#include "platform/scriptedseam.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "seam.h"
+#include "platform/seam.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "addatcdialog.h"
+#include "stations/addatcdialog.h"
 #include "ui_addatcdialog.h"
 
-#include "atc.h"
+#include "stations/atc.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
-#include "ipv4.h"
+#include "stations/ipv4.h"
 #include "platform/seam.h"
 
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "atc.h"
+#include "stations/atc.h"
 
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
-#include "ipv4.h"
+#include "stations/ipv4.h"
 
 #include <QDataStream>
 
@@ -57,22 +57,9 @@ void ATC::setTimeZone(quint8 value)
         timeZone.prepend(QLatin1Char('0'));
 }
 
-void ATC::setLogRequest(const QString &logName_, int recNumb_, int logFilter_)
-{
-    logName = logName_;
-    recNumb = recNumb_;
-    logFilter = logFilter_;
-    logMsgCounter = 0;
-}
-
 int ATC::nextStatusMsgCounter()
 {
     return statusMsgCounter++;
-}
-
-int ATC::nextLogMsgCounter()
-{
-    return ++logMsgCounter;
 }
 
 int ATC::nextWrapped(int &counter)
@@ -141,4 +128,15 @@ void ATC::setupLog()
 void ATC::writeLog(int level, const QString &message)
 {
     log.write(level, message);
+}
+
+void ATC::writeConsole(int level, const QString &message)
+{
+    // A limit that is not a positive number would silence the station's log: the default.
+    const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
+        QStringLiteral("msgLevelAccess_ATClog"), StationLog::DefaultMsgLevelAccess);
+    if (level > limit)
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));
+    log.write(level, QStringLiteral("<b>%1</b>").arg(stamp) + message);
 }

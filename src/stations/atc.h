@@ -1,7 +1,7 @@
 #ifndef ATC_H
 #define ATC_H
 
-#include "diodrecord.h"
+#include "stations/diodrecord.h"
 #include "initServices/stationlog.h"
 
 #include <QByteArray>
@@ -82,31 +82,14 @@ public:
     void setInWorkRelayText(const QString &value) { inWorkRelayText = value; }
     QString getFailureRelayText() const { return failureRelayText; }
     void setFailureRelayText(const QString &value) { failureRelayText = value; }
-    int getLogBitMask() const { return logBitMask; }
-    void setLogBitMask(int value) { logBitMask = value; }
-    QList<QDateTime> getDateList() const { return dateList; }
-    void setDateList(const QList<QDateTime> &value) { dateList = value; }
-    void clearDateList() { dateList.clear(); }
     QStringList getNeedReadLogList() const { return needReadLogList; }
     void setNeedReadLogList(const QStringList &value) { needReadLogList = value; }
-    QString getLogName() const { return logName; }
-    int getLogRecNumb() const { return recNumb; }
-    int getLogFilter() const { return logFilter; }
-    void setLogRequest(const QString &logName, int recNumb, int logFilter);
-    QString getComponentName() const { return componentName; }
-    void setComponentName(const QString &value) { componentName = value; }
-    int getConfigIndex() const { return configIndex; }
-    void setConfigIndex(int value) { configIndex = value; }
-    int getSignCurConfig() const { return signCurConfig; }
-    void setSignCurConfig(int value) { signCurConfig = value; }
     bool isReadSettingsCancelled() const { return readSettingsCancelled != 0; }
     void setReadSettingsCancelled(bool value) { readSettingsCancelled = value ? 1 : 0; }
 
     // Counters of multi-part requests.
     int nextStatusMsgCounter();   // returns the value, then adds 1
     void setStatusMsgCounter(int value) { statusMsgCounter = value; }
-    int nextLogMsgCounter();      // adds 1, returns the new value
-    void setLogMsgCounter(int value) { logMsgCounter = value; }
     int nextSettingsReqSeq();     // 1, 2, ... 255, 0, 1, ...
     void setSettingsReqSeq(int value) { settingsReqSeq = value; }
     int nextSendSettingsSeq();    // as nextSettingsReqSeq
@@ -119,17 +102,14 @@ public:
 
     void setupLog();
     void writeLog(int level, const QString &message);
-
-    // Used directly by the dialog, the list file and the main window's slots.
-    QList<QByteArray> pendingMessages;
+    // A station console line: into the station's own log, time-stamped in bold, unless its
+    // level is above the setting msgLevelAccess_ATClog.
+    void writeConsole(int level, const QString &message);
 
 private:
     StationLog log;
-    int logBitMask = 0;
-    QList<QDateTime> dateList;
 
 public:
-    int requestBitmask = 0;
     QVector<DiodRecord> lamps;
     bool NTPResetFlag = false;
     quint32 rezTime = 0;
@@ -154,17 +134,10 @@ private:
     QString lasttime;
     quint8 stat = 0;
     QString datsTime;
-    QString logName;
-    int recNumb = 0;
-    QString componentName;
-    int logFilter = 0;
     int statusMsgCounter = 0;
-    int logMsgCounter = 0;
     int settingsReqSeq = 0;
     int readSettingsCancelled = 0;
     int sendSettingsSeq = 0;
-    int configIndex = 0;
-    int signCurConfig = 0;
     int linkState = NotConnected;
     int prevLinkState = 0;
     bool connected = false;

@@ -1,4 +1,4 @@
-#include "diodrecord.h"
+#include "stations/diodrecord.h"
 
 namespace stations {
 

@@ -1,4 +1,4 @@
-#include "ipv4.h"
+#include "stations/ipv4.h"
 
 #include <QStringList>
 

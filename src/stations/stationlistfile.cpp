@@ -1,6 +1,6 @@
-#include "stationlistfile.h"
+#include "stations/stationlistfile.h"
 
-#include "atc.h"
+#include "stations/atc.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 

@@ -1,6 +1,6 @@
-#include "programinfo.h"
-#include "scriptedseam.h"
-#include "startup.h"
+#include "platform/programinfo.h"
+#include "platform/scriptedseam.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QDialog>

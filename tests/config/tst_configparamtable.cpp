@@ -1,5 +1,5 @@
-#include "configparamtable.h"
-#include "singleton.h"
+#include "config/configparamtable.h"
+#include "initServices/singleton.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

@@ -2,8 +2,8 @@
 
 // Shared by the service tests: a fresh program folder per test and a capture of stderr.
 
-#include "programinfo.h"
-#include "settingsservice.h"
+#include "platform/programinfo.h"
+#include "initServices/settingsservice.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "initservices.h"
-#include "mainlog.h"
+#include "initServices/initservices.h"
+#include "initServices/mainlog.h"
 #include "services_fixture.h"
-#include "singleton.h"
+#include "initServices/singleton.h"
 
 #include <QtTest>
 

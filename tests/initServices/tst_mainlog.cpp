@@ -1,7 +1,7 @@
-#include "crc16.h"
-#include "mainlog.h"
+#include "frame/crc16.h"
+#include "initServices/mainlog.h"
 #include "services_fixture.h"
-#include "settingsservice.h"
+#include "initServices/settingsservice.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "mainlog.h"
+#include "initServices/mainlog.h"
 #include "services_fixture.h"
-#include "settingsservice.h"
+#include "initServices/settingsservice.h"
 
 #include <QDate>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #include "services_fixture.h"
-#include "settingsservice.h"
-#include "singleton.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 
 #include <QtTest>
 

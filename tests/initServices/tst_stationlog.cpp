@@ -1,6 +1,6 @@
-#include "crc16.h"
+#include "frame/crc16.h"
 #include "services_fixture.h"
-#include "stationlog.h"
+#include "initServices/stationlog.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -12,7 +12,7 @@
 #include "initServices/settingsservice.h"
 #include "link/serialports.h"
 #include "platform/programinfo.h"
-#include "stationsim.h"
+#include "station-sim/stationsim.h"
 
 namespace simfixture {
 

@@ -3,9 +3,9 @@
 // Helpers of the status and log answer tests: answer frames built byte by byte, and a
 // recorder that keeps every signal of a SERIALPORTS in the order it was emitted.
 
-#include "link/crc16.h"
+#include "frame/crc16.h"
 #include "link/serialports.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "crc16.h"
+#include "frame/crc16.h"
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
-#include "serialports.h"
+#include "link/serialports.h"
 #include "status_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "client.h"
-#include "crc16.h"
-#include "encoders.h"
+#include "link/client.h"
+#include "frame/crc16.h"
+#include "link/encoders.h"
 #include "sim_fixture.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 using namespace simfixture;
 

@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "crc16.h"
-#include "encoders.h"
+#include "frame/crc16.h"
+#include "link/encoders.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "platform/programinfo.h"
-#include "serialports.h"
+#include "link/serialports.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "crc16.h"
+#include "frame/crc16.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;

@@ -3,9 +3,9 @@
 
 #include <QtTest>
 
-#include "crc16.h"
+#include "frame/crc16.h"
 #include "sim_fixture.h"
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
 
 using namespace simfixture;
 

@@ -5,7 +5,7 @@
 
 #include "mw_fixture.h"
 
-#include "stationsim.h"
+#include "station-sim/stationsim.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>

@@ -9,7 +9,12 @@
 //   MAINWINDOW &w = f.build();
 //   ... f.seam.answerBox("Да"); ... MainWindowPeer::atcList(w) ...
 
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
+
+#include "commands/commandscontroller.h"
+#include "config/configtransfer.h"
+#include "logs/logreader.h"
+#include "mainwindow/waitrelay.h"
 
 #include "forms_fixture.h"
 
@@ -43,9 +48,12 @@ struct MainWindowPeer {
     static QTimer *statusTimer(MAINWINDOW &w) { return w.statusTimer; }
     static QTimer *statusConnectTimer(MAINWINDOW &w) { return w.statusConnectTimer; }
     static QString userName(MAINWINDOW &w) { return w.userName; }
-    static QString readingLogName(MAINWINDOW &w) { return w.readingLogName; }
-    static bool canReadConfig(MAINWINDOW &w) { return w.canReadConfig; }
-    static bool canWriteConfig(MAINWINDOW &w) { return w.canWriteConfig; }
+    static QString readingLogName(MAINWINDOW &w) { return w.logReader->readingLogName(); }
+    static bool canReadConfig(MAINWINDOW &w) { return w.configTransfer->canReadConfig(); }
+    static bool canWriteConfig(MAINWINDOW &w) { return w.configTransfer->canWriteConfig(); }
+    static CommandsController &commands(MAINWINDOW &w) { return *w.commands; }
+    static ConfigTransfer &configTransfer(MAINWINDOW &w) { return *w.configTransfer; }
+    static WaitRelay &waitRelay(MAINWINDOW &w) { return *w.waitRelay; }
 
     static int indexOfATC(MAINWINDOW &w, const QByteArray &id) { return w.indexOfATC(id); }
     static void setActionsByWorkMode(MAINWINDOW &w, uint mode) { w.setActionsByWorkMode(mode); }

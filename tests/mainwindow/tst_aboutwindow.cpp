@@ -1,4 +1,4 @@
-#include "aboutwindow.h"
+#include "mainwindow/aboutwindow.h"
 #include "forms_fixture.h"
 #include "mw_fixture.h"
 

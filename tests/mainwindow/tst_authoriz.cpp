@@ -1,4 +1,4 @@
-#include "authoriz.h"
+#include "mainwindow/authoriz.h"
 #include "forms_fixture.h"
 #include "platform/scriptedseam.h"
 

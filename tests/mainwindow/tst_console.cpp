@@ -1,6 +1,6 @@
 #include "mw_fixture.h"
 
-#include "questionyesno.h"
+#include "mainwindow/questionyesno.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "mw_fixture.h"
 
-#include "progressbar.h"
-#include "stationsim.h"
+#include "mainwindow/progressbar.h"
+#include "station-sim/stationsim.h"
 
 #include <QLabel>
 #include <QLineEdit>

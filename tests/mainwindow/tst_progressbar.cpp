@@ -1,4 +1,4 @@
-#include "progressbar.h"
+#include "mainwindow/progressbar.h"
 #include "forms_fixture.h"
 #include "platform/scriptedseam.h"
 

@@ -128,14 +128,6 @@ void TestATC::counters()
     QCOMPARE(atc.nextStatusMsgCounter(), 1);
     QCOMPARE(atc.nextStatusMsgCounter(), 2);
 
-    atc.setLogMsgCounter(7);
-    atc.setLogRequest("log1", 100, 0xFF);
-    QCOMPARE(atc.getLogName(), QString("log1"));
-    QCOMPARE(atc.getLogRecNumb(), 100);
-    QCOMPARE(atc.getLogFilter(), 0xFF);
-    QCOMPARE(atc.nextLogMsgCounter(), 1);
-    QCOMPARE(atc.nextLogMsgCounter(), 2);
-
     atc.setReadSettingsCancelled(true);
     QVERIFY(atc.isReadSettingsCancelled());
     atc.setReadSettingsCancelled(false);

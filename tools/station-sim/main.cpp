@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "stationsim.h"
+#include "station-sim/stationsim.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim_ordinary.h"
+#include "station-sim/sim_ordinary.h"
 
 #include <QCryptographicHash>
 

@@ -1,4 +1,6 @@
-#include "sim_status.h"
+#include "station-sim/sim_status.h"
+
+#include "frame/bytereader.h"
 
 #include <QTextCodec>
 
@@ -12,9 +14,10 @@ constexpr quint8 closingLogRequest = 0x08;
 constexpr int maxRecordText = 253;      // the record length byte counts text and checksum
 constexpr int maxDetailedSize = 255;    // the record length is one byte
 
+// Missing request bytes read as zero.
 quint8 byteAt(const QByteArray &bytes, int index)
 {
-    return index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
+    return frame::byteOrZero(bytes, index);
 }
 
 // Status and log answers open alike; the fourth byte is the data code, the record count or

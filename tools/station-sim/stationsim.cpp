@@ -1,4 +1,4 @@
-#include "stationsim.h"
+#include "station-sim/stationsim.h"
 
 #include <QCryptographicHash>
 #include <QPointer>
@@ -7,8 +7,9 @@
 #include <QTextCodec>
 #include <QTimer>
 
-#include "crc16.h"
-#include "datsmsg.h"
+#include "frame/bytereader.h"
+#include "frame/crc16.h"
+#include "frame/datsmsg.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ constexpr quint8 ErrorNoAccess = 6;
 constexpr int DefaultSplitPieces = 3;
 constexpr int SplitGapMs = 30;              // long enough for each piece to arrive in a read of its own
 
-quint8 byteAt(const QByteArray &data, int i)
-{
-    return static_cast<quint8>(data.at(i));
-}
+using frame::byteAt;
 
 // The requests the workstation sends; each carries the login digest.
 bool carriesDigest(quint8 code)
@@ -193,38 +191,10 @@ void StationSim::onReadyRead(QTcpSocket *socket)
     }
 }
 
-int StationSim::digestOffset(quint8 code, const QByteArray &p)
-{
-    auto at = [&p](int i) { return i < p.size() ? int(byteAt(p, i)) : -1; };
-    int off = -1;
-    switch (code) {
-    case 0x41: {
-        const int c = at(1);
-        const int n = c < 0 ? -1 : at(c + 2);
-        const int v = n < 0 ? -1 : at(c + n + 3);
-        off = v < 0 ? -1 : c + n + v + 6;
-        break;
-    }
-    case 0x42: off = 4; break;
-    case 0x44: off = 6; break;
-    case 0x46: off = at(0) < 0 ? -1 : at(0) + 18; break;
-    case 0x47:
-    case 0x48: off = 3; break;
-    case 0x49: off = 6; break;
-    case 0x4B: off = 2; break;
-    case 0x54: off = 0; break;
-    case 0x56: off = at(3) < 0 ? -1 : at(3) + 4; break;
-    case 0x58: off = 3; break;
-    case 0x59: off = 0; break;
-    default: break;
-    }
-    return off >= 0 && off < p.size() ? off : -1;
-}
-
 bool StationSim::digestAccepted(const QByteArray &request) const
 {
     const QByteArray payload = request.mid(HeadSize);
-    const int off = digestOffset(byteAt(request, 1), payload);
+    const int off = DATSMsg::digestOffset(byteAt(request, 1), payload);
     if (off < 0)
         return false;
     const int n = byteAt(payload, off);

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-#include "sim_ordinary.h"
-#include "sim_status.h"
+#include "station-sim/sim_ordinary.h"
+#include "station-sim/sim_status.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -84,9 +84,6 @@ public:
     // Closes every open connection from the station's side.
     void closeConnections();
 
-    // Where the login digest's count byte stands in a request's payload, or -1 when the request
-    // is too short or the code is unknown. payload: the frame's bytes from offset 4, without CRC.
-    static int digestOffset(quint8 code, const QByteArray &payload);
     // The default answer to a function code: station byte, code, length 1, status 1 (no CRC).
     static QByteArray defaultAnswer(quint8 stationByte, quint8 code);
     // An exception answer (no CRC).

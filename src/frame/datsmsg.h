@@ -67,6 +67,12 @@ struct DATSMsg
     // True when frame is complete (exactly length + 6 bytes) and its CRC verifies.
     static bool isValidFrame(const QByteArray &frame);
 
+    // Where the login digest's count byte stands in a request's payload (the frame's bytes
+    // from offset 4, without CRC), or -1 for a code that carries none or a payload too
+    // short to hold it. The workstation masks the digest in its traces by it, the simulator
+    // checks the login by it.
+    static int digestOffset(quint8 functionCode, const QByteArray &payload);
+
     // Name shown for a function code, e.g. "Чтение статуса ЦАТС" for 0x47; empty for codes
     // without a name (0x59 and codes outside the table). Accepts the exception form as well.
     static QString functionName(quint8 functionCode);

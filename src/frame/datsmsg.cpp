@@ -1,6 +1,6 @@
-#include "datsmsg.h"
+#include "frame/datsmsg.h"
 
-#include "crc16.h"
+#include "frame/crc16.h"
 
 #include <QCoreApplication>
 
@@ -106,6 +106,34 @@ int DATSMsg::expectedFrameLength(const QByteArray &buf)
 bool DATSMsg::isValidFrame(const QByteArray &frame)
 {
     return expectedFrameLength(frame) == frame.size() && CRC16::checkCRC16(frame);
+}
+
+int DATSMsg::digestOffset(quint8 functionCode, const QByteArray &p)
+{
+    auto at = [&p](int i) { return i >= 0 && i < p.size() ? int(static_cast<quint8>(p.at(i))) : -1; };
+    int off = -1;
+    switch (static_cast<DATSFunction>(functionCode)) {
+    case DATSFunction::SetParam: {          // 0, component, parameter, value, block, 0, digest
+        const int c = at(1);
+        const int n = c < 0 ? -1 : at(c + 2);
+        const int v = n < 0 ? -1 : at(c + n + 3);
+        off = v < 0 ? -1 : c + n + v + 6;
+        break;
+    }
+    case DATSFunction::SetParamFast: off = 4; break;     // inside the packed value
+    case DATSFunction::ReadAllConfig: off = 6; break;
+    case DATSFunction::ReadLog: off = at(0) < 0 ? -1 : at(0) + 18; break;
+    case DATSFunction::ReadStatus:
+    case DATSFunction::ChangeWorkMode:
+    case DATSFunction::ServiceInfo: off = 3; break;
+    case DATSFunction::SetDateTime: off = 6; break;
+    case DATSFunction::StatisticSSPD: off = 2; break;
+    case DATSFunction::RegistrAbonents:
+    case DATSFunction::RebootDATS: off = 0; break;
+    case DATSFunction::DeleteLog: off = at(3) < 0 ? -1 : at(3) + 4; break;
+    default: break;
+    }
+    return off >= 0 && off < p.size() ? off : -1;
 }
 
 QString DATSMsg::functionName(quint8 function)

@@ -1,5 +1,5 @@
-#include "crc16.h"
-#include "datsmsg.h"
+#include "frame/crc16.h"
+#include "frame/datsmsg.h"
 
 #include <QtTest>
 

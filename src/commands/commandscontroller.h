@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include "platform/waitwindow.h"
+
+class QWidget;
+class SERIALPORTS;
+class StationAccess;
+
+// The station commands: status, checksums and start time, work mode, clock, reboot, service
+// information, WAN statistics and SIP subscribers. Their state and logic live here; the main
+// window owns one controller and each of its command slots forwards here in one line (the
+// methods carry the slots' names).
+//
+// Contract. The controller gets at construction all it may use, and includes nothing of
+// mainwindow/:
+//   link      the one SERIALPORTS: request encoders to call, reply signals to connect;
+//   stations  the current station and the lookup by identifier; asked at the moment a
+//             command runs (ATC::getId, getATCIDent, getSlaveAdr), never kept;
+//   wait      the shared wait window: open an operation, exec it, finish/progress it by the
+//             id open() returned; whatever carries an old id is ignored;
+//   window    the parent of its dialogs and boxes, which go through the platform seam.
+class CommandsController : public QObject
+{
+    Q_OBJECT
+
+public:
+    CommandsController(SERIALPORTS &link, StationAccess &stations, platform::WaitWindow &wait,
+                       QWidget *window, QObject *parent = nullptr);
+
+    // ---- menu commands ----
+    void pushButton_2_clicked();
+    void pushButton_readCRCfromDATS_clicked();
+    void pushButton_readDATSStartTime_clicked();
+    void pushButton_3_clicked();
+    void pushButton_5_clicked();
+    void pushButton_rebootDATS();
+    void pushButton_sendserviceinform();
+    void pushButton_readSSPDStatistic();
+    void pushButton_readRegistredAbonents_clicked();
+    void sendMessageChangeDATSWorkMode(int newMode);
+    void sendReqStatisticSSPD(int msgCount);
+    void sendReqRegistrAbonents(int abonentsType, const QByteArray &abonentsMask);
+    void sendFile_slot(const QByteArray &fileContent, int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode);
+    void openProgressBar_sendFile_slot();
+    void openProgressBar_Slot_readSSPDStatistic();
+    void openProgressBar_Slot_readRegistrAbonents();
+    void cancelSendingFile(const QString &msg);
+    void cancelReadingSSPDStatistic(const QString &msg);
+    void cancelReadingRegAbonents(const QString &msg);
+    void showATSCRC(const QByteArray &CRC, const QByteArray &ATCID);
+    void showDATSStartTime(const QDateTime &datetime, const QByteArray &ATCID);
+    void slot_takeStatisticSSPD(const QByteArray &msg);
+    void slot_takeInfoRegistrAbonents(const QByteArray &msg);
+
+private:
+    using Cancel = void (CommandsController::*)(const QString &);
+    // The wait window of a long command: busy, first line = title with the current station's
+    // number, "Отмена" to cancel; runs modally. endNotices: link texts that end it.
+    void runWait(const QString &title, Cancel cancel, const QStringList &endNotices = QStringList());
+    // A cancel of a long command: the reason into the current station's log at level 4; the
+    // requests already queued still go out.
+    void logCancel(const QString &msg);
+
+    SERIALPORTS &link;
+    StationAccess &stations;
+    platform::WaitWindow &wait;
+    QWidget *window = nullptr;
+    platform::WaitWindow::OperationId waitOperation = 0;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "platform/waitwindow.h"
+
+class QWidget;
+class SERIALPORTS;
+class StationAccess;
+
+// The configuration transfer: opening the configuration window for the current station,
+// reading the configuration from the station block by block, writing it parameter by
+// parameter, and the transfer's share of the wait window (its openers, cancels and the
+// percentage of ready-made frames sent). The state of a transfer lives here; the main window
+// owns one and each of its configuration slots forwards here in one line (the methods carry
+// the slots' names).
+//
+// Contract. The controller gets at construction all it may use, and includes nothing of
+// mainwindow/:
+//   link      the one SERIALPORTS: request encoders to call, reply signals to connect;
+//   stations  the current station and the lookup by identifier; asked at the moment it acts
+//             (ATC::getId, getATCIDent, getSlaveAdr), never kept;
+//   wait      the shared wait window: open an operation, exec it, finish/progress it by the
+//             id open() returned; whatever carries an old id is ignored;
+//   window    the parent of its dialogs and boxes, which go through the platform seam.
+class ConfigTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ConfigTransfer(SERIALPORTS &link, StationAccess &stations, platform::WaitWindow &wait, QWidget *window,
+                   QObject *parent = nullptr);
+
+    // What the current station's work mode allows the configuration window to exchange.
+    void setExchangeAllowed(bool read, bool write);
+    bool canReadConfig() const { return readAllowed; }
+    bool canWriteConfig() const { return writeAllowed; }
+    // Set by the cancels, cleared when a configuration wait window opens.
+    bool isOperationCancelled() const { return operationCancelled; }
+
+    // ---- menu command, window relays, wait window ----
+    void pushButton_clicked();
+    void openProgressBar_Slot();
+    void openProgressBar_Slot_sendConfigDATS();
+    void sendReqqConfigDATS();
+    void getConfigReadedFromDATS_slot();
+    void insertAllSetInfo(int configIndex, int signCurConfig);
+    void insertSetInfo(int configIndex, int signCurConfig, const QString &componentName);
+    void TakeAllSettStatusMarker(quint8 signFirstReq);
+    void sendParamByteArray(const QString &curComponentName, const QString &curParamName, const QByteArray &curParamValue, int serviceBlock);
+    void sendParamByteArrayFast(int firstMsgSign, const QByteArray &curParamValue);
+    void sendMessage(const QByteArray &msg, const QByteArray &ATCIDent);
+    void MsgWasSend_slot(const QByteArray &msg, const QByteArray &ATCID);
+    void cancelReadingSettings(const QString &msg);
+    void cancelSendingCfg(const QString &msg);
+
+signals:
+    // The main window's status line has served its turn (a configuration write ended).
+    void statusLineCleared();
+
+private:
+    using Cancel = void (ConfigTransfer::*)(const QString &);
+    platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
+    // The red line of a cancel, the queue emptied, the reason into the station's log.
+    void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
+
+    SERIALPORTS &link;
+    StationAccess &stations;
+    platform::WaitWindow &wait;
+    QWidget *window = nullptr;
+    bool readAllowed = false;
+    bool writeAllowed = false;
+    bool operationCancelled = false;
+    platform::WaitWindow::OperationId readOperation = 0;
+    platform::WaitWindow::OperationId writeOperation = 0;
+    // Ready-made frames handed over by sendMessage and not yet reported sent, per station,
+    // and the largest count seen: the base of the percentage (never reset).
+    QHash<QByteArray, QList<QByteArray>> pendingFrames;
+    int pendingMsgTotal = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "platform/waitwindow.h"
+
+class QWidget;
+class SERIALPORTS;
+class StationAccess;
+
+// Reading a station's logs: the read commands, the request dialog's relays, the reception of
+// records into HTML pages and of gzip chunks into files, the completion when the wait window
+// closes, log deletion and opening saved logs. The state of a read lives here; the main
+// window owns one reader and each of its log slots forwards here in one line (the methods
+// carry the slots' names).
+//
+// Contract. The controller gets at construction all it may use, and includes nothing of
+// mainwindow/:
+//   link      the one SERIALPORTS: request encoders to call, reply signals to connect;
+//   stations  the current station and the lookup by identifier; asked at the moment it acts
+//             (ATC::getId, getATCIDent, getSlaveAdr), never kept;
+//   wait      the shared wait window: open an operation, exec it, finish/progress it by the
+//             id open() returned; whatever carries an old id is ignored;
+//   window    the parent of its dialogs and boxes, which go through the platform seam.
+class LogReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    LogReader(SERIALPORTS &link, StationAccess &stations, platform::WaitWindow &wait, QWidget *window,
+              QObject *parent = nullptr);
+
+    // The log name the request dialog last reported with a station log line.
+    QString readingLogName() const { return m_readingLogName; }
+
+    // ---- menu commands and relays ----
+    void pushButton_4_clicked();
+    void pushButton_read24hours_clicked();
+    void pushButton_readCur24hours_clicked();
+    void pushButton_readFirstsRecs();
+    void pushButton_delLogs();
+    void pushButton_openOperatorLog();
+    void pushButton_openLogTechStatus();
+    void pushButton_openLogConnect();
+    void pushButton_openLogBSSSY();
+    void sendMessageLog(const QString &logName, const QByteArray &firstTime, const QByteArray &secondTime, int recNumbr, int logFilter, int bitmask);
+    void getLastTimeRequest(const QString &timeRequest);
+    void gethtmlLogName(const QString &fileName);
+    void selectFoldertoSaveLog(const QString &logKindTitle, int bitMask);
+    void sendDateListForBINGZIP_slot(const QList<QDateTime> &dateList);
+    void insrtLogInf(const QString &logName, int recNumb, int logFilter);
+    void writeMsgInMainATSLog(int msgLevel, const QString &msg, const QString &ReadingLogName);
+    void delLogFromDATS(const QString &logNameForDel, const QDate &dateForDel);
+    void TakeLogStatusMarker(int lastMsg);
+    void WriteInATCLog_slot(const QString &msg);
+    void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
+    void cancelReadingLog(const QString &msg);
+
+private:
+    SERIALPORTS &link;
+    StationAccess &stations;
+    platform::WaitWindow &wait;
+    QWidget *window = nullptr;
+    QString m_readingLogName;
+};

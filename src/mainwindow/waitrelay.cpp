@@ -1,0 +1,102 @@
+#include "mainwindow/waitrelay.h"
+
+#include "mainwindow/progressbar.h"
+#include "platform/seam.h"
+
+#include <utility>
+
+WaitRelay::WaitRelay(ProgressBar &progressBar, QObject *parent)
+    : QObject(parent)
+    , bar(progressBar)
+{
+    connect(&bar, &ProgressBar::cancelSending, this, &WaitRelay::onCancelSending);
+}
+
+platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
+{
+    // One window: an operation opened while another's is up takes the window over, and the
+    // one before counts as closed.
+    if (openId)
+        end(false);
+    openId = ++lastId;
+    operation = op;
+    cancellable = true;
+    bar.resetAndSetRange(0, 0);
+    bar.setLabel1Text(op.firstLine);
+    return openId;
+}
+
+bool WaitRelay::exec(OperationId op)
+{
+    if (op == 0 || op != openId)
+        return false;
+    // Opened from inside a running window (a reply slot): that modal loop shows it already.
+    if (bar.isVisible())
+        return false;
+    const bool accepted = platform::seam().execDialog(bar) == QDialog::Accepted;
+    if (openId == op)
+        end(accepted);
+    return accepted;
+}
+
+void WaitRelay::finish(OperationId op, const QString &text)
+{
+    if (op == 0 || op != openId)
+        return;
+    cancellable = false;
+    bar.setFinished(true);
+    bar.setLabel1Text(text);
+}
+
+void WaitRelay::finishNotice(const QString &text)
+{
+    if (openId && operation.endNotices.contains(text))
+        finish(openId, text);
+}
+
+void WaitRelay::setProgress(OperationId op, int value)
+{
+    if (op == 0 || op != openId)
+        return;
+    bar.setProgressValue(value);
+    if (value >= 100)
+        cancellable = false;    // finished: the bar switched to "Готово"
+}
+
+void WaitRelay::setLine(OperationId op, int line, const QString &text)
+{
+    if (op == 0 || op != openId)
+        return;
+    switch (line) {
+    case 1: bar.setLabel1Text(text); break;
+    case 2: bar.setLabel2Text(text); break;
+    case 3: bar.setLabel3Text(text); break;
+    case 4: bar.setLabel4Text(text); break;
+    case 5: bar.setLabel5Text(text); break;
+    default: break;
+    }
+}
+
+void WaitRelay::windowClosing()
+{
+    cancellable = false;
+}
+
+void WaitRelay::onCancelSending(const QString &msg)
+{
+    if (!openId || !cancellable || !operation.cancel)
+        return;
+    cancellable = false;
+    // A copy: the cancel may open the next operation.
+    const auto cancel = operation.cancel;
+    cancel(msg);
+}
+
+void WaitRelay::end(bool accepted)
+{
+    const auto closed = std::exchange(operation, Operation()).closed;
+    openId = 0;
+    cancellable = false;
+    if (closed)
+        closed(accepted);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "platform/waitwindow.h"
+
+class ProgressBar;
+
+// The wait window of the main window: its one ProgressBar as the WaitWindow every long
+// operation opens. It remembers the operation that is open and drops whatever is meant for
+// another: a finish, progress or line of an operation that has ended, and an untagged end
+// notice (finishNotice) that the open operation did not list. A cancel reaches only the open
+// operation's cancel, and only until it has finished.
+class WaitRelay : public QObject, public platform::WaitWindow
+{
+    Q_OBJECT
+
+public:
+    explicit WaitRelay(ProgressBar &bar, QObject *parent = nullptr);
+
+    OperationId open(const Operation &operation) override;
+    bool exec(OperationId op) override;
+    void finish(OperationId op, const QString &text) override;
+    void setProgress(OperationId op, int value) override;
+    void setLine(OperationId op, int line, const QString &text) override;
+    OperationId current() const override { return openId; }
+
+    // An end notice that names no operation (the link's takeAll): finishes the open operation
+    // with text when text is one of its end notices; otherwise it is ignored.
+    void finishNotice(const QString &text);
+    // The window is closing by "Готово", "Отмена" or Escape: no cancel reaches it any more.
+    void windowClosing();
+
+private:
+    void onCancelSending(const QString &msg);
+    void end(bool accepted);
+
+    ProgressBar &bar;
+    OperationId lastId = 0;
+    OperationId openId = 0;
+    Operation operation;
+    bool cancellable = false;
+};

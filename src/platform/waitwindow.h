@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace platform {
+
+// The one wait window every long station operation shares (a bar, five text lines, "Отмена"
+// and "Готово"). Each opening is one operation with an id of its own; whatever is addressed
+// to another id is ignored, so the late end of a cancelled operation can neither finish nor
+// relabel a window opened since for another one.
+//
+//   op = wait.open({tr("Чтение ... ЦАТС %1").arg(id), [this](QString m) { cancelled(m); }});
+//   wait.exec(op);                  // modal; replies arrive meanwhile and call:
+//   wait.finish(op, resultText);    // full bar, "Готово" enabled, line 1 = resultText
+//
+// The main window implements it over its ProgressBar; feature controllers get it through
+// their constructor, so they never include a window header.
+class WaitWindow
+{
+public:
+    using OperationId = quint64;        // 0 names no operation
+
+    struct Operation {
+        QString firstLine;                                  // names the operation and station
+        std::function<void(const QString &)> cancel;        // the operator's "Отмена"/Escape, with the reason
+        std::function<void(bool accepted)> closed;          // the window closed ("Готово": accepted)
+        // Untagged end notices that finish this operation (the link's takeAll texts; see
+        // MAINWINDOW::progBarFinish). A notice not listed by the open operation is ignored.
+        QStringList endNotices;
+    };
+
+    virtual ~WaitWindow() = default;
+
+    // Resets the window to a busy indicator (range 0..0, "Отмена" enabled) with the first line,
+    // makes op the open operation and returns its id. Does not show the window.
+    virtual OperationId open(const Operation &operation) = 0;
+    // Runs the window modally until the operator closes it; true when closed with "Готово".
+    // Returns at once (false) when op is not the open operation.
+    virtual bool exec(OperationId op) = 0;
+    // Full bar, "Готово" enabled, line 1 = text; later calls only replace the text. A cancel
+    // can no longer reach the operation.
+    virtual void finish(OperationId op, const QString &text) = 0;
+    // The bar's value; 100 finishes the window as finish() does, without a new text.
+    virtual void setProgress(OperationId op, int value) = 0;
+    // Line 1..5 of the window.
+    virtual void setLine(OperationId op, int line, const QString &text) = 0;
+    // The operation whose window is open, 0 when none.
+    virtual OperationId current() const = 0;
+};
+
+} // namespace platform

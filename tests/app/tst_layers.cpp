@@ -1,0 +1,181 @@
+// The layers of the source tree, lowest first:
+//   platform -> frame -> initServices -> stations, link -> commands, logs, config -> mainwindow -> app
+// A folder includes only folders below it (folders of one rank do not include each other),
+// every include of our own headers names its folder ("link/encoders.h"), and the station
+// simulator builds on the frame alone. A new folder must be given its place here.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QtTest>
+
+namespace {
+
+const QHash<QString, int> &ranks()
+{
+    static const QHash<QString, int> r = {
+        {QStringLiteral("platform"), 0},
+        {QStringLiteral("frame"), 1},
+        {QStringLiteral("initServices"), 2},
+        {QStringLiteral("stations"), 3},
+        {QStringLiteral("link"), 3},
+        {QStringLiteral("commands"), 4},
+        {QStringLiteral("logs"), 4},
+        {QStringLiteral("config"), 4},
+        {QStringLiteral("mainwindow"), 5},
+        {QStringLiteral("app"), 6},
+    };
+    return r;
+}
+
+// The simulator plays the stations: it may use the frame and nothing of the workstation.
+const QString simFolder = QStringLiteral("station-sim");
+const QStringList simMayUse = {QStringLiteral("frame"), simFolder};
+
+// Why the include line breaks the layers, or an empty text when it does not. folder is the
+// src/ folder (or "station-sim") of the including file.
+QString violation(const QString &folder, const QString &line)
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    const QRegularExpressionMatch m = include.match(line);
+    if (!m.hasMatch())
+        return QString();
+    const QString path = m.captured(1);
+    // Generated files: uic forms and moc output.
+    if (path.startsWith(QLatin1String("ui_")) || path.endsWith(QLatin1String(".moc")))
+        return QString();
+    const int slash = path.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral("\"%1\" does not name its folder").arg(path);
+    const QString target = path.left(slash);
+    if (folder == simFolder) {
+        return simMayUse.contains(target)
+                   ? QString()
+                   : QStringLiteral("the simulator includes \"%1\"; it may use the frame only").arg(path);
+    }
+    if (!ranks().contains(folder))
+        return QStringLiteral("folder %1 has no place in the layers").arg(folder);
+    if (!ranks().contains(target))
+        return QStringLiteral("\"%1\" is in no known folder").arg(path);
+    if (target == folder)
+        return QString();
+    const int own = ranks().value(folder);
+    const int theirs = ranks().value(target);
+    if (theirs > own)
+        return QStringLiteral("%1 includes \"%2\" from a layer above it").arg(folder, path);
+    if (theirs == own)
+        return QStringLiteral("%1 includes \"%2\" from a folder of its own layer").arg(folder, path);
+    return QString();
+}
+
+struct Finding { QString file; int line; QString why; };
+
+QList<Finding> scan(const QString &root, const QString &fixedFolder = QString())
+{
+    QList<Finding> out;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(root).relativeFilePath(file);
+        const QString folder = fixedFolder.isEmpty() ? relative.section(QLatin1Char('/'), 0, 0) : fixedFolder;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            out.append({file, 0, QStringLiteral("cannot be read")});
+            continue;
+        }
+        QTextStream in(&f);
+        int n = 0;
+        while (!in.atEnd()) {
+            ++n;
+            const QString why = violation(folder, in.readLine());
+            if (!why.isEmpty())
+                out.append({file, n, why});
+        }
+    }
+    return out;
+}
+
+QString report(const QList<Finding> &findings)
+{
+    QStringList lines;
+    for (const Finding &f : findings)
+        lines << QStringLiteral("%1:%2: %3").arg(f.file).arg(f.line).arg(f.why);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class tst_layers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rule_data();
+    void rule();
+    void sourceTree();
+    void simulator();
+};
+
+void tst_layers::rule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("below") << "link" << "#include \"frame/datsmsg.h\"" << true;
+    QTest::newRow("own folder") << "link" << "#include \"link/encoders.h\"" << true;
+    QTest::newRow("services use the frame") << "initServices" << "#include \"frame/crc16.h\"" << true;
+    QTest::newRow("window uses the controllers") << "mainwindow" << "#include \"commands/commandscontroller.h\"" << true;
+    QTest::newRow("system header") << "link" << "#include <QByteArray>" << true;
+    QTest::newRow("form") << "mainwindow" << "#include \"ui_mainwindow.h\"" << true;
+    QTest::newRow("moc") << "mainwindow" << "#include \"tst_x.moc\"" << true;
+    QTest::newRow("above") << "link" << "#include \"mainwindow/mainwindow.h\"" << false;
+    QTest::newRow("frame reaches up") << "frame" << "#include \"initServices/mainlog.h\"" << false;
+    QTest::newRow("controller reaches the window") << "commands" << "#include \"mainwindow/progressbar.h\"" << false;
+    QTest::newRow("peer of one layer") << "link" << "#include \"stations/atc.h\"" << false;
+    QTest::newRow("peer controllers") << "logs" << "#include \"config/configtransfer.h\"" << false;
+    QTest::newRow("no folder") << "link" << "#include \"crc16.h\"" << false;
+    QTest::newRow("unknown folder") << "link" << "#include \"misc/x.h\"" << false;
+    QTest::newRow("unplaced folder") << "misc" << "#include \"frame/crc16.h\"" << false;
+    QTest::newRow("simulator on the frame") << "station-sim" << "#include \"frame/bytereader.h\"" << true;
+    QTest::newRow("simulator on the link") << "station-sim" << "#include \"link/encoders.h\"" << false;
+}
+
+void tst_layers::rule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, line);
+    QFETCH(bool, allowed);
+    const QString why = violation(folder, line);
+    QVERIFY2(why.isEmpty() == allowed, qPrintable(why.isEmpty() ? QStringLiteral("allowed") : why));
+}
+
+void tst_layers::sourceTree()
+{
+    const QString src = QStringLiteral(VELMAR_SOURCE_DIR "/src");
+    QVERIFY(QDir(src).exists());
+    // Every folder of src/ has its place (resources and forms hold no code).
+    const QStringList folders = QDir(src).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders) {
+        if (folder == QLatin1String("resources") || folder == QLatin1String("forms"))
+            continue;
+        QVERIFY2(ranks().contains(folder), qPrintable(QStringLiteral("src/%1 has no place in the layers").arg(folder)));
+    }
+    const QList<Finding> findings = scan(src);
+    QVERIFY2(findings.isEmpty(), qPrintable(QLatin1Char('\n') + report(findings)));
+}
+
+void tst_layers::simulator()
+{
+    const QString sim = QStringLiteral(VELMAR_SOURCE_DIR "/tools/station-sim");
+    QVERIFY(QDir(sim).exists());
+    const QList<Finding> findings = scan(sim, simFolder);
+    QVERIFY2(findings.isEmpty(), qPrintable(QLatin1Char('\n') + report(findings)));
+}
+
+QTEST_GUILESS_MAIN(tst_layers)
+#include "tst_layers.moc"

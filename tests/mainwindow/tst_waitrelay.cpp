@@ -1,0 +1,218 @@
+// The one wait window shared by every long operation: each opening is tagged, and notices of
+// another operation (an operation that ended, or an end text the open one did not list) leave
+// the window alone. Then the transfer percentage of ready-made frames through the main window.
+
+#include "mw_fixture.h"
+
+#include "frame/datsmsg.h"
+#include "link/encoders.h"
+#include "mainwindow/progressbar.h"
+#include "mainwindow/waitrelay.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QString line1(ProgressBar &bar) { return bar.findChild<QLabel *>("label")->text(); }
+bool finished(ProgressBar &bar) { return bar.findChild<QPushButton *>("pushButton_2")->isEnabled(); }
+int barValue(ProgressBar &bar) { return bar.findChild<QProgressBar *>("progressBar")->value(); }
+void click(ProgressBar &bar, const char *button) { bar.findChild<QPushButton *>(button)->click(); }
+
+const QString cancelText = QStringLiteral("Оператор прервал операцию");
+
+// What an operation saw of its window.
+struct Seen {
+    QStringList cancels;
+    QList<bool> closes;
+    platform::WaitWindow::Operation operation(const QString &title, const QStringList &ends = {})
+    {
+        platform::WaitWindow::Operation op;
+        op.firstLine = title;
+        op.cancel = [this](const QString &m) { cancels << m; };
+        op.closed = [this](bool accepted) { closes << accepted; };
+        op.endNotices = ends;
+        return op;
+    }
+};
+
+} // namespace
+
+class tst_waitrelay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lateEndOfCancelledOperation();
+    void noCancelAfterFinish();
+    void newOperationTakesTheWindowOver();
+    void linkEndNoticeOfAnotherCommand();
+    void transferPercentage();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_waitrelay::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    formsfixture::enterFolder(dir);
+    SettingsService::resetCacheForTests();
+}
+
+void tst_waitrelay::lateEndOfCancelledOperation()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    const QString transferDone = QStringLiteral("Отправка служебной информации в ЦАТС завершена");
+
+    // A service information transfer, cancelled by the operator: its requests still go out.
+    Seen transfer;
+    const auto a = relay.open(transfer.operation("Передача", {transferDone}));
+    seam.answerDialog([&](QDialog &) {
+        click(bar, "pushButton");
+        return bar.result();
+    });
+    QVERIFY(!relay.exec(a));
+    QCOMPARE(transfer.cancels, QStringList{cancelText});
+    QCOMPARE(transfer.closes, QList<bool>{false});
+    QCOMPARE(relay.current(), 0u);
+
+    // Later a WAN statistics window; the transfer's end arrives while it is open.
+    Seen wan;
+    const auto b = relay.open(wan.operation("Чтение статистики по порту WAN ЦАТС 101"));
+    QVERIFY(b != a);
+    seam.answerDialog([&](QDialog &) {
+        relay.finishNotice(transferDone);       // the link's untagged end of the transfer
+        relay.finish(a, QStringLiteral("поздно"));
+        relay.setProgress(a, 100);
+        relay.setLine(a, 1, QStringLiteral("чужая строка"));
+        emit bar.cancelSending(cancelText);     // reaches the open operation only
+        [&] {
+            QCOMPARE(line1(bar), QString("Чтение статистики по порту WAN ЦАТС 101"));
+            QVERIFY(!finished(bar));
+        }();
+        relay.finish(b, QStringLiteral("Готово: 3 записи"));
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    QVERIFY(relay.exec(b));
+    QCOMPARE(transfer.cancels.size(), 1);       // the old operation heard nothing more
+    QCOMPARE(wan.cancels, QStringList{cancelText});
+    QCOMPARE(wan.closes, QList<bool>{true});
+    QVERIFY(seam.errors.isEmpty());
+}
+
+void tst_waitrelay::noCancelAfterFinish()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen read;
+    const auto op = relay.open(read.operation("Чтение", {"Чтение конфигурации завершено"}));
+    seam.answerDialog([&](QDialog &) {
+        relay.finishNotice(QStringLiteral("Чтение конфигурации завершено"));
+        emit bar.cancelSending(cancelText);
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(relay.exec(op));
+    QVERIFY(finished(bar));
+    QCOMPARE(line1(bar), QString("Чтение конфигурации завершено"));
+    QVERIFY(read.cancels.isEmpty());
+    QCOMPARE(read.closes, QList<bool>{true});
+}
+
+void tst_waitrelay::newOperationTakesTheWindowOver()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen first, second;
+    const auto a = relay.open(first.operation("A"));
+    const auto b = relay.open(second.operation("B"));
+    QCOMPARE(first.closes, QList<bool>{false});
+    QVERIFY(!relay.exec(a));                    // no longer open: not shown
+    relay.finish(a, QStringLiteral("A done"));
+    QCOMPARE(line1(bar), QString("B"));
+    QCOMPARE(relay.current(), b);
+    QVERIFY(seam.dialogs.isEmpty());
+}
+
+// Through the main window: the link's end of a service transfer (takeAll) while the WAN
+// statistics window is open leaves that window busy.
+void tst_waitrelay::linkEndNoticeOfAnotherCommand()
+{
+    MwFixture f;
+    f.addStation("101", "127.0.0.1", 1080, 103);
+    MAINWINDOW &w = f.build();
+    ProgressBar &bar = *MainWindowPeer::progressBar(w);
+    f.seam.answerDialog([&](QDialog &) {
+        emit MainWindowPeer::serialPorts(w).takeAll(SERIALPORTS::serviceInfoDoneText());
+        [&] {
+            QCOMPARE(line1(bar), QString("Чтение статистики по порту WAN ЦАТС 101"));
+            QVERIFY(!finished(bar));
+        }();
+        click(bar, "pushButton");
+        return bar.result();
+    });
+    MainWindowPeer::commands(w).openProgressBar_Slot_readSSPDStatistic();
+    QCOMPARE(f.seam.dialogs.size(), 1);
+    QVERIFY(f.stationLogText("101").contains(cancelText));
+    QCOMPARE(MainWindowPeer::waitRelay(w).current(), 0u);
+}
+
+// Five ready-made parameter frames reported sent show 0, 20, 40, 60, 80; the fifth ends the
+// write with entry 323. A later series of two keeps the base of five: 60, 80. A resend of a
+// reported frame changes nothing.
+void tst_waitrelay::transferPercentage()
+{
+    MwFixture f;
+    f.addStation("101", "127.0.0.1", 1080, 103);
+    MAINWINDOW &w = f.build();
+    ProgressBar &bar = *MainWindowPeer::progressBar(w);
+    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    const QByteArray ident = MainWindowPeer::atcList(w).at(0)->getATCIDent();
+    const QString done = QStringLiteral("Отправка конфигурации в ЦАТС 101 завершена");
+
+    auto series = [&](int count, int first) {
+        QList<QByteArray> frames;
+        for (int i = 0; i < count; ++i)
+            frames << encoders::setParam(1, QByteArray(), "SIP", QStringLiteral("p%1").arg(first + i), "v", 0);
+        for (const QByteArray &frame : frames)
+            MainWindowPeer::configTransfer(w).sendMessage(frame, ident);
+        QList<int> values;
+        for (const QByteArray &frame : frames) {
+            emit link.MsgWasSend(frame, ident);
+            values << (finished(bar) ? -1 : barValue(bar));
+        }
+        emit link.MsgWasSend(frames.first(), ident);       // a resend: nothing changes
+        return values;
+    };
+
+    QList<int> first, second;
+    f.seam.answerDialog([&](QDialog &) {
+        first = series(5, 0);
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    MainWindowPeer::configTransfer(w).openProgressBar_Slot_sendConfigDATS();
+    QCOMPARE(first, (QList<int>{0, 20, 40, 60, -1}));
+
+    f.seam.answerDialog([&](QDialog &) {
+        second = series(2, 5);
+        [&] { QCOMPARE(line1(bar), done); }();
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    MainWindowPeer::configTransfer(w).openProgressBar_Slot_sendConfigDATS();
+    QCOMPARE(second, (QList<int>{60, -1}));
+    QCOMPARE(f.mainLogText().count(QStringLiteral("| 1323 | Info1 |")), 2);
+    QVERIFY(f.mainLogText().contains(done));
+}
+
+QTEST_MAIN(tst_waitrelay)
+#include "tst_waitrelay.moc"
