@@ -44,7 +44,7 @@
 #include "platform/programinfo.h"
 #include "platform/scriptedseam.h"
 #include "stations/atc.h"
-#include "stationsim.h"
+#include "station-sim/stationsim.h"
 
 // The window's private members, reached as the tests reach them (a friend of MAINWINDOW).
 struct MainWindowPeer {
