@@ -44,7 +44,11 @@
 #include "platform/programinfo.h"
 #include "platform/scriptedseam.h"
 #include "stations/atc.h"
+#if __has_include("station-sim/stationsim.h")
 #include "station-sim/stationsim.h"
+#else
+#include "stationsim.h"   // builds of the tree before the simulator was included by folder
+#endif
 
 // The window's private members, reached as the tests reach them (a friend of MAINWINDOW).
 struct MainWindowPeer {
@@ -134,9 +138,12 @@ bool raiseFileLimit(rlim_t needed)
 bool waitFor(const QString &what, int capSeconds, const std::function<bool()> &done)
 {
     const double deadline = monotonicSeconds() + capSeconds;
+    // Wakes the blocking wait below now and then, so that the caps are checked.
+    QTimer tick;
+    tick.start(200);
     int turns = 0;
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (monotonicSeconds() > deadline)
             return false;
         if (++turns % 256 == 0 && procMiB("VmRSS") > rssCapMiB)
@@ -195,6 +202,7 @@ public:
             QSettings settings(SettingsService::configFilePath(), QSettings::IniFormat);
             // Rounds are started by the bench, one at a time; everything else keeps its default.
             settings.setValue(QStringLiteral("statusTimer"), QStringLiteral("86400"));
+            if (qEnvironmentVariableIsSet("BENCH_LOGLEVEL")) { settings.setValue(QStringLiteral("msgLevelAccess_ATClog"), qEnvironmentVariable("BENCH_LOGLEVEL")); settings.setValue(QStringLiteral("msgLvlAccessToMainLog"), qEnvironmentVariable("BENCH_LOGLEVEL")); }
             settings.sync();
         }
         QFile list(dir.filePath(QStringLiteral("cfg/atcConfig.txt")));
@@ -264,7 +272,18 @@ int runRound(int n, int capSeconds)
         giveUp(QStringLiteral("round n=%1").arg(n), QStringLiteral("connect-timeout"));
     const double connectSeconds = monotonicSeconds() - connectStart;
 
+    // A round: the requests are queued at once; the first leaves at the send timer's next tick
+    // (the queue was empty), every answer sends the next. The round's time runs from the poll
+    // to the last answer; the time per station from the first request sent to the last answer.
     int finished = 0;
+    double firstSent = 0;
+    double firstSentCpu = 0;
+    QObject::connect(&link, &SERIALPORTS::MsgWasSend, [&firstSent, &firstSentCpu](QByteArray, QByteArray) {
+        if (firstSent == 0) {
+            firstSent = monotonicSeconds();
+            firstSentCpu = threadCpuSeconds();
+        }
+    });
     QObject::connect(&link, &SERIALPORTS::takeStatusMarker, [&finished](quint8 lastMsg, QByteArray) {
         if (lastMsg == 1)
             ++finished;
@@ -272,38 +291,45 @@ int runRound(int n, int capSeconds)
     // The first round brings every station's link to "present"; the second is the steady one.
     // A round cut by the cap is reported from the stations answered so far, the full round's
     // time estimated from them ("~").
-    double roundSeconds[2] = {0, 0};
-    double cpuSeconds[2] = {0, 0};
-    int answered[2] = {0, 0};
+    struct Round {
+        double seconds = 0;     // poll to last answer
+        double answering = 0;   // first request sent to last answer
+        double cpu = 0;         // main thread CPU over `answering`
+        int answered = 0;
+    } rounds[2];
     int measured = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int r = 0; r < 2; ++r) {
         finished = 0;
+        firstSent = 0;
         const double t0 = monotonicSeconds();
-        const double c0 = threadCpuSeconds();
         MainWindowPeer::pollAll(w);
         const bool whole = waitFor(QStringLiteral("round n=%1").arg(n), capSeconds,
                                    [&finished, n] { return finished >= n; });
-        roundSeconds[round] = monotonicSeconds() - t0;
-        cpuSeconds[round] = threadCpuSeconds() - c0;
-        answered[round] = finished;
-        measured = round;
+        const double t1 = monotonicSeconds();
+        rounds[r].seconds = t1 - t0;
+        rounds[r].answering = firstSent > 0 ? t1 - firstSent : 0;
+        rounds[r].cpu = firstSent > 0 ? threadCpuSeconds() - firstSentCpu : 0;
+        rounds[r].answered = finished;
+        measured = r;
         if (!whole || finished == 0)
             break;
     }
-    const int k = qMax(1, answered[measured]);
+    const Round &m = rounds[measured];
+    const int k = qMax(1, m.answered);
     const bool cut = k < n;
-    const double perStation = roundSeconds[measured] / k;
-    result(QStringLiteral("round n=%1 connect_s=%2 round1_s=%3 round_s=%4%5 gui_ms_per_station=%6 "
-                          "wall_ms_per_station=%7 peak_rss_mib=%8%9")
+    const double perStation = m.answering / k;
+    const double waitForTimer = m.seconds - m.answering;
+    result(QStringLiteral("round n=%1 connect_s=%2 round_s=%3%4 gui_ms_per_station=%5 wall_ms_per_station=%6 "
+                          "peak_rss_mib=%7%8")
                .arg(n)
                .arg(connectSeconds, 0, 'f', 2)
-               .arg(roundSeconds[0] * (measured == 0 && cut ? double(n) / k : 1.0), 0, 'f', 3)
                .arg(cut ? QStringLiteral("~") : QString())
-               .arg(perStation * n, 0, 'f', 3)
-               .arg(cpuSeconds[measured] * 1000.0 / k, 0, 'f', 3)
+               .arg(waitForTimer + perStation * n, 0, 'f', 3)
+               .arg(m.cpu * 1000.0 / k, 0, 'f', 3)
                .arg(perStation * 1000.0, 0, 'f', 3)
                .arg(procMiB("VmHWM"), 0, 'f', 0)
-               .arg(cut ? QStringLiteral(" cut_after=%1/%2_answered").arg(k).arg(n) : QString()));
+               .arg(cut ? QStringLiteral(" cut_after=%1/%2_answered_in_round%3").arg(k).arg(n).arg(measured + 1)
+                        : QString()));
     return 0;
 }
 

@@ -106,14 +106,14 @@ void MAINWINDOW::slotCheckConnectStatusAllDATS()
                 station->setLinkState(ATC::LinkLost);
                 writeMsgInATSLog(4, tr("Связь потеряна"), i);
                 printCurrentATCInfo();
-                buildATCTree();
+                updateATCRow(i);
             }
         } else if (state != ATC::LinkLost && state != ATC::NotConnected) {
             if (age > temporarilyOut) {
                 station->setLinkState(ATC::LinkTemporarilyLost);
                 writeMsgInATSLog(4, tr("Временно нет связи"), i);
                 printCurrentATCInfo();
-                buildATCTree();
+                updateATCRow(i);
             }
         }
     }
@@ -135,7 +135,7 @@ void MAINWINDOW::changeDATCStatus(quint8 newDATCStat, QByteArray ATCID)
         return;
     atcList.at(i)->setStat(newDATCStat);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::WriteCurrentWorkMode(quint8 workMode, QByteArray ATCID)
@@ -145,7 +145,7 @@ void MAINWINDOW::WriteCurrentWorkMode(quint8 workMode, QByteArray ATCID)
         return;
     atcList.at(i)->setWorkMode(workMode);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::setLastTimeInDATSForForm(QString datetime, QByteArray ATCID, bool hintFlag, bool NTPResetFlag,
@@ -161,7 +161,7 @@ void MAINWINDOW::setLastTimeInDATSForForm(QString datetime, QByteArray ATCID, bo
     station->rezTime = rezTime;
     ui->label_LastTime_inDATS->setToolTip(hintFlag ? tr("Время в ЦАТС не установлено!") : QString());
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::DATCTemp(QString temp, QByteArray ATCID)
@@ -234,7 +234,7 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     station->setLinkState(ATC::LinkLost);
     writeMsgInATSLog(4, tr("Связь потеряна"), i);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::checkCATSType_slot(int cats_type, QByteArray ATCID)
@@ -278,7 +278,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         serialPorts.connectToDATS(station->getIP(), station->getPort(), station->getATCIDent(), station->getType());
         station->setLinkState(ATC::Connecting);
         printCurrentATCInfo();
-        buildATCTree();
+        updateATCRow(atcList.indexOf(station));
         return;
     }
 
@@ -336,6 +336,6 @@ int MAINWINDOW::setConnectionState(const QByteArray &ATCID, bool connected, int 
         ui->pushButton_ConnectToIPPort->setText(connected ? tr("Отключиться") : tr("Подключиться"));
     station->setLinkState(linkState);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
     return i;
 }

@@ -51,6 +51,7 @@ void MAINWINDOW::pushButton_editDATCList_clicked()
     ADDATCDIALOG dialog(this, atcList, station);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
         return;
+    atcListChanged();   // the address, and with it the identifier, may have changed
     printCurrentATCInfo();
     buildATCTree();
 }
@@ -102,7 +103,7 @@ void MAINWINDOW::slot_DelATC()
     serialPorts.clearATCQueue(station->getATCIDent());
 
     atcList.removeAt(i);
-    linkPresentLogged.removeAll(station);
+    linkPresentLogged.remove(station);
     station->deleteLater();
 
     if (!atcList.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 namespace {
 
@@ -102,56 +103,110 @@ void MAINWINDOW::selectATCRow(int index)
     on_atsListView_clicked(found.first()->index());
 }
 
+// The texts of a station's top-level row and of its five child rows, in row order.
+QStringList MAINWINDOW::atcRowTexts(const ATC *station)
+{
+    return {
+        tr("ЦАТС %1:").arg(station->getId()),
+        station->linkStateText(),
+        tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
+        tr("Тип ЦАТС: %1").arg(station->typeDesignations.value(station->getType())),
+        tr("Послед. связь в %1 (СУ)").arg(lastContactText(station)),
+        tr("Режим работы: %1").arg(workModeText(uint(station->getWorkMode()))),
+    };
+}
+
+void MAINWINDOW::noteLinkPresent(int index)
+{
+    const ATC *station = atcList.at(index);
+    // "Связь есть" once per return of the link, not on every refresh: the set remembers the
+    // stations whose return is logged until they leave link state 1 again.
+    if (station->getLinkState() == ATC::LinkPresent) {
+        if (!linkPresentLogged.contains(station)) {
+            linkPresentLogged.insert(station);
+            writeMsgInATSLog(5, tr("Связь есть"), index);
+        }
+    } else {
+        linkPresentLogged.remove(station);
+    }
+}
+
 void MAINWINDOW::buildATCTree()
 {
-    QStandardItemModel *model = new QStandardItemModel(this);
-    for (int i = 0; i < atcList.size(); ++i) {
-        ATC *station = atcList.at(i);
-
-        // "Связь есть" once per return of the link, not on every rebuild: the list remembers
-        // the stations whose return is logged until they leave link state 1 again.
-        if (station->getLinkState() == ATC::LinkPresent) {
-            if (!linkPresentLogged.contains(station)) {
-                linkPresentLogged.append(station);
-                writeMsgInATSLog(5, tr("Связь есть"), i);
-            }
-        } else {
-            linkPresentLogged.removeAll(station);
-        }
-
-        QStandardItem *row = new QStandardItem(tr("ЦАТС %1:").arg(station->getId()));
-        const QStringList details = {
-            station->linkStateText(),
-            tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
-            tr("Тип ЦАТС: %1").arg(station->typeDesignations.value(station->getType())),
-            tr("Послед. связь в %1 (СУ)").arg(lastContactText(station)),
-            tr("Режим работы: %1").arg(workModeText(uint(station->getWorkMode()))),
-        };
-        for (const QString &text : details) {
-            QStandardItem *child = new QStandardItem(text);
-            child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
-            row->appendRow(child);
-        }
-        model->appendRow(row);
+    QTreeView *view = ui->atsListView;
+    if (!atcTreeModel) {
+        // One model for the window's life: a changed list refills it, a changed station
+        // rewrites its own rows, and no replaced items wait in the event queue for deletion.
+        atcTreeModel = new QStandardItemModel(this);
+        view->setModel(atcTreeModel);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setItemsExpandable(false);
+        // Every row is one line of the same font.
+        view->setUniformRowHeights(true);
+        // Rows wider than the tree (the last contact, the work mode) scroll instead of being
+        // cut; the column is sized here and widened by updateATCRow, not on every layout.
+        view->header()->setStretchLastSection(false);
+        view->header()->setSectionResizeMode(QHeaderView::Fixed);
     }
 
-    QStandardItemModel *oldModel = atcTreeModel;
-    QItemSelectionModel *oldSelection = ui->atsListView->selectionModel();
-    atcTreeModel = model;
-    ui->atsListView->setModel(model);
-    // setModel leaves the old selection model to its owner.
-    if (oldSelection && oldSelection != ui->atsListView->selectionModel())
-        oldSelection->deleteLater();
-    if (oldModel)
-        oldModel->deleteLater();
+    QList<QStandardItem *> rows;
+    rows.reserve(atcList.size());
+    for (int i = 0; i < atcList.size(); ++i) {
+        noteLinkPresent(i);
+        const QStringList texts = atcRowTexts(atcList.at(i));
+        auto *row = new QStandardItem(texts.first());
+        QList<QStandardItem *> children;
+        for (int k = 1; k < texts.size(); ++k) {
+            auto *child = new QStandardItem(texts.at(k));
+            child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
+            children.append(child);
+        }
+        row->appendRows(children);
+        rows.append(row);
+    }
+    atcTreeModel->clear();
+    if (!rows.isEmpty())
+        atcTreeModel->invisibleRootItem()->appendRows(rows);
 
-    ui->atsListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->atsListView->expandAll();
-    ui->atsListView->setItemsExpandable(false);
-    // Rows wider than the tree (the last contact, the work mode) scroll instead of being cut.
-    ui->atsListView->header()->setStretchLastSection(false);
-    ui->atsListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->expandAll();
+    view->resizeColumnToContents(0);
     selectATCRow(currentATCIndex);
+}
+
+void MAINWINDOW::updateATCRow(int index)
+{
+    if (index < 0 || index >= atcList.size())
+        return;
+    QStandardItem *row = atcTreeModel ? atcTreeModel->item(index) : nullptr;
+    const QStringList texts = atcRowTexts(atcList.at(index));
+    // Rows are in list order; a list changed without a rebuild gets one now.
+    if (atcTreeModel->rowCount() != atcList.size() || !row || row->rowCount() != texts.size() - 1
+        || row->text() != texts.first()) {
+        buildATCTree();
+        return;
+    }
+    noteLinkPresent(index);
+    for (int k = 1; k < texts.size(); ++k) {
+        QStandardItem *child = row->child(k - 1);
+        if (child->text() == texts.at(k))
+            continue;
+        child->setText(texts.at(k));
+        fitTreeColumn(child);
+    }
+}
+
+void MAINWINDOW::fitTreeColumn(const QStandardItem *item)
+{
+    QTreeView *view = ui->atsListView;
+    const QModelIndex index = item->index();
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    // As the view measures a row for its column: the item's own width after its indentation.
+    const int indent = view->indentation() * (depth + (view->rootIsDecorated() ? 1 : 0));
+    const int wanted = view->sizeHintForIndex(index).width() + indent;
+    if (wanted > view->header()->sectionSize(0))
+        view->header()->resizeSection(0, wanted);
 }
 
 void MAINWINDOW::printCurrentATCInfo()
