@@ -41,6 +41,8 @@ SERIALPORTS::~SERIALPORTS()
         delete c;
     }
     clients.clear();
+    clientsByIdent.clear();
+    clientsByPlace.clear();
 }
 
 QByteArray SERIALPORTS::shortToByteArray(int value)
@@ -111,13 +113,10 @@ bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDen
         return false;
     }
     // Fragments of a service information file may repeat byte for byte and are all needed.
-    if (DATSMsg::functionCode(msg) != code(DATSFunction::ServiceInfo)) {
-        for (int i = 0; i < queueMessages.size(); ++i)
-            if (queueMessages.at(i) == msg && queueATCIDents.at(i) == ATCIDent)
-                return true;
-    }
-    queueMessages.append(msg);
-    queueATCIDents.append(ATCIDent);
+    if (DATSMsg::functionCode(msg) != code(DATSFunction::ServiceInfo)
+        && queuedCount.contains(qMakePair(msg, ATCIDent)))
+        return true;
+    appendQueueEntry(msg, ATCIDent);
     if (queueMessages.size() == 1)
         newHead();
     return true;
@@ -137,8 +136,30 @@ void SERIALPORTS::newHead()
         setAnswered(queueATCIDents.first(), true);
 }
 
+void SERIALPORTS::appendQueueEntry(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    queueMessages.append(msg);
+    queueATCIDents.append(ATCIDent);
+    ++queuedCount[qMakePair(msg, ATCIDent)];
+    ++queuedPerStation[ATCIDent];
+}
+
+namespace {
+
+template <typename Key>
+void countDown(QHash<Key, int> &counts, const Key &key)
+{
+    const auto it = counts.find(key);
+    if (it != counts.end() && --it.value() <= 0)
+        counts.erase(it);
+}
+
+} // namespace
+
 void SERIALPORTS::removeQueueEntry(int index)
 {
+    countDown(queuedCount, qMakePair(queueMessages.at(index), queueATCIDents.at(index)));
+    countDown(queuedPerStation, queueATCIDents.at(index));
     queueMessages.removeAt(index);
     queueATCIDents.removeAt(index);
     if (index == 0)
@@ -147,7 +168,7 @@ void SERIALPORTS::removeQueueEntry(int index)
 
 void SERIALPORTS::dropStationRequests(const QByteArray &ATCIDent)
 {
-    for (int i = queueATCIDents.size() - 1; i >= 0; --i)
+    for (int i = queueATCIDents.size() - 1; i >= 0 && stationQueued(ATCIDent); --i)
         if (queueATCIDents.at(i) == ATCIDent)
             removeQueueEntry(i);
     // A purged operation did not complete: it ends without the success notice.
@@ -165,30 +186,23 @@ void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
 
 bool SERIALPORTS::answeredFlag(const QByteArray &ATCIDent)
 {
-    const int i = answeredATCIDents.indexOf(ATCIDent);
-    if (i >= 0)
-        return answeredFlags.at(i);
-    answeredATCIDents.append(ATCIDent);
-    answeredFlags.append(true);
+    const auto it = answeredFlags.constFind(ATCIDent);
+    if (it != answeredFlags.constEnd())
+        return it.value();
+    answeredFlags.insert(ATCIDent, true);
     return true;
 }
 
 void SERIALPORTS::setAnswered(const QByteArray &ATCIDent, bool answered)
 {
-    const int i = answeredATCIDents.indexOf(ATCIDent);
-    if (i >= 0) {
-        answeredFlags[i] = answered;
-    } else {
-        answeredATCIDents.append(ATCIDent);
-        answeredFlags.append(answered);
-    }
+    answeredFlags.insert(ATCIDent, answered);
 }
 
 void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    const QList<Client *> snapshot = clients;
+    const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
     for (Client *c : snapshot) {
-        if (c->atcIdent() != ATCIDent || !c->writeMsg(msg))
+        if (!c->writeMsg(msg))
             continue;
         const QString hex = Client::maskedHex(msg);
         if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {
@@ -208,12 +222,12 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 void SERIALPORTS::finishOperations()
 {
     // An operation one of whose frames was refused did not complete: no success notice.
-    if (configWriteRunning && !queueATCIDents.contains(operationATCIDent)) {
+    if (configWriteRunning && !stationQueued(operationATCIDent)) {
         configWriteRunning = false;
         if (!std::exchange(operationFrameRefused, false))
             emit takeAll(configWriteDoneText());
     }
-    if (serviceInfoRunning && !queueATCIDents.contains(operationATCIDent)) {
+    if (serviceInfoRunning && !stationQueued(operationATCIDent)) {
         serviceInfoRunning = false;
         if (!std::exchange(operationFrameRefused, false))
             emit takeAll(serviceInfoDoneText());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -152,6 +153,13 @@ private:
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
     QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
+    // The queue's two lists grow and shrink only here, with the indexes kept in step.
+    void appendQueueEntry(const QByteArray &msg, const QByteArray &ATCIDent);
+    bool stationQueued(const QByteArray &ATCIDent) const { return queuedPerStation.contains(ATCIDent); }
+    // The client list grows and shrinks only here, with its indexes kept in step.
+    void listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent);
+    bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
+    QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     friend class tst_queue;
     friend class tst_link_e2e;
@@ -171,11 +179,16 @@ private:
     bool operationFrameRefused = false;  // a frame of the running write or transfer was not queued
     QByteArray operationATCIDent;
     QString component;
-    QList<QByteArray> answeredATCIDents;
-    QList<bool> answeredFlags;
+    QHash<QByteArray, bool> answeredFlags;              // by station identifier
     QList<QByteArray> queueMessages;
     QList<QByteArray> queueATCIDents;
+    // Entries of the queue by (frame, station) and by station, for the duplicate check and
+    // the end of an operation without walking the queue.
+    QHash<QPair<QByteArray, QByteArray>, int> queuedCount;
+    QHash<QByteArray, int> queuedPerStation;
     QList<Client *> clients;
+    QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
+    QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"
     int fragmentSequence = 0;
 
     // ---- encoders ----

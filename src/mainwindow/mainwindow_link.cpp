@@ -126,6 +126,8 @@ void MAINWINDOW::changeDATCLastTime(QDateTime lastDateTime, QByteArray ATCID)
         return;
     atcList.at(i)->setLastTime(QString::number(lastDateTime.toSecsSinceEpoch()));
     printCurrentATCInfo();
+    // Its row shows the new last contact and link state at once, not at its next refresh.
+    updateATCRow(i);
 }
 
 void MAINWINDOW::changeDATCStatus(quint8 newDATCStat, QByteArray ATCID)

@@ -133,42 +133,41 @@ void MAINWINDOW::noteLinkPresent(int index)
 
 void MAINWINDOW::buildATCTree()
 {
-    QTreeView *view = ui->atsListView;
-    if (!atcTreeModel) {
-        // One model for the window's life: a changed list refills it, a changed station
-        // rewrites its own rows, and no replaced items wait in the event queue for deletion.
-        atcTreeModel = new QStandardItemModel(this);
-        view->setModel(atcTreeModel);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setItemsExpandable(false);
-        // Every row is one line of the same font.
-        view->setUniformRowHeights(true);
-        // Rows wider than the tree (the last contact, the work mode) scroll instead of being
-        // cut; the column is sized here and widened by updateATCRow, not on every layout.
-        view->header()->setStretchLastSection(false);
-        view->header()->setSectionResizeMode(QHeaderView::Fixed);
-    }
-
-    QList<QStandardItem *> rows;
-    rows.reserve(atcList.size());
+    // Filled before the view sees it: one model reset instead of a notice per row.
+    auto *model = new QStandardItemModel(this);
     for (int i = 0; i < atcList.size(); ++i) {
         noteLinkPresent(i);
         const QStringList texts = atcRowTexts(atcList.at(i));
         auto *row = new QStandardItem(texts.first());
-        QList<QStandardItem *> children;
         for (int k = 1; k < texts.size(); ++k) {
             auto *child = new QStandardItem(texts.at(k));
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
-            children.append(child);
+            row->appendRow(child);
         }
-        row->appendRows(children);
-        rows.append(row);
+        model->appendRow(row);
     }
-    atcTreeModel->clear();
-    if (!rows.isEmpty())
-        atcTreeModel->invisibleRootItem()->appendRows(rows);
 
+    QTreeView *view = ui->atsListView;
+    QStandardItemModel *oldModel = atcTreeModel;
+    QItemSelectionModel *oldSelection = view->selectionModel();
+    atcTreeModel = model;
+    view->setModel(model);
+    // setModel leaves the old selection model to its owner. The station list changes seldom
+    // (a station's own changes rewrite its rows), so few replaced models wait for deletion.
+    if (oldSelection && oldSelection != view->selectionModel())
+        oldSelection->deleteLater();
+    if (oldModel)
+        oldModel->deleteLater();
+
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemsExpandable(false);
+    // Every row is one line of the same font.
+    view->setUniformRowHeights(true);
     view->expandAll();
+    // Rows wider than the tree (the last contact, the work mode) scroll instead of being cut.
+    // The column is sized here and widened by updateATCRow, not measured on every layout.
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionResizeMode(QHeaderView::Fixed);
     view->resizeColumnToContents(0);
     selectATCRow(currentATCIndex);
 }
@@ -180,7 +179,7 @@ void MAINWINDOW::updateATCRow(int index)
     QStandardItem *row = atcTreeModel ? atcTreeModel->item(index) : nullptr;
     const QStringList texts = atcRowTexts(atcList.at(index));
     // Rows are in list order; a list changed without a rebuild gets one now.
-    if (atcTreeModel->rowCount() != atcList.size() || !row || row->rowCount() != texts.size() - 1
+    if (!row || atcTreeModel->rowCount() != atcList.size() || row->rowCount() != texts.size() - 1
         || row->text() != texts.first()) {
         buildATCTree();
         return;
