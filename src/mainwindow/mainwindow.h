@@ -199,7 +199,7 @@ private:
     int indexOfATC(const QByteArray &ATCID) const;
     // The station list changed in a way its size does not show (an identifier edited):
     // the identifier map is made anew at the next look-up.
-    void atcListChanged() { atcIndexStale = true; }
+    void atcListChanged() { atcIndexStale = countsStale = true; }
     void reindexATCList() const;
     // indexOfATC for a reply slot: -1 (after a main-log line naming the slot) when no
     // listed station carries the identifier, so the reply is dropped.
@@ -230,6 +230,21 @@ private:
     void selectATCRow(int index);
     int ATCIDFromItemText(const QString &text) const;
     static QString moscowTimeSuffix();
+    // The counter labels' figures: connected stations and, among them, those of status 1, 2, 3.
+    struct StationCounts {
+        int connected = 0;
+        int green = 0;
+        int yellow = 0;
+        int red = 0;
+        void add(const ATC *station, int sign);
+    };
+    // Kept up by the slots that change a station's connected flag or status (around the
+    // change: add(station, -1), change, add(station, +1)); counted afresh when the list changed.
+    const StationCounts &currentCounts();
+    void showCounters();
+    StationCounts stationCounts;
+    int countedSize = -1;
+    bool countsStale = true;
     // "Связь есть" into station i's log once per return of its link.
     void noteLinkPresent(int index);
     // Widens the tree's column when an item's text no longer fits.

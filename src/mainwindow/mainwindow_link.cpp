@@ -135,7 +135,10 @@ void MAINWINDOW::changeDATCStatus(quint8 newDATCStat, QByteArray ATCID)
     const int i = replyATCIndex(ATCID, "changeDATCStatus");
     if (i < 0)
         return;
-    atcList.at(i)->setStat(newDATCStat);
+    ATC *station = atcList.at(i);
+    stationCounts.add(station, -1);
+    station->setStat(newDATCStat);
+    stationCounts.add(station, 1);
     printCurrentATCInfo();
     updateATCRow(i);
 }
@@ -333,7 +336,9 @@ int MAINWINDOW::setConnectionState(const QByteArray &ATCID, bool connected, int 
     if (i < 0)
         return i;
     ATC *station = atcList.at(i);
+    stationCounts.add(station, -1);
     station->setConnected(connected);
+    stationCounts.add(station, 1);
     if (i == currentATCIndex)
         ui->pushButton_ConnectToIPPort->setText(connected ? tr("Отключиться") : tr("Подключиться"));
     station->setLinkState(linkState);

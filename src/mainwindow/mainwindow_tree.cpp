@@ -37,27 +37,6 @@ QString counterText(int count, const char *style)
     return QStringLiteral("<font style='%1'>_%2_</font>").arg(QLatin1String(style)).arg(count);
 }
 
-// Counter labels: all stations / connected ones, then the connected ones by status.
-void showCounters(Ui::MAINWINDOW *ui, const QList<ATC *> &stations)
-{
-    int connected = 0, green = 0, yellow = 0, red = 0;
-    for (const ATC *station : stations) {
-        if (!station->isConnected())
-            continue;
-        ++connected;
-        switch (station->getStat()) {
-        case 1: ++green; break;
-        case 2: ++yellow; break;
-        case 3: ++red; break;
-        default: break;
-        }
-    }
-    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(stations.size()).arg(connected));
-    ui->label_statusLine_2->setText(counterText(green, "color: white; background-color: green"));
-    ui->label_statusLine_3->setText(counterText(yellow, "color: black; background-color: yellow"));
-    ui->label_statusLine_4->setText(counterText(red, "color: white; background-color: red"));
-}
-
 } // namespace
 
 void MAINWINDOW::initATCList()
@@ -246,7 +225,7 @@ void MAINWINDOW::printCurrentATCInfo()
             diod.curBlinkValue = false;
             diod.blinkPeriod = 0;
         }
-        showCounters(ui, atcList);
+        showCounters();
 
         ui->groupBox_failure->setVisible(false);
         for (QLabel *label : {ui->label_20, ui->label_21, ui->label_23, ui->label_24, ui->label_25})
@@ -351,7 +330,42 @@ void MAINWINDOW::printCurrentATCInfo()
     enableEditATC(!stationEditable(s));
     ui->lineEdit_IPPortName->setText(address);
 
-    showCounters(ui, atcList);
+    showCounters();
+}
+
+void MAINWINDOW::StationCounts::add(const ATC *station, int sign)
+{
+    if (!station->isConnected())
+        return;
+    connected += sign;
+    switch (station->getStat()) {
+    case 1: green += sign; break;
+    case 2: yellow += sign; break;
+    case 3: red += sign; break;
+    default: break;
+    }
+}
+
+const MAINWINDOW::StationCounts &MAINWINDOW::currentCounts()
+{
+    if (countsStale || countedSize != atcList.size()) {
+        stationCounts = StationCounts();
+        for (const ATC *station : qAsConst(atcList))
+            stationCounts.add(station, 1);
+        countedSize = atcList.size();
+        countsStale = false;
+    }
+    return stationCounts;
+}
+
+// Counter labels: all stations / connected ones, then the connected ones by status.
+void MAINWINDOW::showCounters()
+{
+    const StationCounts &c = currentCounts();
+    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(atcList.size()).arg(c.connected));
+    ui->label_statusLine_2->setText(counterText(c.green, "color: white; background-color: green"));
+    ui->label_statusLine_3->setText(counterText(c.yellow, "color: black; background-color: yellow"));
+    ui->label_statusLine_4->setText(counterText(c.red, "color: white; background-color: red"));
 }
 
 QString MAINWINDOW::moscowTimeSuffix()

@@ -67,6 +67,33 @@ void verifyColumnFits(MAINWINDOW &w)
     }
 }
 
+// The counter labels as counted from the list.
+QStringList countedLabels(MAINWINDOW &w)
+{
+    int connected = 0;
+    int byStatus[4] = {0, 0, 0, 0};
+    for (const ATC *station : MainWindowPeer::atcList(w)) {
+        if (!station->isConnected())
+            continue;
+        ++connected;
+        if (station->getStat() >= 1 && station->getStat() <= 3)
+            ++byStatus[station->getStat()];
+    }
+    auto counter = [](int n, const char *style) {
+        return n == 0 ? QStringLiteral("_0_") : QStringLiteral("<font style='%1'>_%2_</font>").arg(QLatin1String(style)).arg(n);
+    };
+    return {QStringLiteral("%1/%2").arg(MainWindowPeer::atcList(w).size()).arg(connected),
+            counter(byStatus[1], "color: white; background-color: green"),
+            counter(byStatus[2], "color: black; background-color: yellow"),
+            counter(byStatus[3], "color: white; background-color: red")};
+}
+
+QStringList shownLabels(MAINWINDOW &w)
+{
+    return {label(w, "label_statusLine"), label(w, "label_statusLine_2"), label(w, "label_statusLine_3"),
+            label(w, "label_statusLine_4")};
+}
+
 } // namespace
 
 class TestStationIndex : public QObject
@@ -153,6 +180,9 @@ void TestStationIndex::inPlaceRowsEqualRebuild()
         [&] { emit link.openTCPIP(QStringLiteral("10.0.0.2"), QStringLiteral("1080"), ident(1)); },
         [&] { emit link.takeDataFromIPPort(QDateTime::currentDateTime(), ident(1)); },
         [&] { emit link.changeDATCStat(2, ident(1)); },
+        [&] { emit link.openTCPIP(QStringLiteral("10.0.0.1"), QStringLiteral("1080"), ident(0)); },
+        [&] { emit link.changeDATCStat(1, ident(0)); },
+        [&] { emit link.changeDATCStat(3, ident(3)); },   // not connected: not counted
         [&] { emit link.current_WorkMode(3, ident(1)); },
         [&] { emit link.current_WorkMode(5, ident(3)); },
         [&] { emit link.setLastTimeInDATS(QStringLiteral("2026.01.02 03:04:05"), ident(0), false, false, 0); },
@@ -169,6 +199,8 @@ void TestStationIndex::inPlaceRowsEqualRebuild()
         MainWindowPeer::buildATCTree(w);
         QCOMPARE(inPlace, treeDump(w));
         QCOMPARE(selected, QStringLiteral("ЦАТС 103:"));
+        // The counters kept up by the slots agree with a count over the list.
+        QCOMPARE(shownLabels(w), countedLabels(w));
     }
     // The return of the link is logged once, whether rows were rewritten or rebuilt.
     QCOMPARE(f.stationLogText(QStringLiteral("102")).count(QStringLiteral("Связь есть")), 1);
