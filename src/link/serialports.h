@@ -162,6 +162,7 @@ private:
     QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     friend class tst_queue;
+    friend class tst_queueindex;
     friend class tst_link_e2e;
 
     QByteArray nibbleTable;
