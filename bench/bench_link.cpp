@@ -53,8 +53,7 @@ void BM_LinkRequestAnswer(benchmark::State &state)
     StationSim sim;
     sim.listen();
     SERIALPORTS link;
-    link.svertkaATCIDents.append(sim.atcIdent());
-    link.svertkaList.append(digest());
+    link.setDigest(sim.atcIdent(), digest());
     bool up = false;
     QObject::connect(&link, &SERIALPORTS::openTCPIP, [&up] { up = true; });
     link.connectToDATS(sim.host(), QString::number(sim.port()), sim.atcIdent(), sim.stationType());

@@ -1,14 +1,10 @@
 #include "commands/commandscontroller.h"
 
+#include "initServices/loglevel.h"
+
 #include "link/serialports.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
-
-namespace {
-
-constexpr int LevelWarning = 4;
-
-} // namespace
 
 CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &stationList,
                                        platform::WaitWindow &waitWindow, QWidget *parentWindow, QObject *parent)
@@ -36,7 +32,7 @@ void CommandsController::runWait(const QString &title, Cancel cancel, const QStr
 void CommandsController::logCancel(const QString &msg)
 {
     if (ATC *station = stations.currentStation())
-        station->writeConsole(LevelWarning, msg);
+        station->writeConsole(loglevel::Warning, msg);
 }
 
 // ---- long commands in the wait window ----

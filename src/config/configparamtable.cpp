@@ -9,9 +9,9 @@ ConfigParamTable *ConfigParamTable::instance()
     return Singleton<ConfigParamTable>::instance();
 }
 
-QString ConfigParamTable::key(const QString &componentName, const QString &paramName)
+ConfigParamTable::Key ConfigParamTable::key(const QString &componentName, const QString &paramName)
 {
-    return componentName + QLatin1Char('|') + paramName;
+    return Key(componentName, paramName);
 }
 
 QByteArray ConfigParamTable::value(const QString &componentName, const QString &paramName) const
@@ -29,7 +29,7 @@ void ConfigParamTable::clear()
 void ConfigParamTable::set(const QString &componentName, const QString &paramName, const QByteArray &value,
                            int serviceBlock)
 {
-    const QString k = key(componentName, paramName);
+    const Key k = key(componentName, paramName);
     const auto it = m_index.constFind(k);
     if (it != m_index.constEnd() && !m_params.at(*it).paramValue.isNull()) {
         // Replace the indexed entry: an older entry of the same name that holds a null value

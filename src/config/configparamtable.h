@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 // The one in-memory configuration table. Its order is the configuration's order everywhere:
@@ -34,8 +35,9 @@ public:
     static constexpr const char *ChecksumParamName = "CFGCRCVALUE";
 
 private:
-    static QString key(const QString &componentName, const QString &paramName);
+    using Key = QPair<QString, QString>;      // component, parameter: never joined into one text
+    static Key key(const QString &componentName, const QString &paramName);
 
     QList<ConfigParam> m_params;
-    QMap<QString, int> m_index;
+    QMap<Key, int> m_index;
 };

@@ -1,5 +1,7 @@
 #include "config/configtransfer.h"
 
+#include "initServices/loglevel.h"
+
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
@@ -9,8 +11,6 @@
 
 namespace {
 
-constexpr int LevelWarning = 4;
-constexpr int LevelOrdinary = 5;
 constexpr int EventConfigSent = 323;
 
 } // namespace
@@ -81,12 +81,12 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, LevelWarning);
+    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning);
 }
 
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
-    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, LevelOrdinary);
+    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info);
 }
 
 // ---- ready-made frames ----
@@ -127,7 +127,7 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
         return;
     emit statusLineCleared();
     const QString done = tr("Отправка конфигурации в ЦАТС %1 завершена").arg(station->getId());
-    Singleton<MainLog>::instance()->logWrite(EventConfigSent, LevelOrdinary, QStringLiteral("MsgWasSend_slotmsg"),
+    Singleton<MainLog>::instance()->logWrite(EventConfigSent, loglevel::Info, QStringLiteral("MsgWasSend_slotmsg"),
                                              done, true);
     wait.finish(writeOperation, done);
 }

@@ -56,13 +56,14 @@ QByteArray DATSMsg::lengthBytes(int value)
 
 QByteArray DATSMsg::build(quint8 station, quint8 function, const QByteArray &payload)
 {
-    // An oversized payload is kept whole: its length field then disagrees with it, and the
-    // queue refuses the frame with a reason instead of sending a silently cut one.
+    // Never a frame with a wrapped length field: the encoders say why before it comes to this.
+    if (payload.size() > MaxPayload)
+        return QByteArray();
     QByteArray frame;
     frame.reserve(HeaderSize + payload.size() + CrcSize);
     frame.append(static_cast<char>(station));
     frame.append(static_cast<char>(function));
-    frame.append(lengthBytes(payload.size() & MaxPayload));
+    frame.append(lengthBytes(payload.size()));
     frame.append(payload);
     return frame;
 }

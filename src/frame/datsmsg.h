@@ -42,8 +42,8 @@ struct DATSMsg
     static constexpr int MaxPayload = 0xFFFF;
     static constexpr quint8 ExceptionBit = 0x80;
 
-    // Header and payload, no CRC (the form the queue keeps). A payload over MaxPayload gives a
-    // frame whose length field does not match it (the queue refuses such a frame).
+    // Header and payload, no CRC (the form the queue keeps). A payload over MaxPayload does not
+    // fit the length field: no frame (empty).
     static QByteArray build(quint8 station, quint8 function, const QByteArray &payload);
     static QByteArray build(quint8 station, DATSFunction function, const QByteArray &payload)
     { return build(station, code(function), payload); }

@@ -1,5 +1,6 @@
 #include "initServices/initservices.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
 #include "platform/programinfo.h"
 #include "initServices/settingsservice.h"
@@ -18,8 +19,7 @@ void InitServices::readLogSettings()
 {
     SettingsService *settings = Singleton<SettingsService>::instance();
     MainLog *log = Singleton<MainLog>::instance();
-    log->setLogPath(settings->getSettings(QStringLiteral("logPath"),
-                                          platform::programFolder() + QStringLiteral("/log/velmar/")));
+    log->setLogPath(appsettings::logPath());
     log->setMaxFileSizeText(settings->getSettings(QStringLiteral("maxFileSize"), QStringLiteral("20000000")));
     log->setMsgLevelAccessText(settings->getSettings(QStringLiteral("msgLevelAccess"), QStringLiteral("7")));
 }

@@ -1,5 +1,9 @@
 #include "initServices/logfiles.h"
 
+#include "initServices/settingsservice.h"
+
+#include <limits>
+
 #include "frame/crc16.h"
 
 #include <QDateTime>
@@ -54,9 +58,7 @@ QString checksummedLine(const QString &prefix, const QString &text)
 
 int positiveOr(const QString &text, int def)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok && value > 0 ? value : def;
+    return SettingsService::intFromText(text, def, 1, std::numeric_limits<int>::max());
 }
 
 QString rotatedPath(const QString &base, int digit)

@@ -1,3 +1,4 @@
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 
 #include "initServices/logfiles.h"
@@ -9,6 +10,11 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventStart = 1;            // "<b>%1 начал работу</b>"
+constexpr int EventBadLevel = 8;         // "%1 Новый уровень доступных сообщений не корректен"
+constexpr int EventLevelChanged = 13;    // "Уровень доступных сообщений изменен с %1 на %2"
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MainLog", text);
@@ -18,11 +24,9 @@ const QString RotationSource = QStringLiteral("logWrite");
 
 } // namespace
 
-MainLog::MainLog() = default;
-
-const QStringList &MainLog::levelNames()
+MainLog::MainLog()
+    : RotatingLog(QStringLiteral("| "), QStringLiteral("File '%1' is filling"))
 {
-    return logfiles::levelTags();
 }
 
 QString MainLog::levelName(int level)
@@ -30,24 +34,11 @@ QString MainLog::levelName(int level)
     return logfiles::levelTag(level);
 }
 
-QString MainLog::timeStamp()
+std::function<void(int, const QString &, const QString &)> MainLog::actionWriter()
 {
-    return logfiles::timeStamp();
-}
-
-bool MainLog::renameIfExists(const QString &from, const QString &to)
-{
-    return logfiles::renameIfExists(from, to);
-}
-
-bool MainLog::removeIfExists(const QString &path)
-{
-    return logfiles::removeIfExists(path);
-}
-
-QString MainLog::rotatedFile(int digit) const
-{
-    return logfiles::rotatedPath(m_logPath + m_fileName, digit);
+    return [](int code, const QString &source, const QString &text) {
+        Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
+    };
 }
 
 void MainLog::logWrite(int code, int level, const QString &source, const QString &message, bool toOperatorLog)
@@ -60,21 +51,7 @@ void MainLog::logWrite(int code, int level, const QString &source, const QString
     const QString head = timeStamp() + QStringLiteral(" | ") + QString::number(code + m_codeBase)
                          + QStringLiteral(" | ") + levelName(level) + QStringLiteral(" | ") + m_userName
                          + QStringLiteral(" | ");
-    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize),
-                                                      QStringLiteral("File '%1' is filling"));
-    if (!notes.isEmpty()) {
-        QStringList lines;
-        for (const QString &note : notes)
-            lines << logfiles::checksummedLine(QStringLiteral("| "), head + RotationSource + QStringLiteral(" | ") + note);
-        logfiles::appendLines(currentFile(), lines, false);
-    }
-    writeLine(head + source + QStringLiteral(" | ") + message);
-}
-
-void MainLog::writeLine(const QString &line)
-{
-    logfiles::rotateIfFull(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize));
-    logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral("| "), line)}, true);
+    writeWithNotes(head + RotationSource + QStringLiteral(" | "), head + source + QStringLiteral(" | ") + message);
 }
 
 void MainLog::start(int argc, char **argv, const QString &appKey)
@@ -83,7 +60,7 @@ void MainLog::start(int argc, char **argv, const QString &appKey)
     Q_UNUSED(argv)
     m_userName = platform::userName();
     m_fileName = appKey;
-    logWrite(1, 5, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
+    logWrite(EventStart, loglevel::Info, QStringLiteral("Start"), tr("<b>%1 начал работу</b>").arg(htmlEscaped(m_userName)), true);
 }
 
 void MainLog::setVersion(int codeBase)
@@ -95,31 +72,16 @@ void MainLog::setVersion(int codeBase)
     m_codeBase = codeBase;
 }
 
-void MainLog::setLogPath(const QString &path)
-{
-    m_logPath = path;
-}
-
-void MainLog::setMaxFileSizeText(const QString &bytes)
-{
-    m_maxFileSize = logfiles::positiveOr(bytes, DefaultMaxFileSize);
-}
-
-void MainLog::setMsgLevelAccessText(const QString &level)
-{
-    m_msgLevelAccess = logfiles::positiveOr(level, DefaultMsgLevelAccess);
-}
-
 void MainLog::setMsgLevelAccess(int level)
 {
     if (level < 1 || level > logfiles::LevelCount - 1) {
-        logWrite(8, 1, QStringLiteral("setMsgLevelAccess"),
+        logWrite(EventBadLevel, loglevel::Exception, QStringLiteral("setMsgLevelAccess"),
                  tr("%1 Новый уровень доступных сообщений не корректен").arg(timeStamp()), false);
         return;
     }
     if (level == m_msgLevelAccess)
         return;
-    logWrite(13, 5, QStringLiteral("newMsgLevelAccess"),
+    logWrite(EventLevelChanged, loglevel::Info, QStringLiteral("newMsgLevelAccess"),
              tr("Уровень доступных сообщений изменен с %1 на %2").arg(levelName(m_msgLevelAccess), levelName(level)),
              false);
     m_msgLevelAccess = level;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "initServices/logfiles.h"
+#include "initServices/rotatinglog.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The program's one event log: one checksummed line per event, filtered by level, rotated by
 // size into .lo1 ... .lo9 with notes about the rotation written into the log itself. An event
@@ -12,7 +15,7 @@
 //
 // Line: "| <time> | <code+codeBase> | <tag> | <user> | <source> | <message> <CHCKSM=xxxx>|"
 // where xxxx is the CRC-16 (lower-case hex) of the UTF-8 text from <time> to <message>.
-class MainLog
+class MainLog : public RotatingLog
 {
 public:
     MainLog();
@@ -29,20 +32,15 @@ public:
     void start(int argc, char **argv, const QString &appKey);
     void setVersion(int codeBase);
 
-    void setLogPath(const QString &path);                 // joined to the file name as is: end with "/"
-    void setMaxFileSizeText(const QString &bytes);        // not a positive number -> default
-    void setMsgLevelAccessText(const QString &level);     // not a positive number -> default
     void setMsgLevelAccess(int level);                    // 1..16, logged and stored in the settings
     void setMaxFileSize(int bytes);                       // stored in the settings
 
-    static QString timeStamp();                            // "yyyy/MM/dd hh:mm:ss GMT+03"
-    void writeLine(const QString &line);
-    static bool renameIfExists(const QString &from, const QString &to);
-    static bool removeIfExists(const QString &path);
-
-    // The 17 five-character level tags; an out-of-range level uses the nearest one.
-    static const QStringList &levelNames();
+    // The five-character tag of a level; an out-of-range level uses the nearest one.
     static QString levelName(int level);
+
+    // A writer of operator actions (level Info, also to the operator action log), for code
+    // below the services that must not log itself (platform::askYesNo).
+    static std::function<void(int code, const QString &source, const QString &text)> actionWriter();
 
     // Text for insertion into the HTML operator log.
     static QString htmlEscaped(const QString &text);
@@ -53,26 +51,13 @@ public:
     // First non-loopback IPv4 address of the machine, "Н/О" when there is none.
     static QString localAddress();
 
-    QString logPath() const { return m_logPath; }
-    QString fileName() const { return m_fileName; }
-    QString currentFile() const { return m_logPath + m_fileName + QStringLiteral(".log"); }
-    QString rotatedFile(int digit) const;   // ".lo1" ... ".lo9"
     QString appVersion() const { return m_appVersion; }
     int codeBase() const { return m_codeBase; }
-    int msgLevelAccess() const { return m_msgLevelAccess; }
-    int maxFileSize() const { return m_maxFileSize; }
     QString userName() const { return m_userName; }
-
-    static constexpr int DefaultMaxFileSize = logfiles::DefaultMaxFileSize;
-    static constexpr int DefaultMsgLevelAccess = 7;
 
 private:
 
     QString m_appVersion;
-    QString m_logPath;
     int m_codeBase = 0;
-    QString m_fileName;
-    int m_msgLevelAccess = 0;
-    int m_maxFileSize = 0;
     QString m_userName;
 };

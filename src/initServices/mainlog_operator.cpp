@@ -1,6 +1,7 @@
 // The operator action log: one HTML file per day, a header once, then a row per action.
 #include "initServices/mainlog.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/logfiles.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -57,8 +58,7 @@ QString MainLog::localAddress()
 
 QString MainLog::operatorLogFolder()
 {
-    const QString root = Singleton<SettingsService>::instance()->getSettings(QStringLiteral("OperatorLogPath"),
-                                                                             QStringLiteral("./log/user"));
+    const QString root = appsettings::operatorLogPath();
     return tr("%1/Журнал действий операторов/").arg(root);
 }
 

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -118,9 +119,21 @@ bool SettingsService::getSettingsBool(const QString &key, bool def)
     return getSettings(key, def ? QStringLiteral("true") : QStringLiteral("false")) == QLatin1String("true");
 }
 
+int SettingsService::getIntSetting(const QString &key, int def, int min, int max)
+{
+    return intFromText(getSettings(key, double(def)), def, min, max);
+}
+
+int SettingsService::intFromText(const QString &text, int def, int min, int max)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= min && value <= max ? value : def;
+}
+
 int SettingsService::getPositiveSetting(const QString &key, int def)
 {
-    return logfiles::positiveOr(getSettings(key, double(def)), def);
+    return getIntSetting(key, def, 1, std::numeric_limits<int>::max());
 }
 
 void SettingsService::setSettings(const QString &key, const QString &value)

@@ -19,6 +19,11 @@ public:
     QString getSettings(const QString &key, double def);
     // getSettings with "true"/"false"; true when the value reads "true".
     bool getSettingsBool(const QString &key, bool def);
+    // The one rule for whole-number settings: a whole number within min..max, anything else
+    // (not a number, out of range) gives def. Missing, def is written as getSettings does.
+    int getIntSetting(const QString &key, int def, int min, int max);
+    // The rule itself, on a text.
+    static int intFromText(const QString &text, int def, int min, int max);
     // A count, size or period that must be a positive whole number: anything else (0 would
     // busy-loop a timer or empty a log) gives def.
     int getPositiveSetting(const QString &key, int def);

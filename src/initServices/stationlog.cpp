@@ -6,31 +6,9 @@
 
 #include <QCoreApplication>
 
-StationLog::StationLog() = default;
-
-const QStringList &StationLog::levelNames()
+StationLog::StationLog()
+    : RotatingLog(QStringLiteral(" | "), QStringLiteral("File '%1' is filling."))
 {
-    return logfiles::levelTags();
-}
-
-QString StationLog::timeStamp()
-{
-    return logfiles::timeStamp();
-}
-
-bool StationLog::renameIfExists(const QString &from, const QString &to)
-{
-    return logfiles::renameIfExists(from, to);
-}
-
-bool StationLog::removeIfExists(const QString &path)
-{
-    return logfiles::removeIfExists(path);
-}
-
-QString StationLog::rotatedFile(int digit) const
-{
-    return logfiles::rotatedPath(m_logPath + m_fileName, digit);
 }
 
 QString StationLog::safeFileName(const QString &name)
@@ -58,21 +36,6 @@ void StationLog::init(const QString &folder, const QString &maxSize, const QStri
     setMsgLevelAccessText(threshold);
 }
 
-void StationLog::setMsgLevelAccessText(const QString &level)
-{
-    m_msgLevelAccess = logfiles::positiveOr(level, DefaultMsgLevelAccess);
-}
-
-void StationLog::setMaxFileSizeText(const QString &bytes)
-{
-    m_maxFileSize = logfiles::positiveOr(bytes, DefaultMaxFileSize);
-}
-
-void StationLog::setLogPath(const QString &path)
-{
-    m_logPath = path;
-}
-
 void StationLog::setMaxFileSize(int bytes)
 {
     m_maxFileSize = logfiles::sizeLimit(bytes);
@@ -83,21 +46,7 @@ void StationLog::write(int level, const QString &message)
     if (level > m_msgLevelAccess)
         return;
     const QString head = timeStamp() + QStringLiteral(" | ") + logfiles::levelTag(level) + QStringLiteral(" | ");
-    const QStringList notes = logfiles::rotationNotes(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize),
-                                                      QStringLiteral("File '%1' is filling."));
-    if (!notes.isEmpty()) {
-        QStringList lines;
-        for (const QString &note : notes)
-            lines << logfiles::checksummedLine(QStringLiteral("| "), head + note);
-        logfiles::appendLines(currentFile(), lines, false);
-    }
-    writeLine(head + message);
-}
-
-void StationLog::writeLine(const QString &line)
-{
-    logfiles::rotateIfFull(m_logPath + m_fileName, logfiles::sizeLimit(m_maxFileSize));
-    logfiles::appendLines(currentFile(), {logfiles::checksummedLine(QStringLiteral(" | "), line)}, true);
+    writeWithNotes(head, head + message);
 }
 
 void StationLog::setMsgLevelAccess(int level)

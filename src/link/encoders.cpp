@@ -2,51 +2,97 @@
 
 #include "frame/datsmsg.h"
 
+#include <QCoreApplication>
+
 namespace encoders {
 
 namespace {
 
+constexpr int MaxCounted = 0xFF;        // behind a one-byte count
+constexpr int MaxWord = 0xFFFF;         // in a two-byte length
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("encoders", text);
+}
+
 char low8(int value) { return static_cast<char>(value & 0xFF); }
 
-void appendBigEndian16(QByteArray &out, int value)
+// A payload being built; the first field that does not fit its length is remembered, and the
+// frame is then refused with it.
+class Payload
 {
-    out.append(low8(value >> 8));
-    out.append(low8(value));
-}
+public:
+    void byte(int value) { bytes.append(low8(value)); }
+    void raw(const QByteArray &data) { bytes.append(data); }
+    void zeros(int n) { bytes.append(QByteArray(n, '\0')); }
+    void word(int value)
+    {
+        if (value > MaxWord)
+            fail(tr("Сообщение не отправлено: поле длины в данных переполнено"));
+        byte(value >> 8);
+        byte(value);
+    }
+    // A count byte, then the bytes.
+    void counted(const QByteArray &data)
+    {
+        if (data.size() > MaxCounted)
+            fail(tr("Сообщение не отправлено: поле длины в данных переполнено"));
+        byte(data.size());
+        raw(data);
+    }
+    // Log, component and parameter names are plain ASCII.
+    void name(const QString &text) { counted(text.toLatin1()); }
+    void digest(const QByteArray &d)
+    {
+        if (d.size() > MaxCounted)
+            fail(tr("Сообщение не отправлено: свертка длиной %1 байт не помещается в поле длины").arg(d.size()));
+        byte(d.size());
+        raw(d);
+    }
+    QByteArray &data() { return bytes; }
 
-// Log names are plain ASCII; the count byte precedes them.
-void appendName(QByteArray &out, const QString &name)
-{
-    const QByteArray bytes = name.toLatin1();
-    out.append(low8(bytes.size()));
-    out.append(bytes);
-}
+    QByteArray frame(quint8 station, DATSFunction function, QString *fault) const
+    {
+        QString why = failure;
+        if (why.isEmpty() && bytes.size() > DATSMsg::MaxPayload)
+            why = tr("Сообщение не отправлено: длина данных %1 байт не помещается в поле длины").arg(bytes.size());
+        if (!why.isEmpty()) {
+            if (fault)
+                *fault = why;
+            return QByteArray();
+        }
+        return DATSMsg::build(station, function, bytes);
+    }
+
+private:
+    void fail(const QString &why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+    }
+
+    QByteArray bytes;
+    QString failure;
+};
 
 // The continuation of a log read: the part counter, thirteen zero bytes, the level filter,
 // then the request kind (0 next part, 8 closing request) and a zero byte.
 QByteArray logContinuation(quint8 station, const QByteArray &digest, const QString &logName,
-                           int partCounter, int logFilter, char kind)
+                           int partCounter, int logFilter, char kind, QString *fault)
 {
-    QByteArray p;
-    appendName(p, logName);
-    p.append(low8(partCounter));
-    p.append(QByteArray(13, '\0'));
-    p.append(low8(logFilter));
-    p.append(kind);
-    p.append('\0');
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ReadLog, p);
+    Payload p;
+    p.name(logName);
+    p.byte(partCounter);
+    p.zeros(13);
+    p.byte(logFilter);
+    p.byte(kind);
+    p.zeros(1);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ReadLog, fault);
 }
 
 } // namespace
-
-QByteArray digestTrailer(const QByteArray &digest)
-{
-    QByteArray t;
-    t.append(low8(digest.size()));
-    t.append(digest);
-    return t;
-}
 
 QByteArray fixedWidth(const QByteArray &bytes, int size)
 {
@@ -58,165 +104,172 @@ QByteArray fixedWidth(const QByteArray &bytes, int size)
 
 QByteArray readLog(quint8 station, const QByteArray &digest, const QString &logName,
                    const QByteArray &firstTime, const QByteArray &secondTime,
-                   int recNumbr, int logFilter, int bitmask)
+                   int recNumbr, int logFilter, int bitmask, QString *fault)
 {
-    QByteArray p;
-    appendName(p, logName);
-    p.append('\0');
-    p.append(fixedWidth(firstTime, TimeFieldSize));
-    p.append(fixedWidth(secondTime, TimeFieldSize));
-    p.append(low8(recNumbr));
-    p.append(low8(logFilter));
-    p.append(low8(bitmask));
-    p.append('\0');
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ReadLog, p);
+    Payload p;
+    p.name(logName);
+    p.zeros(1);
+    p.raw(fixedWidth(firstTime, TimeFieldSize));
+    p.raw(fixedWidth(secondTime, TimeFieldSize));
+    p.byte(recNumbr);
+    p.byte(logFilter);
+    p.byte(bitmask);
+    p.zeros(1);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ReadLog, fault);
 }
 
 QByteArray readLogPart(quint8 station, const QByteArray &digest, int partCounter,
-                       const QString &logName, int logFilter)
+                       const QString &logName, int logFilter, QString *fault)
 {
-    return logContinuation(station, digest, logName, partCounter, logFilter, 0x00);
+    return logContinuation(station, digest, logName, partCounter, logFilter, 0x00, fault);
 }
 
 QByteArray readLogNext(quint8 station, const QByteArray &digest, const QString &logName,
-                       int partCounter, int logFilter)
+                       int partCounter, int logFilter, QString *fault)
 {
-    return logContinuation(station, digest, logName, partCounter, logFilter, 0x08);
+    return logContinuation(station, digest, logName, partCounter, logFilter, 0x08, fault);
 }
 
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
-                      bool readCRC, bool readStartTime)
+                      bool readCRC, bool readStartTime, QString *fault)
 {
-    QByteArray p;
-    p.append(low8(partNumber));
-    p.append(static_cast<char>(readCRC ? 1 : (readStartTime ? 2 : 0)));
-    p.append('\0');
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ReadStatus, p);
+    Payload p;
+    p.byte(partNumber);
+    p.byte(readCRC ? 1 : (readStartTime ? 2 : 0));
+    p.zeros(1);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ReadStatus, fault);
 }
 
-QByteArray changeWorkMode(quint8 station, const QByteArray &digest, int newMode)
+QByteArray changeWorkMode(quint8 station, const QByteArray &digest, int newMode, QString *fault)
 {
-    QByteArray p;
-    p.append(low8(newMode));
-    p.append(QByteArray(2, '\0'));
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ChangeWorkMode, p);
+    Payload p;
+    p.byte(newMode);
+    p.zeros(2);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ChangeWorkMode, fault);
 }
 
-QByteArray setDateTime(quint8 station, const QByteArray &digest, const QDateTime &stationTime)
+QByteArray setDateTime(quint8 station, const QByteArray &digest, const QDateTime &stationTime, QString *fault)
 {
     const QDate d = stationTime.date();
     const QTime t = stationTime.time();
-    QByteArray p;
-    p.append(low8(d.year() % 100));
-    p.append(low8(d.month()));
-    p.append(low8(d.day()));
-    p.append(low8(t.hour()));
-    p.append(low8(t.minute()));
-    p.append(low8(t.second()));
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::SetDateTime, p);
+    Payload p;
+    p.byte(d.year() % 100);
+    p.byte(d.month());
+    p.byte(d.day());
+    p.byte(t.hour());
+    p.byte(t.minute());
+    p.byte(t.second());
+    p.digest(digest);
+    return p.frame(station, DATSFunction::SetDateTime, fault);
 }
 
-QByteArray statisticSSPD(quint8 station, const QByteArray &digest, int msgCount)
+QByteArray statisticSSPD(quint8 station, const QByteArray &digest, int msgCount, QString *fault)
 {
-    QByteArray p;
-    p.append(static_cast<char>(msgCount == 0 ? 1 : 0));
-    p.append(low8(msgCount));
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::StatisticSSPD, p);
+    Payload p;
+    p.byte(msgCount == 0 ? 1 : 0);
+    p.byte(msgCount);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::StatisticSSPD, fault);
 }
 
 QByteArray registrAbonents(quint8 station, const QByteArray &digest, int abonentsType,
-                           const QByteArray &abonentsMask)
+                           const QByteArray &abonentsMask, QString *fault)
 {
-    QByteArray p = digestTrailer(digest);
-    p.append(low8(abonentsType));
-    p.append(fixedWidth(abonentsMask, AbonentsMaskSize));
-    return DATSMsg::build(station, DATSFunction::RegistrAbonents, p);
+    Payload p;
+    p.digest(digest);
+    p.byte(abonentsType);
+    p.raw(fixedWidth(abonentsMask, AbonentsMaskSize));
+    return p.frame(station, DATSFunction::RegistrAbonents, fault);
 }
 
 QByteArray deleteLog(quint8 station, const QByteArray &digest, const QString &logName,
-                     const QDate &date)
+                     const QDate &date, QString *fault)
 {
-    QByteArray p;
-    p.append(low8(date.year() - 2000));
-    p.append(low8(date.month()));
-    p.append(low8(date.day()));
-    appendName(p, logName);   // no zero byte after the name here
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::DeleteLog, p);
+    Payload p;
+    p.byte(date.year() - 2000);
+    p.byte(date.month());
+    p.byte(date.day());
+    p.name(logName);   // no zero byte after the name here
+    p.digest(digest);
+    return p.frame(station, DATSFunction::DeleteLog, fault);
 }
 
 QByteArray serviceInfo(quint8 station, const QByteArray &digest, const QByteArray &fragment,
-                       int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode)
+                       int firstMsgSign, int msgsCountMarker, int lastMsgSign, int serviceInfoCode,
+                       QString *fault)
 {
-    QByteArray p;
-    p.append(low8(firstMsgSign));
-    p.append(low8(msgsCountMarker));
-    p.append(low8(lastMsgSign));
-    p.append(digestTrailer(digest));
-    p.append(low8(serviceInfoCode));
-    p.append(QByteArray(2, '\0'));
-    appendBigEndian16(p, fragment.size());
-    p.append(fragment);
-    return DATSMsg::build(station, DATSFunction::ServiceInfo, p);
+    Payload p;
+    p.byte(firstMsgSign);
+    p.byte(msgsCountMarker);
+    p.byte(lastMsgSign);
+    p.digest(digest);
+    p.byte(serviceInfoCode);
+    p.zeros(2);
+    p.word(fragment.size());
+    p.raw(fragment);
+    return p.frame(station, DATSFunction::ServiceInfo, fault);
 }
 
-QByteArray rebootDATS(quint8 station, const QByteArray &digest)
+QByteArray rebootDATS(quint8 station, const QByteArray &digest, QString *fault)
 {
-    return DATSMsg::build(station, DATSFunction::RebootDATS, digestTrailer(digest));
+    Payload p;
+    p.digest(digest);
+    return p.frame(station, DATSFunction::RebootDATS, fault);
 }
 
 QByteArray setParam(quint8 station, const QByteArray &digest, const QString &componentName,
-                    const QString &paramName, const QByteArray &value, int serviceBlock)
+                    const QString &paramName, const QByteArray &value, int serviceBlock, QString *fault)
 {
-    QByteArray p;
-    p.append('\0');
-    appendName(p, componentName);
-    appendName(p, paramName);
-    p.append(low8(value.size()));
-    p.append(value);
-    p.append(low8(serviceBlock));
-    p.append('\0');
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::SetParam, p);
+    Payload p;
+    p.zeros(1);
+    p.name(componentName);
+    p.name(paramName);
+    p.counted(value);
+    p.byte(serviceBlock);
+    p.zeros(1);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::SetParam, fault);
 }
 
 QByteArray setParamFast(quint8 station, const QByteArray &digest, int firstMsgSign, int sequence,
-                        const QByteArray &packedMessage)
+                        const QByteArray &packedMessage, QString *fault)
 {
-    QByteArray value = packedMessage;
-    if (value.size() < 2)
-        value.append(QByteArray(2 - value.size(), ' '));
-    value.insert(2, digestTrailer(digest));
-
-    QByteArray p;
-    p.append(low8(firstMsgSign));
-    p.append(low8(sequence));
-    p.append(value);
-    return DATSMsg::build(station, DATSFunction::SetParamFast, p);
+    // The digest goes in after the packed message's first two bytes.
+    QByteArray head = packedMessage.left(2);
+    if (head.size() < 2)
+        head.append(QByteArray(2 - head.size(), ' '));
+    Payload p;
+    p.byte(firstMsgSign);
+    p.byte(sequence);
+    p.raw(head);
+    p.digest(digest);
+    p.raw(packedMessage.mid(2));
+    return p.frame(station, DATSFunction::SetParamFast, fault);
 }
 
-QByteArray readAllConfig(quint8 station, const QByteArray &digest)
+QByteArray readAllConfig(quint8 station, const QByteArray &digest, QString *fault)
 {
-    QByteArray p(6, '\0');
-    p[2] = 0x01;   // first request
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ReadAllConfig, p);
+    Payload p;
+    p.zeros(6);
+    p.data()[2] = 0x01;   // first request
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ReadAllConfig, fault);
 }
 
 QByteArray readConfigNext(quint8 station, const QByteArray &digest, int requestSequence,
-                          int configIndex, int signCurConfig)
+                          int configIndex, int signCurConfig, QString *fault)
 {
-    QByteArray p(6, '\0');
-    p[0] = low8(configIndex);
-    p[1] = low8(signCurConfig);
-    p[3] = low8(requestSequence);
-    p.append(digestTrailer(digest));
-    return DATSMsg::build(station, DATSFunction::ReadAllConfig, p);
+    Payload p;
+    p.byte(configIndex);
+    p.byte(signCurConfig);
+    p.zeros(1);
+    p.byte(requestSequence);
+    p.zeros(2);
+    p.digest(digest);
+    return p.frame(station, DATSFunction::ReadAllConfig, fault);
 }
 
 } // namespace encoders

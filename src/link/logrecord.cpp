@@ -59,20 +59,14 @@ QByteArray textChecksum(const QByteArray &text)
 QString recordRow(const QByteArray &text, const QByteArray &checksum)
 {
     // Fields 0..2 keep their bar, later ones are joined by blanks (the last field too), so a
-    // bar inside the message text does not open a new cell. Station text is escaped on the way.
-    const QString decoded = koi8(text);
-    QString row;
-    row.reserve(decoded.size() + 16);
+    // bar inside the message text does not open a new cell. The level field is found in the
+    // station's own text; station text is escaped only afterwards, cell by cell, so that an
+    // escape cannot move the place where the level is looked for.
+    QString row = koi8(text);
     int bars = 0;
-    for (const QChar c : decoded) {
-        switch (c.unicode()) {
-        case '|': row += QLatin1Char(bars++ < 3 ? '|' : ' '); break;
-        case '&': row += QLatin1String("&amp;"); break;
-        case '<': row += QLatin1String("&lt;"); break;
-        case '>': row += QLatin1String("&gt;"); break;
-        default: row += c; break;
-        }
-    }
+    for (QChar &c : row)
+        if (c == QLatin1Char('|') && bars++ >= 3)
+            c = QLatin1Char(' ');
     row += QLatin1Char(bars < 3 ? '|' : ' ');
 
     const char *rowStart = "<tr><td>";
@@ -95,10 +89,13 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
     html.reserve(row.size() + 64);
     html += QLatin1String(rowStart);
     for (const QChar c : qAsConst(row)) {
-        if (c == QLatin1Char('|'))
-            html += QLatin1String("</td><td>");
-        else
-            html += c;
+        switch (c.unicode()) {
+        case '|': html += QLatin1String("</td><td>"); break;
+        case '&': html += QLatin1String("&amp;"); break;
+        case '<': html += QLatin1String("&lt;"); break;
+        case '>': html += QLatin1String("&gt;"); break;
+        default: html += c; break;
+        }
     }
     html += QLatin1String("</td></tr>");
     return html;

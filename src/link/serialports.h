@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "link/requestqueue.h"
+
 class QTimer;
 namespace statusrecord { struct StatusOutput; }
 class Client;
@@ -34,10 +36,16 @@ public:
     ~SERIALPORTS() override;
 
     // ---- queue, send timer, digests, connections ----
-    // False when the frame was refused (a level-3 console line says why).
+    // False when the frame was refused (a level-3 console line says why); a duplicate of a
+    // queued request is dropped silently.
     bool addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent);
+    const RequestQueue &queue() const { return requests; }
+    // The station's login digest, kept from the log-in (a later log-in replaces it); the
+    // encoders put it into every request. Empty for a station never logged in.
+    void setDigest(const QByteArray &ATCIDent, const QByteArray &svertka);
     QByteArray getSvertka(const QByteArray &ATCIDent) const;
     void restartTimer(int interval);
+    int sendTimerInterval() const;
     void writeMsg(const QByteArray &msg, const QByteArray &ATCIDent);
     void clearATCQueue(const QByteArray &ATCIDent);
     void connectToDATS(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
@@ -49,10 +57,6 @@ public:
     static QString configReadDoneText();
     static QString configWriteDoneText();
     static QString serviceInfoDoneText();
-
-    // Per-station login digests, kept by the main window's authorization slot.
-    QList<QByteArray> svertkaATCIDents;
-    QList<QByteArray> svertkaList;
 
     // ---- request encoders ----
     // Each builds one request frame (without CRC) with the station's login digest and queues it.
@@ -146,26 +150,22 @@ private:
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent);
     int sendInterval() const;                               // SendMessageTimer, positive
-    bool answeredFlag(const QByteArray &ATCIDent);          // adds the flag (true) when missing
-    void setAnswered(const QByteArray &ATCIDent, bool answered);
-    void removeQueueEntry(int index);
-    void newHead();                                         // full resend allowance for the head
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
-    QString frameFault(const QByteArray &msg, const QByteArray &ATCIDent) const;
-    // The queue's two lists grow and shrink only here, with the indexes kept in step.
-    void appendQueueEntry(const QByteArray &msg, const QByteArray &ATCIDent);
-    bool stationQueued(const QByteArray &ATCIDent) const { return queuedPerStation.contains(ATCIDent); }
+    // Queues an encoder's frame, or reports its fault (an empty frame) and marks the running
+    // write or transfer as not complete.
+    bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
+                      bool partOfOperation = false);
     // The client list grows and shrinks only here, with its indexes kept in step.
     void listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent);
     bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
     QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
-    friend class tst_queue;
-    friend class tst_queueindex;
-    friend class tst_link_e2e;
+    friend class tst_link_e2e;          // the clients of a place
+    friend class tst_queueindex;        // the client list's indexes
 
-    QByteArray nibbleTable;
+    RequestQueue requests;
+    QHash<QByteArray, QByteArray> digests;
     int logContinuation = 0;
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;
@@ -179,22 +179,13 @@ private:
     bool serviceInfoRunning = false;
     bool operationFrameRefused = false;  // a frame of the running write or transfer was not queued
     QByteArray operationATCIDent;
-    QString component;
-    QHash<QByteArray, bool> answeredFlags;              // by station identifier
-    QList<QByteArray> queueMessages;
-    QList<QByteArray> queueATCIDents;
-    // Entries of the queue by (frame, station) and by station, for the duplicate check and
-    // the end of an operation without walking the queue.
-    QHash<QPair<QByteArray, QByteArray>, int> queuedCount;
-    QHash<QByteArray, int> queuedPerStation;
     QList<Client *> clients;
     QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
     QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"
     int fragmentSequence = 0;
 
     // ---- encoders ----
-    friend class tst_encoders;      // the tests read the queue and the encoders' members
-    friend class tst_answers;
+    friend class tst_encoders;      // the encoders' own bookkeeping (log masks, long wait)
 
     // ---- ordinary answer decoders ----
     void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41
@@ -212,6 +203,5 @@ private:
     void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent);           // 0x47
     void parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x49
     void emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent);
-    friend class tst_status;
-    friend class tst_logs;
+    friend class tst_logs;          // the log read's state around one answer
 };

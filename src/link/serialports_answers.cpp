@@ -6,14 +6,13 @@
 
 #include "link/serialports.h"
 
+#include "initServices/loglevel.h"
+
 #include "frame/bytereader.h"
 #include "frame/datsmsg.h"
 
 namespace {
 
-constexpr int LevelOrdinary = 5;
-constexpr int LevelWarning = 4;
-constexpr int LevelError = 3;
 
 constexpr int StatusOffset = 4;        // frame byte of the station status
 constexpr int StationType103 = 103;    // counts its parameters in one byte, the others in two
@@ -108,10 +107,10 @@ const WorkModeText WorkModeTexts[] = {
 
 struct DeleteLogResult { quint8 result; int level; const char *text; };
 const DeleteLogResult DeleteLogResults[] = {
-    {1, LevelOrdinary, "Журнал за заданные сутки успешно удален"},
-    {0, LevelWarning, "Журнал за заданные сутки не существует"},
-    {2, LevelWarning, "Журнал за заданные сутки не можен быть удален, так как еще не был прочитан полностью"},
-    {3, LevelError, "Ошибка удаления журнала за заданные сутки"},
+    {1, loglevel::Info, "Журнал за заданные сутки успешно удален"},
+    {0, loglevel::Warning, "Журнал за заданные сутки не существует"},
+    {2, loglevel::Warning, "Журнал за заданные сутки не можен быть удален, так как еще не был прочитан полностью"},
+    {3, loglevel::Error, "Ошибка удаления журнала за заданные сутки"},
 };
 
 // changeDATCStat with frame byte 4; false when the frame does not reach it.
@@ -126,7 +125,7 @@ bool emitStatus(SERIALPORTS &link, const QByteArray &msg, const QByteArray &ATCI
 
 void emitTruncated(SERIALPORTS &link, DATSFunction function, const QByteArray &ATCIDent)
 {
-    emit link.WriteInConsole(LevelError, truncatedText(code(function)), ATCIDent);
+    emit link.WriteInConsole(loglevel::Error, truncatedText(code(function)), ATCIDent);
 }
 
 } // namespace
@@ -153,13 +152,13 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
     int k = 0;
     for (const ConfigComponent &c : a.components) {
         ++k;
-        emit WriteInConsole(LevelOrdinary,
+        emit WriteInConsole(loglevel::Info,
                             tr("Компонент %1 имя: %2").arg(k).arg(c.name.toHtmlEscaped()), ATCIDent);
         int j = 0;
         for (const ConfigParameter &p : c.parameters) {
             ++j;
             cfgComponentNames.append(c.name);
-            emit WriteInConsole(LevelOrdinary,
+            emit WriteInConsole(loglevel::Info,
                                 tr("Параметр %1 имя: %2").arg(j).arg(p.name.toHtmlEscaped()), ATCIDent);
             cfgParamNames.append(p.name);
             cfgParamValues.append(p.value);
@@ -190,11 +189,11 @@ void SERIALPORTS::parseChangeWorkModeAnswer(const QByteArray &msg, const QByteAr
     }
     for (const WorkModeText &w : WorkModeTexts) {
         if (w.mode == mode) {
-            emit WriteInConsole(LevelOrdinary, tr(w.text), ATCIDent);
+            emit WriteInConsole(loglevel::Info, tr(w.text), ATCIDent);
             return;
         }
     }
-    emit WriteInConsole(LevelError, tr("Новый режим работы ЦАТС не определен: %1").arg(int(mode)), ATCIDent);
+    emit WriteInConsole(loglevel::Error, tr("Новый режим работы ЦАТС не определен: %1").arg(int(mode)), ATCIDent);
 }
 
 void SERIALPORTS::parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent)
@@ -234,7 +233,7 @@ void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &
             return;
         }
     }
-    emit WriteInConsole(LevelError,
+    emit WriteInConsole(loglevel::Error,
                         tr("Результат выполнения команды по удалению журнала не определен: ")
                             + QString::number(result),
                         ATCIDent);

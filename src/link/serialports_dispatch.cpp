@@ -2,13 +2,12 @@
 
 #include "link/serialports.h"
 
+#include "initServices/loglevel.h"
+
 #include "frame/datsmsg.h"
 
 namespace {
 
-constexpr int ConsoleError = 3;
-constexpr int ConsoleOrdinary = 5;
-constexpr int PeerSize = 6;                 // address and port of an identifier
 constexpr int ErrorByte = 4;
 
 } // namespace
@@ -20,15 +19,10 @@ void SERIALPORTS::slot_insertInBuf(QByteArray msg, QByteArray ATCIDent, int ATCT
 
 void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
-    setAnswered(ATCIDent, true);
+    // Answers are matched to requests by order, so only the head's own station takes it off.
+    const bool fromHeadStation = requests.answer(ATCIDent);
 
-    // Answers are matched to requests by order, so only the head's own station may take it off.
-    const bool fromHeadStation = queueATCIDents.isEmpty()
-                                 || queueATCIDents.first().left(PeerSize) == ATCIDent.left(PeerSize);
-    if (!queueATCIDents.isEmpty() && fromHeadStation)
-        removeQueueEntry(0);
-
-    emit WriteInConsole(ConsoleOrdinary,
+    emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);
 
     const quint8 function = DATSMsg::functionCode(msg);
@@ -68,7 +62,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     const DATSMsg::ExceptionRoute route = DATSMsg::exceptionRoute(function);
 
     if (route.named) {
-        emit WriteInConsole(ConsoleOrdinary, route.name, ATCIDent);
+        emit WriteInConsole(loglevel::Info, route.name, ATCIDent);
         switch (route.cancel) {
         case DATSMsg::CancelKind::SendConfig: emit CancelSendConfInDATS(route.cancelText); break;
         case DATSMsg::CancelKind::ReadConfig: emit CancelReadConfFromDATS(route.cancelText); break;
@@ -76,10 +70,10 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
         case DATSMsg::CancelKind::None: break;
         }
     } else {
-        emit WriteInConsole(ConsoleError, route.name, ATCIDent);
+        emit WriteInConsole(loglevel::Error, route.name, ATCIDent);
     }
     const QString errorText = DATSMsg::exceptionErrorText(error);
-    emit WriteInConsole(ConsoleError, errorText, ATCIDent);
+    emit WriteInConsole(loglevel::Error, errorText, ATCIDent);
 
     // The log read is over: a pending closing answer must not be waited for.
     logContinuation = 0;

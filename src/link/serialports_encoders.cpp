@@ -5,14 +5,9 @@
 #include "link/serialports.h"
 
 #include "link/encoders.h"
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 
 namespace {
-
-// Station clocks run in this zone, hours east of UTC.
-const char MskTimeZoneKey[] = "MSK_timeZone";
-constexpr int MskTimeZoneDefault = 3;
 
 // A parameter write of this component in the ordinary block makes the station rebuild its
 // port tables, so its answer is waited for longer.
@@ -35,24 +30,29 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
         logMaskATCIDents.append(ATCIDent);
         logMasks.append(bitmask);
     }
-    addMsgInQueue(encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
-                                    recNumbr, logFilter, bitmask),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
+                                    recNumbr, logFilter, bitmask, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
                                      const QString &logName, int recNumb, int logFilter)
 {
     Q_UNUSED(recNumb)   // the station keeps its place itself
-    addMsgInQueue(encoders::readLogPart(slaveAdr, getSvertka(ATCIDent), partCounter, logName, logFilter),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::readLogPart(slaveAdr, getSvertka(ATCIDent),
+                                                   partCounter, logName, logFilter, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
                                      int partCounter, int logFilter)
 {
-    addMsgInQueue(encoders::readLogNext(slaveAdr, getSvertka(ATCIDent), logName, partCounter, logFilter),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::readLogNext(slaveAdr, getSvertka(ATCIDent),
+                                                   logName, partCounter, logFilter, &fault);
+    queueEncoded(frame, fault, ATCIDent);
     // The station's final answer to this request carries nothing to show.
     logContinuation = 1;
 }
@@ -60,43 +60,50 @@ void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent
 void SERIALPORTS::sendReqReadStatus(quint8 slaveAdr, const QByteArray &ATCIDent, int partNumber,
                                     bool readCRC, bool readStartTime)
 {
-    addMsgInQueue(encoders::readStatus(slaveAdr, getSvertka(ATCIDent), partNumber, readCRC, readStartTime),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::readStatus(slaveAdr, getSvertka(ATCIDent),
+                                                  partNumber, readCRC, readStartTime, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqChangeWorkMode(quint8 slaveAdr, const QByteArray &ATCIDent, int newMode)
 {
-    addMsgInQueue(encoders::changeWorkMode(slaveAdr, getSvertka(ATCIDent), newMode), ATCIDent);
+    QString fault;
+    queueEncoded(encoders::changeWorkMode(slaveAdr, getSvertka(ATCIDent), newMode, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
     // Computed in UTC throughout: a detour through local time would jump at a
     // daylight-saving change.
-    const int mskTimeZone = Singleton<SettingsService>::instance()
-                                ->getSettings(QString::fromLatin1(MskTimeZoneKey), MskTimeZoneDefault)
-                                .toInt();
+    const int mskTimeZone = appsettings::mskTimeZone();
     const QDateTime stationTime = QDateTime::currentDateTimeUtc().addSecs(qint64(mskTimeZone) * 3600);
-    addMsgInQueue(encoders::setDateTime(slaveAdr, getSvertka(ATCIDent), stationTime), ATCIDent);
+    QString fault;
+    queueEncoded(encoders::setDateTime(slaveAdr, getSvertka(ATCIDent), stationTime, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqStatisticSSPD(quint8 slaveAdr, const QByteArray &ATCIDent, int msgCount)
 {
-    addMsgInQueue(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount), ATCIDent);
+    QString fault;
+    queueEncoded(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCIDent, int abonentsType,
                                          const QByteArray &abonentsMask)
 {
-    addMsgInQueue(encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent), abonentsType, abonentsMask),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent),
+                                                       abonentsType, abonentsMask, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent,
                                    const QString &logNameForDel, const QDate &dateForDel)
 {
-    addMsgInQueue(encoders::deleteLog(slaveAdr, getSvertka(ATCIDent), logNameForDel, dateForDel),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::deleteLog(slaveAdr, getSvertka(ATCIDent),
+                                                 logNameForDel, dateForDel, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -105,15 +112,17 @@ void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent
 {
     serviceInfoRunning = true;
     operationATCIDent = ATCIDent;
-    if (!addMsgInQueue(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent), fileContent, firstMsgSign,
-                                             msgsCountMarker, lastMsgSign, serviceInfoCode),
-                       ATCIDent))
-        operationFrameRefused = true;
+    QString fault;
+    queueEncoded(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent),
+                                       fileContent, firstMsgSign, msgsCountMarker,
+                                       lastMsgSign, serviceInfoCode, &fault),
+                 fault, ATCIDent, true);
 }
 
 void SERIALPORTS::sendReqRebootDATS(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
-    addMsgInQueue(encoders::rebootDATS(slaveAdr, getSvertka(ATCIDent)), ATCIDent);
+    QString fault;
+    queueEncoded(encoders::rebootDATS(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -122,13 +131,12 @@ void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
 {
     configWriteRunning = true;
     operationATCIDent = ATCIDent;
-    component = curComponentName;
+    QString fault;
     const QByteArray frame = encoders::setParam(slaveAdr, getSvertka(ATCIDent), curComponentName,
-                                                curParamName, curParamValue, serviceBlock);
-    if (curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0)
+                                                curParamName, curParamValue, serviceBlock, &fault);
+    if (!frame.isEmpty() && curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0)
         longWaitMessage = frame;
-    if (!addMsgInQueue(frame, ATCIDent))
-        operationFrameRefused = true;
+    queueEncoded(frame, fault, ATCIDent, true);
 }
 
 void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDent, int firstMsgSign,
@@ -138,26 +146,29 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
     operationATCIDent = ATCIDent;
     if (firstMsgSign == 1)
         fragmentSequence = 0;
+    QString fault;
     const QByteArray frame = encoders::setParamFast(slaveAdr, getSvertka(ATCIDent), firstMsgSign,
-                                                    fragmentSequence & 0xFF, curParamValue);
+                                                    fragmentSequence & 0xFF, curParamValue, &fault);
     // The station applies a component when the last message of its block arrives; that
     // answer may take a while.
-    if (!curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock)
+    if (!frame.isEmpty() && !curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock)
         longWaitMessage = frame;
-    if (!addMsgInQueue(frame, ATCIDent))
-        operationFrameRefused = true;
+    queueEncoded(frame, fault, ATCIDent, true);
     fragmentSequence = (fragmentSequence >= 255) ? 0 : fragmentSequence + 1;
 }
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
-    addMsgInQueue(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent)), ATCIDent);
+    QString fault;
+    queueEncoded(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadConfigNext(quint8 slaveAdr, const QByteArray &ATCIDent, int requestSequence,
                                         int configIndex, int signCurConfig)
 {
-    addMsgInQueue(encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent), requestSequence, configIndex,
-                                           signCurConfig),
-                  ATCIDent);
+    QString fault;
+    const QByteArray frame = encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent),
+                                                      requestSequence, configIndex,
+                                           signCurConfig, &fault);
+    queueEncoded(frame, fault, ATCIDent);
 }

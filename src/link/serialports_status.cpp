@@ -6,28 +6,17 @@
 #include "link/logrecord.h"
 #include "link/statusrecord_p.h"
 
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 
 using statusrecord::detail::byteAt;
-using statusrecord::detail::levelError;
-using statusrecord::detail::levelInfo;
-using statusrecord::detail::levelWarning;
 
 namespace {
-
-int intSetting(const QString &key, int def)
-{
-    bool ok = false;
-    const int value = Singleton<SettingsService>::instance()->getSettings(key, double(def)).toInt(&ok);
-    return ok ? value : def;
-}
 
 statusrecord::ClockSettings clockSettings()
 {
     statusrecord::ClockSettings clock;
-    clock.mskTimeZone = intSetting(QStringLiteral("MSK_timeZone"), 3);
-    clock.timingError = uint(qMax(0, intSetting(QStringLiteral("timingError"), 60)));
+    clock.mskTimeZone = appsettings::mskTimeZone();
+    clock.timingError = uint(appsettings::timingError());
     clock.nowUtc = QDateTime::currentDateTimeUtc();
     return clock;
 }
@@ -82,21 +71,21 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
 {
     const int end = frame::payloadEnd(msg);
     if (end < 5) {
-        emit WriteInConsole(levelError, QStringLiteral("Ответ на установку даты и времени без статуса ЦАТС"), ATCIDent);
+        emit WriteInConsole(loglevel::Error, QStringLiteral("Ответ на установку даты и времени без статуса ЦАТС"), ATCIDent);
         return;
     }
     const quint8 status = byteAt(msg, 4);
     emit changeDATCStat(status, ATCIDent);
     // The same lines as the status answer's, but a warning is reported as one here.
     const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
-    emit WriteInConsole(status == 2 ? levelWarning : line.level, line.text, ATCIDent);
+    emit WriteInConsole(status == 2 ? loglevel::Warning : line.level, line.text, ATCIDent);
 }
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
 {
     const int end = frame::payloadEnd(msg);
     if (end < 8) {
-        emit WriteInConsole(levelError, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
+        emit WriteInConsole(loglevel::Error, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
                             ATCIDent);
         return;
     }
@@ -122,13 +111,13 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     case logrecord::LogFormat::Gzip: {
         const int declaredEnd = 4 + ((byteAt(msg, 2) << 8) | byteAt(msg, 3));
         if (end < declaredEnd) {
-            emit WriteInConsole(levelError, QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
+            emit WriteInConsole(loglevel::Error, QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
                                                 .arg(end - 8).arg(declaredEnd - 8), ATCIDent);
         } else if (end > 8) {
             emit writeInATCLogZIP(byteAt(msg, 7), msg.mid(8, end - 8));
         }
         if (lastMsg == 1)
-            emit WriteInConsole(levelInfo, finished.arg(QDateTime::currentDateTime()
+            emit WriteInConsole(loglevel::Info, finished.arg(QDateTime::currentDateTime()
                                                             .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "))),
                                 ATCIDent);
         break;
@@ -138,9 +127,9 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         for (const QString &row : walk.rows)
             emit writeInATCLog(row);
         if (!walk.error.isEmpty())
-            emit WriteInConsole(levelError, walk.error, ATCIDent);
+            emit WriteInConsole(loglevel::Error, walk.error, ATCIDent);
         if (lastMsg == 1)
-            emit WriteInConsole(levelInfo, finished.arg(QDateTime::currentDateTime()
+            emit WriteInConsole(loglevel::Info, finished.arg(QDateTime::currentDateTime()
                                                             .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
                                 ATCIDent);
         break;

@@ -85,19 +85,19 @@ void decodeErrorCode(const QByteArray &detail, StatusOutputs &out)
     const int parsed = decodeCP1251Text(detail.mid(detailErrorCode, 2)).toInt(&ok, 10);
     const int code = (ok ? parsed : 0) & 0xFF;
     if (code == 0) {
-        out.append(console(levelInfo, QStringLiteral("Поле 'Код ошибки ЦАТС':'Нет ошибки', код 00")));
+        out.append(console(loglevel::Info, QStringLiteral("Поле 'Код ошибки ЦАТС':'Нет ошибки', код 00")));
         out.append(curError(QString()));
         return;
     }
     for (const ErrorText &e : errorTexts) {
         if (e.code != code)
             continue;
-        out.append(console(levelError, QString::fromUtf8(e.line)));
+        out.append(console(loglevel::Error, QString::fromUtf8(e.line)));
         out.append(curError(QString::fromLatin1(e.warningColours ? warningFont : errorFont)
                             + QString::fromUtf8(e.panel) + QStringLiteral("</font>")));
         return;
     }
-    out.append(console(levelError, QStringLiteral("<b>Поле 'Код ошибки ЦАТС':Ошибка не опознана, код %1</b>").arg(code)));
+    out.append(console(loglevel::Error, QStringLiteral("<b>Поле 'Код ошибки ЦАТС':Ошибка не опознана, код %1</b>").arg(code)));
     out.append(curError(QString::fromLatin1(errorFont)
                         + QStringLiteral("Ошибка ЦАТС:Ошибка не опознана %1</font>").arg(code)));
 }
@@ -117,10 +117,10 @@ void appendBlockState(const BlockStateText (&states)[N], quint8 state, const QSt
                       const QString &unknown, StatusOutputs &out)
 {
     if (state < N)
-        out.append(console(states[state].error ? levelError : levelInfo,
+        out.append(console(states[state].error ? loglevel::Error : loglevel::Info,
                            known.arg(QString::fromUtf8(states[state].name)).arg(state)));
     else
-        out.append(console(levelError, unknown.arg(state)));
+        out.append(console(loglevel::Error, unknown.arg(state)));
 }
 
 } // namespace
@@ -169,33 +169,33 @@ bool decodeBlockDescriptor(const QByteArray &data, int &offset, quint8 stationTy
 
     static const char *const blockNames[] = {"ПСС", "ПАО", "БИТ", "БИС", "B2B", "ПАО4К"};
     if (id >= 1 && id <= 6)
-        out.append(console(levelInfo, QStringLiteral("<i>Идентификатор блока: '%1' (%2)</i>")
+        out.append(console(loglevel::Info, QStringLiteral("<i>Идентификатор блока: '%1' (%2)</i>")
                                           .arg(QString::fromUtf8(blockNames[id - 1])).arg(id)));
     else
-        out.append(console(levelError, QStringLiteral("<i>Идентификатор блока не определен: %1</i>").arg(id)));
+        out.append(console(loglevel::Error, QStringLiteral("<i>Идентификатор блока не определен: %1</i>").arg(id)));
 
     const quint8 characteristic = byteAt(descriptor, 1);
     switch (characteristic) {
-    case 1: out.append(console(levelInfo, QStringLiteral("Обобщенная характеристика блока: 'В работе' (1)"))); break;
-    case 2: out.append(console(levelWarning, QStringLiteral("Обобщенная характеристика блока: 'Предупреждение' (2)"))); break;
-    case 3: out.append(console(levelError, QStringLiteral("Обобщенная характеристика блока: 'Ошибка' (3)"))); break;
+    case 1: out.append(console(loglevel::Info, QStringLiteral("Обобщенная характеристика блока: 'В работе' (1)"))); break;
+    case 2: out.append(console(loglevel::Warning, QStringLiteral("Обобщенная характеристика блока: 'Предупреждение' (2)"))); break;
+    case 3: out.append(console(loglevel::Error, QStringLiteral("Обобщенная характеристика блока: 'Ошибка' (3)"))); break;
     default:
-        out.append(console(levelError, QStringLiteral("Обобщенная характеристика блока не определена: %1").arg(characteristic)));
+        out.append(console(loglevel::Error, QStringLiteral("Обобщенная характеристика блока не определена: %1").arg(characteristic)));
         break;
     }
 
     const quint8 current = byteAt(descriptor, 2);
     if (current > 5)
-        out.append(console(levelError, QStringLiteral("Текущий режим работы блока не определен: %1").arg(current)));
+        out.append(console(loglevel::Error, QStringLiteral("Текущий режим работы блока не определен: %1").arg(current)));
     else
-        out.append(console((current == 0 || current == 5) ? levelError : levelInfo,
+        out.append(console((current == 0 || current == 5) ? loglevel::Error : loglevel::Info,
                            QStringLiteral("Текущий режим работы блока: '%1' (%2)")
                                .arg(modeName(current)).arg(current)));
     const quint8 prescribed = byteAt(descriptor, 3);
     if (prescribed > 5)
-        out.append(console(levelError, QStringLiteral("Предписанный режим работы блока не определен: %1").arg(prescribed)));
+        out.append(console(loglevel::Error, QStringLiteral("Предписанный режим работы блока не определен: %1").arg(prescribed)));
     else
-        out.append(console(prescribed == 5 ? levelError : levelInfo,
+        out.append(console(prescribed == 5 ? loglevel::Error : loglevel::Info,
                            QStringLiteral("Предписанный режим работы блока: '%1' (%2)")
                                .arg(modeName(prescribed)).arg(prescribed)));
 
@@ -269,23 +269,23 @@ void decodeErrorsAndCounters(const QByteArray &detail, quint8 stationType, Statu
 
     decodeErrorCode(detail, out);
 
-    out.append(console(levelInfo, QStringLiteral("Поле 'Количество пакетов по СПД в секунду': %1")
+    out.append(console(loglevel::Info, QStringLiteral("Поле 'Количество пакетов по СПД в секунду': %1")
                                       .arg(hexCounter(detail.mid(detailPackets, 2)))));
-    out.append(console(levelInfo, QStringLiteral("Поле 'Количество Кбайт по СПД в секунду': %1")
+    out.append(console(loglevel::Info, QStringLiteral("Поле 'Количество Кбайт по СПД в секунду': %1")
                                       .arg(hexCounter(detail.mid(detailKbytes, 4)))));
-    out.append(console(levelInfo, QStringLiteral("Поле 'Количество потерянных пакетов по СПД в секунду': %1")
+    out.append(console(loglevel::Info, QStringLiteral("Поле 'Количество потерянных пакетов по СПД в секунду': %1")
                                       .arg(hexCounter(detail.mid(detailLost, 2)))));
 
     const quint8 relays = byteAt(detail, detailRelays);
     const QString transparent = QStringLiteral("<font style='color: transparent; background-color: transparent'>");
     if ((relays & 0x03) == 1) {
-        out.append(console(levelInfo, QStringLiteral("Поле 'Текущее состояние сигналов':'Изделие в работе' ")));
+        out.append(console(loglevel::Info, QStringLiteral("Поле 'Текущее состояние сигналов':'Изделие в работе' ")));
         out.append(relay(QStringLiteral("<font style='color: white; background-color: green'>Изделие в работе</font>"), 1));
     } else {
         out.append(relay(transparent + QStringLiteral("Изделие в работе</font>"), 1));
     }
     if (((relays >> 4) & 0x03) == 1) {
-        out.append(console(levelError, QStringLiteral("Поле 'Текущее состояние сигналов':'Сбой в работе' ")));
+        out.append(console(loglevel::Error, QStringLiteral("Поле 'Текущее состояние сигналов':'Сбой в работе' ")));
         out.append(relay(QString::fromLatin1(errorFont) + QStringLiteral("Сбой в работе</font>"), 3));
     } else {
         out.append(relay(transparent + QStringLiteral("Сбой в работе</font>"), 3));

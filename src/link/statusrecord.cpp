@@ -33,10 +33,10 @@ StatusOutput textOutput(StatusOutput::Kind kind, const QString &text)
 StatusOutput stateLine(const QString &title, quint8 value)
 {
     switch (value) {
-    case 1: return console(levelInfo, title + QStringLiteral(": 'В работе' (1)"));
-    case 2: return console(levelWarning, title + QStringLiteral(": 'Предупреждение' (2)"));
-    case 3: return console(levelError, title + QStringLiteral(": 'Ошибка' (3)"));
-    default: return console(levelError, title + QStringLiteral(" не определено: %1").arg(value));
+    case 1: return console(loglevel::Info, title + QStringLiteral(": 'В работе' (1)"));
+    case 2: return console(loglevel::Warning, title + QStringLiteral(": 'Предупреждение' (2)"));
+    case 3: return console(loglevel::Error, title + QStringLiteral(": 'Ошибка' (3)"));
+    default: return console(loglevel::Error, title + QStringLiteral(" не определено: %1").arg(value));
     }
 }
 
@@ -63,10 +63,10 @@ QDateTime fromSixBytes(const QByteArray &six, Qt::TimeSpec spec)
 StatusOutput stationStatusLine(quint8 status)
 {
     switch (status) {
-    case 1: return console(levelInfo, QStringLiteral("ЦАТС статус: 'В работе' (1)"));
-    case 2: return console(levelInfo, QStringLiteral("ЦАТС статус: 'Предупреждение' (2)"));
-    case 3: return console(levelError, QStringLiteral("ЦАТС статус: 'Ошибка' (3)"));
-    default: return console(levelError, QStringLiteral("ЦАТС статус не определен: %1").arg(status));
+    case 1: return console(loglevel::Info, QStringLiteral("ЦАТС статус: 'В работе' (1)"));
+    case 2: return console(loglevel::Info, QStringLiteral("ЦАТС статус: 'Предупреждение' (2)"));
+    case 3: return console(loglevel::Error, QStringLiteral("ЦАТС статус: 'Ошибка' (3)"));
+    default: return console(loglevel::Error, QStringLiteral("ЦАТС статус не определен: %1").arg(status));
     }
 }
 
@@ -75,7 +75,7 @@ StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock)
     StatusOutputs out;
     const int end = payloadEnd(frame);
     if (end < 8) {
-        out.append(console(levelError,
+        out.append(console(loglevel::Error,
                            QStringLiteral("Ответ на запрос статуса ЦАТС короче заголовка: %1 байт").arg(end)));
         return out;
     }
@@ -86,26 +86,26 @@ StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock)
     const quint8 code = byteAt(frame, 7);
     switch (code) {
     case 0:
-        out.append(console(levelInfo, QStringLiteral("Код данных: 'Дополнительные данные отстутствуют' (0)")));
+        out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Дополнительные данные отстутствуют' (0)")));
         break;
     case 1:
-        out.append(console(levelInfo, QStringLiteral("Код данных: 'Информация для протоколирования' (1)")));
+        out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Информация для протоколирования' (1)")));
         decodeLogInfo(frame, out);
         break;
     case 4:
-        out.append(console(levelInfo, QStringLiteral("Код данных: 'Подробная информаця о состоянии ЦАТС' (4)")));
+        out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Подробная информаця о состоянии ЦАТС' (4)")));
         decodeDetailedState(frame, clock, out);
         break;
     case 6:
-        out.append(console(levelInfo, QStringLiteral("Код данных: 'Контрольная сумма ЦАТС' (6)")));
+        out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Контрольная сумма ЦАТС' (6)")));
         decodeATSCRC(frame, out);
         break;
     case 7:
-        out.append(console(levelInfo, QStringLiteral("Код данных: 'Дата и время начала работы ЦАТС' (7)")));
+        out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Дата и время начала работы ЦАТС' (7)")));
         decodeDATSStartTime(frame, out);
         break;
     default:
-        out.append(console(levelError, QStringLiteral("Код данных не определен: %1").arg(code)));
+        out.append(console(loglevel::Error, QStringLiteral("Код данных не определен: %1").arg(code)));
         break;
     }
     return out;
@@ -116,10 +116,10 @@ void decodeLogInfo(const QByteArray &frame, StatusOutputs &out)
     const int end = payloadEnd(frame);
     const int n = end > 8 ? byteAt(frame, 8) : 0;
     const int present = qBound(0, end - 9, n);
-    out.append(console(levelInfo, QStringLiteral("Данные для протоколирования: ")
+    out.append(console(loglevel::Info, QStringLiteral("Данные для протоколирования: ")
                                       + QString::fromLatin1(frame.mid(9, present).toHex())));
     if (present < n)
-        out.append(console(levelError, QStringLiteral("Данные для протоколирования неполные: %1 байт из %2")
+        out.append(console(loglevel::Error, QStringLiteral("Данные для протоколирования неполные: %1 байт из %2")
                                             .arg(present).arg(n)));
 }
 
@@ -127,12 +127,12 @@ void decodeATSCRC(const QByteArray &frame, StatusOutputs &out)
 {
     const int end = payloadEnd(frame);
     if (end < 8 + checksumsSize) {
-        out.append(console(levelError, QStringLiteral("Контрольная сумма ЦАТС неполная: %1 байт из %2")
+        out.append(console(loglevel::Error, QStringLiteral("Контрольная сумма ЦАТС неполная: %1 байт из %2")
                                             .arg(qMax(0, end - 8)).arg(checksumsSize)));
         return;
     }
     const QByteArray sums = frame.mid(8, checksumsSize);
-    out.append(console(levelInfo, QStringLiteral("Контрольная сумма ЦАТС: ") + QString::fromLatin1(sums.toHex())));
+    out.append(console(loglevel::Info, QStringLiteral("Контрольная сумма ЦАТС: ") + QString::fromLatin1(sums.toHex())));
     StatusOutput o;
     o.kind = StatusOutput::Checksums;
     o.bytes = sums;
@@ -148,17 +148,17 @@ void decodeDATSStartTime(const QByteArray &frame, StatusOutputs &out)
 {
     const int end = payloadEnd(frame);
     if (end < 8 + startTimeSize) {
-        out.append(console(levelError, QStringLiteral("Дата и время начала работы ЦАТС неполные: %1 байт из %2")
+        out.append(console(loglevel::Error, QStringLiteral("Дата и время начала работы ЦАТС неполные: %1 байт из %2")
                                             .arg(qMax(0, end - 8)).arg(startTimeSize)));
         return;
     }
     const QByteArray six = frame.mid(8, startTimeSize);
     const QDateTime start = startTimeFromBytes(six);
     if (start.isValid()) {
-        out.append(console(levelInfo, QStringLiteral("Дата и время начала работы ЦАТС: ")
+        out.append(console(loglevel::Info, QStringLiteral("Дата и время начала работы ЦАТС: ")
                                           + start.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))));
     } else {
-        out.append(console(levelError, QStringLiteral("Дата и время начала работы ЦАТС недопустимы: %1")
+        out.append(console(loglevel::Error, QStringLiteral("Дата и время начала работы ЦАТС недопустимы: %1")
                                             .arg(QString::fromLatin1(six.toHex(' ')))));
     }
     StatusOutput o;
@@ -173,7 +173,7 @@ void decodeDetailedState(const QByteArray &frame, const ClockSettings &clock, St
     const int n = end > 8 ? byteAt(frame, 8) : 0;
     const QByteArray data = frame.mid(9, qBound(0, end - 9, n));
     if (data.size() < n)
-        out.append(console(levelError, QStringLiteral("Подробная информация о состоянии ЦАТС неполная: %1 байт из %2")
+        out.append(console(loglevel::Error, QStringLiteral("Подробная информация о состоянии ЦАТС неполная: %1 байт из %2")
                                             .arg(data.size()).arg(n)));
 
     using FieldDecoder = void (*)(const QByteArray &, StatusOutputs &);
@@ -186,14 +186,14 @@ void decodeDetailedState(const QByteArray &frame, const ClockSettings &clock, St
     };
     for (const Field &field : fields) {
         if (data.size() < field.bytesNeeded) {
-            out.append(console(levelError, QStringLiteral("Поля состояния ЦАТС после байта %1 отсутствуют")
+            out.append(console(loglevel::Error, QStringLiteral("Поля состояния ЦАТС после байта %1 отсутствуют")
                                                 .arg(data.size())));
             return;
         }
         field.decode(data, out);
     }
     if (data.size() < fixedFieldsSize) {
-        out.append(console(levelError, QStringLiteral("Поля состояния ЦАТС после байта %1 отсутствуют")
+        out.append(console(loglevel::Error, QStringLiteral("Поля состояния ЦАТС после байта %1 отсутствуют")
                                             .arg(data.size())));
         return;
     }
@@ -203,7 +203,7 @@ void decodeDetailedState(const QByteArray &frame, const ClockSettings &clock, St
     int offset = fixedFieldsSize;
     while (offset < data.size()) {
         if (!decodeBlockDescriptor(data, offset, stationType, out)) {
-            out.append(console(levelError, QStringLiteral("Описатель блока со смещения %1 выходит за пределы данных (%2 байт)")
+            out.append(console(loglevel::Error, QStringLiteral("Описатель блока со смещения %1 выходит за пределы данных (%2 байт)")
                                                 .arg(offset).arg(data.size())));
             return;
         }
@@ -213,14 +213,14 @@ void decodeDetailedState(const QByteArray &frame, const ClockSettings &clock, St
 void decodeSerialNumber(const QByteArray &data, StatusOutputs &out)
 {
     const QString sn = QString::fromLatin1(data.left(4).toHex());
-    out.append(console(levelInfo, QStringLiteral("Серийный номер ЦАТС: ") + sn));
+    out.append(console(loglevel::Info, QStringLiteral("Серийный номер ЦАТС: ") + sn));
     out.append(textOutput(StatusOutput::SerialNumber, sn));
 }
 
 void decodeRevision(const QByteArray &data, StatusOutputs &out)
 {
     const quint8 revision = byteAt(data, 4);
-    out.append(console(levelInfo, QStringLiteral("Ревизия ЦАТС: %1").arg(revision)));
+    out.append(console(loglevel::Info, QStringLiteral("Ревизия ЦАТС: %1").arg(revision)));
     out.append(textOutput(StatusOutput::Revision, QString::number(revision)));
 }
 
@@ -234,10 +234,10 @@ void decodeCurrentMode(const QByteArray &data, StatusOutputs &out)
     const quint8 mode = byteAt(data, 6);
     out.append(valueOutput(StatusOutput::WorkMode, mode));
     if (mode > 5) {
-        out.append(console(levelError, QStringLiteral("Текущий режим работы не определен: %1").arg(mode)));
+        out.append(console(loglevel::Error, QStringLiteral("Текущий режим работы не определен: %1").arg(mode)));
         return;
     }
-    const int level = (mode == 0 || mode == 5) ? levelError : levelInfo;
+    const int level = (mode == 0 || mode == 5) ? loglevel::Error : loglevel::Info;
     out.append(console(level, QStringLiteral("Текущий режим работы: '%1' (%2)")
                                   .arg(modeName(mode)).arg(mode)));
 }
@@ -246,10 +246,10 @@ void decodePrescribedMode(const QByteArray &data, StatusOutputs &out)
 {
     const quint8 mode = byteAt(data, 7);
     if (mode > 5) {
-        out.append(console(levelError, QStringLiteral("Предписанный режим работы не определен: %1").arg(mode)));
+        out.append(console(loglevel::Error, QStringLiteral("Предписанный режим работы не определен: %1").arg(mode)));
         return;
     }
-    const int level = mode == 5 ? levelError : levelInfo;
+    const int level = mode == 5 ? loglevel::Error : loglevel::Info;
     // The station's own text lacks the blank before "(2)".
     const QString pattern = mode == 2 ? QStringLiteral("Предписанный режим работы: '%1'(%2)")
                                       : QStringLiteral("Предписанный режим работы: '%1' (%2)");
@@ -277,7 +277,7 @@ void decodeSchedulerNotices(const QByteArray &data, StatusOutputs &out)
     for (const Notice &notice : notices) {
         if (flags & (1 << notice.bit))
             continue;
-        out.append(console(levelInfo, QString::fromUtf8(notice.line)));
+        out.append(console(loglevel::Info, QString::fromUtf8(notice.line)));
         unread.append(QStringLiteral("<font style='color: black; background-color: yellow'>\"%1\" за прошед. сутки не прочитан</font>")
                           .arg(QString::fromUtf8(notice.shortName)));
     }
@@ -287,9 +287,9 @@ void decodeSchedulerNotices(const QByteArray &data, StatusOutputs &out)
     list.kind = StatusOutput::LogNotice;
     list.list = unread;
     out.append(list);
-    out.append(console(levelInfo, QStringLiteral("Часовой пояс ЦАТС: '%1'").arg(zone)));
+    out.append(console(loglevel::Info, QStringLiteral("Часовой пояс ЦАТС: '%1'").arg(zone)));
     if (flags & 0x02)
-        out.append(console(levelInfo, QStringLiteral("Извещение от планировщика ПСС: 'Извещение о выполнении сброса регистров контроля коммутации блока БИС'")));
+        out.append(console(loglevel::Info, QStringLiteral("Извещение от планировщика ПСС: 'Извещение о выполнении сброса регистров контроля коммутации блока БИС'")));
 }
 
 void decodeControlSystemExchange(const QByteArray &data, StatusOutputs &out)
@@ -309,10 +309,10 @@ void decodeDATSType(const QByteArray &data, StatusOutputs &out)
         "ЖУВН.300100.001", "ЖУВН.300100.002-01", "ЖУВН.300100.002-02", "ЖУВН.300100.002-03", "ЖУВН.300100.003",
     };
     if (type >= 102 && type <= 106)
-        out.append(console(levelInfo, QStringLiteral("Тип ЦАТС: '%1' (%2)")
+        out.append(console(loglevel::Info, QStringLiteral("Тип ЦАТС: '%1' (%2)")
                                           .arg(QString::fromUtf8(designations[type - 102])).arg(type)));
     else
-        out.append(console(levelError, QStringLiteral("Тип ЦАТС не определен: %1").arg(type)));
+        out.append(console(loglevel::Error, QStringLiteral("Тип ЦАТС не определен: %1").arg(type)));
     out.append(valueOutput(StatusOutput::StationType, type));
 }
 
@@ -349,7 +349,7 @@ void decodeDATSTime(const QByteArray &clockBytes, quint8 timeZone, const ClockSe
     const bool hint = error > clock.timingError;
     if (hint)
         text = QStringLiteral("<font style='color: white; background-color: red'>") + text + QStringLiteral("</font>");
-    out.append(console(levelInfo, QStringLiteral("Текущие дата и время ПСС: %1").arg(text)));
+    out.append(console(loglevel::Info, QStringLiteral("Текущие дата и время ПСС: %1").arg(text)));
 
     StatusOutput o;
     o.kind = StatusOutput::StationClock;

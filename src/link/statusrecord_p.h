@@ -3,14 +3,13 @@
 // Helpers shared by the status record decoders (statusrecord.cpp, statusblocks.cpp).
 
 #include "frame/bytereader.h"
+#include "initServices/loglevel.h"
+
+#include "initServices/loglevel.h"
 #include "link/statusrecord.h"
 
 namespace statusrecord {
 namespace detail {
-
-constexpr int levelInfo = 5;
-constexpr int levelWarning = 4;
-constexpr int levelError = 3;
 
 using frame::byteAt;
 using frame::payloadEnd;

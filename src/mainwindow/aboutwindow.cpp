@@ -1,4 +1,6 @@
 #include "mainwindow/aboutwindow.h"
+
+#include "initServices/loglevel.h"
 #include "ui_aboutwindow.h"
 
 #include "initServices/mainlog.h"
@@ -9,7 +11,6 @@
 
 namespace {
 const int eventClose = 204;
-const int levelAction = 5;
 // Revisions of the program's components, shown as they stand.
 const int revisions[] = {5, 6, 6, 6};
 }
@@ -35,7 +36,7 @@ AboutWindow::~AboutWindow()
 
 void AboutWindow::on_pushButton_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(eventClose, levelAction, QStringLiteral("Push button 'Close'"),
+    Singleton<MainLog>::instance()->logWrite(eventClose, loglevel::Info, QStringLiteral("Push button 'Close'"),
                                              tr("Закрытие окна 'О программе'"), true);
     close();
 }

@@ -1,4 +1,6 @@
 #include "mainwindow/authoriz.h"
+
+#include "initServices/loglevel.h"
 #include "ui_authoriz.h"
 
 #include "initServices/mainlog.h"
@@ -15,8 +17,6 @@ const int eventClose = 337;
 const int eventYes = 338;
 const int eventNo = 339;
 const int eventTryAuth = 340;
-const int levelError = 3;
-const int levelAction = 5;
 
 void logAction(int code, int level, const QString &source, const QString &message)
 {
@@ -52,7 +52,7 @@ void AUTHORIZ::on_pushButton_ok_clicked()
     const QString userName = ui->lineEdit_UserName->text();
     if (userName.isEmpty()) {
         showError(tr("Не введено имя пользователя!"));
-        logAction(eventNameEmpty, levelError, QStringLiteral("User name in auth is empty"),
+        logAction(eventNameEmpty, loglevel::Error, QStringLiteral("User name in auth is empty"),
                   tr("Поле 'Имя пользователя' не заполнено"));
         ui->lineEdit_UserName->setFocus();
         return;
@@ -61,13 +61,13 @@ void AUTHORIZ::on_pushButton_ok_clicked()
     if (userName.toUtf8().size() > maxUserNameBytes) {
         showError(tr("Имя пользователя слишком длинное!\n"
                      "Допустимо не более %1 байт в кодировке UTF-8.").arg(maxUserNameBytes));
-        logAction(eventNameEmpty, levelError, QStringLiteral("User name in auth is too long"),
+        logAction(eventNameEmpty, loglevel::Error, QStringLiteral("User name in auth is too long"),
                   tr("Поле 'Имя пользователя' слишком длинное"));
         ui->lineEdit_UserName->setFocus();
         return;
     }
 
-    logAction(eventTryAuth, levelAction, QStringLiteral("Try to auth"), tr("Попытка авторизации"));
+    logAction(eventTryAuth, loglevel::Info, QStringLiteral("Try to auth"), tr("Попытка авторизации"));
     if (!questionYesNo(tr("Авторизация"), tr("Подключиться?")))
         return;
 
@@ -77,7 +77,7 @@ void AUTHORIZ::on_pushButton_ok_clicked()
 
 void AUTHORIZ::on_pushButton_close_clicked()
 {
-    logAction(eventClose, levelAction, QStringLiteral("Close auth window"),
+    logAction(eventClose, loglevel::Info, QStringLiteral("Close auth window"),
               tr("Закрытие окна 'Авторизация'"));
     if (questionYesNo(tr("Авторизация"), tr("Закрыть?")))
         reject();
@@ -85,14 +85,9 @@ void AUTHORIZ::on_pushButton_close_clicked()
 
 bool AUTHORIZ::questionYesNo(const QString &title, const QString &text)
 {
-    if (platform::askYesNo(this, title, text)) {
-        logAction(eventYes, levelAction, QStringLiteral("Push button 'Yes'"),
-                  tr("Оператор подтвердил действие"));
-        return true;
-    }
-    logAction(eventNo, levelAction, QStringLiteral("Push button 'No'"),
-              tr("Оператор отменил действие"));
-    return false;
+    return platform::askYesNo(this, title, text,
+                              {eventYes, QStringLiteral("Push button 'Yes'"), eventNo,
+                               QStringLiteral("Push button 'No'"), MainLog::actionWriter()});
 }
 
 void AUTHORIZ::showError(const QString &text)

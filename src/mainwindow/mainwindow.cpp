@@ -2,13 +2,13 @@
 #include "ui_mainwindow.h"
 
 #include "mainwindow/progressbar.h"
-#include "mainwindow/questionyesno.h"
 #include "mainwindow/waitrelay.h"
 
 #include "commands/commandscontroller.h"
 #include "config/configtransfer.h"
 #include "logs/logreader.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -25,6 +25,11 @@
 #include <clocale>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventStationSelected = 263;   // "Список загружаемых ЦАТС пуст", "Автоматически выбрана ЦАТС %1"
+constexpr int EventClose = 229;             // "Закрыть программу?", "<b>%1 закончил работу</b>"
+constexpr int EventReplyDropped = 123;      // "Ответ отброшен: ЦАТС с идентификатором %1 нет в списке"
 
 constexpr int diodTimerMs = 250;
 constexpr int mainTimeTimerMs = 1000;
@@ -88,9 +93,9 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     userName = platform::userName();
 
     if (atcList.isEmpty())
-        mainLog()->logWrite(263, 5, "Automaticaly selected DATS", trUtf8String("Список загружаемых ЦАТС пуст"), true);
+        mainLog()->logWrite(EventStationSelected, loglevel::Info, "Automaticaly selected DATS", trUtf8String("Список загружаемых ЦАТС пуст"), true);
     else
-        mainLog()->logWrite(263, 5, "Automaticaly selected DATS",
+        mainLog()->logWrite(EventStationSelected, loglevel::Info, "Automaticaly selected DATS",
                             trUtf8String("Автоматически выбрана ЦАТС %1")
                                 .arg(MainLog::htmlEscaped(atcList.at(currentATCIndex)->getId())),
                             true);
@@ -125,16 +130,16 @@ MAINWINDOW::~MAINWINDOW()
 void MAINWINDOW::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("Закрыть программу?"), true);
-    if (!questionYesNo(this, trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
+    mainLog()->logWrite(EventClose, loglevel::Info, "CloseProgram", trUtf8String("Закрыть программу?"), true);
+    if (!questionYesNo(trUtf8String("ВЕЛМАР"), trUtf8String("Закрыть программу?")))
         return;
 
-    mainLog()->logWrite(229, 5, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
+    mainLog()->logWrite(EventClose, loglevel::Info, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
                         true);
     // The list reaches its file only here: when the file cannot be written, the operator
     // decides whether this session's changes to the list may be lost.
     if (!StationListFile().WriteXMLInFile(StationListFile::toXml(atcList))
-        && !questionYesNo(this, trUtf8String("ВЕЛМАР"),
+        && !questionYesNo(trUtf8String("ВЕЛМАР"),
                           trUtf8String("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?")))
         return;
     event->accept();
@@ -185,7 +190,7 @@ int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) con
     const int index = indexOfATC(ATCID);
     // A notice that was still on its way when the operator deleted its station is no error.
     if (index < 0)
-        mainLog()->logWrite(123, deletedATCIDents.contains(ATCID) ? 5 : 3, QString::fromLatin1(slotName),
+        mainLog()->logWrite(EventReplyDropped, deletedATCIDents.contains(ATCID) ? loglevel::Info : loglevel::Error, QString::fromLatin1(slotName),
                             trUtf8String("Ответ отброшен: ЦАТС с идентификатором %1 нет в списке")
                                 .arg(QString::fromLatin1(ATCID.toHex())),
                             false);

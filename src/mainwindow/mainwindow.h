@@ -216,8 +216,10 @@ private:
     void setActionsByWorkMode(uint workMode);
     void enableEditATC(bool connected);
 
-    // ---- station console (mainwindow_console.cpp) ----
+    // ---- station console and confirmation (mainwindow_console.cpp) ----
     void writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex);
+    // The Yes/No confirmation; the answer goes to the operator action log.
+    bool questionYesNo(const QString &title, const QString &text);
 
     // ---- tree and panel (mainwindow_tree.cpp) ----
     void initATCList();
@@ -228,7 +230,8 @@ private:
     static QStringList atcRowTexts(const ATC *station);
     void printCurrentATCInfo();
     void selectATCRow(int index);
-    int ATCIDFromItemText(const QString &text) const;
+    // The list index of the station a tree row stands for (by the id in its item data), -1 when none.
+    int stationIndexOfRow(const QModelIndex &row) const;
     static QString moscowTimeSuffix();
     // The counter labels' figures: connected stations and, among them, those of status 1, 2, 3.
     struct StationCounts {

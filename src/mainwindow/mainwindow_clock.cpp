@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -12,6 +13,10 @@
 #include <QRegularExpression>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventOperatorLogRemoved = 311;      // "Автоматическое удаление журнала действий оператора: '%1' выполнено успешно"
+constexpr int EventOperatorLogNotRemoved = 312;   // "Ошибка автоматического удаления журнала действий оператора: '%1'"
 
 const qint64 secondsPerDay = 86400;
 const int defaultUserLogLifeDays = 31;
@@ -33,8 +38,7 @@ void MAINWINDOW::slotOutputMainTime()
 void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
 {
     SettingsService *settings = Singleton<SettingsService>::instance();
-    const QString folder = QStringLiteral("%1/Журнал действий операторов/")
-                               .arg(settings->getSettings(QStringLiteral("OperatorLogPath"), QStringLiteral("./log/user")));
+    const QString folder = MainLog::operatorLogFolder();
     // Only the daily logs themselves: "yyyy_MM_dd.html".
     static const QRegularExpression dailyLogName(QStringLiteral("^\\d{4}_\\d{2}_\\d{2}\\.html$"));
 
@@ -51,10 +55,10 @@ void MAINWINDOW::removeOldOperatorLogs(const QDate &today)
         if (today.daysTo(date) >= -life)
             continue;
         if (QFile::remove(folder + name))
-            Singleton<MainLog>::instance()->logWrite(311, 5, QStringLiteral("Automatic userlog deleting"),
+            Singleton<MainLog>::instance()->logWrite(EventOperatorLogRemoved, loglevel::Info, QStringLiteral("Automatic userlog deleting"),
                 tr("Автоматическое удаление журнала действий оператора: '%1' выполнено успешно").arg(name), false);
         else
-            Singleton<MainLog>::instance()->logWrite(312, 3, QStringLiteral("Automatic userlog deleting error"),
+            Singleton<MainLog>::instance()->logWrite(EventOperatorLogNotRemoved, loglevel::Error, QStringLiteral("Automatic userlog deleting error"),
                 tr("Ошибка автоматического удаления журнала действий оператора: '%1'").arg(name), false);
     }
 }

@@ -1,7 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
-#include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -15,6 +15,8 @@ namespace {
 
 // The station refused the login.
 constexpr quint8 loginRefusedCode = 6;
+// The operator's answer to a confirmation.
+constexpr int eventConfirm = 101;
 
 } // namespace
 
@@ -61,13 +63,9 @@ void MAINWINDOW::openInfoWindow(QByteArray ATCID, QString windowTitle, QString m
     platform::showMessage(this, QMessageBox::Information, windowTitle + atcList.at(index)->getId(), msgforShow);
 }
 
-bool questionYesNo(QWidget *parent, const QString &title, const QString &text)
+bool MAINWINDOW::questionYesNo(const QString &title, const QString &text)
 {
-    MainLog *log = Singleton<MainLog>::instance();
-    if (platform::askYesNo(parent, title, text)) {
-        log->logWrite(101, 5, "Are you sure - yes", MAINWINDOW::trUtf8String("Оператор подтвердил действие"), true);
-        return true;
-    }
-    log->logWrite(101, 5, "Are you sure - no", MAINWINDOW::trUtf8String("Оператор отменил действие"), true);
-    return false;
+    return platform::askYesNo(this, title, text,
+                              {eventConfirm, QStringLiteral("Are you sure - yes"), eventConfirm,
+                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()});
 }

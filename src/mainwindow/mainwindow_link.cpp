@@ -4,8 +4,8 @@
 #include "ui_mainwindow.h"
 
 #include "mainwindow/authoriz.h"
-#include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -15,6 +15,13 @@
 #include <QDateTime>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventReadStatus = 133;   // "Чтение статуса ЦАТС %1"
+constexpr int EventNoAnswer = 224;     // "ЦАТС %1 не отвечает"
+constexpr int EventConnect = 134;      // "Подключение к ЦАТС %1 по адресу %2"
+constexpr int EventNoAddress = 124;    // "IP адрес не выбран"
+constexpr int EventDisconnect = 226;   // "Отключение от ЦАТС"
 
 MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 
@@ -30,14 +37,7 @@ void MAINWINDOW::authorization_slot(QByteArray svertka)
 {
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size())
         return;
-    const QByteArray ident = atcList.at(currentATCIndex)->getATCIDent();
-    const int i = serialPorts.svertkaATCIDents.lastIndexOf(ident);
-    if (i >= 0) {
-        serialPorts.svertkaList[i] = svertka;
-    } else {
-        serialPorts.svertkaATCIDents.append(ident);
-        serialPorts.svertkaList.append(svertka);
-    }
+    serialPorts.setDigest(atcList.at(currentATCIndex)->getATCIDent(), svertka);
 }
 
 // ---- status polling ----
@@ -58,12 +58,12 @@ void MAINWINDOW::sendReqStatus(QByteArray ATCIDent, int partNumber, bool readCRC
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(133, 5, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
+    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"), tr("Чтение статуса ЦАТС %1").arg(station->getId()),
                         false);
     if (!station->isConnected())
         return;
     serialPorts.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
-    writeMsgInATSLog(5, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
+    writeMsgInATSLog(loglevel::Info, tr("<b> Отправлен запрос статуса ЦАТС.</b>"), i);
 }
 
 void MAINWINDOW::TakeStatusMarker(quint8 lastMsg, QByteArray ATCID)
@@ -104,14 +104,14 @@ void MAINWINDOW::slotCheckConnectStatusAllDATS()
         if (state == ATC::LinkTemporarilyLost) {
             if (age > lost) {
                 station->setLinkState(ATC::LinkLost);
-                writeMsgInATSLog(4, tr("Связь потеряна"), i);
+                writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
                 printCurrentATCInfo();
                 updateATCRow(i);
             }
         } else if (state != ATC::LinkLost && state != ATC::NotConnected) {
             if (age > temporarilyOut) {
                 station->setLinkState(ATC::LinkTemporarilyLost);
-                writeMsgInATSLog(4, tr("Временно нет связи"), i);
+                writeMsgInATSLog(loglevel::Warning, tr("Временно нет связи"), i);
                 printCurrentATCInfo();
                 updateATCRow(i);
             }
@@ -234,10 +234,10 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     if (i < 0)
         return;
     ATC *station = atcList.at(i);
-    mainLog()->logWrite(224, 3, QStringLiteral("lostConnection_slot"),
+    mainLog()->logWrite(EventNoAnswer, loglevel::Error, QStringLiteral("lostConnection_slot"),
                         tr("ЦАТС %1 не отвечает").arg(station->getId()), true);
     station->setLinkState(ATC::LinkLost);
-    writeMsgInATSLog(4, tr("Связь потеряна"), i);
+    writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
     printCurrentATCInfo();
     updateATCRow(i);
 }
@@ -267,7 +267,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
     const QString address = ui->lineEdit_IPPortName->text();
 
     if (ui->pushButton_ConnectToIPPort->text() == tr("Подключиться")) {
-        mainLog()->logWrite(134, 5, QStringLiteral("Push button connect to DATS"),
+        mainLog()->logWrite(EventConnect, loglevel::Info, QStringLiteral("Push button connect to DATS"),
                             tr("Подключение к ЦАТС %1 по адресу %2").arg(station->getId(), address), true);
         AUTHORIZ dialog(this, tr("Авторизация"));
         connect(&dialog, &AUTHORIZ::authorization_signal, this, &MAINWINDOW::authorization_slot);
@@ -277,7 +277,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         if (result != QDialog::Accepted || !atcList.contains(station))
             return;
         if (address.isEmpty()) {
-            mainLog()->logWrite(124, 3, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
+            mainLog()->logWrite(EventNoAddress, loglevel::Error, QStringLiteral("IP address not Selected"), tr("IP адрес не выбран"), true);
             return;
         }
         serialPorts.connectToDATS(station->getIP(), station->getPort(), station->getATCIDent(), station->getType());
@@ -287,8 +287,8 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         return;
     }
 
-    mainLog()->logWrite(226, 5, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
-    if (!questionYesNo(this, tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
+    mainLog()->logWrite(EventDisconnect, loglevel::Info, QStringLiteral("Disconnect from DATS"), tr("Отключение от ЦАТС"), true);
+    if (!questionYesNo(tr("СУ"), tr("Отключиться?")) || !atcList.contains(station))
         return;
     serialPorts.disconnectFromDATS(station->getIP(), station->getPort(), station->getATCIDent());
 }

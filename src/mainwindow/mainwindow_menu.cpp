@@ -5,6 +5,7 @@
 
 #include "config/configtransfer.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -13,6 +14,9 @@
 #include <QAction>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventAbout = 118;   // "Открытие окна 'О программе'"
 
 // The station type that has a WAN port to show statistics for.
 constexpr int wanStationType = 103;
@@ -145,7 +149,7 @@ QString MAINWINDOW::statusText(quint8 status)
 
 void MAINWINDOW::slot_About()
 {
-    Singleton<MainLog>::instance()->logWrite(118, 5, "Push button 'About'",
+    Singleton<MainLog>::instance()->logWrite(EventAbout, loglevel::Info, "Push button 'About'",
                                              trUtf8String("Открытие окна 'О программе'"), true);
     AboutWindow about(this);
     platform::seam().execDialog(about);

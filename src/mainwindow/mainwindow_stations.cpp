@@ -3,8 +3,8 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow/questionyesno.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -15,13 +15,20 @@
 
 namespace {
 
+// Event codes of the main log, with the texts they go with.
+constexpr int EventAddStation = 136;            // "Вызов окна добавления новой ЦАТС"
+constexpr int EventEditStation = 150;           // "Открытие окна 'Редактирование ЦАТС %1'"
+constexpr int EventDeleteStation = 137;         // "Открытие окна 'Удаление ЦАТС'"
+constexpr int EventDeleteStationClosed = 264;   // "Закрытие окна 'Удаление ЦАТС' без изменений"
+constexpr int EventStationDeleted = 121;        // "ЦАТС с идентификатором %1 удалена"
+
 MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 
 } // namespace
 
 void MAINWINDOW::slot_AddATC()
 {
-    mainLog()->logWrite(136, 5, QStringLiteral("Push button add DATS "), tr("Вызов окна добавления новой ЦАТС"),
+    mainLog()->logWrite(EventAddStation, loglevel::Info, QStringLiteral("Push button add DATS "), tr("Вызов окна добавления новой ЦАТС"),
                         true);
     ATC *station = new ATC;
     station->setId(QStringLiteral("0"));
@@ -46,7 +53,7 @@ void MAINWINDOW::pushButton_editDATCList_clicked()
     // The identifier changes with the address: never under a live or starting connection.
     if (!stationEditable(station))
         return;
-    mainLog()->logWrite(150, 5, QStringLiteral("Push button 'Edit DATS params'"),
+    mainLog()->logWrite(EventEditStation, loglevel::Info, QStringLiteral("Push button 'Edit DATS params'"),
                         tr("Открытие окна 'Редактирование ЦАТС %1'").arg(station->getId()), true);
     ADDATCDIALOG dialog(this, atcList, station);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
@@ -63,7 +70,7 @@ bool MAINWINDOW::stationEditable(const ATC *station)
 
 void MAINWINDOW::slot_DelATC()
 {
-    mainLog()->logWrite(137, 5, QStringLiteral("Push 'Del DATS'"), tr("Открытие окна 'Удаление ЦАТС'"), true);
+    mainLog()->logWrite(EventDeleteStation, loglevel::Info, QStringLiteral("Push 'Del DATS'"), tr("Открытие окна 'Удаление ЦАТС'"), true);
 
     QStringList ids;
     for (const ATC *station : qAsConst(atcList))
@@ -78,12 +85,12 @@ void MAINWINDOW::slot_DelATC()
     if (!ids.isEmpty())
         chooser.setTextValue(ids.first());
     if (platform::seam().execDialog(chooser) != QDialog::Accepted) {
-        mainLog()->logWrite(264, 5, QStringLiteral("Push 'Del DATS'"),
+        mainLog()->logWrite(EventDeleteStationClosed, loglevel::Info, QStringLiteral("Push 'Del DATS'"),
                             tr("Закрытие окна 'Удаление ЦАТС' без изменений"), true);
         return;
     }
     const QString chosen = chooser.textValue();
-    if (!questionYesNo(this, tr("Удаление ЦАТС"), tr("Удалить ЦАТС %1?").arg(chosen)))
+    if (!questionYesNo(tr("Удаление ЦАТС"), tr("Удалить ЦАТС %1?").arg(chosen)))
         return;
 
     int i = -1;
@@ -114,7 +121,7 @@ void MAINWINDOW::slot_DelATC()
             c = c - 1;
     }
 
-    mainLog()->logWrite(121, 5, QStringLiteral("Delete ATC with id = %1").arg(chosen),
+    mainLog()->logWrite(EventStationDeleted, loglevel::Info, QStringLiteral("Delete ATC with id = %1").arg(chosen),
                         tr("ЦАТС с идентификатором %1 удалена").arg(chosen), true);
     buildATCTree();
     printCurrentATCInfo();

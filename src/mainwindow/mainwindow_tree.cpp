@@ -3,6 +3,8 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "initServices/loglevel.h"
+#include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -16,6 +18,12 @@
 #include <QTreeView>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventBadCurrentStation = 122;   // "Неверный идентификатор ЦАТС %1"
+
+// A station row of the tree keeps its station's number here; its text is for the eye only.
+constexpr int StationIdRole = Qt::UserRole + 1;
 
 const int additionInfoShownWhole = 46;   // longer texts are cut to 45 characters and "..."
 const int additionInfoCut = 45;
@@ -45,10 +53,9 @@ void MAINWINDOW::initATCList()
     buildATCTree();
 }
 
-int MAINWINDOW::ATCIDFromItemText(const QString &text) const
+int MAINWINDOW::stationIndexOfRow(const QModelIndex &row) const
 {
-    QString id = text.mid(text.indexOf(QLatin1Char(' '))).trimmed();
-    id.chop(1);   // the colon of "ЦАТС %1:"
+    const QString id = row.data(StationIdRole).toString();
     for (int i = 0; i < atcList.size(); ++i) {
         if (atcList.at(i)->getId() == id)
             return i;
@@ -60,7 +67,7 @@ void MAINWINDOW::on_atsListView_clicked(QModelIndex index)
 {
     const bool childRow = index.parent().isValid();
     const QModelIndex stationIndex = childRow ? index.parent() : index;
-    const int n = ATCIDFromItemText(stationIndex.data().toString());
+    const int n = stationIndexOfRow(stationIndex);
     if (n == -1)
         return;
     currentATCIndex = n;
@@ -75,11 +82,11 @@ void MAINWINDOW::selectATCRow(int index)
 {
     if (index < 0 || atcList.isEmpty() || index >= atcList.size() || !atcTreeModel)
         return;
-    const QString text = tr("ЦАТС %1:").arg(atcList.at(index)->getId());
-    const QList<QStandardItem *> found = atcTreeModel->findItems(text, Qt::MatchExactly, 0);
+    const QModelIndexList found = atcTreeModel->match(atcTreeModel->index(0, 0), StationIdRole,
+                                                      atcList.at(index)->getId(), 1, Qt::MatchExactly);
     if (found.size() != 1)
         return;
-    on_atsListView_clicked(found.first()->index());
+    on_atsListView_clicked(found.first());
 }
 
 // The texts of a station's top-level row and of its five child rows, in row order.
@@ -103,7 +110,7 @@ void MAINWINDOW::noteLinkPresent(int index)
     if (station->getLinkState() == ATC::LinkPresent) {
         if (!linkPresentLogged.contains(station)) {
             linkPresentLogged.insert(station);
-            writeMsgInATSLog(5, tr("Связь есть"), index);
+            writeMsgInATSLog(loglevel::Info, tr("Связь есть"), index);
         }
     } else {
         linkPresentLogged.remove(station);
@@ -118,6 +125,7 @@ void MAINWINDOW::buildATCTree()
         noteLinkPresent(i);
         const QStringList texts = atcRowTexts(atcList.at(i));
         auto *row = new QStandardItem(texts.first());
+        row->setData(atcList.at(i)->getId(), StationIdRole);
         for (int k = 1; k < texts.size(); ++k) {
             auto *child = new QStandardItem(texts.at(k));
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
@@ -237,7 +245,7 @@ void MAINWINDOW::printCurrentATCInfo()
     }
 
     if (currentATCIndex < 0 || currentATCIndex >= atcList.size()) {
-        Singleton<MainLog>::instance()->logWrite(122, 3, QStringLiteral("printCurrentATCInfo"),
+        Singleton<MainLog>::instance()->logWrite(EventBadCurrentStation, loglevel::Error, QStringLiteral("printCurrentATCInfo"),
             tr("Неверный идентификатор ЦАТС %1").arg(currentATCIndex), false);
         return;
     }
@@ -371,8 +379,7 @@ void MAINWINDOW::showCounters()
 QString MAINWINDOW::moscowTimeSuffix()
 {
     const int localOffset = QDateTime::currentDateTime().offsetFromUtc() / 3600;
-    const int moscowOffset =
-        Singleton<SettingsService>::instance()->getSettings(QStringLiteral("MSK_timeZone"), 3.0).toInt();
+    const int moscowOffset = appsettings::mskTimeZone();
     if (localOffset == moscowOffset)
         return tr("(МСК)");
     if (moscowOffset < localOffset)

@@ -1,4 +1,6 @@
 #include "mainwindow/progressbar.h"
+
+#include "initServices/loglevel.h"
 #include "ui_progressbar.h"
 
 #include "initServices/mainlog.h"
@@ -9,7 +11,6 @@
 namespace {
 const int eventReady = 211;
 const int eventCancel = 212;
-const int levelAction = 5;
 }
 
 ProgressBar::ProgressBar(QWidget *parent)
@@ -98,7 +99,7 @@ void ProgressBar::on_pushButton_2_clicked()
 void ProgressBar::cancelOperation()
 {
     const QString msg = tr("Оператор прервал операцию");
-    Singleton<MainLog>::instance()->logWrite(eventCancel, levelAction,
+    Singleton<MainLog>::instance()->logWrite(eventCancel, loglevel::Info,
                                              QStringLiteral("Push button 'Cancel'"), msg, true);
     emit cancelSending(msg);
     clearLabels();
@@ -108,7 +109,7 @@ void ProgressBar::cancelOperation()
 
 void ProgressBar::finishOperation()
 {
-    Singleton<MainLog>::instance()->logWrite(eventReady, levelAction,
+    Singleton<MainLog>::instance()->logWrite(eventReady, loglevel::Info,
                                              QStringLiteral("Push button 'Ready'"),
                                              tr("Операция завершена"), true);
     clearLabels();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QtTest>
 
 namespace platform {
 
@@ -23,6 +24,27 @@ ScriptedSeam::ScriptedSeam()
 ScriptedSeam::~ScriptedSeam()
 {
     setSeam(m_previous);
+    const QStringList found = problems();
+    if (!found.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("scripted seam: ") + found.join(QStringLiteral("; "))), __FILE__,
+                     __LINE__);
+}
+
+QStringList ScriptedSeam::problems() const
+{
+    QStringList out;
+    for (const QString &u : unscripted)
+        out << QStringLiteral("unscripted ") + u;
+    out << errors;
+    if (!m_boxAnswers.isEmpty())
+        out << QStringLiteral("%1 box answer(s) never used").arg(m_boxAnswers.size());
+    if (!m_fileAnswers.isEmpty())
+        out << QStringLiteral("%1 file answer(s) never used").arg(m_fileAnswers.size());
+    if (!m_urlAnswers.isEmpty())
+        out << QStringLiteral("%1 URL answer(s) never used").arg(m_urlAnswers.size());
+    if (!m_dialogAnswers.isEmpty())
+        out << QStringLiteral("%1 dialog answer(s) never used").arg(m_dialogAnswers.size());
+    return out;
 }
 
 int ScriptedSeam::execBox(QMessageBox &box)
@@ -37,14 +59,16 @@ int ScriptedSeam::execBox(QMessageBox &box)
         record.buttons << plain(b->text());
 
     QAbstractButton *chosen = nullptr;
+    if (m_boxAnswers.isEmpty())
+        unscripted << QStringLiteral("box \"%1\" (%2)").arg(record.title, record.text);
     if (!m_boxAnswers.isEmpty()) {
         const QString wanted = plain(m_boxAnswers.dequeue());
-        for (QAbstractButton *b : buttons)
+        for (QAbstractButton *b : wanted.isEmpty() ? QList<QAbstractButton *>() : buttons)
             if (plain(b->text()) == wanted) {
                 chosen = b;
                 break;
             }
-        if (!chosen)
+        if (!chosen && !wanted.isEmpty())
             errors << QStringLiteral("box \"%1\": no button \"%2\" among %3")
                           .arg(record.text, wanted, record.buttons.join(QLatin1String(", ")));
     }
@@ -82,6 +106,8 @@ QString ScriptedSeam::nextFile(const QString &kind, const QString &caption, cons
     FileRecord record{kind, caption, dir, filter, QString()};
     if (!m_fileAnswers.isEmpty())
         record.answer = m_fileAnswers.dequeue();
+    else
+        unscripted << QStringLiteral("%1 file chooser \"%2\"").arg(kind, caption);
     files << record;
     return record.answer;
 }
@@ -104,7 +130,11 @@ QString ScriptedSeam::getExistingDirectory(QWidget *, const QString &caption, co
 bool ScriptedSeam::openUrl(const QUrl &url)
 {
     urls << url;
-    return openUrlResult;
+    if (m_urlAnswers.isEmpty()) {
+        unscripted << QStringLiteral("URL %1").arg(url.toString());
+        return true;
+    }
+    return m_urlAnswers.dequeue();
 }
 
 int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments)

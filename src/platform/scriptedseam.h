@@ -14,7 +14,13 @@ namespace platform {
 
 // The seam for tests. Constructing one installs it; destroying it restores the seam that
 // was in use before. Every box, dialog, file chooser, URL and process is recorded; answers
-// come from queues filled beforehand, and with an empty queue a default answer is used.
+// come from queues filled beforehand.
+//
+// It is strict: a box, file chooser or URL that the test did not script (no queued answer)
+// is answered by default but listed in `unscripted`, and destroying the seam inside a test
+// function fails that test when anything is unscripted, an answer could not be applied
+// (`errors`) or a scripted answer was never used. Dialogs without a queued callback are
+// rejected, as before. A test that means a failure to be seen checks and clears the lists.
 //
 //   platform::ScriptedSeam seam;
 //   seam.answerBox("Да");                       // the next box: click the button "Да"
@@ -66,6 +72,8 @@ public:
     // its first button). A queued text that no button has is reported in `errors` and
     // the default is clicked instead.
     void answerBox(const QString &buttonText) { m_boxAnswers.enqueue(buttonText); }
+    // The next box is answered by its default button (a test of that default).
+    void answerBoxDefault() { m_boxAnswers.enqueue(QString()); }
     // The next dialog is handed to the callback, whose return value is execDialog's result.
     // Without a queued callback the dialog is rejected.
     void answerDialog(std::function<int(QDialog &)> callback) { m_dialogAnswers.enqueue(std::move(callback)); }
@@ -73,8 +81,8 @@ public:
     void answerFile(const QString &path) { m_fileAnswers.enqueue(path); }
     // The next process "exits" with this code; default 0. No process is started.
     void answerProcess(int exitCode) { m_processAnswers.enqueue(exitCode); }
-    // openUrl's result; default true.
-    bool openUrlResult = true;
+    // The next URL opening returns this (default true).
+    void answerUrl(bool opened = true) { m_urlAnswers.enqueue(opened); }
 
     // ---- what happened ----
     QList<BoxRecord> boxes;
@@ -83,10 +91,13 @@ public:
     QList<QUrl> urls;
     QList<ProcessRecord> processes;
     QStringList errors;           // answers that could not be applied
+    QStringList unscripted;       // boxes, choosers and URLs that came without a queued answer
 
     // Answers still queued (a test may check they were all used).
     int pendingBoxAnswers() const { return m_boxAnswers.size(); }
     int pendingDialogAnswers() const { return m_dialogAnswers.size(); }
+    // What makes the test fail at destruction, one line each; empty when all is well.
+    QStringList problems() const;
 
     // ---- Seam ----
     int execBox(QMessageBox &box) override;
@@ -107,6 +118,7 @@ private:
     QQueue<std::function<int(QDialog &)>> m_dialogAnswers;
     QQueue<QString> m_fileAnswers;
     QQueue<int> m_processAnswers;
+    QQueue<bool> m_urlAnswers;
 };
 
 } // namespace platform

@@ -99,14 +99,21 @@ int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, c
     return seam().execBox(box);
 }
 
-bool askYesNo(QWidget *parent, const QString &title, const QString &text)
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
     box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     seam().execBox(box);
-    return box.clickedButton() == yes;
+    const bool confirmed = box.clickedButton() == yes;
+    if (log.write) {
+        if (confirmed)
+            log.write(log.yesCode, log.yesSource, QString::fromUtf8("Оператор подтвердил действие"));
+        else
+            log.write(log.noCode, log.noSource, QString::fromUtf8("Оператор отменил действие"));
+    }
+    return confirmed;
 }
 
 QAbstractButton *defaultAnswerButton(QMessageBox &box)

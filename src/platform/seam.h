@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAbstractButton;
 class QDialog;
 class QUrl;
@@ -56,9 +58,20 @@ void setSeam(Seam *seam);
 int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// What a confirmation writes about the operator's answer: the event code and source of each
+// answer, and the writer (the main log's, given by the caller: platform logs nothing itself).
+struct ConfirmationLog {
+    int yesCode = 0;
+    QString yesSource;
+    int noCode = 0;
+    QString noSource;
+    std::function<void(int code, const QString &source, const QString &text)> write;
+};
+
 // The Yes/No question of every confirmation: buttons "Да" (the default) and "Нет", shown
-// through the seam. True only when "Да" was pressed; callers log the answer themselves.
-bool askYesNo(QWidget *parent, const QString &title, const QString &text);
+// through the seam. The answer is written with its code and source, the text "Оператор
+// подтвердил действие" or "Оператор отменил действие". True only when "Да" was pressed.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log);
 
 // The button that answers a box nobody clicks: its default button, else its first
 // accepting one, else its first one; nullptr for a box without buttons.

@@ -2,6 +2,7 @@
 #include "ui_addatcdialog.h"
 
 #include "stations/atc.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "stations/ipv4.h"
@@ -13,6 +14,16 @@
 #include <QRegularExpressionValidator>
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventNewStation = 207;   // the new station's values, and "Ошибка" boxes
+constexpr int EventAdd = 286;          // "Добавление новой ЦАТС"
+constexpr int EventSave = 241;         // "Сохранение изменений"
+constexpr int EventOldValues = 243;    // the edited station's values before
+constexpr int EventCancelAdd = 208;    // "Отмена добавления новой ЦАТС"
+constexpr int EventCloseEdit = 242;    // "Закрытие окна 'Редактирование ЦАТС %1' без изменения параметров ЦАТС"
+constexpr int EventConfirmed = 209;    // "Оператор подтвердил действие"
+constexpr int EventCancelled = 210;    // "Оператор отменил действие"
 
 const char *const defaultPort = "1080";
 constexpr quint8 dialogSlaveAdr = 1;
@@ -88,18 +99,15 @@ bool ADDATCDIALOG::checkIP(const QString &text)
 
 bool ADDATCDIALOG::askQuestion(const QString &title, const QString &text)
 {
-    if (platform::askYesNo(this, title, text)) {
-        logEvent(209, 5, QStringLiteral("Push button 'Yes'"), tr("Оператор подтвердил действие"));
-        return true;
-    }
-    logEvent(210, 5, QStringLiteral("Push button 'No'"), tr("Оператор отменил действие"));
-    return false;
+    return platform::askYesNo(this, title, text,
+                              {EventConfirmed, QStringLiteral("Push button 'Yes'"), EventCancelled, QStringLiteral("Push button 'No'"),
+                               MainLog::actionWriter()});
 }
 
 void ADDATCDIALOG::showError(const QString &text, const char *source, QWidget *focus)
 {
     platform::showMessage(this, QMessageBox::Warning, tr("Ошибка"), text);
-    logEvent(207, 3, QString::fromLatin1(source), text);
+    logEvent(EventNewStation, loglevel::Error, QString::fromLatin1(source), text);
     focus->setFocus();
 }
 
@@ -116,11 +124,11 @@ void ADDATCDIALOG::on_pushButton_clicked()
 {
     // The confirmation comes before any check.
     if (addMode) {
-        logEvent(286, 5, QStringLiteral("Push button 'Add'"), tr("Добавление новой ЦАТС"));
+        logEvent(EventAdd, loglevel::Info, QStringLiteral("Push button 'Add'"), tr("Добавление новой ЦАТС"));
         if (!askQuestion(tr("Добавление ЦАТС "), tr("Добавить ЦАТС %1?").arg(ui->lineEdit_newATCId->text())))
             return;
     } else {
-        logEvent(241, 5, QStringLiteral("Save DATS changes"), tr("Сохранение изменений"));
+        logEvent(EventSave, loglevel::Info, QStringLiteral("Save DATS changes"), tr("Сохранение изменений"));
         if (!askQuestion(tr("Редактирование ЦАТС"), tr("Сохранить изменения?")))
             return;
     }
@@ -175,22 +183,22 @@ void ADDATCDIALOG::on_pushButton_clicked()
 
     if (!addMode) {
         const QString old = QStringLiteral("Old DATS params");
-        logEvent(243, 5, old, tr("Начальные параметры ЦАТС %1:").arg(esc(station->getId())));
-        logEvent(243, 5, old, tr("Начальный идентификатор: %1").arg(esc(station->getId())));
-        logEvent(243, 5, old, tr("Начальный IP адрес: %1").arg(esc(station->getIP())));
-        logEvent(243, 5, old, tr("Начальный сетевой адрес: %1").arg(station->getSlaveAdr()));
-        logEvent(243, 5, old, tr("Начальный тип ЦАТС: %1").arg(esc(station->typeDesignations.value(station->getType()))));
-        logEvent(243, 5, old, tr("Начальный максимальный размер кадра: %1").arg(station->maxmsglength));
-        logEvent(243, 5, old, tr("Начальная дополнительная информация: %1").arg(esc(station->getAdditionInfo())));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальные параметры ЦАТС %1:").arg(esc(station->getId())));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальный идентификатор: %1").arg(esc(station->getId())));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальный IP адрес: %1").arg(esc(station->getIP())));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальный сетевой адрес: %1").arg(station->getSlaveAdr()));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальный тип ЦАТС: %1").arg(esc(station->typeDesignations.value(station->getType()))));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальный максимальный размер кадра: %1").arg(station->maxmsglength));
+        logEvent(EventOldValues, loglevel::Info, old, tr("Начальная дополнительная информация: %1").arg(esc(station->getAdditionInfo())));
     }
-    logEvent(207, 5, QStringLiteral("New DATS params"), tr("Информация о новой ЦАТС: "));
-    logEvent(207, 5, QStringLiteral("New DATS ID"), tr("Идентификатор новой ЦАТС: %1").arg(esc(newId)));
-    logEvent(207, 5, QStringLiteral("New DATS IP adr"), tr("IP-адрес новой ЦАТС: %1").arg(esc(address)));
-    logEvent(207, 5, QStringLiteral("New DATS slave adr"), tr("Сетевой адрес новой ЦАТС: %1").arg(dialogSlaveAdr));
-    logEvent(207, 5, QStringLiteral("New DATS type"), tr("Тип новой ЦАТС: %1").arg(esc(ui->comboBox_ATS_type->currentText())));
-    logEvent(207, 5, QStringLiteral("New DATS max frame size"),
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS params"), tr("Информация о новой ЦАТС: "));
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS ID"), tr("Идентификатор новой ЦАТС: %1").arg(esc(newId)));
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS IP adr"), tr("IP-адрес новой ЦАТС: %1").arg(esc(address)));
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS slave adr"), tr("Сетевой адрес новой ЦАТС: %1").arg(dialogSlaveAdr));
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS type"), tr("Тип новой ЦАТС: %1").arg(esc(ui->comboBox_ATS_type->currentText())));
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS max frame size"),
              tr("Максимальный размер кадра: %1").arg(ui->spinBox_maxMsLength->value()));
-    logEvent(207, 5, QStringLiteral("New DATS addition Info"),
+    logEvent(EventNewStation, loglevel::Info, QStringLiteral("New DATS addition Info"),
              tr("Дополнительное описание новой ЦАТС: %1").arg(esc(description)));
 
     station->setId(newId);
@@ -210,10 +218,10 @@ void ADDATCDIALOG::on_pushButton_2_clicked()
 {
     bool close = false;
     if (addMode) {
-        logEvent(208, 5, QStringLiteral("Push button 'Cancel'"), tr("Отмена добавления новой ЦАТС"));
+        logEvent(EventCancelAdd, loglevel::Info, QStringLiteral("Push button 'Cancel'"), tr("Отмена добавления новой ЦАТС"));
         close = askQuestion(tr("Добавление ЦАТС "), tr("Закрыть без сохранения?"));
     } else {
-        logEvent(242, 5, QStringLiteral("Close Window"),
+        logEvent(EventCloseEdit, loglevel::Info, QStringLiteral("Close Window"),
                  tr("Закрытие окна 'Редактирование ЦАТС %1' без изменения параметров ЦАТС").arg(esc(station->getId())));
         close = askQuestion(tr("Редактирование ЦАТС"), tr("Закрыть без изменений?"));
     }

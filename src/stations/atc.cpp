@@ -1,7 +1,6 @@
 #include "stations/atc.h"
 
-#include "initServices/settingsservice.h"
-#include "initServices/singleton.h"
+#include "initServices/appsettings.h"
 #include "stations/ipv4.h"
 
 #include <QDataStream>
@@ -118,11 +117,8 @@ QString ATC::linkStateHtml(int state)
 
 void ATC::setupLog()
 {
-    SettingsService *settings = Singleton<SettingsService>::instance();
-    const QString maxSize = settings->getSettings(QStringLiteral("maxATCLogSize"), QStringLiteral("20000000"));
-    const QString level = settings->getSettings(QStringLiteral("msgLevelAccess_ATClog"), QStringLiteral("7"));
-    const QString folder = settings->getSettings(QStringLiteral("logPath"), QStringLiteral("./log/velmar/"));
-    log.init(folder, maxSize, level, StationLog::fileNameFor(id));
+    log.init(appsettings::logPath(), appsettings::stationLogMaxSize(),
+             QString::number(appsettings::stationLogLevelLimit()), StationLog::fileNameFor(id));
 }
 
 void ATC::writeLog(int level, const QString &message)
@@ -132,10 +128,7 @@ void ATC::writeLog(int level, const QString &message)
 
 void ATC::writeConsole(int level, const QString &message)
 {
-    // A limit that is not a positive number would silence the station's log: the default.
-    const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
-        QStringLiteral("msgLevelAccess_ATClog"), StationLog::DefaultMsgLevelAccess);
-    if (level > limit)
+    if (level > appsettings::stationLogLevelLimit())
         return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));
     log.write(level, QStringLiteral("<b>%1</b>").arg(stamp) + message);

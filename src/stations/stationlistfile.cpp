@@ -1,6 +1,7 @@
 #include "stations/stationlistfile.h"
 
 #include "stations/atc.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
@@ -14,6 +15,16 @@ const char *const StationListFile::fileName = "cfg/atcConfig.txt";
 const char *const StationListFile::unreadableName = "cfg/atcConfig.txt.unreadable";
 
 namespace {
+
+// Event codes of the main log, with the texts they go with.
+constexpr int EventListMissing = 107;      // "Файл с конфигурациями не существует"
+constexpr int EventListNotOpened = 108;    // "Файл с конфигурациями не открылся", a failed write
+constexpr int EventListRead = 109;         // "Чтение файла с конфигурациями завершилось успешно"
+constexpr int EventListEmpty = 110;        // "Файл с конфигурациями пуст"
+constexpr int EventListUnreadable = 112;   // "Файл с конфигурациями не читается (%1) ..."
+constexpr int EventListNotKept = 114;      // "Нечитаемый файл с конфигурациями не удалось сохранить ..."
+constexpr int EventListKept = 113;         // "Нечитаемый файл с конфигурациями сохранен как '%1'"
+constexpr int EventListWritten = 111;      // "Запись в файл с конфигурациями завершилась успешно"
 
 constexpr int defaultMaxMsgLength = 16000;
 const char *const defaultPort = "1080";
@@ -140,16 +151,16 @@ QString StationListFile::readXMLFromFile()
 {
     QFile file(QString::fromLatin1(fileName));
     if (!file.exists()) {
-        logEvent(107, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не существует"));
+        logEvent(EventListMissing, loglevel::Error, "readXMLFromFile", QObject::tr("Файл с конфигурациями не существует"));
         return QString();
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logEvent(108, 3, "readXMLFromFile", QObject::tr("Файл с конфигурациями не открылся"));
+        logEvent(EventListNotOpened, loglevel::Error, "readXMLFromFile", QObject::tr("Файл с конфигурациями не открылся"));
         return QString();
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    logEvent(109, 5, "readXMLFromFile", QObject::tr("Чтение файла с конфигурациями завершилось успешно"));
+    logEvent(EventListRead, loglevel::Info, "readXMLFromFile", QObject::tr("Чтение файла с конфигурациями завершилось успешно"));
     if (bytes.isEmpty())
         return QString();
     return QString::fromUtf8(bytes);
@@ -160,12 +171,12 @@ QList<ATC *> StationListFile::LoadFromCfg()
     QList<ATC *> stations;
     const QString text = readXMLFromFile();
     if (text.isNull()) {
-        logEvent(110, 3, "LoadFromCfg", QObject::tr("Файл с конфигурациями пуст"));
+        logEvent(EventListEmpty, loglevel::Error, "LoadFromCfg", QObject::tr("Файл с конфигурациями пуст"));
         return stations;
     }
     QString error;
     if (!fromXml(text, &stations, &error)) {
-        logEvent(112, 3, "LoadFromCfg",
+        logEvent(EventListUnreadable, loglevel::Error, "LoadFromCfg",
                  QObject::tr("Файл с конфигурациями не читается (%1), список ЦАТС пуст; "
                              "файл будет сохранен перед записью нового списка").arg(MainLog::htmlEscaped(error)));
         return stations;
@@ -195,12 +206,12 @@ bool StationListFile::keepUnreadableFile()
     for (int n = 1; QFileInfo::exists(copy); ++n)
         copy = QStringLiteral("%1.%2").arg(QLatin1String(unreadableName)).arg(n);
     if (!QFile::copy(path, copy)) {
-        logEvent(114, 3, "WriteXMLInFile",
+        logEvent(EventListNotKept, loglevel::Error, "WriteXMLInFile",
                  QObject::tr("Нечитаемый файл с конфигурациями не удалось сохранить в '%1'; список ЦАТС не записан")
                      .arg(MainLog::htmlEscaped(copy)));
         return false;
     }
-    logEvent(113, 4, "WriteXMLInFile",
+    logEvent(EventListKept, loglevel::Warning, "WriteXMLInFile",
              QObject::tr("Нечитаемый файл с конфигурациями сохранен как '%1'").arg(MainLog::htmlEscaped(copy)));
     return true;
 }
@@ -211,16 +222,16 @@ bool StationListFile::WriteXMLInFile(const QString &text)
         return false;
     QSaveFile file(QString::fromLatin1(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
+        logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
         return false;
     }
     file.write(text.toUtf8());
     if (!file.commit()) {
-        logEvent(108, 3, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
+        logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
                                                .arg(MainLog::htmlEscaped(file.errorString())));
         return false;
     }
-    logEvent(111, 5, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));
+    logEvent(EventListWritten, loglevel::Info, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 #include <QtTest>
 
@@ -118,6 +119,7 @@ private slots:
     void rule();
     void sourceTree();
     void simulator();
+    void libraries();
 };
 
 void tst_layers::rule_data()
@@ -175,6 +177,55 @@ void tst_layers::simulator()
     QVERIFY(QDir(sim).exists());
     const QList<Finding> findings = scan(sim, simFolder);
     QVERIFY2(findings.isEmpty(), qPrintable(QLatin1Char('\n') + report(findings)));
+}
+
+// The libraries follow the same order (velmar_<folder>, or a second library of a folder), and
+// the ones whose code needs no widgets do not link them.
+void tst_layers::libraries()
+{
+    static const QHash<QString, QString> folderOf = {
+        {QStringLiteral("velmar_programinfo"), QStringLiteral("platform")},
+        {QStringLiteral("velmar_scriptedseam"), QStringLiteral("platform")},
+        {QStringLiteral("velmar_stationsdialog"), QStringLiteral("stations")},
+    };
+    const QStringList noWidgets = {QStringLiteral("velmar_programinfo"), QStringLiteral("velmar_frame"),
+                                   QStringLiteral("velmar_initServices"), QStringLiteral("velmar_stations"),
+                                   QStringLiteral("velmar_link")};
+    auto folder = [](const QString &lib) {
+        return folderOf.value(lib, lib.mid(int(qstrlen("velmar_"))));
+    };
+    static const QRegularExpression call(QStringLiteral("velmar_library\\(\\s*(\\w+)([^)]*)\\)"));
+    QStringList problems;
+    QSet<QString> seen;
+    const QString src = QStringLiteral(VELMAR_SOURCE_DIR "/src");
+    for (const QString &dir : QDir(src).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(src + QLatin1Char('/') + dir + QStringLiteral("/CMakeLists.txt"));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        auto it = call.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString lib = m.captured(1);
+            seen.insert(lib);
+            const QString own = folder(lib);
+            if (own != dir)
+                problems << QStringLiteral("%1 is built in src/%2").arg(lib, dir);
+            const QStringList words = m.captured(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            for (const QString &w : words) {
+                if (noWidgets.contains(lib) && (w == QLatin1String("Qt5::Widgets") || w == QLatin1String("Qt5::Gui")))
+                    problems << QStringLiteral("%1 links %2").arg(lib, w);
+                if (!w.startsWith(QLatin1String("velmar_")))
+                    continue;
+                const QString theirs = folder(w);
+                if (theirs != own && ranks().value(theirs, 99) >= ranks().value(own, -1))
+                    problems << QStringLiteral("%1 depends on %2, not below it").arg(lib, w);
+            }
+        }
+    }
+    for (const QString &lib : noWidgets)
+        QVERIFY2(seen.contains(lib), qPrintable(lib + QStringLiteral(" not found")));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_layers)

@@ -54,6 +54,7 @@ void TestStartup::style()
 void TestStartup::missingFontWarns()
 {
     platform::ScriptedSeam seam;
+    seam.answerBox("OK");
     QVERIFY(!installAppFont(":/no-such-font.ttf"));
     QCOMPARE(seam.boxes.size(), 1);
     QCOMPARE(seam.boxes[0].icon, QMessageBox::Warning);
@@ -94,12 +95,15 @@ void TestStartup::scriptedBoxes()
     seam.answerBox("Нет");
     platform::seam().execBox(question);
     QCOMPARE(question.clickedButton(), no);
-    platform::seam().execBox(question);   // no answer queued: the default button
+    seam.answerBoxDefault();
+    platform::seam().execBox(question);
     QCOMPARE(question.clickedButton(), yes);
     seam.answerBox("Может быть");         // no such button: reported, default used
     platform::seam().execBox(question);
     QCOMPARE(question.clickedButton(), yes);
     QCOMPARE(seam.errors.size(), 1);
+    QCOMPARE(seam.problems().size(), 1);
+    seam.errors.clear();                  // seen: not a failure of this test
 
     seam.answerBox("No");
     QCOMPARE(platform::showMessage(nullptr, QMessageBox::Warning, "t", "x", QMessageBox::Yes | QMessageBox::No),
@@ -111,6 +115,13 @@ void TestStartup::scriptedBoxes()
     QCOMPARE(seam.boxes[1].clicked, QString("Да"));
     QCOMPARE(seam.boxes[3].clicked, QString("No"));
     QCOMPARE(seam.pendingBoxAnswers(), 0);
+
+    // A box nobody scripted is answered by its default, and makes the test fail at cleanup.
+    platform::seam().execBox(question);
+    QCOMPARE(question.clickedButton(), yes);
+    QCOMPARE(seam.unscripted.size(), 1);
+    QVERIFY(seam.problems().first().contains(QStringLiteral("Закрыть программу?")));
+    seam.unscripted.clear();
 }
 
 void TestStartup::scriptedDialogsFilesProcesses()
@@ -127,6 +138,7 @@ void TestStartup::scriptedDialogsFilesProcesses()
 
         seam.answerFile("/tmp/a.cfg");
         QCOMPARE(platform::seam().getOpenFileName(nullptr, "Открыть"), QString("/tmp/a.cfg"));
+        seam.answerFile(QString());     // the operator cancels
         QCOMPARE(platform::seam().getSaveFileName(nullptr, "Сохранить"), QString());
         QCOMPARE(seam.files.size(), 2);
         QCOMPARE(seam.files[1].kind, QString("save"));
@@ -135,8 +147,12 @@ void TestStartup::scriptedDialogsFilesProcesses()
         QCOMPARE(platform::seam().runProcess("./conv", {"a", "b"}), 3);
         QCOMPARE(platform::seam().runProcess("./conv", {}), 0);
         QCOMPARE(seam.processes[0].arguments, QStringList({"a", "b"}));
+        seam.answerUrl(true);
+        seam.answerUrl(false);
         QVERIFY(platform::seam().openUrl(QUrl::fromLocalFile("/tmp/x.html")));
-        QCOMPARE(seam.urls.size(), 1);
+        QVERIFY(!platform::seam().openUrl(QUrl::fromLocalFile("/tmp/y.html")));
+        QCOMPARE(seam.urls.size(), 2);
+        QVERIFY(seam.problems().isEmpty());
     }
     // The seam is uninstalled with its destruction; the real one runs a real process.
     QCOMPARE(platform::seam().runProcess("/bin/sh", {"-c", "exit 4"}), 4);

@@ -16,6 +16,7 @@ private slots:
     void textForms();
     void checksumSkipsStoredChecksum();
     void checksumDependsOnOrder();
+    void keysCannotCollide();
     void clearForgetsKeys();
     void oneInstance();
 
@@ -118,7 +119,25 @@ void TestConfigParamTable::checksumDependsOnOrder()
     b.set("ATC", "B", "2", 0);
     b.set("ATC", "A", "1", 0);
     QVERIFY(a.checksum() != b.checksum());
-    QCOMPARE(a.checksum(), a.checksum());   // nothing carried from one computation to the next
+    // Nothing is carried from one computation to the next: again, and after another table's.
+    const QByteArray expected = md5("ATCA1ATCB2");
+    QCOMPARE(a.checksum(), expected);
+    QCOMPARE(b.checksum(), md5("ATCB2ATCA1"));
+    QCOMPARE(a.checksum(), expected);
+}
+
+// Keys are the pair of names: no separator inside a name can make two parameters one.
+void TestConfigParamTable::keysCannotCollide()
+{
+    ConfigParamTable t;
+    t.set("a|b", "c", "first", 0);
+    t.set("a", "b|c", "second", 0);
+    t.set("a|", "bc", "third", 0);
+    QCOMPARE(t.count(), 3);
+    QCOMPARE(t.value("a|b", "c"), QByteArray("first"));
+    QCOMPARE(t.value("a", "b|c"), QByteArray("second"));
+    QCOMPARE(t.value("a|", "bc"), QByteArray("third"));
+    QVERIFY(t.value("a|b|c", "").isNull());
 }
 
 void TestConfigParamTable::clearForgetsKeys()

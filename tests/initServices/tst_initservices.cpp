@@ -14,9 +14,27 @@ private slots:
     void firstStartFillsSettingsAndLog();
 };
 
+namespace {
+
+struct Counted {
+    static int made;
+    int value = 0;
+    Counted() { ++made; }
+};
+int Counted::made = 0;
+
+} // namespace
+
+// One object, made on first use only, whose state every later caller sees.
 void TestInitServices::singletonCreatedOnce()
 {
-    QCOMPARE(Singleton<MainLog>::instance(), Singleton<MainLog>::instance());
+    QCOMPARE(Counted::made, 0);
+    Counted *first = Singleton<Counted>::instance();
+    QVERIFY(first);
+    first->value = 42;
+    QCOMPARE(Singleton<Counted>::instance()->value, 42);
+    QCOMPARE(Singleton<Counted>::instance(), first);
+    QCOMPARE(Counted::made, 1);
 }
 
 void TestInitServices::firstStartFillsSettingsAndLog()

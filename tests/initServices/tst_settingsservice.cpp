@@ -1,4 +1,5 @@
 #include "services_fixture.h"
+#include "initServices/appsettings.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 
@@ -20,6 +21,8 @@ private slots:
     void loadAllRootKeysOnly();
     void loadAllCreatesMissingFile();
     void cyrillicValueRoundTrip();
+    void mskTimeZoneRule_data();
+    void mskTimeZoneRule();
 };
 
 void TestSettingsService::fileNameFallsBack()
@@ -127,6 +130,39 @@ void TestSettingsService::cyrillicValueRoundTrip()
     QCOMPARE(s->getSettings("OperatorLogPath", "./log/user"), QString("/tmp/Журнал"));
     QVERIFY(s->getSettingsBool("flag", true));
     QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("flag=true"));
+}
+
+// MSK_timeZone: a whole number of hours -12..14; anything else is the default 3, through the
+// one rule for whole-number settings (before, "99" shifted every station clock by 96 hours).
+void TestSettingsService::mskTimeZoneRule_data()
+{
+    QTest::addColumn<QString>("stored");        // "-" : missing
+    QTest::addColumn<int>("zone");
+    QTest::newRow("missing") << "-" << 3;
+    QTest::newRow("5") << "5" << 5;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("lowest -12") << "-12" << -12;
+    QTest::newRow("highest 14") << "14" << 14;
+    QTest::newRow("blanks around") << " 7 " << 7;
+    QTest::newRow("15") << "15" << 3;
+    QTest::newRow("-13") << "-13" << 3;
+    QTest::newRow("99") << "99" << 3;
+    QTest::newRow("fraction") << "3.5" << 3;
+    QTest::newRow("text") << "МСК" << 3;
+    QTest::newRow("empty") << "" << 3;
+}
+
+void TestSettingsService::mskTimeZoneRule()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, zone);
+    ProgramFolder dir;
+    if (stored != QLatin1String("-"))
+        writeAll(dir.file("cfg/velmar.cfg"), "[General]\nMSK_timeZone=" + stored.toUtf8() + "\n");
+    StderrCapture err;
+    QCOMPARE(appsettings::mskTimeZone(), zone);
+    if (stored == QLatin1String("-"))
+        QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("MSK_timeZone=3"));
 }
 
 QTEST_APPLESS_MAIN(TestSettingsService)

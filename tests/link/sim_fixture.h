@@ -60,13 +60,7 @@ inline QByteArray adminDigest()
 // Files the station's digest the way the main window does at log-in.
 inline void storeDigest(SERIALPORTS &link, const QByteArray &ident, const QByteArray &digest = adminDigest())
 {
-    const int i = link.svertkaATCIDents.lastIndexOf(ident);
-    if (i >= 0) {
-        link.svertkaList[i] = digest;
-    } else {
-        link.svertkaATCIDents.append(ident);
-        link.svertkaList.append(digest);
-    }
+    link.setDigest(ident, digest);
 }
 
 // Logs in and connects to the simulator; true once the link reports the connection up.

@@ -121,4 +121,14 @@ private:
     void add(const QString &line) { lines.append(line); }
 };
 
+// Hands an answer to the link as the transport does (its public slot) and keeps what the
+// decoder reported: the dispatcher's own line about the received frame is dropped.
+inline void receive(SERIALPORTS &sp, Recorder &rec, const QByteArray &frame, const QByteArray &ident, int type = 102)
+{
+    const int before = rec.lines.size();
+    sp.slot_insertInBuf(frame, ident, type);
+    if (rec.lines.size() > before && rec.lines.at(before).startsWith(QStringLiteral("console 5 <b> Принято сообщение")))
+        rec.lines.removeAt(before);
+}
+
 } // namespace statusfixture

@@ -91,18 +91,10 @@ QStringList tst_answers::decode(SERIALPORTS &link, const QByteArray &frame, int 
     QObject::connect(&link, &SERIALPORTS::takeInfoRegistrAbonents, this,
                      [add](QByteArray msg) { add("abonents " + QString::fromLatin1(msg.toHex())); });
 
-    switch (quint8(frame.at(1))) {
-    case 0x41: link.parseSetParamAnswer(frame, Ident); break;
-    case 0x42: link.parseSetParamFastAnswer(frame, Ident); break;
-    case 0x44: link.parseReadConfig(frame, Ident, type); break;
-    case 0x48: link.parseChangeWorkModeAnswer(frame, Ident); break;
-    case 0x4B: link.parseStatisticSSPD(frame, Ident); break;
-    case 0x54: link.parseRegistrAbonents(frame, Ident); break;
-    case 0x56: link.parseDeleteLogAnswer(frame, Ident); break;
-    case 0x58: link.parseServiceInfoAnswer(frame, Ident); break;
-    case 0x59: link.parseRebootAnswer(frame, Ident); break;
-    default: break;
-    }
+    // As the transport hands it over; the dispatcher's own line about the frame is not the decoder's.
+    link.slot_insertInBuf(frame, Ident, type);
+    if (!seen.isEmpty() && seen.first().startsWith(QStringLiteral("console 5 <b> Принято сообщение")))
+        seen.removeFirst();
     link.disconnect(this);
     return seen;
 }

@@ -174,30 +174,28 @@ void tst_encoders::readLogKeepsMaskPerStation()
     link.sendReqReadLog(1, Ident, "APP", hex("1a0c09000000"), hex("1a0c09173b3b"), 0, 0xFF, 22);
     QCOMPARE(link.logMaskATCIDents, (QList<QByteArray>{Ident, OtherIdent}));
     QCOMPARE(link.logMasks, (QList<int>{22, 1}));
-    QCOMPARE(link.queueMessages.size(), 3);
+    QCOMPARE(link.queue().frames().size(), 3);
 }
 
 void tst_encoders::closingLogRequestSetsContinuation()
 {
     SERIALPORTS link;
-    link.svertkaATCIDents << Ident;
-    link.svertkaList << testDigest();
+    link.setDigest(Ident, testDigest());
     link.sendReqReadLogPart(1, Ident, 3, "SipServer", 99, 0x7F);
     QCOMPARE(link.logContinuation, 0);
     link.sendReqReadLogNext(1, Ident, "SU", 4, 0xFF);
     QCOMPARE(link.logContinuation, 1);
-    QCOMPARE(link.queueMessages.last(), encoders::readLogNext(1, testDigest(), "SU", 4, 0xFF));
-    QCOMPARE(link.queueMessages.first(), encoders::readLogPart(1, testDigest(), 3, "SipServer", 0x7F));
+    QCOMPARE(link.queue().frames().last(), encoders::readLogNext(1, testDigest(), "SU", 4, 0xFF));
+    QCOMPARE(link.queue().frames().first(), encoders::readLogPart(1, testDigest(), 3, "SipServer", 0x7F));
 }
 
 void tst_encoders::requestWithoutDigest()
 {
     SERIALPORTS link;
-    link.svertkaATCIDents << OtherIdent;
-    link.svertkaList << testDigest();
+    link.setDigest(OtherIdent, testDigest());
     link.sendReqRebootDATS(1, Ident);
-    QCOMPARE(link.queueMessages, QList<QByteArray>{hex("0159000100")});
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{Ident});
+    QCOMPARE(link.queue().frames(), QList<QByteArray>{hex("0159000100")});
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{Ident});
 }
 
 void tst_encoders::setDateTimeSendsStationZoneTime()
@@ -209,8 +207,8 @@ void tst_encoders::setDateTimeSendsStationZoneTime()
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(5 * 3600);
     Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), QStringLiteral("3"));
 
-    QCOMPARE(link.queueMessages.size(), 1);
-    const QByteArray f = link.queueMessages.first();
+    QCOMPARE(link.queue().frames().size(), 1);
+    const QByteArray f = link.queue().frames().first();
     const QDateTime sent(QDate(2000 + quint8(f.at(4)), quint8(f.at(5)), quint8(f.at(6))),
                          QTime(quint8(f.at(7)), quint8(f.at(8)), quint8(f.at(9))), Qt::UTC);
     QVERIFY2(sent >= before.addMSecs(-before.time().msec()) && sent <= after,
@@ -236,16 +234,14 @@ void tst_encoders::parameterWriteMarksOperationAndLongWait()
     link.sendReqSetParam(1, Ident, component, "p1", hex("0102"), serviceBlock);
     QVERIFY(link.configWriteRunning);
     QCOMPARE(link.operationATCIDent, Ident);
-    QCOMPARE(link.component, component);
-    QCOMPARE(link.longWaitMessage == link.queueMessages.first(), longWait);
+    QCOMPARE(link.longWaitMessage == link.queue().frames().first(), longWait);
     QCOMPARE(link.longWaitMessage.isEmpty(), !longWait);
 }
 
 void tst_encoders::packedWriteSequenceWrapsAndRestarts()
 {
     SERIALPORTS link;
-    link.svertkaATCIDents << Ident;
-    link.svertkaList << testDigest();
+    link.setDigest(Ident, testDigest());
 
     // 258 messages of one block: sequences 0 .. 255, 0, 1.
     for (int i = 0; i < 258; ++i) {
@@ -254,19 +250,19 @@ void tst_encoders::packedWriteSequenceWrapsAndRestarts()
             msg[0] = 1;   // last of the block
         link.sendReqSetParamFast(1, Ident, i == 0 ? 1 : 0, msg);
     }
-    QCOMPARE(link.queueMessages.size(), 258);
-    QCOMPARE(link.queueMessages.at(255),
+    QCOMPARE(link.queue().frames().size(), 258);
+    QCOMPARE(link.queue().frames().at(255),
              encoders::setParamFast(1, testDigest(), 0, 255, hex("0000") + "255"));
-    QCOMPARE(link.queueMessages.at(256),
+    QCOMPARE(link.queue().frames().at(256),
              encoders::setParamFast(1, testDigest(), 0, 0, hex("0000") + "256"));
-    QCOMPARE(quint8(link.queueMessages.at(257).at(5)), quint8(1));
+    QCOMPARE(quint8(link.queue().frames().at(257).at(5)), quint8(1));
     QVERIFY(link.configWriteRunning);
     // The last message of a block is the one whose answer may be slow.
-    QCOMPARE(link.longWaitMessage, link.queueMessages.at(257));
+    QCOMPARE(link.longWaitMessage, link.queue().frames().at(257));
 
     // A new block starts over at 0.
     link.sendReqSetParamFast(1, Ident, 1, hex("0100") + "next");
-    QCOMPARE(quint8(link.queueMessages.last().at(5)), quint8(0));
+    QCOMPARE(quint8(link.queue().frames().last().at(5)), quint8(0));
     QCOMPARE(link.fragmentSequence, 1);
 }
 
@@ -277,7 +273,7 @@ void tst_encoders::serviceInfoMarksTransfer()
     QVERIFY(link.serviceInfoRunning);
     QVERIFY(!link.configWriteRunning);
     QCOMPARE(link.operationATCIDent, Ident);
-    QCOMPARE(link.queueMessages.size(), 1);
+    QCOMPARE(link.queue().frames().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_encoders)

@@ -65,7 +65,7 @@ void tst_link_e2e::requestAndAnswer()
     const QByteArray frame = sent.at(0).at(0).toByteArray();
     QCOMPARE(sim.received(), QList<QByteArray>{frame + CRC16::getCRC16(frame)});
     QCOMPARE(sim.badDigestCount(), 0);
-    QVERIFY(link.queueMessages.isEmpty());
+    QVERIFY(link.queue().frames().isEmpty());
     const QStringList lines = consoleLines(console, 5);
     QVERIFY(lines.value(0).startsWith("<b> Отправлено сообщение: </b>0148"));
     QVERIFY(lines.value(1).startsWith("<b> Принято сообщение: </b> 0148"));
@@ -82,17 +82,17 @@ void tst_link_e2e::longWaitFrame()
 
     link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), "RTP", "PORT", "5060", 0);
     QVERIFY(sent.wait(5000));
-    QCOMPARE(link.sendTimer->interval(), 20000);
+    QCOMPARE(link.sendTimerInterval(), 20000);
     const QStringList lines = consoleLines(console, 5);
     QVERIFY(lines.value(0).startsWith("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>0141"));
     QVERIFY(lines.value(1).startsWith("<b> Отправлено сообщение: </b>0141"));
     QVERIFY(link.longWaitMessage.isEmpty());
 
-    QTRY_VERIFY(link.queueMessages.isEmpty());
+    QTRY_VERIFY(link.queue().frames().isEmpty());
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
     link.writeByTimer();
     QCOMPARE(sent.count(), 2);
-    QCOMPARE(link.sendTimer->interval(), SendTimerMs);
+    QCOMPARE(link.sendTimerInterval(), SendTimerMs);
 }
 
 void tst_link_e2e::silentStationIsLost()
@@ -112,7 +112,7 @@ void tst_link_e2e::silentStationIsLost()
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
     QVERIFY(lost.wait(10 * SendTimerMs));
     QCOMPARE(lost.at(0).at(0).toByteArray(), sim.atcIdent());
-    QVERIFY(link.queueMessages.isEmpty());
+    QVERIFY(link.queue().frames().isEmpty());
 
     const QList<QByteArray> got = sim.received();
     QCOMPARE(got.size(), 4);
@@ -149,7 +149,7 @@ void tst_link_e2e::answerDelivery()
 
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
     QTRY_COMPARE(stamp.count(), answers);
-    QTRY_VERIFY(link.queueMessages.isEmpty());
+    QTRY_VERIFY(link.queue().frames().isEmpty());
     QCOMPARE(sim.received().size(), requests);
     // A following request and its answer go through as usual.
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
@@ -239,7 +239,7 @@ void tst_link_e2e::operatorDisconnect()
     link.disconnectFromDATS(sim.host(), QString::number(sim.port()), sim.atcIdent());
     QCOMPARE(down.count(), 1);      // within the call
     QVERIFY(link.clients.isEmpty());
-    QVERIFY(link.queueMessages.isEmpty());
+    QVERIFY(link.queue().frames().isEmpty());
     QTRY_COMPARE(sim.connectionCount(), 0);
 
     // A disconnect while still connecting leaves nothing listed; connecting again works.
@@ -285,7 +285,7 @@ void tst_link_e2e::exceptionAnswer()
     QCOMPARE(cancel.count(), 1);
     QCOMPARE(cancel.at(0).at(0).toString(), QStringLiteral("Чтение журнала прервано"));
     QVERIFY(consoleLines(console, 3).contains(errorText));
-    QVERIFY(link.queueMessages.isEmpty());
+    QVERIFY(link.queue().frames().isEmpty());
     QCOMPARE(sim.received().size(), 1);
     QCOMPARE(sim.badDigestCount(), wrongPassword ? 1 : 0);
 }

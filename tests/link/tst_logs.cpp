@@ -117,6 +117,10 @@ void tst_logs::recordRow_data()
     QTest::newRow("level after a bar past 23") << "ab|cd|" + stamp + "|16|Z" << true
                                                << "<tr><td>ab</td><td>cd</td><td>" + stamp + "</td><td>Информация Z </td></tr>";
     QTest::newRow("no level bar") << "01 boot" << true << "<tr><td>01 boot</td><td></td></tr>";
+    // An '&' before the level field must not move the place where the level is looked for:
+    // the bar at 19 lies in the time stamp, the level is the 08 behind the bar at 27.
+    QTest::newRow("escape after the split") << "&" + QString(18, 'x') + "|04yyyyy|08|msg" << true
+        << "<tr><td>&amp;" + QString(18, 'x') + "</td><td>04yyyyy</td><td>Сообщение</td><td>msg </td></tr>";
     QTest::newRow("escaped") << stamp + "|32|a<b>&c" << true
                              << "<tr><td>" + stamp + "</td><td>Отладочная информация</td><td>a&lt;b&gt;&amp;c</td><td></td></tr>";
     QTest::newRow("KOI8-R text") << stamp + "|16|Абонент 101 занят" << true

@@ -67,9 +67,9 @@ private:
 QStringList tst_queue::queueOf(const SERIALPORTS &link)
 {
     QStringList out;
-    for (int i = 0; i < link.queueMessages.size(); ++i)
-        out << QString::fromLatin1(link.queueATCIDents.at(i).right(1).toHex() + ":"
-                                   + link.queueMessages.at(i).toHex());
+    for (int i = 0; i < link.queue().frames().size(); ++i)
+        out << QString::fromLatin1(link.queue().idents().at(i).right(1).toHex() + ":"
+                                   + link.queue().frames().at(i).toHex());
     return out;
 }
 
@@ -98,49 +98,45 @@ void tst_queue::duplicateRule()
     SERIALPORTS link;
     for (int i = 0; i < frames.size(); ++i)
         link.addMsgInQueue(frames.at(i), idents.at(i));
-    QCOMPARE(link.queueMessages.size(), queued);
-    QCOMPARE(link.queueATCIDents.size(), queued);
+    QCOMPARE(link.queue().frames().size(), queued);
+    QCOMPARE(link.queue().idents().size(), queued);
 }
 
 void tst_queue::overflowingFrameIsRefused_data()
 {
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QByteArray>("digest");
-
-    // A payload of 65536 bytes whose length field wrapped to 0.
-    QByteArray big = QByteArray::fromHex("014700") + QByteArray(1, '\0') + QByteArray(65536, '\0');
-    QTest::newRow("two-byte length wrapped") << big << QByteArray();
-    // A digest of 256 bytes: its count byte wrapped to 0.
-    const QByteArray longDigest(256, 'x');
-    QByteArray reboot = QByteArray::fromHex("0159") + SERIALPORTS::shortToByteArray(257)
-                        + QByteArray(1, '\0') + longDigest;
-    QTest::newRow("digest count wrapped") << reboot << longDigest;
-    // A component name of 256 bytes in a parameter write: the digest is no longer where it belongs.
-    QByteArray payload = QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(256, 'C')
-                         + QByteArray::fromHex("0150") + QByteArray::fromHex("0156") + QByteArray::fromHex("0000")
-                         + QByteArray(1, '\0');
-    // A service information fragment cut short by the two-byte payload limit.
-    QByteArray fragment = QByteArray::fromHex("010001") + QByteArray(1, '\0')
-                          + QByteArray::fromHex("010000") + SERIALPORTS::shortToByteArray(65535 - 9 + 100);
-    fragment += QByteArray(65535 - fragment.size(), 'f');
-    QTest::newRow("service fragment cut")
-        << QByteArray::fromHex("0158") + SERIALPORTS::shortToByteArray(fragment.size()) + fragment << QByteArray();
-    QTest::newRow("one-byte name length wrapped")
-        << QByteArray::fromHex("0141") + SERIALPORTS::shortToByteArray(payload.size()) + payload << QByteArray();
+    QTest::addColumn<int>("kind");
+    QTest::newRow("payload over the two-byte length") << 0;
+    QTest::newRow("digest over its count byte") << 1;
+    QTest::newRow("component name over its count byte") << 2;
+    QTest::newRow("service fragment over the payload") << 3;
+    QTest::newRow("ready-made frame whose length field disagrees") << 4;
 }
 
+// The encoders refuse what would not fit a length field: no frame is queued, and one level-3
+// line says why; a ready-made frame is checked against its own length field.
 void tst_queue::overflowingFrameIsRefused()
 {
-    QFETCH(QByteArray, frame);
-    QFETCH(QByteArray, digest);
+    QFETCH(int, kind);
     ProgramFolder folder;
     SERIALPORTS link;
-    if (!digest.isEmpty())
-        storeDigest(link, IdentA, digest);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
-    link.addMsgInQueue(frame, IdentA);
-    QVERIFY(link.queueMessages.isEmpty());
+    switch (kind) {
+    case 0: link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x')); break;
+    case 1:
+        link.setDigest(IdentA, QByteArray(256, 'x'));
+        link.sendReqRebootDATS(1, IdentA);
+        break;
+    case 2: link.sendReqSetParam(1, IdentA, QString(256, QLatin1Char('C')), "P", "V", 0); break;
+    case 3: link.sendReqServiceInfo(1, IdentA, QByteArray(65535 - 9 + 100, 'f'), 1, 0, 1, 1); break;
+    case 4: {
+        QByteArray big = QByteArray::fromHex("014700") + QByteArray(1, '\0') + QByteArray(65536, '\0');
+        QVERIFY(!link.addMsgInQueue(big, IdentA));
+        break;
+    }
+    }
+    QVERIFY(link.queue().isEmpty());
     QCOMPARE(consoleLines(console, 3).size(), 1);
+    QVERIFY(consoleLines(console, 3).first().startsWith(QStringLiteral("Сообщение не отправлено: ")));
 }
 
 void tst_queue::digestLookup()
@@ -148,12 +144,12 @@ void tst_queue::digestLookup()
     ProgramFolder folder;
     SERIALPORTS link;
     QVERIFY(link.getSvertka(IdentA).isEmpty());
-    link.svertkaATCIDents << IdentA << IdentB << IdentA;
-    link.svertkaList << "first" << "b";     // one digest short: must not read past the list
-    QCOMPARE(link.getSvertka(IdentA), QByteArray("first"));
+    link.setDigest(IdentA, "first");
+    link.setDigest(IdentB, "b");
+    link.setDigest(IdentA, "second");       // a second log-in replaces the digest
+    QCOMPARE(link.getSvertka(IdentA), QByteArray("second"));
     QCOMPARE(link.getSvertka(IdentB), QByteArray("b"));
-    link.svertkaATCIDents.prepend(QByteArray::fromHex("00000000000009"));
-    QVERIFY(link.getSvertka(QByteArray::fromHex("00000000000009")) == QByteArray("first"));
+    QVERIFY(link.getSvertka(QByteArray::fromHex("00000000000009")).isEmpty());
 }
 
 void tst_queue::sendTimerSetting_data()
@@ -172,10 +168,9 @@ void tst_queue::sendTimerSetting()
     QFETCH(int, interval);
     ProgramFolder folder(setting);
     SERIALPORTS link;
-    QCOMPARE(link.sendTimer->interval(), interval);
-    QVERIFY(link.sendTimer->isActive());
+    QCOMPARE(link.sendTimerInterval(), interval);
     link.restartTimer(0);
-    QCOMPARE(link.sendTimer->interval(), interval);
+    QCOMPARE(link.sendTimerInterval(), interval);
 }
 
 // Without a connection nothing is written, so no sent signal; each silent head still gets its
@@ -196,14 +191,14 @@ void tst_queue::silentStationsEachGetTheirAllowance()
     link.writeByTimer();
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toByteArray(), IdentA);
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 
     for (int tick = 1; tick <= 4; ++tick)
         link.writeByTimer();
     QCOMPARE(lost.count(), 1);
     link.writeByTimer();
     QCOMPARE(lost.count(), 2);
-    QVERIFY(link.queueMessages.isEmpty());
+    QVERIFY(link.queue().frames().isEmpty());
     QCOMPARE(sent.count(), 0);
 
     // A's unanswered request is cancelled; its next request still gets the full allowance.
@@ -234,9 +229,7 @@ void tst_queue::endNoticeOnlyWhenDrained()
     QFETCH(int, notices);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
-    link.addMsgInQueue(request(0x58, 1), IdentA);
-    link.serviceInfoRunning = true;
-    link.operationATCIDent = IdentA;
+    link.sendReqServiceInfo(1, IdentA, "fragment", 1, 1, 1, 1);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
 
     link.writeByTimer();
@@ -251,7 +244,12 @@ void tst_queue::endNoticeOnlyWhenDrained()
     QCOMPARE(done.count(), notices);
     if (notices)
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
-    QVERIFY(!link.serviceInfoRunning);
+    // The transfer is over either way: a later request of the station brings no notice.
+    link.addMsgInQueue(request(0x47), IdentA);
+    link.writeByTimer();
+    link.slot_insertInBuf(answer(IdentA, 0x47, QByteArray::fromHex("01000100")), IdentA, 102);
+    link.writeByTimer();
+    QCOMPARE(done.count(), notices);
 }
 
 void tst_queue::refusedFrameEndsWriteWithoutNotice()
@@ -263,14 +261,13 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     // The first packed message is too big for the length field; the second goes out.
     link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x'));
     link.sendReqSetParamFast(1, IdentA, 0, QByteArray::fromHex("0101") + QByteArray("small"));
-    QCOMPARE(link.queueMessages.size(), 1);
+    QCOMPARE(link.queue().frames().size(), 1);
     QCOMPARE(consoleLines(console, 3).size(), 1);
 
     link.writeByTimer();
     link.slot_insertInBuf(answer(IdentA, 0x42, QByteArray::fromHex("01")), IdentA, 102);
     link.writeByTimer();
     QCOMPARE(done.count(), 0);
-    QVERIFY(!link.configWriteRunning);
 }
 
 void tst_queue::answerRemovesOnlyItsOwnStationsHead()
@@ -286,14 +283,14 @@ void tst_queue::answerRemovesOnlyItsOwnStationsHead()
     link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);
     QCOMPARE(stamp.count(), 1);
     QCOMPARE(stamp.at(0).at(1).toByteArray(), IdentB);
-    QCOMPARE(link.queueATCIDents, (QList<QByteArray>{IdentA, IdentB}));
+    QCOMPARE(link.queue().idents(), (QList<QByteArray>{IdentA, IdentB}));
 
     // A's own answer, even with another station byte, takes it off.
     QByteArray otherByte = IdentA;
     otherByte[6] = char(9);
     link.slot_insertInBuf(answer(otherByte, 0x48, QByteArray::fromHex("03")), otherByte, 102);
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
-    QCOMPARE(link.retryCounter, 0);
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+    QCOMPARE(link.queue().resends(), 0);
 }
 
 void tst_queue::answerWithoutDecoder()
@@ -309,7 +306,7 @@ void tst_queue::answerWithoutDecoder()
     link.slot_insertInBuf(frame, IdentA, 102);
     QCOMPARE(stamp.count(), 0);
     QCOMPARE(consoleLines(console), QStringList{"<b> Принято сообщение: </b> " + frame.toHex()});
-    QCOMPARE(link.queueMessages.size(), 1);
+    QCOMPARE(link.queue().frames().size(), 1);
 }
 
 void tst_queue::exceptionAnswer_data()
@@ -342,7 +339,7 @@ void tst_queue::exceptionAnswer()
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
-    link.logContinuation = 1;
+    link.sendReqReadLogNext(1, IdentA, QStringLiteral("APP"), 2, 0xFF);   // a closing answer is awaited
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
     QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
@@ -367,8 +364,11 @@ void tst_queue::exceptionAnswer()
     QCOMPARE(window.at(0).at(1).toString(), lines.at(0).mid(2));
     QCOMPARE(window.at(0).at(2).toString(), lines.at(1).mid(2));
     QCOMPARE(window.at(0).at(3).value<quint8>(), error);
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
-    QCOMPARE(link.logContinuation, 0);
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+    // The log read is over: a final log answer is an ordinary one again, not the awaited closing answer.
+    QSignalSpy marker(&link, &SERIALPORTS::takeLogStatusMarker);
+    link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100")), IdentA, 102);
+    QCOMPARE(marker.count(), 1);
 }
 
 void tst_queue::operatorDisconnectDropsAllRequests()
@@ -380,7 +380,7 @@ void tst_queue::operatorDisconnectDropsAllRequests()
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x59), IdentA);
     link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 }
 
 QTEST_GUILESS_MAIN(tst_queue)

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "link/client.h"
+#include "link/requestqueue.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -33,20 +34,22 @@ private slots:
     void clientIndexFollowsConnections();
 
 private:
-    static void verifyQueueIndex(const SERIALPORTS &link);
+    static void verifyQueueIndex(const RequestQueue &queue);
     static void verifyClientIndex(const SERIALPORTS &link);
 };
 
-void tst_queueindex::verifyQueueIndex(const SERIALPORTS &link)
+void tst_queueindex::verifyQueueIndex(const RequestQueue &queue)
 {
-    QHash<QPair<QByteArray, QByteArray>, int> pairs;
+    QHash<RequestQueue::Request, int> pairs;
     QHash<QByteArray, int> stations;
-    for (int i = 0; i < link.queueMessages.size(); ++i) {
-        ++pairs[qMakePair(link.queueMessages.at(i), link.queueATCIDents.at(i))];
-        ++stations[link.queueATCIDents.at(i)];
+    const QList<QByteArray> frames = queue.frames();
+    const QList<QByteArray> idents = queue.idents();
+    for (int i = 0; i < frames.size(); ++i) {
+        ++pairs[RequestQueue::Request{frames.at(i), idents.at(i)}];
+        ++stations[idents.at(i)];
     }
-    QCOMPARE(link.queuedCount, pairs);
-    QCOMPARE(link.queuedPerStation, stations);
+    QCOMPARE(queue.queuedCount, pairs);
+    QCOMPARE(queue.queuedPerStation, stations);
 }
 
 void tst_queueindex::verifyClientIndex(const SERIALPORTS &link)
@@ -72,37 +75,44 @@ void tst_queueindex::verifyClientIndex(const SERIALPORTS &link)
     QCOMPARE(byPlace, link.clients.size());
 }
 
-// Requests queued, answered, refused as duplicates, dropped by a disconnect and queued again.
+// Requests queued, answered, refused as duplicates, lost, dropped and queued again.
 void tst_queueindex::queueIndexFollowsQueue()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
+    RequestQueue queue;
     const QByteArray s = request(0x47), w = request(0x48);
 
-    QVERIFY(link.addMsgInQueue(s, IdentA));
-    QVERIFY(link.addMsgInQueue(s, IdentB));
-    QVERIFY(link.addMsgInQueue(w, IdentA));
-    QVERIFY(link.addMsgInQueue(s, IdentA));     // a duplicate: accepted, not queued
-    QCOMPARE(link.queueMessages.size(), 3);
-    verifyQueueIndex(link);
+    QVERIFY(queue.add(s, IdentA));
+    QVERIFY(queue.add(s, IdentB));
+    QVERIFY(queue.add(w, IdentA));
+    QVERIFY(!queue.add(s, IdentA));     // a duplicate
+    QCOMPARE(queue.size(), 3);
+    verifyQueueIndex(queue);
 
     // The head answered: the same request may be queued again, behind the others.
-    link.slot_insertInBuf(QByteArray::fromHex("01470001") + QByteArray(1, '\1') + QByteArray(2, '\0'), IdentA, 102);
-    QCOMPARE(link.queueMessages.size(), 2);
-    verifyQueueIndex(link);
-    QVERIFY(link.addMsgInQueue(s, IdentA));
-    QCOMPARE(link.queueMessages.size(), 3);
-    QCOMPARE(link.queueATCIDents.last(), IdentA);
-    verifyQueueIndex(link);
+    QCOMPARE(queue.next().step, RequestQueue::Step::Send);
+    QVERIFY(queue.answer(IdentA));
+    verifyQueueIndex(queue);
+    QVERIFY(queue.add(s, IdentA));
+    QCOMPARE(queue.idents(), (QList<QByteArray>{IdentB, IdentA, IdentA}));
+    verifyQueueIndex(queue);
 
-    // Everything of station A goes with the operator's disconnect; its requests are new again.
-    link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
-    QCOMPARE(link.queueATCIDents, QList<QByteArray>{IdentB});
-    verifyQueueIndex(link);
-    QVERIFY(link.addMsgInQueue(s, IdentA));
-    QVERIFY(link.addMsgInQueue(s, IdentB));     // still queued for B: refused as a duplicate
-    QCOMPARE(link.queueMessages.size(), 2);
-    verifyQueueIndex(link);
+    // B never answers: lost after its resends, and all of it leaves.
+    RequestQueue::Step step = RequestQueue::Step::Idle;
+    for (int i = 0; i <= RequestQueue::MaxResends + 1 && step != RequestQueue::Step::Lost; ++i)
+        step = queue.next().step;
+    QCOMPARE(step, RequestQueue::Step::Lost);
+    QVERIFY(!queue.contains(IdentB));
+    verifyQueueIndex(queue);
+    QVERIFY(queue.add(s, IdentB));
+
+    // Everything of station A goes; its requests are new again, B's still refused.
+    queue.dropStation(IdentA);
+    QCOMPARE(queue.idents(), QList<QByteArray>{IdentB});
+    verifyQueueIndex(queue);
+    QVERIFY(queue.add(s, IdentA));
+    QVERIFY(!queue.add(s, IdentB));
+    QCOMPARE(queue.size(), 2);
+    verifyQueueIndex(queue);
 }
 
 // Connections made, dropped by the station, by the operator and by a failed attempt.

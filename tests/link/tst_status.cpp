@@ -102,7 +102,7 @@ void tst_status::wholeRecordInOrder()
     QCOMPARE(data.size(), 126);
     SERIALPORTS sp;
     Recorder rec(sp);
-    sp.parseReadStatus(statusFrame(1, 1, 4, char(data.size()) + data), ident);
+    receive(sp, rec, statusFrame(1, 1, 4, char(data.size()) + data), ident);
 
     QStringList expected = {"marker", "stat", "sn", "revision", "temp", "mode", "zone", "notices", "type", "clock"};
     for (int i = 0; i < 38; ++i)
@@ -512,7 +512,7 @@ void tst_status::statusAnswers()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     Recorder rec(sp);
-    sp.parseReadStatus(frame, ident);
+    receive(sp, rec, frame, ident);
     QTEST(rec.lines, "lines");
 }
 
@@ -531,7 +531,7 @@ void tst_status::setDateTimeAnswer()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     Recorder rec(sp);
-    sp.parseSetDateTimeAnswer(frame, ident);
+    receive(sp, rec, frame, ident);
     QTEST(rec.lines, "lines");
 }
 

@@ -112,8 +112,7 @@ void TstAuthoriz::okButton()
     QFETCH(QString, lastLogRow);
 
     platform::ScriptedSeam seam;
-    if (!answer.isEmpty())
-        seam.answerBox(answer);
+    seam.answerBox(answer.isEmpty() ? QStringLiteral("OK") : answer);
     AUTHORIZ d(nullptr, QString("Авторизация"));
     enter(d, user, "secret");
     QSignalSpy spy(&d, &AUTHORIZ::authorization_signal);

@@ -1,6 +1,6 @@
 #include "mw_fixture.h"
 
-#include "mainwindow/questionyesno.h"
+#include "platform/seam.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -107,6 +107,8 @@ void TestConsole::loginRefusedShowsTwoWindows()
     MAINWINDOW &w = f.build();
     ATC *station = MainWindowPeer::atcList(w).at(1);
     station->setConnected(true);
+    f.seam.answerBox("OK");
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openErrorWindow(station->getATCIDent(), QStringLiteral("f"),
                                                         QStringLiteral("m"), 6);
@@ -131,6 +133,7 @@ void TestConsole::otherErrorShowsOneWindow()
     MAINWINDOW &w = f.build();
     ATC *station = MainWindowPeer::atcList(w).at(0);
     station->setConnected(true);
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openErrorWindow(station->getATCIDent(), QStringLiteral("Чтение статуса"),
                                                         QStringLiteral("Неверная функция"), 1);
@@ -147,6 +150,7 @@ void TestConsole::infoWindowTitleEndsWithStation()
     MwFixture f;
     f.addStation(QStringLiteral("512"), QStringLiteral("127.0.0.1"), 1080, 103);
     MAINWINDOW &w = f.build();
+    f.seam.answerBox("OK");
 
     emit MainWindowPeer::serialPorts(w).openInfoWindow(stationIdent(w, 0), QStringLiteral("Перезагрузка ЦАТС "),
                                                        QStringLiteral("Команда принята"));
@@ -177,16 +181,23 @@ void TestConsole::questionYesNo()
 
     MwFixture f;
     MAINWINDOW &w = f.build();
-    if (!answer.isEmpty())
+    if (answer.isEmpty())
+        f.seam.answerBoxDefault();
+    else
         f.seam.answerBox(answer);
 
-    QCOMPARE(::questionYesNo(&w, QStringLiteral("СУ"), QStringLiteral("Отключиться?")), result);
+    const platform::ConfirmationLog codes{101, QStringLiteral("Are you sure - yes"), 101,
+                                          QStringLiteral("Are you sure - no"), MainLog::actionWriter()};
+    QCOMPARE(platform::askYesNo(&w, QStringLiteral("СУ"), QStringLiteral("Отключиться?"), codes), result);
 
     QCOMPARE(f.seam.boxes.size(), 1);
     QCOMPARE(f.seam.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(f.seam.boxes[0].title, QStringLiteral("СУ"));
     QCOMPARE(f.seam.boxes[0].buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
     QCOMPARE(f.operatorLogRows().filter(logged).size(), 1);
+    const QString source = result ? QStringLiteral("Are you sure - yes") : QStringLiteral("Are you sure - no");
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| 1101 | Info1 | ")));
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| %1 | %2").arg(source, logged)));
 }
 
 QTEST_MAIN(TestConsole)

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -26,6 +27,7 @@ private slots:
     void closeWithUnwritableList_data();
     void closeWithUnwritableList();
     void unknownStationIdentifier();
+    void treeRowKnowsItsStation();
     void destroyedWithOpenConnection();
 };
 
@@ -275,6 +277,32 @@ void TestMainWindow::destroyedWithOpenConnection()
 
     f.window.reset();
     QTRY_COMPARE(sim.connectionCount(), 0);
+}
+
+// A tree row finds its station by the id it keeps, not by parsing its text: an id with
+// blanks around it is still found.
+void TestMainWindow::treeRowKnowsItsStation()
+{
+    MwFixture f;
+    f.addStation(QStringLiteral("101"), QStringLiteral("127.0.0.1"), 1080, 103);
+    MAINWINDOW &w = f.build();
+    for (const QString &id : {QStringLiteral(" 7"), QStringLiteral("ЦАТС 8:")}) {
+        ATC *odd = new ATC;
+        odd->setId(id);
+        odd->setIP(QStringLiteral("10.0.0.%1").arg(MainWindowPeer::atcList(w).size()));
+        odd->setPort(QStringLiteral("1080"));
+        odd->setType(103);
+        MainWindowPeer::atcList(w).append(odd);
+    }
+    MainWindowPeer::buildATCTree(w);
+    auto *tree = w.findChild<QTreeView *>(QStringLiteral("atsListView"));
+    QVERIFY(tree);
+    for (int row : {2, 1, 0}) {
+        QMetaObject::invokeMethod(&w, "on_atsListView_clicked", Q_ARG(QModelIndex, tree->model()->index(row, 0)));
+        QCOMPARE(MainWindowPeer::currentATCIndex(w), row);
+    }
+    MainWindowPeer::selectATCRow(w, 1);
+    QCOMPARE(MainWindowPeer::currentATCIndex(w), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -73,8 +73,8 @@ void TestMonitorE2E::connectLogInAndWatch()
     QTRY_COMPARE_WITH_TIMEOUT(shownWhenOpen, QStringList() << QStringLiteral(" (Подключено)"), waitMs);
     QCOMPARE(connectButton(w)->text(), QStringLiteral("Отключиться"));
     // The digest the station checks is the one the dialog made.
-    QCOMPARE(MainWindowPeer::serialPorts(w).svertkaList,
-             QList<QByteArray>() << StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
+    QCOMPARE(MainWindowPeer::serialPorts(w).getSvertka(MainWindowPeer::atcList(w).at(0)->getATCIDent()),
+             StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
 
     QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), QStringLiteral(" (Связь есть)"), waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "label_SN"), QStringLiteral("001aff03"), waitMs);
@@ -203,6 +203,8 @@ void TestMonitorE2E::wrongPasswordShowsBothWindows()
     MAINWINDOW &w = f.build();
 
     connectStation(f, w, 0, QStringLiteral("admin"), QStringLiteral("wrong"));
+    f.seam.answerBox("OK");
+    f.seam.answerBox("OK");
     QTRY_VERIFY_WITH_TIMEOUT(f.seam.boxes.size() >= 3, waitMs);   // "Подключиться?" and the two windows
     QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Подключение"));
     QCOMPARE(f.seam.boxes[1].text, QStringLiteral("Соединение с ЦАТС 101 было прервано"));
@@ -253,6 +255,7 @@ void TestMonitorE2E::refusedConnectionWarns()
     MAINWINDOW &w = f.build();
 
     connectStation(f, w, 0);
+    f.seam.answerBox("OK");
     QCOMPARE(treeText(w, 0), QStringLiteral(" (Подключение...)"));
     QVERIFY(!connectButton(w)->isEnabled());
     QVERIFY(!MainWindowPeer::action(w, "action_12")->isEnabled());   // no editing while connecting
@@ -276,6 +279,7 @@ void TestMonitorE2E::typeMismatchDisconnects()
     MAINWINDOW &w = f.build();
 
     connectStation(f, w, 0);
+    f.seam.answerBox("OK");
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
     QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Тип ЦАТС"));
     QCOMPARE(f.seam.boxes[1].text,

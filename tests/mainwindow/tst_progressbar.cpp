@@ -14,6 +14,7 @@ class TstProgressBar : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void form();
     void finishesAtHundred_data();
     void finishesAtHundred();
@@ -50,6 +51,15 @@ void TstProgressBar::initTestCase()
 {
     QVERIFY(dir.isValid());
     formsfixture::enterFolder(dir);
+}
+
+// The seam lives as long as the test object: each test function is checked on its own.
+void TstProgressBar::cleanup()
+{
+    const QStringList problems = seam.problems();
+    seam.unscripted.clear();
+    seam.errors.clear();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TstProgressBar::form()

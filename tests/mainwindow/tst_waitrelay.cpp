@@ -159,7 +159,8 @@ void tst_waitrelay::linkEndNoticeOfAnotherCommand()
         click(bar, "pushButton");
         return bar.result();
     });
-    MainWindowPeer::commands(w).openProgressBar_Slot_readSSPDStatistic();
+    // Through the window's own slot, which forwards to the commands controller.
+    QVERIFY(QMetaObject::invokeMethod(&w, "openProgressBar_Slot_readSSPDStatistic"));
     QCOMPARE(f.seam.dialogs.size(), 1);
     QVERIFY(f.stationLogText("101").contains(cancelText));
     QCOMPARE(MainWindowPeer::waitRelay(w).current(), 0u);

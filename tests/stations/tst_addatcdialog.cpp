@@ -284,6 +284,7 @@ void TestAddATCDialog::errors()
     f.id->setText(id);
     f.ip->setText(field);
     seam.answerBox("Да");
+    seam.answerBox("OK");
     QTest::mouseClick(f.ok, Qt::LeftButton);
 
     QCOMPARE(seam.boxes.size(), 2);

@@ -3,11 +3,14 @@
 //   station-sim [--listen ADDR] [--port P] [--station BYTE] [--type T]
 //               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
 //               [--failure MODE[:VALUE]] [--failure-count N]
+//               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent[:TIMES]]...
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. Every station accepts the user "admin" with the
 // password "admin" and the users given by --user. MODE is one of none, silent, exception,
 // badcrc, split, joined, wrongstation, close, delay (VALUE: error code, pieces, milliseconds).
+// --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1 after it
+// (TIMES -1: all from the NTH on) with exception ERROR or silence; see StationSim::failOnRequest.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -86,7 +89,11 @@ int main(int argc, char **argv)
     const QCommandLineOption countOpt(QStringLiteral("failure-count"),
                                       QStringLiteral("Requests the failure applies to (-1: all)."),
                                       QStringLiteral("n"), QStringLiteral("-1"));
-    parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt});
+    const QCommandLineOption failCodeOpt(QStringLiteral("fail-code"),
+                                         QStringLiteral("Fail the NTH request of a function: "
+                                                        "CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent[:TIMES]."),
+                                         QStringLiteral("rule"));
+    parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -137,6 +144,12 @@ int main(int argc, char **argv)
             sim->addUser(user.left(colon), user.mid(colon + 1));
         }
         sim->setFailure(mode, value, parser.value(countOpt).toInt());
+        for (const QString &rule : parser.values(failCodeOpt)) {
+            if (!sim->failOnRequest(rule)) {
+                err << "station-sim: bad --fail-code value: " << rule << "\n";
+                return 2;
+            }
+        }
         if (!sim->listen(s.port, address)) {
             err << "station-sim: cannot listen on " << address.toString() << ":" << s.port << "\n";
             return 1;

@@ -1,5 +1,7 @@
 #include "station-sim/sim_ordinary.h"
 
+#include "frame/bytereader.h"
+
 #include <QCryptographicHash>
 
 namespace {
@@ -16,41 +18,40 @@ constexpr int MaxCount103 = 255;            // a one-byte parameter count
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &payload) : data(payload) {}
+    explicit Reader(const QByteArray &payload) : reader(payload, 0, payload.size()) {}
 
     bool ok() const { return good; }
     int byte()
     {
-        if (at >= data.size()) {
-            good = false;
-            return 0;
-        }
-        return static_cast<quint8>(data.at(at++));
+        quint8 v = 0;
+        good = reader.byte(v) && good;
+        return v;
     }
     int word()
     {
-        const int hi = byte();
-        return (hi << 8) | byte();
+        int v = 0;
+        good = reader.word(v) && good;
+        return v;
     }
     QByteArray bytes(int n)
     {
-        if (n < 0 || data.size() - at < n) {
-            good = false;
-            return QByteArray();
-        }
-        const QByteArray out = data.mid(at, n);
-        at += n;
+        QByteArray out;
+        good = reader.bytes(n, out) && good;
         return out;
     }
-    QByteArray counted() { return bytes(byte()); }
+    QByteArray counted()
+    {
+        QByteArray out;
+        good = reader.counted(out) && good;
+        return out;
+    }
 
 private:
-    const QByteArray &data;
-    int at = 0;
+    frame::ByteReader reader;
     bool good = true;
 };
 
-QByteArray frame(const QByteArray &request, const QByteArray &payload)
+QByteArray answerFrame(const QByteArray &request, const QByteArray &payload)
 {
     QByteArray f;
     f.append(request.at(0)).append(request.at(1));
@@ -324,6 +325,6 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         return false;
     }
 
-    answers.append(answer.isEmpty() ? exceptionFrame(request, ErrorBadData) : frame(request, answer));
+    answers.append(answer.isEmpty() ? exceptionFrame(request, ErrorBadData) : answerFrame(request, answer));
     return true;
 }

@@ -15,10 +15,7 @@ constexpr int maxRecordText = 253;      // the record length byte counts text an
 constexpr int maxDetailedSize = 255;    // the record length is one byte
 
 // Missing request bytes read as zero.
-quint8 byteAt(const QByteArray &bytes, int index)
-{
-    return frame::byteOrZero(bytes, index);
-}
+using frame::byteOrZero;
 
 // Status and log answers open alike; the fourth byte is the data code, the record count or
 // the gzip file index.
@@ -75,8 +72,8 @@ QByteArray clockNow(const SimStatusState &state, const QDateTime &nowUtc)
 
 QByteArray statusAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
 {
-    const int partNumber = byteAt(payload, 0);
-    const int selector = byteAt(payload, 1);
+    const int partNumber = byteOrZero(payload, 0);
+    const int selector = byteOrZero(payload, 1);
     if (selector == 1) {
         QByteArray p = answerHead(state, true, 6);
         p.append(fixedWidth(state.checksums, 96));
@@ -139,9 +136,9 @@ QByteArray logPart(SimStatusState &state, quint8 station, int part)
 
 QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
 {
-    const int nameLength = byteAt(payload, 0);
-    const int part = byteAt(payload, nameLength + 1);
-    const int kind = byteAt(payload, nameLength + 16);
+    const int nameLength = byteOrZero(payload, 0);
+    const int part = byteOrZero(payload, nameLength + 1);
+    const int kind = byteOrZero(payload, nameLength + 16);
     if (kind == closingLogRequest) {
         ++state.logClosingRequests;
         return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
@@ -260,8 +257,8 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
 {
     if (request.size() < 4)
         return false;
-    const quint8 station = byteAt(request, 0);
-    const quint8 code = byteAt(request, 1);
+    const quint8 station = byteOrZero(request, 0);
+    const quint8 code = byteOrZero(request, 1);
     const QByteArray payload = request.mid(4);
     if (code == codeReadStatus) {
         answers.append(statusAnswer(state, station, payload));

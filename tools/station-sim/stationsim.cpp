@@ -106,6 +106,67 @@ void StationSim::setFailure(Failure m, int value, int count)
 
 StationSim::Failure StationSim::failure() const { return mode; }
 
+void StationSim::failOnRequest(quint8 code, int nth, CodeFailure how, quint8 error, int times)
+{
+    CodeRule rule;
+    rule.nth = qMax(1, nth);
+    rule.times = times;
+    rule.how = how;
+    rule.error = error;
+    codeRules.insert(code, rule);
+}
+
+void StationSim::clearCodeFailures()
+{
+    codeRules.clear();
+}
+
+bool StationSim::failOnRequest(const QString &rule)
+{
+    const QStringList parts = rule.split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return false;
+    bool ok = false;
+    const uint code = parts.at(0).toUInt(&ok, 0);       // 0x41 or 65
+    if (!ok || code > 0xFF)
+        return false;
+    const int nth = parts.at(1).toInt(&ok);
+    if (!ok || nth < 1)
+        return false;
+    const QString how = parts.at(2).trimmed().toLower();
+    int error = 0;
+    int next = 3;
+    if (how == QLatin1String("exception")) {
+        error = parts.value(next++).toInt(&ok, 0);
+        if (!ok || error < 0 || error > 0xFF)
+            return false;
+    } else if (how != QLatin1String("silent")) {
+        return false;
+    }
+    int times = 1;
+    if (parts.size() > next) {
+        times = parts.at(next++).toInt(&ok);
+        if (!ok || times == 0 || times < -1)
+            return false;
+    }
+    if (parts.size() > next)
+        return false;
+    failOnRequest(quint8(code), nth,
+                  how == QLatin1String("silent") ? CodeFailure::Silent : CodeFailure::Exception,
+                  quint8(error), times);
+    return true;
+}
+
+const StationSim::CodeRule *StationSim::codeRuleFor(quint8 code)
+{
+    const auto it = codeRules.find(code);
+    if (it == codeRules.end())
+        return nullptr;
+    const int seen = ++it->seen;
+    const bool applies = seen >= it->nth && (it->times < 0 || seen < it->nth + it->times);
+    return applies ? &*it : nullptr;
+}
+
 QList<QByteArray> StationSim::received() const { return receivedFrames; }
 
 QList<QByteArray> StationSim::receivedWithCode(quint8 code) const
@@ -213,6 +274,11 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     const QByteArray request = frame.left(frame.size() - 2);
     const quint8 code = byteAt(request, 1);
 
+    if (const CodeRule *rule = codeRuleFor(code)) {
+        if (rule->how == CodeFailure::Exception)
+            writeAnswers(socket, {withCrc(exceptionAnswer(station, code, rule->error))});
+        return;
+    }
     if (m == Failure::Silent)
         return;
     if (m == Failure::Close) {

@@ -71,6 +71,24 @@ public:
     void setFailure(Failure mode, int value = 0, int count = -1);
     Failure failure() const;
 
+    // Failures per function code, for the tests of multi-request operations (a configuration
+    // write, a service transfer): the nth request of `code` (1 = the next one; counted among
+    // the requests of that code with a good CRC from this call on) and the `times - 1` after
+    // it (times -1: every one from the nth on) are answered with exception `error`
+    // (CodeFailure::Exception) or not at all (CodeFailure::Silent). Other codes and other
+    // requests are answered as usual. A rule for a code replaces the code's earlier rule and
+    // goes before the failure mode of setFailure.
+    //
+    //   sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);  // 3rd write: busy
+    //   sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent);        // 2nd fragment lost
+    //
+    // Command line: --fail-code CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent[:TIMES].
+    enum class CodeFailure { Exception, Silent };
+    void failOnRequest(quint8 code, int nth, CodeFailure how, quint8 error = 0, int times = 1);
+    void clearCodeFailures();
+    // Parses one --fail-code value and applies it; false (nothing applied) when it is not one.
+    bool failOnRequest(const QString &rule);
+
     // Every complete frame received, exact bytes with CRC, in order (bad CRC ones included).
     QList<QByteArray> received() const;
     // Only the received frames of one function code.
@@ -115,6 +133,16 @@ private:
     quint8 station = DefaultStationByte;
     int type = DefaultStationType;
     bool checkDigest = true;
+    struct CodeRule {
+        int nth = 1;
+        int times = 1;
+        CodeFailure how = CodeFailure::Exception;
+        quint8 error = 0;
+        int seen = 0;
+    };
+    // The rule for the code that applies to this request, counting it; nullptr when none.
+    const CodeRule *codeRuleFor(quint8 code);
+    QHash<quint8, CodeRule> codeRules;
     Failure mode = Failure::None;
     int modeValue = 0;
     int modeCount = -1;

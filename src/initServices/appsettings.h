@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// One accessor per setting that more than one place reads: its key, default and rule live
+// here once. Values that break their rule (not a number, out of range) give the default,
+// through SettingsService::getIntSetting.
+namespace appsettings {
+
+// Station clocks run in this zone, hours east of UTC: MSK_timeZone, -12..14, default 3.
+int mskTimeZone();
+constexpr int MskTimeZoneDefault = 3;
+constexpr int MskTimeZoneMin = -12;
+constexpr int MskTimeZoneMax = 14;
+
+// Seconds a station clock may be off before the panel warns: timingError, >= 0, default 60.
+int timingError();
+
+// Send timer of the link in ms: SendMessageTimer, positive, default 5000.
+int sendMessageTimer();
+
+// Highest level a station's console lines reach its log: msgLevelAccess_ATClog, positive, default 7.
+int stationLogLevelLimit();
+// Size at which a station's log rotates: maxATCLogSize (text), default "20000000".
+QString stationLogMaxSize();
+
+// Folder of the program's logs and the station logs: logPath, default "<program folder>/log/velmar/".
+QString logPath();
+
+// Root of the operator action logs: OperatorLogPath, default "./log/user".
+QString operatorLogPath();
+
+} // namespace appsettings

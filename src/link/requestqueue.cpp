@@ -1,0 +1,105 @@
+#include "link/requestqueue.h"
+
+#include "frame/datsmsg.h"
+
+bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent)
+{
+    const Request request{frame, ATCIDent};
+    if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
+        return false;
+    requests.append(request);
+    ++queuedCount[request];
+    ++queuedPerStation[ATCIDent];
+    if (requests.size() == 1)
+        newHead();
+    return true;
+}
+
+RequestQueue::Decision RequestQueue::next()
+{
+    Decision d;
+    if (requests.isEmpty())
+        return d;
+    d.request = requests.first();
+    const QByteArray &station = d.request.ATCIDent;
+    if (answered.value(station, true)) {
+        d.step = Step::Send;
+        resendCount = 0;
+        answered.insert(station, false);
+    } else if (resendCount >= MaxResends) {
+        d.step = Step::Lost;
+        dropStation(station);
+        resendCount = 0;
+    } else {
+        d.step = Step::Resend;
+        ++resendCount;
+    }
+    return d;
+}
+
+bool RequestQueue::answer(const QByteArray &ATCIDent)
+{
+    answered.insert(ATCIDent, true);
+    if (requests.isEmpty())
+        return true;
+    if (requests.first().ATCIDent.left(PeerSize) != ATCIDent.left(PeerSize))
+        return false;
+    removeAt(0);
+    return true;
+}
+
+void RequestQueue::dropStation(const QByteArray &ATCIDent)
+{
+    for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i)
+        if (requests.at(i).ATCIDent == ATCIDent)
+            removeAt(i);
+}
+
+bool RequestQueue::contains(const QByteArray &ATCIDent) const
+{
+    return queuedPerStation.contains(ATCIDent);
+}
+
+QList<QByteArray> RequestQueue::frames() const
+{
+    QList<QByteArray> out;
+    for (const Request &r : requests)
+        out.append(r.frame);
+    return out;
+}
+
+QList<QByteArray> RequestQueue::idents() const
+{
+    QList<QByteArray> out;
+    for (const Request &r : requests)
+        out.append(r.ATCIDent);
+    return out;
+}
+
+namespace {
+
+template <typename Key>
+void countDown(QHash<Key, int> &counts, const Key &key)
+{
+    const auto it = counts.find(key);
+    if (it != counts.end() && --it.value() <= 0)
+        counts.erase(it);
+}
+
+} // namespace
+
+void RequestQueue::removeAt(int index)
+{
+    countDown(queuedCount, requests.at(index));
+    countDown(queuedPerStation, requests.at(index).ATCIDent);
+    requests.removeAt(index);
+    if (index == 0)
+        newHead();
+}
+
+void RequestQueue::newHead()
+{
+    resendCount = 0;
+    if (!requests.isEmpty())
+        answered.insert(requests.first().ATCIDent, true);
+}
