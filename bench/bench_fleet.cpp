@@ -72,7 +72,9 @@ namespace {
 
 constexpr int stationType = 102;
 constexpr int stationsPerSubnet = 250;
-constexpr qint64 rssCapMiB = 6144;          // a run above this is stopped, not the machine
+constexpr int stationsPerSimThread = 250;
+constexpr int maxSimThreads = 8;
+constexpr qint64 rssCapMiB = 4096;          // a run above this is stopped, not the machine
 constexpr int defaultCapSeconds = 120;      // per phase
 
 double monotonicSeconds()
@@ -152,39 +154,51 @@ bool waitFor(const QString &what, int capSeconds, const std::function<bool()> &d
     return true;
 }
 
-// The simulated stations, created, served and destroyed in their own thread.
+// The simulated stations, created, served and destroyed in threads of their own (one per
+// stationsPerSimThread stations, so that no one event loop polls thousands of sockets).
 class SimFleet
 {
 public:
     explicit SimFleet(int n)
+        : homes(size_t(qBound(1, (n + stationsPerSimThread - 1) / stationsPerSimThread, maxSimThreads)))
+        , sims(size_t(n), nullptr)
     {
-        thread.start();
-        home.moveToThread(&thread);
-        QMetaObject::invokeMethod(&home, [this, n] {
-            for (int i = 0; i < n; ++i) {
-                auto *sim = new StationSim;
-                sim->setStationType(stationType);
-                sim->status.stationType = stationType;
-                if (!sim->listen(0, QHostAddress(stationAddress(i))))
-                    qFatal("bench_fleet: cannot listen on %s", qPrintable(stationAddress(i)));
-                sims.push_back(sim);
-            }
-        }, Qt::BlockingQueuedConnection);
+        for (size_t t = 0; t < homes.size(); ++t) {
+            Home &h = homes[t];
+            h.thread.start();
+            h.object.moveToThread(&h.thread);
+            QMetaObject::invokeMethod(&h.object, [this, n, t] {
+                for (int i = int(t); i < n; i += int(homes.size())) {
+                    auto *sim = new StationSim;
+                    sim->setStationType(stationType);
+                    sim->status.stationType = stationType;
+                    if (!sim->listen(0, QHostAddress(stationAddress(i))))
+                        qFatal("bench_fleet: cannot listen on %s", qPrintable(stationAddress(i)));
+                    sims[size_t(i)] = sim;
+                }
+            }, Qt::BlockingQueuedConnection);
+        }
     }
     ~SimFleet()
     {
-        QMetaObject::invokeMethod(&home, [this] {
-            for (StationSim *sim : sims)
-                delete sim;
-        }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        for (size_t t = 0; t < homes.size(); ++t) {
+            Home &h = homes[t];
+            QMetaObject::invokeMethod(&h.object, [this, t] {
+                for (size_t i = t; i < sims.size(); i += homes.size())
+                    delete sims[i];
+            }, Qt::BlockingQueuedConnection);
+            h.thread.quit();
+            h.thread.wait();
+        }
     }
     quint16 port(int i) const { return sims.at(size_t(i))->port(); }
 
 private:
-    QThread thread;
-    QObject home;
+    struct Home {
+        QThread thread;
+        QObject object;
+    };
+    std::vector<Home> homes;
     std::vector<StationSim *> sims;
 };
 
@@ -202,7 +216,13 @@ public:
             QSettings settings(SettingsService::configFilePath(), QSettings::IniFormat);
             // Rounds are started by the bench, one at a time; everything else keeps its default.
             settings.setValue(QStringLiteral("statusTimer"), QStringLiteral("86400"));
-            if (qEnvironmentVariableIsSet("BENCH_LOGLEVEL")) { settings.setValue(QStringLiteral("msgLevelAccess_ATClog"), qEnvironmentVariable("BENCH_LOGLEVEL")); settings.setValue(QStringLiteral("msgLvlAccessToMainLog"), qEnvironmentVariable("BENCH_LOGLEVEL")); }
+            // BENCH_LOGLEVEL=1 keeps the station and main logs nearly silent: the window's own
+            // cost without the log files' (they are written line by line, opened each time).
+            if (qEnvironmentVariableIsSet("BENCH_LOGLEVEL")) {
+                const QString level = qEnvironmentVariable("BENCH_LOGLEVEL");
+                settings.setValue(QStringLiteral("msgLevelAccess_ATClog"), level);
+                settings.setValue(QStringLiteral("msgLvlAccessToMainLog"), level);
+            }
             settings.sync();
         }
         QFile list(dir.filePath(QStringLiteral("cfg/atcConfig.txt")));
@@ -263,7 +283,8 @@ int runRound(int n, int capSeconds)
     const double connectStart = monotonicSeconds();
     for (int i = 0; i < n; ++i)
         MainWindowPeer::connectStation(w, i, digest());
-    if (!waitFor(QStringLiteral("round n=%1").arg(n), capSeconds, [&stations] {
+    // Connecting is slow where every connection rebuilt the whole tree: it gets twice the cap.
+    if (!waitFor(QStringLiteral("round n=%1").arg(n), 2 * capSeconds, [&stations] {
             for (const ATC *s : stations)
                 if (!s->isConnected())
                     return false;
