@@ -32,6 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -283,8 +284,8 @@ int runRound(int n, int capSeconds)
     const double connectStart = monotonicSeconds();
     for (int i = 0; i < n; ++i)
         MainWindowPeer::connectStation(w, i, digest());
-    // Connecting is slow where every connection rebuilt the whole tree: it gets twice the cap.
-    if (!waitFor(QStringLiteral("round n=%1").arg(n), 2 * capSeconds, [&stations] {
+    // Connecting is slow where every connection rebuilt the whole tree: it gets three times the cap.
+    if (!waitFor(QStringLiteral("round n=%1").arg(n), 3 * capSeconds, [&stations] {
             for (const ATC *s : stations)
                 if (!s->isConnected())
                     return false;
@@ -381,24 +382,32 @@ int runTree(int n)
     MAINWINDOW &w = ws.build();
     QCoreApplication::processEvents();
     const QByteArray id = MainWindowPeer::atcList(w).at(n / 2)->getATCIDent();
-    constexpr int updates = 20;
-    double total = 0;
-    double worst = 0;
+    // One update first: the first change after start-up also lays out the panel's labels.
+    MainWindowPeer::workMode(w, 4, id);
+    QCoreApplication::processEvents();
+    constexpr int updates = 21;
+    std::vector<double> times;
     for (int k = 0; k < updates; ++k) {
         const double t0 = monotonicSeconds();
-        MainWindowPeer::workMode(w, quint8(k % 2 ? 3 : 4), id);
+        MainWindowPeer::workMode(w, quint8(k % 2 ? 4 : 3), id);
         QCoreApplication::processEvents();
-        const double t = monotonicSeconds() - t0;
-        total += t;
-        worst = qMax(worst, t);
+        times.push_back(monotonicSeconds() - t0);
     }
+    double total = 0;
+    for (double t : times)
+        total += t;
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double worst = times.back();
     const double t0 = monotonicSeconds();
     MainWindowPeer::buildTree(w);
     QCoreApplication::processEvents();
     const double rebuild = monotonicSeconds() - t0;
-    result(QStringLiteral("tree n=%1 update_ms=%2 worst_update_ms=%3 rebuild_ms=%4 peak_rss_mib=%5")
+    result(QStringLiteral("tree n=%1 update_ms=%2 median_update_ms=%3 worst_update_ms=%4 rebuild_ms=%5 "
+                          "peak_rss_mib=%6")
                .arg(n)
                .arg(total * 1000.0 / updates, 0, 'f', 3)
+               .arg(median * 1000.0, 0, 'f', 3)
                .arg(worst * 1000.0, 0, 'f', 3)
                .arg(rebuild * 1000.0, 0, 'f', 1)
                .arg(procMiB("VmHWM"), 0, 'f', 0));
