@@ -5,9 +5,11 @@
 bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent)
 {
     const Request request{frame, ATCIDent};
-    if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && requests.contains(request))
+    if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
         return false;
     requests.append(request);
+    ++queuedCount[request];
+    ++queuedPerStation[ATCIDent];
     if (requests.size() == 1)
         newHead();
     return true;
@@ -48,17 +50,14 @@ bool RequestQueue::answer(const QByteArray &ATCIDent)
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)
 {
-    for (int i = requests.size() - 1; i >= 0; --i)
+    for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i)
         if (requests.at(i).ATCIDent == ATCIDent)
             removeAt(i);
 }
 
 bool RequestQueue::contains(const QByteArray &ATCIDent) const
 {
-    for (const Request &r : requests)
-        if (r.ATCIDent == ATCIDent)
-            return true;
-    return false;
+    return queuedPerStation.contains(ATCIDent);
 }
 
 QList<QByteArray> RequestQueue::frames() const
@@ -77,8 +76,22 @@ QList<QByteArray> RequestQueue::idents() const
     return out;
 }
 
+namespace {
+
+template <typename Key>
+void countDown(QHash<Key, int> &counts, const Key &key)
+{
+    const auto it = counts.find(key);
+    if (it != counts.end() && --it.value() <= 0)
+        counts.erase(it);
+}
+
+} // namespace
+
 void RequestQueue::removeAt(int index)
 {
+    countDown(queuedCount, requests.at(index));
+    countDown(queuedPerStation, requests.at(index).ATCIDent);
     requests.removeAt(index);
     if (index == 0)
         newHead();

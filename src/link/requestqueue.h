@@ -50,10 +50,20 @@ public:
     int resends() const { return resendCount; }
 
 private:
+    friend class tst_queueindex;            // the indexes against the list
     void removeAt(int index);
     void newHead();
 
     QList<Request> requests;
+    // Entries of `requests` by (frame, station) and by station, kept in step by add and removeAt:
+    // the duplicate check and the station look-ups need no walk over the queue.
+    QHash<Request, int> queuedCount;
+    QHash<QByteArray, int> queuedPerStation;
     QHash<QByteArray, bool> answered;       // per station; missing: answered
     int resendCount = 0;
 };
+
+inline uint qHash(const RequestQueue::Request &r, uint seed = 0)
+{
+    return qHash(r.frame, seed) ^ (qHash(r.ATCIDent, seed) * 31u);
+}

@@ -34,6 +34,8 @@ SERIALPORTS::~SERIALPORTS()
         delete c;
     }
     clients.clear();
+    clientsByIdent.clear();
+    clientsByPlace.clear();
 }
 
 QByteArray SERIALPORTS::shortToByteArray(int value)
@@ -125,9 +127,9 @@ void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
 
 void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    const QList<Client *> snapshot = clients;
+    const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
     for (Client *c : snapshot) {
-        if (c->atcIdent() != ATCIDent || !c->writeMsg(msg))
+        if (!c->writeMsg(msg))
             continue;
         const QString hex = Client::maskedHex(msg);
         if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {

@@ -160,8 +160,13 @@ private:
     // write or transfer as not complete.
     bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
                       bool partOfOperation = false);
+    // The client list grows and shrinks only here, with its indexes kept in step.
+    void listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent);
+    bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
+    QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     friend class tst_link_e2e;          // the clients of a place
+    friend class tst_queueindex;        // the client list's indexes
 
     RequestQueue requests;
     QHash<QByteArray, QByteArray> digests;
@@ -180,6 +185,8 @@ private:
     bool operationFrameRefused = false;  // a frame of the running write or transfer was not queued
     QByteArray operationATCIDent;
     QList<Client *> clients;
+    QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
+    QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"
     int fragmentSequence = 0;
 
     // ---- encoders ----

@@ -1,9 +1,9 @@
 // SERIALPORTS: the connections to stations.
 //
 // Closing a Client that is up delivers its disconnected notification at once, which re-enters
-// slot_disconnect and changes the client list; every loop below therefore walks a snapshot
-// and checks that the Client is still listed. Unlisted Clients are released with deleteLater,
-// after the notification that is being delivered has returned.
+// slot_disconnect and changes the client list; every loop below therefore walks a snapshot of
+// the place's clients and checks that the Client is still listed there. Unlisted Clients are
+// released with deleteLater, after the notification that is being delivered has returned.
 
 #include "link/serialports.h"
 
@@ -11,17 +11,47 @@
 
 namespace {
 
-bool samePlace(const Client *c, const QString &host, const QString &port)
+QString placeOf(const QString &host, const QString &port)
 {
-    return c->hostName() == host && c->portName() == port;
+    return host + QLatin1Char(':') + port;
 }
 
 } // namespace
 
+void SERIALPORTS::listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent)
+{
+    clients.append(c);
+    clientsByIdent[ATCIDent].append(c);
+    clientsByPlace[placeOf(host, port)].append(c);
+}
+
+bool SERIALPORTS::unlistClient(Client *c)
+{
+    const QString place = placeOf(c->hostName(), c->portName());
+    auto at = clientsByPlace.find(place);
+    if (at == clientsByPlace.end() || !at.value().removeOne(c))
+        return false;
+    if (at.value().isEmpty())
+        clientsByPlace.erase(at);
+    auto byIdent = clientsByIdent.find(c->atcIdent());
+    if (byIdent != clientsByIdent.end()) {
+        byIdent.value().removeOne(c);
+        if (byIdent.value().isEmpty())
+            clientsByIdent.erase(byIdent);
+    }
+    clients.removeOne(c);
+    return true;
+}
+
+QList<Client *> SERIALPORTS::clientsAt(const QString &host, const QString &port) const
+{
+    return clientsByPlace.value(placeOf(host, port));
+}
+
 void SERIALPORTS::connectToDATS(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType)
 {
-    for (const Client *c : qAsConst(clients))
-        if (samePlace(c, host, port) && c->atcIdent() == ATCIDent && c->atcType() == ATCType)
+    for (const Client *c : clientsAt(host, port))
+        if (c->atcIdent() == ATCIDent && c->atcType() == ATCType)
             return;
     createClient(host, port, ATCIDent, ATCType);
 }
@@ -29,7 +59,8 @@ void SERIALPORTS::connectToDATS(const QString &host, const QString &port, const 
 void SERIALPORTS::createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType)
 {
     auto *c = new Client;
-    clients.append(c);
+    // Listed first: the attempt may report its failure before openConnection returns.
+    listClient(c, host, port, ATCIDent);
     connect(c, &Client::newDataInBufTCP, this, &SERIALPORTS::slot_insertInBuf);
     connect(c, &Client::errorNotOpen, this, &SERIALPORTS::slot_error);
     connect(c, &Client::connectSignal, this, &SERIALPORTS::slot_connect);
@@ -46,17 +77,16 @@ void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArra
 {
     // Closing one client of the place re-enters here; the outer call closes them all and
     // reports the place once.
-    const QString place = curStrHost + QLatin1Char(':') + curPort;
+    const QString place = placeOf(curStrHost, curPort);
     if (placesClosing.contains(place))
         return;
     placesClosing.append(place);
-    const QList<Client *> snapshot = clients;
-    for (Client *c : snapshot) {
-        if (!clients.contains(c) || !samePlace(c, curStrHost, curPort))
+    for (Client *c : clientsAt(curStrHost, curPort)) {
+        if (!clientsByPlace.value(place).contains(c))
             continue;
         c->closeConnection();
         c->disconnect(this);
-        clients.removeOne(c);
+        unlistClient(c);
         c->deleteLater();
     }
     placesClosing.removeOne(place);
@@ -65,12 +95,12 @@ void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArra
 
 void SERIALPORTS::slot_error(QString curHostName, QString curPort, QByteArray ATCID, int errCode)
 {
-    const QList<Client *> snapshot = clients;
-    for (Client *c : snapshot) {
-        if (!clients.contains(c) || !samePlace(c, curHostName, curPort))
+    const QString place = placeOf(curHostName, curPort);
+    for (Client *c : clientsAt(curHostName, curPort)) {
+        if (!clientsByPlace.value(place).contains(c))
             continue;
         c->closeConnection();
-        clients.removeOne(c);
+        unlistClient(c);
         // Still linked until released: a connection that was up reports its disconnect
         // right after the error, and that still reaches slot_disconnect.
         c->deleteLater();
@@ -80,12 +110,12 @@ void SERIALPORTS::slot_error(QString curHostName, QString curPort, QByteArray AT
 
 void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent)
 {
-    const QList<Client *> snapshot = clients;
-    for (Client *c : snapshot) {
-        if (!clients.contains(c) || !samePlace(c, host, port) || c->atcIdent() != ATCIDent)
+    const QString place = placeOf(host, port);
+    for (Client *c : clientsAt(host, port)) {
+        if (!clientsByPlace.value(place).contains(c) || c->atcIdent() != ATCIDent)
             continue;
         c->closeConnection();   // an up connection is unlisted by slot_disconnect meanwhile
-        if (clients.removeOne(c)) {
+        if (unlistClient(c)) {
             c->disconnect(this);
             c->deleteLater();
         }

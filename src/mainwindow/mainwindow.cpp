@@ -68,6 +68,8 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     startMainTimeTimer();
     startDiodTimer();
 
+    // Before the tree is first sized: a style sheet may change how items measure.
+    ui->atsListView->setStyleSheet(QLatin1String(atsListViewStyle));
     initATCList();
     connectMenuActions();
 
@@ -106,7 +108,6 @@ MAINWINDOW::MAINWINDOW(QWidget *parent)
     connectSerialPorts();
     makeLogPathsAbsolute();
 
-    ui->atsListView->setStyleSheet(QLatin1String(atsListViewStyle));
     selectATCRow(0);
 }
 
@@ -147,15 +148,30 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
 void MAINWINDOW::loadATCList()
 {
     atcList = StationListFile().LoadFromCfg();
+    atcListChanged();
+}
+
+void MAINWINDOW::reindexATCList() const
+{
+    atcIndexByIdent.clear();
+    atcIndexByIdent.reserve(atcList.size());
+    // Backwards, so that the first of two stations with one identifier keeps it.
+    for (int i = atcList.size() - 1; i >= 0; --i)
+        atcIndexByIdent.insert(atcList.at(i)->getATCIDent(), i);
+    atcIndexedSize = atcList.size();
+    atcIndexStale = false;
 }
 
 int MAINWINDOW::indexOfATC(const QByteArray &ATCID) const
 {
-    for (int i = 0; i < atcList.size(); ++i) {
-        if (atcList.at(i)->getATCIDent() == ATCID)
-            return i;
-    }
-    return -1;
+    if (atcIndexStale || atcIndexedSize != atcList.size())
+        reindexATCList();
+    const int i = atcIndexByIdent.value(ATCID, -1);
+    if (i < 0 || (i < atcList.size() && atcList.at(i)->getATCIDent() == ATCID))
+        return i;
+    // The list was reordered or edited behind the map's back.
+    reindexATCList();
+    return atcIndexByIdent.value(ATCID, -1);
 }
 
 ATC *MAINWINDOW::currentStation() const

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,6 +20,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QStandardItem;
 class QStandardItemModel;
 class QTimer;
 class ATC;
@@ -191,7 +194,13 @@ private:
 
     // ---- construction and shared routines (mainwindow.cpp) ----
     void loadATCList();
+    // The list index of the station with this identifier (the first one), -1 when none has it;
+    // constant time through atcIndexByIdent.
     int indexOfATC(const QByteArray &ATCID) const;
+    // The station list changed in a way its size does not show (an identifier edited):
+    // the identifier map is made anew at the next look-up.
+    void atcListChanged() { atcIndexStale = countsStale = true; }
+    void reindexATCList() const;
     // indexOfATC for a reply slot: -1 (after a main-log line naming the slot) when no
     // listed station carries the identifier, so the reply is dropped.
     int replyATCIndex(const QByteArray &ATCID, const char *slotName) const;
@@ -214,14 +223,37 @@ private:
 
     // ---- tree and panel (mainwindow_tree.cpp) ----
     void initATCList();
+    // The whole tree, for a changed station list.
     void buildATCTree();
+    // Station i's rows only, in place; the whole tree when the rows no longer match the list.
+    void updateATCRow(int index);
+    static QStringList atcRowTexts(const ATC *station);
     void printCurrentATCInfo();
     void selectATCRow(int index);
     // The list index of the station a tree row stands for (by the id in its item data), -1 when none.
     int stationIndexOfRow(const QModelIndex &row) const;
     static QString moscowTimeSuffix();
+    // The counter labels' figures: connected stations and, among them, those of status 1, 2, 3.
+    struct StationCounts {
+        int connected = 0;
+        int green = 0;
+        int yellow = 0;
+        int red = 0;
+        void add(const ATC *station, int sign);
+    };
+    // Kept up by the slots that change a station's connected flag or status (around the
+    // change: add(station, -1), change, add(station, +1)); counted afresh when the list changed.
+    const StationCounts &currentCounts();
+    void showCounters();
+    StationCounts stationCounts;
+    int countedSize = -1;
+    bool countsStale = true;
+    // "Связь есть" into station i's log once per return of its link.
+    void noteLinkPresent(int index);
+    // Widens the tree's column when an item's text no longer fits.
+    void fitTreeColumn(const QStandardItem *item);
     // Stations whose return to "link present" is already in their log.
-    QList<const ATC *> linkPresentLogged;
+    QSet<const ATC *> linkPresentLogged;
 
     // ---- lamps (mainwindow_lamps.cpp) ----
     void drawDiod(DiodRecord &diod);
@@ -246,6 +278,11 @@ private:
     Ui::MAINWINDOW *ui = nullptr;
     QStandardItemModel *atcTreeModel = nullptr;
     QList<ATC *> atcList;
+    // Identifier -> index into atcList, made anew when the list's size differs from
+    // atcIndexedSize or an entry is found out of date.
+    mutable QHash<QByteArray, int> atcIndexByIdent;
+    mutable int atcIndexedSize = -1;
+    mutable bool atcIndexStale = true;
     int currentATCIndex = 0;
     QString workDir;
     QString userName;

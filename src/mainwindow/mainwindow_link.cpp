@@ -97,14 +97,14 @@ void MAINWINDOW::slotCheckConnectStatusAllDATS()
                 station->setLinkState(ATC::LinkLost);
                 writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
                 printCurrentATCInfo();
-                buildATCTree();
+                updateATCRow(i);
             }
         } else if (state != ATC::LinkLost && state != ATC::NotConnected) {
             if (age > temporarilyOut) {
                 station->setLinkState(ATC::LinkTemporarilyLost);
                 writeMsgInATSLog(loglevel::Warning, tr("Временно нет связи"), i);
                 printCurrentATCInfo();
-                buildATCTree();
+                updateATCRow(i);
             }
         }
     }
@@ -117,6 +117,8 @@ void MAINWINDOW::changeDATCLastTime(QDateTime lastDateTime, QByteArray ATCID)
         return;
     atcList.at(i)->setLastTime(QString::number(lastDateTime.toSecsSinceEpoch()));
     printCurrentATCInfo();
+    // Its row shows the new last contact and link state at once, not at its next refresh.
+    updateATCRow(i);
 }
 
 void MAINWINDOW::changeDATCStatus(quint8 newDATCStat, QByteArray ATCID)
@@ -124,9 +126,12 @@ void MAINWINDOW::changeDATCStatus(quint8 newDATCStat, QByteArray ATCID)
     const int i = replyATCIndex(ATCID, "changeDATCStatus");
     if (i < 0)
         return;
-    atcList.at(i)->setStat(newDATCStat);
+    ATC *station = atcList.at(i);
+    stationCounts.add(station, -1);
+    station->setStat(newDATCStat);
+    stationCounts.add(station, 1);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::WriteCurrentWorkMode(quint8 workMode, QByteArray ATCID)
@@ -136,7 +141,7 @@ void MAINWINDOW::WriteCurrentWorkMode(quint8 workMode, QByteArray ATCID)
         return;
     atcList.at(i)->setWorkMode(workMode);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::setLastTimeInDATSForForm(QString datetime, QByteArray ATCID, bool hintFlag, bool NTPResetFlag,
@@ -152,7 +157,7 @@ void MAINWINDOW::setLastTimeInDATSForForm(QString datetime, QByteArray ATCID, bo
     station->rezTime = rezTime;
     ui->label_LastTime_inDATS->setToolTip(hintFlag ? tr("Время в ЦАТС не установлено!") : QString());
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::DATCTemp(QString temp, QByteArray ATCID)
@@ -225,7 +230,7 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     station->setLinkState(ATC::LinkLost);
     writeMsgInATSLog(loglevel::Warning, tr("Связь потеряна"), i);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
 }
 
 void MAINWINDOW::checkCATSType_slot(int cats_type, QByteArray ATCID)
@@ -269,7 +274,7 @@ void MAINWINDOW::on_pushButton_ConnectToIPPort_clicked()
         serialPorts.connectToDATS(station->getIP(), station->getPort(), station->getATCIDent(), station->getType());
         station->setLinkState(ATC::Connecting);
         printCurrentATCInfo();
-        buildATCTree();
+        updateATCRow(atcList.indexOf(station));
         return;
     }
 
@@ -322,11 +327,13 @@ int MAINWINDOW::setConnectionState(const QByteArray &ATCID, bool connected, int 
     if (i < 0)
         return i;
     ATC *station = atcList.at(i);
+    stationCounts.add(station, -1);
     station->setConnected(connected);
+    stationCounts.add(station, 1);
     if (i == currentATCIndex)
         ui->pushButton_ConnectToIPPort->setText(connected ? tr("Отключиться") : tr("Подключиться"));
     station->setLinkState(linkState);
     printCurrentATCInfo();
-    buildATCTree();
+    updateATCRow(i);
     return i;
 }

@@ -58,6 +58,7 @@ void MAINWINDOW::pushButton_editDATCList_clicked()
     ADDATCDIALOG dialog(this, atcList, station);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
         return;
+    atcListChanged();   // the address, and with it the identifier, may have changed
     printCurrentATCInfo();
     buildATCTree();
 }
@@ -109,7 +110,7 @@ void MAINWINDOW::slot_DelATC()
     serialPorts.clearATCQueue(station->getATCIDent());
 
     atcList.removeAt(i);
-    linkPresentLogged.removeAll(station);
+    linkPresentLogged.remove(station);
     station->deleteLater();
 
     if (!atcList.isEmpty()) {

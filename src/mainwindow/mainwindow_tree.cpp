@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 namespace {
 
@@ -42,27 +43,6 @@ QString counterText(int count, const char *style)
     if (count == 0)
         return QStringLiteral("_%1_").arg(0);
     return QStringLiteral("<font style='%1'>_%2_</font>").arg(QLatin1String(style)).arg(count);
-}
-
-// Counter labels: all stations / connected ones, then the connected ones by status.
-void showCounters(Ui::MAINWINDOW *ui, const QList<ATC *> &stations)
-{
-    int connected = 0, green = 0, yellow = 0, red = 0;
-    for (const ATC *station : stations) {
-        if (!station->isConnected())
-            continue;
-        ++connected;
-        switch (station->getStat()) {
-        case 1: ++green; break;
-        case 2: ++yellow; break;
-        case 3: ++red; break;
-        default: break;
-        }
-    }
-    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(stations.size()).arg(connected));
-    ui->label_statusLine_2->setText(counterText(green, "color: white; background-color: green"));
-    ui->label_statusLine_3->setText(counterText(yellow, "color: black; background-color: yellow"));
-    ui->label_statusLine_4->setText(counterText(red, "color: white; background-color: red"));
 }
 
 } // namespace
@@ -109,57 +89,110 @@ void MAINWINDOW::selectATCRow(int index)
     on_atsListView_clicked(found.first());
 }
 
+// The texts of a station's top-level row and of its five child rows, in row order.
+QStringList MAINWINDOW::atcRowTexts(const ATC *station)
+{
+    return {
+        tr("ЦАТС %1:").arg(station->getId()),
+        station->linkStateText(),
+        tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
+        tr("Тип ЦАТС: %1").arg(station->typeDesignations.value(station->getType())),
+        tr("Послед. связь в %1 (СУ)").arg(lastContactText(station)),
+        tr("Режим работы: %1").arg(workModeText(uint(station->getWorkMode()))),
+    };
+}
+
+void MAINWINDOW::noteLinkPresent(int index)
+{
+    const ATC *station = atcList.at(index);
+    // "Связь есть" once per return of the link, not on every refresh: the set remembers the
+    // stations whose return is logged until they leave link state 1 again.
+    if (station->getLinkState() == ATC::LinkPresent) {
+        if (!linkPresentLogged.contains(station)) {
+            linkPresentLogged.insert(station);
+            writeMsgInATSLog(loglevel::Info, tr("Связь есть"), index);
+        }
+    } else {
+        linkPresentLogged.remove(station);
+    }
+}
+
 void MAINWINDOW::buildATCTree()
 {
-    QStandardItemModel *model = new QStandardItemModel(this);
+    // Filled before the view sees it: one model reset instead of a notice per row.
+    auto *model = new QStandardItemModel(this);
     for (int i = 0; i < atcList.size(); ++i) {
-        ATC *station = atcList.at(i);
-
-        // "Связь есть" once per return of the link, not on every rebuild: the list remembers
-        // the stations whose return is logged until they leave link state 1 again.
-        if (station->getLinkState() == ATC::LinkPresent) {
-            if (!linkPresentLogged.contains(station)) {
-                linkPresentLogged.append(station);
-                writeMsgInATSLog(loglevel::Info, tr("Связь есть"), i);
-            }
-        } else {
-            linkPresentLogged.removeAll(station);
-        }
-
-        QStandardItem *row = new QStandardItem(tr("ЦАТС %1:").arg(station->getId()));
-        row->setData(station->getId(), StationIdRole);
-        const QStringList details = {
-            station->linkStateText(),
-            tr("IP-адрес: %1:%2").arg(station->getIP(), station->getPort()),
-            tr("Тип ЦАТС: %1").arg(station->typeDesignations.value(station->getType())),
-            tr("Послед. связь в %1 (СУ)").arg(lastContactText(station)),
-            tr("Режим работы: %1").arg(workModeText(uint(station->getWorkMode()))),
-        };
-        for (const QString &text : details) {
-            QStandardItem *child = new QStandardItem(text);
+        noteLinkPresent(i);
+        const QStringList texts = atcRowTexts(atcList.at(i));
+        auto *row = new QStandardItem(texts.first());
+        row->setData(atcList.at(i)->getId(), StationIdRole);
+        for (int k = 1; k < texts.size(); ++k) {
+            auto *child = new QStandardItem(texts.at(k));
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
             row->appendRow(child);
         }
         model->appendRow(row);
     }
 
+    QTreeView *view = ui->atsListView;
     QStandardItemModel *oldModel = atcTreeModel;
-    QItemSelectionModel *oldSelection = ui->atsListView->selectionModel();
+    QItemSelectionModel *oldSelection = view->selectionModel();
     atcTreeModel = model;
-    ui->atsListView->setModel(model);
-    // setModel leaves the old selection model to its owner.
-    if (oldSelection && oldSelection != ui->atsListView->selectionModel())
+    view->setModel(model);
+    // setModel leaves the old selection model to its owner. The station list changes seldom
+    // (a station's own changes rewrite its rows), so few replaced models wait for deletion.
+    if (oldSelection && oldSelection != view->selectionModel())
         oldSelection->deleteLater();
     if (oldModel)
         oldModel->deleteLater();
 
-    ui->atsListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->atsListView->expandAll();
-    ui->atsListView->setItemsExpandable(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemsExpandable(false);
+    // Every row is one line of the same font.
+    view->setUniformRowHeights(true);
+    view->expandAll();
     // Rows wider than the tree (the last contact, the work mode) scroll instead of being cut.
-    ui->atsListView->header()->setStretchLastSection(false);
-    ui->atsListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column is sized here and widened by updateATCRow, not measured on every layout.
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionResizeMode(QHeaderView::Fixed);
+    view->resizeColumnToContents(0);
     selectATCRow(currentATCIndex);
+}
+
+void MAINWINDOW::updateATCRow(int index)
+{
+    if (index < 0 || index >= atcList.size())
+        return;
+    QStandardItem *row = atcTreeModel ? atcTreeModel->item(index) : nullptr;
+    const QStringList texts = atcRowTexts(atcList.at(index));
+    // Rows are in list order; a list changed without a rebuild gets one now.
+    if (!row || atcTreeModel->rowCount() != atcList.size() || row->rowCount() != texts.size() - 1
+        || row->text() != texts.first()) {
+        buildATCTree();
+        return;
+    }
+    noteLinkPresent(index);
+    for (int k = 1; k < texts.size(); ++k) {
+        QStandardItem *child = row->child(k - 1);
+        if (child->text() == texts.at(k))
+            continue;
+        child->setText(texts.at(k));
+        fitTreeColumn(child);
+    }
+}
+
+void MAINWINDOW::fitTreeColumn(const QStandardItem *item)
+{
+    QTreeView *view = ui->atsListView;
+    const QModelIndex index = item->index();
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    // As the view measures a row for its column: the item's own width after its indentation.
+    const int indent = view->indentation() * (depth + (view->rootIsDecorated() ? 1 : 0));
+    const int wanted = view->sizeHintForIndex(index).width() + indent;
+    if (wanted > view->header()->sectionSize(0))
+        view->header()->resizeSection(0, wanted);
 }
 
 void MAINWINDOW::printCurrentATCInfo()
@@ -200,7 +233,7 @@ void MAINWINDOW::printCurrentATCInfo()
             diod.curBlinkValue = false;
             diod.blinkPeriod = 0;
         }
-        showCounters(ui, atcList);
+        showCounters();
 
         ui->groupBox_failure->setVisible(false);
         for (QLabel *label : {ui->label_20, ui->label_21, ui->label_23, ui->label_24, ui->label_25})
@@ -305,7 +338,42 @@ void MAINWINDOW::printCurrentATCInfo()
     enableEditATC(!stationEditable(s));
     ui->lineEdit_IPPortName->setText(address);
 
-    showCounters(ui, atcList);
+    showCounters();
+}
+
+void MAINWINDOW::StationCounts::add(const ATC *station, int sign)
+{
+    if (!station->isConnected())
+        return;
+    connected += sign;
+    switch (station->getStat()) {
+    case 1: green += sign; break;
+    case 2: yellow += sign; break;
+    case 3: red += sign; break;
+    default: break;
+    }
+}
+
+const MAINWINDOW::StationCounts &MAINWINDOW::currentCounts()
+{
+    if (countsStale || countedSize != atcList.size()) {
+        stationCounts = StationCounts();
+        for (const ATC *station : qAsConst(atcList))
+            stationCounts.add(station, 1);
+        countedSize = atcList.size();
+        countsStale = false;
+    }
+    return stationCounts;
+}
+
+// Counter labels: all stations / connected ones, then the connected ones by status.
+void MAINWINDOW::showCounters()
+{
+    const StationCounts &c = currentCounts();
+    ui->label_statusLine->setText(QStringLiteral("%1/%2").arg(atcList.size()).arg(c.connected));
+    ui->label_statusLine_2->setText(counterText(c.green, "color: white; background-color: green"));
+    ui->label_statusLine_3->setText(counterText(c.yellow, "color: black; background-color: yellow"));
+    ui->label_statusLine_4->setText(counterText(c.red, "color: white; background-color: red"));
 }
 
 QString MAINWINDOW::moscowTimeSuffix()
