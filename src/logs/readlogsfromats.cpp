@@ -22,11 +22,6 @@ constexpr double defaultMskZone = 3;
 const char dayFormat[] = "dd.MM.yyyy";
 const char timeFormat[] = "dd.MM.yyyy hh:mm:ss";
 
-void logAction(int code, const char *source, const QString &text)
-{
-    Singleton<MainLog>::instance()->logWrite(code, levelInfo, QString::fromLatin1(source), text, true);
-}
-
 } // namespace
 
 READLOGSFROMATS::READLOGSFROMATS(QWidget *parent, int mode, const QString &name)
@@ -152,7 +147,7 @@ void READLOGSFROMATS::on_checkBox_gzip_clicked(bool checked)
 
 void READLOGSFROMATS::on_pushButton_2_clicked()
 {
-    logAction(eventCancel, "Push button 'Cancel'", tr("Закрытие окна 'Чтение журнала ЦАТС %1 '").arg(atsName));
+    MainLog::writeAction(eventCancel, QStringLiteral("Push button 'Cancel'"), tr("Закрытие окна 'Чтение журнала ЦАТС %1 '").arg(atsName));
     reject();
 }
 
@@ -167,7 +162,7 @@ bool READLOGSFROMATS::confirmRequest()
 
 void READLOGSFROMATS::on_pushButton_clicked()
 {
-    logAction(eventRequest, "Push button 'Request'", tr("Запрос журнала с ЦАТС %1").arg(atsName));
+    MainLog::writeAction(eventRequest, QStringLiteral("Push button 'Request'"), tr("Запрос журнала с ЦАТС %1").arg(atsName));
     if (!confirmRequest())
         return;
 
@@ -224,7 +219,7 @@ void READLOGSFROMATS::on_pushButton_clicked()
     const QString title = ui->comboBox_2->currentText();
     const int mask = levelFilterMask();
     const QString filterText = levelFilterText();
-    logAction(eventRequest, "Push button 'Request'",
+    MainLog::writeAction(eventRequest, QStringLiteral("Push button 'Request'"),
               tr("Запрошен 'Журнал %1', с %2 по %3; Фильтр журнальных записей: %4")
                   .arg(title, firstShown, lastShown, filterText));
 
