@@ -59,6 +59,21 @@ QString writeFile(MwFixture &f, const QString &name, const QByteArray &content)
     return file.fileName();
 }
 
+// Answers a reading dialog: one request (with the choice `choiceButton`, when given), its text
+// kept in `text` when asked, then the dialog closed.
+void requestOnce(MwFixture &f, QString *text = nullptr, const char *choiceButton = nullptr)
+{
+    f.seam.answerDialog([text, choiceButton](QDialog &d) {
+        if (choiceButton)
+            d.findChild<QRadioButton *>(choiceButton)->click();
+        button(d, "pushButton_request")->click();
+        if (text)
+            *text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+}
+
 // Answers the service information dialog: sends the file at `path` (of the kind `kindButton`
 // picks, when given) and closes the dialog.
 void sendServiceFile(MwFixture &f, const QString &path, const char *kindButton = nullptr)
@@ -203,12 +218,7 @@ void tst_longcommands_e2e::sipSubscribersTwoRounds()
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
 
     QString line, text;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        text = viewText(d);
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f, &text);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
 
@@ -234,13 +244,7 @@ void tst_longcommands_e2e::sipNothingRegistered()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
     QString line, text;
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QRadioButton *>("radioButton_5")->click();
-        button(d, "pushButton_request")->click();
-        text = viewText(d);
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f, &text, "radioButton_5");
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
@@ -259,11 +263,7 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
     QString line;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
     QCOMPARE(sim.receivedWithCode(0x54).size(), 2);
@@ -408,11 +408,7 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     // The SIP reading opened next sees the transfer end while its window is up.
     QString line;
     bool ended = false;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f);
     f.seam.answerDialog([&](QDialog &wait) {
         ended = QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
         line = firstLine(wait);
