@@ -269,7 +269,7 @@ void CONFIGDATS::closeEvent(QCloseEvent *event)
 void CONFIGDATS::on_pushButton_clicked()
 {
     MainLog::writeAction(CloseButtonEvent, QStringLiteral("Push button 'Close'"),
-             tr("Закрытие окна с настройками ЦАТС %1").arg(stationId));
+                         tr("Закрытие окна с настройками ЦАТС %1").arg(stationId));
     if (askYesNo(tr("Закрыть настройки ЦАТС?")))
         accept();
 }

@@ -220,8 +220,8 @@ void READLOGSFROMATS::on_pushButton_clicked()
     const int mask = levelFilterMask();
     const QString filterText = levelFilterText();
     MainLog::writeAction(eventRequest, QStringLiteral("Push button 'Request'"),
-              tr("Запрошен 'Журнал %1', с %2 по %3; Фильтр журнальных записей: %4")
-                  .arg(title, firstShown, lastShown, filterText));
+                         tr("Запрошен 'Журнал %1', с %2 по %3; Фильтр журнальных записей: %4")
+                             .arg(title, firstShown, lastShown, filterText));
 
     if (emitDayList)
         emit sendDateListForBINGZIP(dayList);
