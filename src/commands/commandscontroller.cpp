@@ -98,6 +98,14 @@ void CommandsController::finishFailed(const QString &text)
     running.kind = LongKind::None;
 }
 
+void CommandsController::finishRunning(LongKind kind, const QString &text)
+{
+    if (running.kind != kind)
+        return;
+    running.kind = LongKind::None;
+    wait.finish(running.id, text);
+}
+
 void CommandsController::onTakeAll(const QString &msg)
 {
     if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText())
@@ -106,8 +114,7 @@ void CommandsController::onTakeAll(const QString &msg)
         finishFailed(tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(running.stationError));
         return;
     }
-    running.kind = LongKind::None;
-    wait.finish(running.id, msg);
+    finishRunning(LongKind::ServiceInfo, msg);
 }
 
 void CommandsController::onStationError(const QByteArray &ATCIDent, const QString &errFunct,
@@ -323,12 +330,8 @@ void CommandsController::pushButton_readSSPDStatistic()
     connect(dialog, &readsspdstatistic::sendReqquest, this, &CommandsController::sendReqStatisticSSPD);
     connect(dialog, &readsspdstatistic::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readSSPDStatistic);
-    connect(dialog, &readsspdstatistic::allReading, this, [this](const QString &msg) {
-        if (running.kind == LongKind::Statistic) {
-            running.kind = LongKind::None;
-            wait.finish(running.id, msg);
-        }
-    });
+    connect(dialog, &readsspdstatistic::allReading, this,
+            [this](const QString &msg) { finishRunning(LongKind::Statistic, msg); });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
     sspdStatDialogOpen = false;
@@ -374,12 +377,8 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
     connect(dialog, &readRegistredAbonents::sendReqquest, this, &CommandsController::sendReqRegistrAbonents);
     connect(dialog, &readRegistredAbonents::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readRegistrAbonents);
-    connect(dialog, &readRegistredAbonents::allReading, this, [this](const QString &msg) {
-        if (running.kind == LongKind::Abonents) {
-            running.kind = LongKind::None;
-            wait.finish(running.id, msg);
-        }
-    });
+    connect(dialog, &readRegistredAbonents::allReading, this,
+            [this](const QString &msg) { finishRunning(LongKind::Abonents, msg); });
     connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
         if (running.kind == LongKind::Abonents)
             finishFailed(msg);
