@@ -3,42 +3,17 @@
 // folder, the pages are also saved there as pictures.
 #include "configwindow_fixture.h"
 #include "formfit_fixture.h"
+#include "look_fixture.h"
 
 #include "config/remapingtable.h"
 
 #include <QApplication>
-#include <QTextDocument>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QStyleFactory>
 #include <QTabBar>
-#include <QStyleOption>
 #include <QtTest>
 
 using namespace configtest;
 using namespace formfit;
-
-namespace {
-
-// The bundled font when the resources hold it, else the system's copy of the same metrics.
-QString programFontFile()
-{
-    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../src/resources/");
-    for (const QString &path : {resources + QStringLiteral("tahoma.ttf"), QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                resources + QStringLiteral("DejaVuSans.ttf")})
-        if (QFileInfo::exists(path))
-            return path;
-    return QString();
-}
-
-} // namespace
 
 class TstConfigFit : public QObject
 {
@@ -55,18 +30,10 @@ private:
     std::unique_ptr<WorkFolder> folder;
 };
 
+// The application font as start-up installs it, and the start-up style.
 void TstConfigFit::initTestCase()
 {
-    const QString file = programFontFile();
-    QVERIFY(!file.isEmpty());
-    const int id = QFontDatabase::addApplicationFont(file);
-    QVERIFY(id != -1);
-    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 8));
-    QStyle *style = QStyleFactory::create(QStringLiteral("Plastique"));
-    if (!style)
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QVERIFY(style);
-    QApplication::setStyle(style);
+    QVERIFY(lookfixture::applyAppLook());
 }
 
 void TstConfigFit::textsFit_data()
