@@ -1,6 +1,7 @@
 #include "logs/gzloginfo.h"
 #include "ui_gzloginfo.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
@@ -8,7 +9,6 @@
 
 namespace {
 constexpr int eventLine = 327;
-constexpr int levelInfo = 5;
 }
 
 GZLOGINFO::GZLOGINFO(QWidget *parent, const QStringList &lines, const QString &title)
@@ -21,13 +21,13 @@ GZLOGINFO::GZLOGINFO(QWidget *parent, const QStringList &lines, const QString &t
     const QString source = QStringLiteral("gzloginfo Msg");
     if (lines.isEmpty()) {
         const QString empty = tr("Журнал пуст");
-        log->logWrite(eventLine, levelInfo, source, empty, true);
+        log->logWrite(eventLine, loglevel::Info, source, empty, true);
         qDebug() << "LOG IS EMPTY";
         ui->textEdit->setText(empty);
         return;
     }
     for (const QString &line : lines) {
-        log->logWrite(eventLine, levelInfo, source, line, true);
+        log->logWrite(eventLine, loglevel::Info, source, line, true);
         ui->textEdit->append(line);
     }
 }

@@ -4,6 +4,7 @@
 #include "logs/logkinds.h"
 #include "logs/logrequest.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -17,7 +18,6 @@ constexpr int eventRequest = 217;
 constexpr int eventCancel = 218;
 constexpr int eventYes = 219;
 constexpr int eventNo = 220;
-constexpr int levelInfo = 5;
 constexpr double defaultMskZone = 3;
 const char dayFormat[] = "dd.MM.yyyy";
 const char timeFormat[] = "dd.MM.yyyy hh:mm:ss";
@@ -228,7 +228,7 @@ void READLOGSFROMATS::on_pushButton_clicked()
     emit htmlLogName(logs::rangePageName(first, last));
     emit setLastTimeRequest(rangeText);
     emit needSelectFoldertoSaveLog(title, bitmask);
-    emit writeMsgInMainATSLog(levelInfo,
+    emit writeMsgInMainATSLog(loglevel::Info,
                               tr("<b>%1 Запрошен \"Журнал %2\"</b>\n<b>c %3 по %4.</b>\n<b>Фильтр журнальных записей: %5.</b>\n")
                                   .arg(stationTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")), title, firstText,
                                        lastText, filterText),
