@@ -32,11 +32,6 @@ constexpr int eventOperatorLog = 151;
 const char defaultLogPath[] = "./log/user";
 const char operatorLogFolder[] = "Журнал действий операторов";
 
-void logWrite(int code, int level, const QString &source, const QString &text, bool toOperator = true)
-{
-    Singleton<MainLog>::instance()->logWrite(code, level, source, text, toOperator);
-}
-
 QString setting(const char *key, const char *def)
 {
     return Singleton<SettingsService>::instance()->getSettings(QString::fromLatin1(key), QString::fromUtf8(def));
@@ -134,8 +129,8 @@ void LogReader::startRead(const Command &command)
     readIdent = station->getATCIDent();
     logReadPreset = command.preset;
     resetRead();
-    logWrite(command.code, loglevel::Info, QString::fromLatin1(command.source),
-             tr(command.logText).arg(id));
+    MainLog::writeAction(command.code, QString::fromLatin1(command.source),
+                         tr(command.logText).arg(id));
     logReadActive = true;
     logReadContinue = true;
 
@@ -336,17 +331,17 @@ void LogReader::progBarWasClosed()
             writeStationLog(loglevel::Error, tr("Файл %1 не открылся").arg(failed));
         if (pages.firstPageName().isEmpty()) {
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
-            logWrite(eventOpenUrl, loglevel::Info, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
+            MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
         } else {
             const QString path = QStringLiteral("%1/UserName_%2/ATSid_%3/%4%5/%6/%7.html")
                                      .arg(root, userName, id, tr("Журнал "), logKindTitle, logStamp,
                                           pages.firstPageName());
             if (platform::seam().openUrl(QUrl::fromLocalFile(QDir::cleanPath(path))))
-                logWrite(eventOpenUrl, loglevel::Info, QStringLiteral("Open URL"),
-                         tr("Открытие файла '%1' в браузере ").arg(path));
+                MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"),
+                                     tr("Открытие файла '%1' в браузере ").arg(path));
             else
-                logWrite(eventOpenUrl, loglevel::Error, QStringLiteral("Open URL error"),
-                         tr("Открытие файла '%1' в браузере не удалось").arg(path));
+                Singleton<MainLog>::instance()->logWrite(eventOpenUrl, loglevel::Error, QStringLiteral("Open URL error"),
+                                                         tr("Открытие файла '%1' в браузере не удалось").arg(path), true);
         }
         return;
     }
@@ -379,8 +374,8 @@ void LogReader::pushButton_delLogs()
     ATC *station = stations.currentStation();
     if (!station)
         return;
-    logWrite(eventDeleteOpened, loglevel::Info, QStringLiteral("Push button 'Delete DATS logs'"),
-             tr("Открытие окна 'Удаление журналов ЦАТС %1").arg(station->getId()));
+    MainLog::writeAction(eventDeleteOpened, QStringLiteral("Push button 'Delete DATS logs'"),
+                         tr("Открытие окна 'Удаление журналов ЦАТС %1").arg(station->getId()));
     deletelogs dialog(window);
     connect(&dialog, &deletelogs::sendRequestForDel, this, &LogReader::delLogFromDATS);
     platform::seam().execDialog(dialog);
@@ -400,20 +395,20 @@ void LogReader::openHtmlLog(const QString &folder)
     const QString path = platform::seam().getOpenFileName(window, tr("Открыть файл"), folder,
                                                           QStringLiteral("*.html *.htm"));
     if (path.isEmpty()) {
-        logWrite(eventOpenSaved, loglevel::Info, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
+        MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
         return;
     }
     if (platform::seam().openUrl(QUrl::fromLocalFile(path)))
-        logWrite(eventOpenSaved, loglevel::Info, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
+        MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
     else
-        logWrite(eventOpenSaved, loglevel::Error, QStringLiteral("openHtmlLog error"),
-                 tr("Открытие журнала '%1' в браузере не удалось").arg(path));
+        Singleton<MainLog>::instance()->logWrite(eventOpenSaved, loglevel::Error, QStringLiteral("openHtmlLog error"),
+                                                 tr("Открытие журнала '%1' в браузере не удалось").arg(path), true);
 }
 
 void LogReader::pushButton_openOperatorLog()
 {
-    logWrite(eventOperatorLog, loglevel::Info, QStringLiteral("Push button 'Open DATS user log'"),
-             tr("Открытие журнала действий операторов "));
+    MainLog::writeAction(eventOperatorLog, QStringLiteral("Push button 'Open DATS user log'"),
+                         tr("Открытие журнала действий операторов "));
     openHtmlLog(QStringLiteral("%1/%2/").arg(setting("OperatorLogPath", defaultLogPath),
                                              QString::fromUtf8(operatorLogFolder)));
 }
@@ -424,7 +419,7 @@ void LogReader::openSavedStationLog(int kindRow, int code, const char *source, c
     ATC *station = stations.currentStation();
     if (!station)
         return;
-    logWrite(code, loglevel::Info, QString::fromLatin1(source), tr(text));
+    MainLog::writeAction(code, QString::fromLatin1(source), tr(text));
     openHtmlLog(QStringLiteral("%1/UserName_%2/ATSid_%3/Журнал %4")
                     .arg(setting("24hoursLogPath", defaultLogPath), userName, station->getId(),
                          logs::logKindTitle(kindRow)));
