@@ -1,9 +1,7 @@
 #include "commands/changeworkmodedats.h"
 #include "ui_changeworkmodedats.h"
 
-#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
-#include "initServices/singleton.h"
 #include "platform/seam.h"
 
 #include <QMessageBox>
@@ -37,11 +35,6 @@ const ModeChoice Choices[] = {
      "При установке режима завершения работы,\nбудет завершена работа блока ЦАТС!\n\nВы уверены? "},
 };
 
-MainLog *mainLog()
-{
-    return Singleton<MainLog>::instance();
-}
-
 } // namespace
 
 bool warningYesNo(QWidget *parent, const QString &title, const QString &text, bool warning)
@@ -53,10 +46,10 @@ bool warningYesNo(QWidget *parent, const QString &title, const QString &text, bo
     box.setDefaultButton(yes);
     platform::seam().execBox(box);
     if (box.clickedButton() == yes) {
-        mainLog()->logWrite(EventYes, loglevel::Info, QStringLiteral("Are you sure - Yes"), QStringLiteral("Оператор подтвердил действие"), true);
+        MainLog::writeAction(EventYes, QStringLiteral("Are you sure - Yes"), QStringLiteral("Оператор подтвердил действие"));
         return true;
     }
-    mainLog()->logWrite(EventNo, loglevel::Info, QStringLiteral("Are you sure - No"), QStringLiteral("Оператор отменил действие"), true);
+    MainLog::writeAction(EventNo, QStringLiteral("Are you sure - No"), QStringLiteral("Оператор отменил действие"));
     return false;
 }
 
@@ -136,7 +129,7 @@ void ChangeWorkModeDATS::on_pushButton_clicked()
     for (const ModeChoice &c : Choices) {
         if (c.mode != mode)
             continue;
-        mainLog()->logWrite(c.event, loglevel::Info, QString::fromUtf8(c.source), QString::fromUtf8(c.text).arg(atsName), true);
+        MainLog::writeAction(c.event, QString::fromUtf8(c.source), QString::fromUtf8(c.text).arg(atsName));
         const QString title = QStringLiteral("Установка режима работы ЦАТС %1").arg(atsName);
         if (!warningYesNo(this, title, QString::fromUtf8(c.question), c.warning))
             return;

@@ -38,16 +38,6 @@ constexpr int MskZoneDefault = 3;
 constexpr quint8 ServiceChecksumError = 42;
 constexpr quint8 ServiceApplyError = 43;
 
-MainLog *mainLog()
-{
-    return Singleton<MainLog>::instance();
-}
-
-void operatorLog(int event, const char *source, const QString &text)
-{
-    mainLog()->logWrite(event, loglevel::Info, QString::fromUtf8(source), text, true);
-}
-
 QString red(const QString &text)
 {
     return QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped());
@@ -108,6 +98,14 @@ void CommandsController::finishFailed(const QString &text)
     running.kind = LongKind::None;
 }
 
+void CommandsController::finishRunning(LongKind kind, const QString &text)
+{
+    if (running.kind != kind)
+        return;
+    running.kind = LongKind::None;
+    wait.finish(running.id, text);
+}
+
 void CommandsController::onTakeAll(const QString &msg)
 {
     if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText())
@@ -116,8 +114,7 @@ void CommandsController::onTakeAll(const QString &msg)
         finishFailed(tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(running.stationError));
         return;
     }
-    running.kind = LongKind::None;
-    wait.finish(running.id, msg);
+    finishRunning(LongKind::ServiceInfo, msg);
 }
 
 void CommandsController::onStationError(const QByteArray &ATCIDent, const QString &errFunct,
@@ -151,8 +148,8 @@ void CommandsController::sendReqStatus(const QByteArray &ATCIDent, int partNumbe
     ATC *station = stations.stationByIdent(ATCIDent);
     if (!station)
         return;
-    mainLog()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"),
-                        tr("Чтение статуса ЦАТС %1").arg(station->getId()), false);
+    Singleton<MainLog>::instance()->logWrite(EventReadStatus, loglevel::Info, QStringLiteral("readStatus"),
+                                             tr("Чтение статуса ЦАТС %1").arg(station->getId()), false);
     if (!station->isConnected())
         return;
     link.sendReqReadStatus(station->getSlaveAdr(), ATCIDent, partNumber, readCRC, readStartTime);
@@ -166,7 +163,7 @@ void CommandsController::pushButton_2_clicked()
         return;
     const QString id = station->getId();
     const QByteArray ident = station->getATCIDent();
-    operatorLog(EventReadStatusMenu, "Push button 'Read status'", tr("Чтение статуса ЦАТС %1").arg(id));
+    MainLog::writeAction(EventReadStatusMenu, QStringLiteral("Push button 'Read status'"), tr("Чтение статуса ЦАТС %1").arg(id));
     platform::showMessage(window, QMessageBox::Information, tr("Чтение статуса ЦАТС %1").arg(id),
                           tr("Отправлен запрос на чтение статуса ЦАТС %1").arg(id));
     sendReqStatus(ident, 0, false, false);
@@ -179,7 +176,7 @@ void CommandsController::pushButton_readCRCfromDATS_clicked()
         return;
     const QString id = station->getId();
     sendReqStatus(station->getATCIDent(), 0, true, false);
-    operatorLog(EventReadChecksums, "Push button 'Read DATS CRC'", tr("Запрос контрольной суммы ЦАТС %1").arg(id));
+    MainLog::writeAction(EventReadChecksums, QStringLiteral("Push button 'Read DATS CRC'"), tr("Запрос контрольной суммы ЦАТС %1").arg(id));
 }
 
 void CommandsController::pushButton_readDATSStartTime_clicked()
@@ -187,8 +184,8 @@ void CommandsController::pushButton_readDATSStartTime_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(EventReadStartTime, "Push button 'Read DATS starttime'",
-                tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
+    MainLog::writeAction(EventReadStartTime, QStringLiteral("Push button 'Read DATS starttime'"),
+                         tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
     sendReqStatus(station->getATCIDent(), 0, false, true);
 }
 
@@ -205,7 +202,7 @@ void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATC
         platform::showMessage(window, QMessageBox::Information, tr("Контрольная сумма ЦАТС %1").arg(id),
                               report.windowText);
     for (const QString &line : report.logLines)
-        operatorLog(EventChecksumLine, "CurDATSCRC", line);
+        MainLog::writeAction(EventChecksumLine, QStringLiteral("CurDATSCRC"), line);
 }
 
 void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByteArray &ATCID)
@@ -220,7 +217,7 @@ void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByt
                              : tr("не определено");
     const QString text = tr("Дата и время начала работы ЦАТС %1: %2").arg(id, when);
     platform::showMessage(window, QMessageBox::Information, tr("Дата и время начала работы ЦАТС %1").arg(id), text);
-    operatorLog(EventStartTime, "Curent DateTime in DATS", text);
+    MainLog::writeAction(EventStartTime, QStringLiteral("Curent DateTime in DATS"), text);
 }
 
 // ---- work mode, reboot, clock ----
@@ -230,8 +227,8 @@ void CommandsController::pushButton_5_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(EventOpenWorkMode, "Push button 'Set DATS mode'",
-                tr("Открытие окна 'Установка режима работы ЦАТС %1'").arg(station->getId()));
+    MainLog::writeAction(EventOpenWorkMode, QStringLiteral("Push button 'Set DATS mode'"),
+                         tr("Открытие окна 'Установка режима работы ЦАТС %1'").arg(station->getId()));
     ChangeWorkModeDATS dialog(window, station->getWorkMode(), station->getId());
     const QMetaObject::Connection c = connect(&dialog, &ChangeWorkModeDATS::sendMessage, this,
                                               &CommandsController::sendMessageChangeDATSWorkMode);
@@ -260,7 +257,7 @@ void CommandsController::pushButton_rebootDATS()
                             {EventConfirm, QStringLiteral("Are you sure - yes"), EventConfirm,
                              QStringLiteral("Are you sure - no"), MainLog::actionWriter()}))
         return;
-    operatorLog(EventReboot, "Push button 'Reboot DATS'", tr("Перезагрузка ЦАТС %1").arg(id));
+    MainLog::writeAction(EventReboot, QStringLiteral("Push button 'Reboot DATS'"), tr("Перезагрузка ЦАТС %1").arg(id));
     platform::showMessage(window, QMessageBox::Information, title, tr("Отправлена команда на перезагрузку ЦАТС %1").arg(id));
     // The station the operator confirmed, while it is still listed and connected.
     const ATC *confirmed = stations.stationByIdent(ident);
@@ -275,7 +272,7 @@ void CommandsController::pushButton_3_clicked()
         return;
     const QString id = station->getId();
     const QByteArray ident = station->getATCIDent();
-    operatorLog(EventOpenClock, "Push button 'Set date/time'", tr("Открытие окна' Установка даты и времени ЦАТС %1 '").arg(id));
+    MainLog::writeAction(EventOpenClock, QStringLiteral("Push button 'Set date/time'"), tr("Открытие окна' Установка даты и времени ЦАТС %1 '").arg(id));
     SETTIMEINDATS dialog(window, id, commandtexts::zoneHours(station->getTimeZone()), station->NTPResetFlag,
                          station->rezTime);
     if (platform::seam().execDialog(dialog) != QDialog::Accepted)
@@ -326,19 +323,15 @@ void CommandsController::pushButton_readSSPDStatistic()
 {
     if (!connectedStation())
         return;
-    operatorLog(EventOpenStatistic, "Push button 'Read SSPD Statistic'", tr("Открытие окна 'Просмотр статистики по порту WAN'"));
+    MainLog::writeAction(EventOpenStatistic, QStringLiteral("Push button 'Read SSPD Statistic'"), tr("Открытие окна 'Просмотр статистики по порту WAN'"));
     auto *dialog = new readsspdstatistic(window);
     sspdStatDialog = dialog;
     sspdStatDialogOpen = true;
     connect(dialog, &readsspdstatistic::sendReqquest, this, &CommandsController::sendReqStatisticSSPD);
     connect(dialog, &readsspdstatistic::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readSSPDStatistic);
-    connect(dialog, &readsspdstatistic::allReading, this, [this](const QString &msg) {
-        if (running.kind == LongKind::Statistic) {
-            running.kind = LongKind::None;
-            wait.finish(running.id, msg);
-        }
-    });
+    connect(dialog, &readsspdstatistic::allReading, this,
+            [this](const QString &msg) { finishRunning(LongKind::Statistic, msg); });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
     sspdStatDialogOpen = false;
@@ -376,20 +369,16 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
     const ATC *station = connectedStation();
     if (!station)
         return;
-    operatorLog(EventOpenAbonents, "Push button 'Read Register Abonents'",
-                tr("Открытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС %1'").arg(station->getId()));
+    MainLog::writeAction(EventOpenAbonents, QStringLiteral("Push button 'Read Register Abonents'"),
+                         tr("Открытие окна 'Просмотр SIP-абонентов зарегистрированных на ЦАТС %1'").arg(station->getId()));
     auto *dialog = new readRegistredAbonents(window, station->getId());
     regAbonentsDialog = dialog;
     regAbonentsDialogOpen = true;
     connect(dialog, &readRegistredAbonents::sendReqquest, this, &CommandsController::sendReqRegistrAbonents);
     connect(dialog, &readRegistredAbonents::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readRegistrAbonents);
-    connect(dialog, &readRegistredAbonents::allReading, this, [this](const QString &msg) {
-        if (running.kind == LongKind::Abonents) {
-            running.kind = LongKind::None;
-            wait.finish(running.id, msg);
-        }
-    });
+    connect(dialog, &readRegistredAbonents::allReading, this,
+            [this](const QString &msg) { finishRunning(LongKind::Abonents, msg); });
     connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
         if (running.kind == LongKind::Abonents)
             finishFailed(msg);

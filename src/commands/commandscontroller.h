@@ -78,6 +78,8 @@ private:
     ATC *connectedStation() const;
     // Ends the long command's window in red with text (loss, exception, station error).
     void finishFailed(const QString &text);
+    // Ends the long command's window with text when the command of that kind is the one running.
+    void finishRunning(LongKind kind, const QString &text);
     void onTakeAll(const QString &msg);
     void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg, quint8 errorCode);
     void onLost(const QByteArray &ATCIDent);

@@ -3,7 +3,6 @@
 
 #include "commands/commandclock.h"
 #include "commands/commandtexts.h"
-#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -70,9 +69,8 @@ void SETTIMEINDATS::slotOutputSYTime()
 
 void SETTIMEINDATS::on_pushButton_yes_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(EventYes, loglevel::Info, QStringLiteral("Push button 'Yes'"),
-                                             QStringLiteral("Подтверждение установки даты и времени в ЦАТС %1").arg(stationId),
-                                             true);
+    MainLog::writeAction(EventYes, QStringLiteral("Push button 'Yes'"),
+                         QStringLiteral("Подтверждение установки даты и времени в ЦАТС %1").arg(stationId));
     // Signed seconds: a clock before 1970 is not "later" than 2015.
     if (commandclock::nowUtc().toSecsSinceEpoch() > earliestClock().toSecsSinceEpoch()) {
         accept();
@@ -85,9 +83,8 @@ void SETTIMEINDATS::on_pushButton_yes_clicked()
 
 void SETTIMEINDATS::on_pushButton_no_clicked()
 {
-    Singleton<MainLog>::instance()->logWrite(EventNo, loglevel::Info, QStringLiteral("Push button 'No'"),
-                                             QStringLiteral("Отмена установки даты и времени в ЦАТС %1").arg(stationId),
-                                             true);
+    MainLog::writeAction(EventNo, QStringLiteral("Push button 'No'"),
+                         QStringLiteral("Отмена установки даты и времени в ЦАТС %1").arg(stationId));
     reject();
 }
 

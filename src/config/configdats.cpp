@@ -3,7 +3,6 @@
 #include "config/configdatsform.h"
 #include "config/configtables.h"
 #include "initServices/mainlog.h"
-#include "initServices/singleton.h"
 #include "platform/seam.h"
 #include "config/remapingtable.h"
 #include "stations/atc.h"
@@ -35,11 +34,6 @@ const char *const ipv4Pattern =
 const char *const maskOctet = "(?:255|254|252|248|240|224|192|128|000|0)";
 const char *const macPattern = "([0-9a-fA-F]{2}){6}";
 const char *const snmpPattern = "([A-z0-9А-я()W ,.:!;\"-]{64})";
-
-void logEvent(int code, const QString &source, const QString &message)
-{
-    Singleton<MainLog>::instance()->logWrite(code, 5, source, message, true);
-}
 
 } // namespace
 
@@ -274,8 +268,8 @@ void CONFIGDATS::closeEvent(QCloseEvent *event)
 
 void CONFIGDATS::on_pushButton_clicked()
 {
-    logEvent(CloseButtonEvent, QStringLiteral("Push button 'Close'"),
-             tr("Закрытие окна с настройками ЦАТС %1").arg(stationId));
+    MainLog::writeAction(CloseButtonEvent, QStringLiteral("Push button 'Close'"),
+                         tr("Закрытие окна с настройками ЦАТС %1").arg(stationId));
     if (askYesNo(tr("Закрыть настройки ЦАТС?")))
         accept();
 }

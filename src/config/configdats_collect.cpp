@@ -57,27 +57,11 @@ int comboIndex(const QTableWidget *t, int row, int column)
 QString flagText(bool on, const char *yes, const char *no) { return QLatin1String(on ? yes : no); }
 QByteArray flagByte(bool on) { return byteOf(on ? 1 : 0); }
 
-} // namespace
-
-void CONFIGDATS::collectAllParams()
+// The SIP server settings up to its port, and from its realm on: the component SipServer
+// holds them, and B2B repeats them for type 106 around its subscriber records.
+void sipServerHead(const Ui::CONFIGDATS *ui, const char *c, int stationType, int firstBlock)
 {
-    table()->clear();
-    collectSipServerParams();
-    collectUacParams();
-    if (isPao4kType(stationType))
-        collectPao4kParams();
-    else
-        collectBaoParams();
-    collectB2bParams();
-    collectStationParams();
-}
-
-// ---- SipServer, and the SIP server settings that B2B repeats for type 106 ----
-
-void CONFIGDATS::collectSipServerParams()
-{
-    const char *c = "SipServer";
-    text(c, "SSPDIP", ui->lineEdit->text(), First);
+    text(c, "SSPDIP", ui->lineEdit->text(), firstBlock);
     text(c, "SSPD_mask", ui->lineEdit_SSPD_mask->text());
     if (stationType == StationType103 || stationType == StationType105)
         text(c, "SSPD_gateway", ui->lineEdit_SSPD_gateway->text());
@@ -90,6 +74,10 @@ void CONFIGDATS::collectSipServerParams()
     bytes(c, "SPDMAC", spdMacValue(ui->lineEdit_SPD_MAC->text()));
     text(c, "servername", ui->lineEdit_2->text());
     text(c, "serverport_udp", ui->lineEdit_3->text());
+}
+
+void sipServerTail(const Ui::CONFIGDATS *ui, const char *c, int stationType, int lastBlock)
+{
     text(c, "serverrealm", ui->lineEdit_5->text());
     text(c, "authentication", QStringLiteral("true"));
     text(c, "DVO_UA", QStringLiteral("false"));
@@ -112,7 +100,31 @@ void CONFIGDATS::collectSipServerParams()
     text(c, "ls_sfull_record-route", QStringLiteral("true"));
     text(c, "ls_localdb_mode", QStringLiteral("sf_forking"));
     text(c, "controlTime", ui->lineEdit_8->text());
-    text(c, "ls_localdb_record-route", QStringLiteral("true"), Last);
+    text(c, "ls_localdb_record-route", QStringLiteral("true"), lastBlock);
+}
+
+} // namespace
+
+void CONFIGDATS::collectAllParams()
+{
+    table()->clear();
+    collectSipServerParams();
+    collectUacParams();
+    if (isPao4kType(stationType))
+        collectPao4kParams();
+    else
+        collectBaoParams();
+    collectB2bParams();
+    collectStationParams();
+}
+
+// ---- SipServer, and the SIP server settings that B2B repeats for type 106 ----
+
+void CONFIGDATS::collectSipServerParams()
+{
+    const char *c = "SipServer";
+    sipServerHead(ui, c, stationType, First);
+    sipServerTail(ui, c, stationType, Last);
 }
 
 // ---- RTP: the port records ----
@@ -276,42 +288,13 @@ void CONFIGDATS::collectB2bParams()
     textIfAny(c, "DISA_UA_PASSWORD", ui->lineEdit_B2B_DISA_UA_PASSWORD->text());
     textIfAny(c, "DISA_SECRETARY_NUMBER", ui->lineEdit_B2B_DISA_SECRETARY_NUMBER->text());
     if (stationType == StationType106) {
-        text(c, "SSPDIP", ui->lineEdit->text());
-        text(c, "SSPD_mask", ui->lineEdit_SSPD_mask->text());
-        textIfAny(c, "SSPD_gateway", ui->lineEdit_SSPD_gateway->text());
-        textIfAny(c, "SSPD_DNS_prime", ui->lineEdit_SSPD_DNS_prime->text());
-        textIfAny(c, "SSPD_DNS_altr", ui->lineEdit_SSPD_DNS_altr->text());
-        text(c, "SSPD_DNS_check_state", flagText(ui->checkBox_SSPD_DNS_check_state->isChecked(), "1", "0"));
-        text(c, "SSPD_DNS_period", QString::number(ui->spinBox_SSPD_DNS_period->value()));
-        bytes(c, "SPDMAC", spdMacValue(ui->lineEdit_SPD_MAC->text()));
-        text(c, "servername", ui->lineEdit_2->text());
-        text(c, "serverport_udp", ui->lineEdit_3->text());
+        sipServerHead(ui, c, stationType, Middle);
         const QList<QByteArray> records = buildUacRecord();
         bytes(c, "UAC_count", count16(records.size()));
         for (int i = 0; i < records.size(); ++i)
             bytes(c, QStringLiteral("UAC%1").arg(i), records.at(i));
         textIfAny(c, "localserverport_udp", ui->lineEdit_FSS_localserverport_udp->text());
-        text(c, "serverrealm", ui->lineEdit_5->text());
-        text(c, "authentication", QStringLiteral("true"));
-        text(c, "DVO_UA", QStringLiteral("false"));
-        bytes(c, "DVO_break", byteOf(0));
-        text(c, "ls_static_mode", QStringLiteral("statefull"));
-        text(c, "ls_static_record-route", QStringLiteral("false"));
-        bytes(c, "ls_static_forward_count", byteOf(0));
-        bytes(c, "DumpSP", flagByte(ui->checkBox_DumpSP->isChecked()));
-        text(c, "filter_filter_scope", QStringLiteral("internal"));
-        text(c, "filter_mode", QStringLiteral("statefull"));
-        text(c, "filter_record-route", QStringLiteral("true"));
-        for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
-            text(c, QStringLiteral("caller_%1").arg(r + 1), cellText(ui->tableWidget, r, 0));
-            text(c, QStringLiteral("match_%1").arg(r + 1), cellText(ui->tableWidget, r, 1));
-            text(c, QStringLiteral("result_%1").arg(r + 1), cellText(ui->tableWidget, r, 2));
-        }
-        text(c, "ls_sfull_mode", QStringLiteral("statefull"));
-        text(c, "ls_sfull_record-route", QStringLiteral("true"));
-        text(c, "ls_localdb_mode", QStringLiteral("sf_forking"));
-        text(c, "controlTime", ui->lineEdit_8->text());
-        text(c, "ls_localdb_record-route", QStringLiteral("true"));
+        sipServerTail(ui, c, stationType, Middle);
         QTableWidget *fxs = ui->tableWidget_8;
         for (int r = 0; r < fxs->rowCount(); ++r) {
             textIfAny(c, QStringLiteral("UA%1_DIRCALL").arg(r + 1), cellText(fxs, r, configtables::ColDirectNumber));

@@ -11,6 +11,7 @@
 #include "config/configpacking.h"
 #include "config/configparamtable.h"
 #include "config/configtables.h"
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
@@ -31,8 +32,6 @@ constexpr int NotConfigurationEvent = 267;
 constexpr int ChecksumEvent = 313;
 constexpr int ReadChecksumEvent = 314;
 constexpr int StationTypeEvent = 355;
-constexpr int LevelError = 3;
-constexpr int LevelInfo = 5;
 
 void logLine(int code, int level, const QString &source, const QString &message, bool toOperatorLog = true)
 {
@@ -42,8 +41,8 @@ void logLine(int code, int level, const QString &source, const QString &message,
 // An outcome the operator must find in both logs: once with the operator log, once without.
 void logTwice(int code, const QString &source, const QString &message)
 {
-    logLine(code, LevelInfo, source, message, true);
-    logLine(code, LevelInfo, source, message, false);
+    logLine(code, loglevel::Info, source, message, true);
+    logLine(code, loglevel::Info, source, message, false);
 }
 
 QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); }
@@ -117,7 +116,7 @@ bool CONFIGDATS::fitsFileAndWire()
 void CONFIGDATS::on_pushButton_3_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config in file'");
-    logLine(SavePressedEvent, LevelInfo, source, tr("Сохранение настроек ЦАТС %1 в файл").arg(stationId));
+    logLine(SavePressedEvent, loglevel::Info, source, tr("Сохранение настроек ЦАТС %1 в файл").arg(stationId));
     copySpdAddress();
     if (!validateForm())
         return;
@@ -126,7 +125,7 @@ void CONFIGDATS::on_pushButton_3_clicked()
     const QString path = platform::seam().getSaveFileName(this, tr("Сохранить как"), QStringLiteral("./"),
                                                           QStringLiteral("*.cfg"));
     const auto notSaved = [&](const QString &reason) {
-        logLine(SaveNotOpenedEvent, LevelError, QStringLiteral("File %1 not open").arg(path),
+        logLine(SaveNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл для сохранения настроек ЦАТС %1 %2 не открылся").arg(stationId, path));
         if (!reason.isEmpty())
             showInfo(this, tr("Ошибка"), tr("Настройки ЦАТС %1 не сохранены в файл %2:\n%3").arg(stationId, path, reason));
@@ -164,7 +163,7 @@ void CONFIGDATS::on_pushButton_3_clicked()
 void CONFIGDATS::on_pushButton_4_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config from file'");
-    logLine(LoadPressedEvent, LevelInfo, source, tr("Загрузка настроек ЦАТС %1 из файла").arg(stationId));
+    logLine(LoadPressedEvent, loglevel::Info, source, tr("Загрузка настроек ЦАТС %1 из файла").arg(stationId));
     if (!askYesNo(tr("Загрузить новые настройки из файла?")))
         return;
     const QString path = platform::seam().getOpenFileName(this, tr("Open File"), QStringLiteral("./"),
@@ -172,7 +171,7 @@ void CONFIGDATS::on_pushButton_4_clicked()
     QByteArray bytes;
     QString error;
     if (path.isEmpty() || !configfile::readFile(path, &bytes, &error)) {
-        logLine(LoadNotOpenedEvent, LevelError, QStringLiteral("File %1 not open").arg(path),
+        logLine(LoadNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл '%1' с настройками ЦАТС не открылся").arg(path));
         return;
     }
@@ -180,13 +179,13 @@ void CONFIGDATS::on_pushButton_4_clicked()
     const QString fromFile = QStringLiteral("Push button 'From File'");
     switch (loaded.error) {
     case configfile::LoadError::NotConfiguration:
-        logLine(NotConfigurationEvent, LevelError, fromFile, tr("Файл '%1' не является конфигурацией ЦАТС").arg(path));
+        logLine(NotConfigurationEvent, loglevel::Error, fromFile, tr("Файл '%1' не является конфигурацией ЦАТС").arg(path));
         showInfo(this, tr("Загрузка конфигураций"), tr("Выбранный файл не является конфигурацией ЦАТС"));
         return;
     case configfile::LoadError::FileChecksum: {
         const QString message = tr("Ошибка контрольной суммы файла с конфигурациями");
         ui->label_46->setText(QStringLiteral("<font color = 'red'>") + message + QStringLiteral("</font>"));
-        logLine(ChecksumEvent, LevelError, fromFile, message);
+        logLine(ChecksumEvent, loglevel::Error, fromFile, message);
         return;
     }
     default:
@@ -198,7 +197,7 @@ void CONFIGDATS::on_pushButton_4_clicked()
         const QString message = tr("Не совпадает тип ЦАТС из конфигураций,\nтип ЦАТС из файла %1: %2,\nтип выбранной ЦАТС: %3")
                                     .arg(path, station->typeDesignations.value(loaded.stationType),
                                          station->typeDesignations.value(station->getType()));
-        logLine(StationTypeEvent, LevelError, fromDats, message);
+        logLine(StationTypeEvent, loglevel::Error, fromDats, message);
         showInfo(this, tr("Ошибка"), message);
         return;
     }
@@ -206,7 +205,7 @@ void CONFIGDATS::on_pushButton_4_clicked()
         const QString message = tr("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма из файла %1: %2,\n"
                                    "рассчитанная в ВЕЛМАР: %3")
                                     .arg(path, hex(loaded.storedChecksum), hex(loaded.computedChecksum));
-        logLine(ChecksumEvent, LevelError, fromDats, message);
+        logLine(ChecksumEvent, loglevel::Error, fromDats, message);
         showInfo(this, tr("Ошибка"), message);
         return;
     }
@@ -232,7 +231,7 @@ void CONFIGDATS::on_pushButton_4_clicked()
 void CONFIGDATS::on_pushButton_5_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config from DATS'");
-    logLine(ReadEvent, LevelInfo, source, tr("Загрузка настроек из ЦАТС %1").arg(stationId));
+    logLine(ReadEvent, loglevel::Info, source, tr("Загрузка настроек из ЦАТС %1").arg(stationId));
     readCancelled = false;
     receivedComponents.clear();
     receivedNames.clear();
@@ -256,7 +255,7 @@ void CONFIGDATS::on_pushButton_5_clicked()
         const QString message = tr("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма от ЦАТС: %1,\n"
                                    "рассчитанная в ВЕЛМАР: %2")
                                     .arg(hex(stored), hex(computed));
-        logLine(ReadChecksumEvent, LevelError, QStringLiteral("Push button 'From DATS'"), message);
+        logLine(ReadChecksumEvent, loglevel::Error, QStringLiteral("Push button 'From DATS'"), message);
         showInfo(this, tr("Ошибка"), message);
         return;
     }
@@ -299,7 +298,7 @@ void CONFIGDATS::sendParamsPacked()
 void CONFIGDATS::on_pushButton_2_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config in DATS'");
-    logLine(WritePressedEvent, LevelInfo, source, tr("Отправка настроек в ЦАТС %1").arg(stationId));
+    logLine(WritePressedEvent, loglevel::Info, source, tr("Отправка настроек в ЦАТС %1").arg(stationId));
     copySpdAddress();
     applyMode = 0;
     if (!validateForm())

@@ -197,23 +197,6 @@ QByteArray intToField2(int value)
     return out;
 }
 
-static const int PayloadTypes[] = {8, 4, 18, 121, 122, 123, 124, 125, 126, 127};
-constexpr int NoCodecIndex = 9;
-
-int codecPayloadType(int index)
-{
-    return index >= 0 && index <= NoCodecIndex ? PayloadTypes[index] : PayloadTypes[NoCodecIndex];
-}
-
-int codecIndexOfPayloadType(int code)
-{
-    for (int i = 0; i < NoCodecIndex; ++i) {
-        if (PayloadTypes[i] == code)
-            return i;
-    }
-    return NoCodecIndex;
-}
-
 bool isAppliedAsHex(const QString &component, const QString &name)
 {
     return component == QLatin1String("RTP") || name.contains(QLatin1String("TypeTest"))

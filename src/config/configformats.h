@@ -81,11 +81,6 @@ QByteArray textField(const QString &text, int width = RecordTextField);
 // Two bytes, high byte first (the low 16 bits).
 QByteArray intToField2(int value);
 
-// Codec combo index to RTP payload code and back: 0..9 to 8, 4, 18, 121 .. 127; an index
-// outside 0..9 gives 127, a code outside the table gives index 9 ("----").
-int codecPayloadType(int index);
-int codecIndexOfPayloadType(int code);
-
 // The text form of a value as applying a configuration reads it: hex text for component "RTP"
 // and for names containing "TypeTest", "EchoCtrlPorts" or "ULA_" or equal to "SPDMAC" or
 // "NTPPeriod"; otherwise the bytes up to the first zero byte, decoded as UTF-8.

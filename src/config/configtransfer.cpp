@@ -5,7 +5,6 @@
 
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
-#include "initServices/singleton.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -183,8 +182,7 @@ void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &AT
         return;
     emit statusLineCleared();
     const QString done = tr("Отправка конфигурации в ЦАТС %1 завершена").arg(station->getId());
-    Singleton<MainLog>::instance()->logWrite(EventConfigSent, loglevel::Info, QStringLiteral("MsgWasSend_slotmsg"),
-                                             done, true);
+    MainLog::writeAction(EventConfigSent, QStringLiteral("MsgWasSend_slotmsg"), done);
     wait.finish(writeOperation, done);
 }
 
@@ -198,9 +196,8 @@ void ConfigTransfer::pushButton_clicked()
     ATC *station = stations.currentStation();
     if (!station || configWindow)
         return;
-    Singleton<MainLog>::instance()->logWrite(EventOpenConfigWindow, loglevel::Info,
-                                             QStringLiteral("Push button 'Config DATS'"),
-                                             tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()), true);
+    MainLog::writeAction(EventOpenConfigWindow, QStringLiteral("Push button 'Config DATS'"),
+                         tr("Открытие окна 'Настройка ЦАТС %1'").arg(station->getId()));
     const QByteArray ident = station->getATCIDent();
     CONFIGDATS dialog(window, writeAllowed, readAllowed, station);
     configWindow = &dialog;

@@ -1,6 +1,7 @@
 #include "config/uacrecord.h"
 
 #include "config/configformats.h"
+#include "config/configtables.h"
 
 #include <QCoreApplication>
 
@@ -105,7 +106,7 @@ QByteArray buildRecord(const Source &source, const QString &defaultPassword)
     r.append(char(source.kind));
     appendWord(r, source.number);
     r.append(QByteArray(ReservedAfterNumber, '\0'));
-    r.append(char(configformats::codecPayloadType(hasCodec ? source.codecIndex : 0)));
+    r.append(char(configtables::codecPayloadType(hasCodec ? source.codecIndex : 0)));
     r.append('\0');
     r.append(configformats::textField(login));
     r.append(configformats::textField(password));

@@ -34,11 +34,14 @@ QString MainLog::levelName(int level)
     return logfiles::levelTag(level);
 }
 
+void MainLog::writeAction(int code, const QString &source, const QString &text)
+{
+    Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
+}
+
 std::function<void(int, const QString &, const QString &)> MainLog::actionWriter()
 {
-    return [](int code, const QString &source, const QString &text) {
-        Singleton<MainLog>::instance()->logWrite(code, loglevel::Info, source, text, true);
-    };
+    return &MainLog::writeAction;
 }
 
 void MainLog::logWrite(int code, int level, const QString &source, const QString &message, bool toOperatorLog)

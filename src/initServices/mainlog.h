@@ -38,8 +38,10 @@ public:
     // The five-character tag of a level; an out-of-range level uses the nearest one.
     static QString levelName(int level);
 
-    // A writer of operator actions (level Info, also to the operator action log), for code
-    // below the services that must not log itself (platform::askYesNo).
+    // An operator action: level Info, also to the operator action log.
+    static void writeAction(int code, const QString &source, const QString &text);
+    // The same as a function, for code below the services that must not log itself
+    // (platform::askYesNo).
     static std::function<void(int code, const QString &source, const QString &text)> actionWriter();
 
     // Text for insertion into the HTML operator log.

@@ -3,6 +3,7 @@
 #include "logs/gunzip.h"
 #include "logs/logkinds.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
@@ -14,8 +15,6 @@ namespace logs {
 
 namespace {
 
-constexpr int levelError = 3;
-constexpr int levelInfo = 5;
 
 enum Event {
     eventExtractError = 291,
@@ -95,8 +94,8 @@ void ArchiveReceiver::process()
     QFile gz(F + N + QStringLiteral(".gz"));
     if (!gz.open(QIODevice::WriteOnly | QIODevice::Append)) {
         const QString number = N.mid(N.lastIndexOf(QLatin1Char('/')) + 1);
-        station(levelError, QStringLiteral("Ошибка открытия %1%2%3 для записи").arg(F, N, number));
-        mainLog(eventOpenError, levelError, QStringLiteral("GZIP open for append Error, File: %1%2%3.gz").arg(F, N, number));
+        station(loglevel::Error, QStringLiteral("Ошибка открытия %1%2%3 для записи").arg(F, N, number));
+        mainLog(eventOpenError, loglevel::Error, QStringLiteral("GZIP open for append Error, File: %1%2%3.gz").arg(F, N, number));
         return;
     }
     for (const QByteArray &chunk : chunks)
@@ -105,15 +104,15 @@ void ArchiveReceiver::process()
 
     const GunzipResult unpacked = gunzipFile(gz.fileName(), m_read.gunzipCap);
     if (unpacked.code != GunzipOk) {
-        station(levelError, QStringLiteral("Ошибка при распаковке журнала %1%2.gz").arg(F, N) + QStringLiteral(": ")
+        station(loglevel::Error, QStringLiteral("Ошибка при распаковке журнала %1%2.gz").arg(F, N) + QStringLiteral(": ")
                                 + unpacked.error);
         m_results << N + QStringLiteral(".gz Ошибка на этапе распаковки");
-        mainLog(eventExtractError, levelError, QStringLiteral("GZIP Extract Error, File: %1%2.gz").arg(F, N));
+        mainLog(eventExtractError, loglevel::Error, QStringLiteral("GZIP Extract Error, File: %1%2.gz").arg(F, N));
         m_unpackFailed = true;
         return;
     }
-    station(levelInfo, QStringLiteral("Журнал %1%2.gz распакован удачно").arg(F, N));
-    mainLog(eventExtractOk, levelInfo, QStringLiteral("GZIP Extract OK, File: %1%2.gz").arg(F, N));
+    station(loglevel::Info, QStringLiteral("Журнал %1%2.gz распакован удачно").arg(F, N));
+    mainLog(eventExtractOk, loglevel::Info, QStringLiteral("GZIP Extract OK, File: %1%2.gz").arg(F, N));
 
     if (code == QLatin1String(KeepAsReceivedCode)) {
         m_results << F + N + QStringLiteral(" <b>Файл принят успешно</b>");
@@ -124,9 +123,9 @@ void ArchiveReceiver::process()
     if (QFile::exists(logPath))
         QFile::remove(logPath);
     if (!QFile::rename(F + N, logPath)) {
-        station(levelError, QStringLiteral("Ошибка переименования журнала %1%2 в %1%2.log").arg(F, N));
+        station(loglevel::Error, QStringLiteral("Ошибка переименования журнала %1%2 в %1%2.log").arg(F, N));
         m_results << N + QStringLiteral(".log Ошибка на этапе преобразования журнала");
-        mainLog(eventConverterError, levelError, QStringLiteral("Trelin Error, File: %1%2.log").arg(F, N));
+        mainLog(eventConverterError, loglevel::Error, QStringLiteral("Trelin Error, File: %1%2.log").arg(F, N));
         return;
     }
     convert(N, code, day);
@@ -135,10 +134,10 @@ void ArchiveReceiver::process()
 void ArchiveReceiver::convertFailed(const QString &N, int exitCode)
 {
     const QString F = m_read.folder;
-    station(levelError, QStringLiteral("Ошибка при обработке журнала Trelin, файл %1%2.log. Код ошибки %3")
+    station(loglevel::Error, QStringLiteral("Ошибка при обработке журнала Trelin, файл %1%2.log. Код ошибки %3")
                             .arg(F, N).arg(exitCode));
     m_results << N + QStringLiteral(".log Ошибка на этапе преобразования журнала");
-    mainLog(eventConverterError, levelError, QStringLiteral("Trelin Error, File: %1%2.log").arg(F, N));
+    mainLog(eventConverterError, loglevel::Error, QStringLiteral("Trelin Error, File: %1%2.log").arg(F, N));
 }
 
 void ArchiveReceiver::convert(const QString &N, const QString &code, const QDate &day)
@@ -156,15 +155,15 @@ void ArchiveReceiver::convert(const QString &N, const QString &code, const QDate
     const int check = run(ConverterCheckMode);
     qDebug() << "TrelinReturnValueW:" << check;
     if (check != 0) {
-        station(levelError, QStringLiteral("Журнал %1%2.log обработан Trelin, CRC не совпала. Код ошибки %3")
+        station(loglevel::Error, QStringLiteral("Журнал %1%2.log обработан Trelin, CRC не совпала. Код ошибки %3")
                                 .arg(F, N).arg(check));
         m_results << N + QStringLiteral(".log Ошибка на этапе проверки контрольной суммы");
-        mainLog(eventChecksumError, levelError, QStringLiteral("Trelin CRC Error, File:%1%2.log").arg(F, N));
+        mainLog(eventChecksumError, loglevel::Error, QStringLiteral("Trelin CRC Error, File:%1%2.log").arg(F, N));
         convertFailed(N, check);
         return;
     }
-    station(levelInfo, QStringLiteral("Журнал %1%2.log обработан Trelin, CRC совпала").arg(F, N));
-    mainLog(eventChecksumOk, levelInfo, QStringLiteral("Trelin CRC OK, File: %1%2.log").arg(F, N));
+    station(loglevel::Info, QStringLiteral("Журнал %1%2.log обработан Trelin, CRC совпала").arg(F, N));
+    mainLog(eventChecksumOk, loglevel::Info, QStringLiteral("Trelin CRC OK, File: %1%2.log").arg(F, N));
 
     const int converted = run(ConverterConvertMode);
     qDebug() << "TrelinReturnValueW2:" << converted;
@@ -172,15 +171,15 @@ void ArchiveReceiver::convert(const QString &N, const QString &code, const QDate
         convertFailed(N, converted);
         return;
     }
-    station(levelInfo, QStringLiteral("Журнал %1%2.log обработан Trelin удачно").arg(F, N));
+    station(loglevel::Info, QStringLiteral("Журнал %1%2.log обработан Trelin удачно").arg(F, N));
     m_results << N + QStringLiteral(".html Удачно считан");
-    mainLog(eventConverterOk, levelInfo, QStringLiteral("Trelin Ok, File:%1%2.log").arg(F, N));
+    mainLog(eventConverterOk, loglevel::Info, QStringLiteral("Trelin Ok, File:%1%2.log").arg(F, N));
     if (QFile::remove(logPath)) {
-        station(levelInfo, QStringLiteral("Удаление исходного файла журнала прошло успешно, файл %1%2.log").arg(F, N));
-        mainLog(eventDeleteOk, levelInfo, QStringLiteral("Delete BIN log Ok, File: %1%2.log").arg(F, N));
+        station(loglevel::Info, QStringLiteral("Удаление исходного файла журнала прошло успешно, файл %1%2.log").arg(F, N));
+        mainLog(eventDeleteOk, loglevel::Info, QStringLiteral("Delete BIN log Ok, File: %1%2.log").arg(F, N));
     } else {
-        station(levelError, QStringLiteral("Ошибка при удалении исходного файла журнала %1%2.log").arg(F, N));
-        mainLog(eventDeleteError, levelError, QStringLiteral("Delete BIN log Error, File: %1%2.log").arg(F, N));
+        station(loglevel::Error, QStringLiteral("Ошибка при удалении исходного файла журнала %1%2.log").arg(F, N));
+        mainLog(eventDeleteError, loglevel::Error, QStringLiteral("Delete BIN log Error, File: %1%2.log").arg(F, N));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "logs/logrequest.h"
 
 #include "initServices/mainlog.h"
-#include "initServices/singleton.h"
 #include "platform/seam.h"
 
 namespace {
@@ -14,12 +13,6 @@ constexpr int eventDelete = 306;
 constexpr int eventAnswer = 101;
 constexpr int eventRequestEmitted = 310;
 constexpr int eventClose = 316;
-constexpr int levelInfo = 5;
-
-void logAction(int code, const char *source, const QString &text)
-{
-    Singleton<MainLog>::instance()->logWrite(code, levelInfo, QString::fromLatin1(source), text, true);
-}
 
 } // namespace
 
@@ -53,18 +46,18 @@ bool deletelogs::askYesNo(QWidget *parent, const QString &title, const QString &
 
 void deletelogs::on_pushButton_request_clicked()
 {
-    logAction(eventDelete, "Push button 'Delete log'", tr("Удаление журнала ЦАТС"));
+    MainLog::writeAction(eventDelete, QStringLiteral("Push button 'Delete log'"), tr("Удаление журнала ЦАТС"));
     if (!askYesNo(this, tr("Удаление журнала ЦАТС"), tr("Вы уверены?")))
         return;
     const int index = ui->comboBox_2->currentIndex();
     if (index < 0 || index >= logs::BasicLogKindCount)
         return;
-    logAction(eventRequestEmitted, "Push button 'Delete log'", tr("Журнал за выбранные сутки может быть удален"));
+    MainLog::writeAction(eventRequestEmitted, QStringLiteral("Push button 'Delete log'"), tr("Журнал за выбранные сутки может быть удален"));
     emit sendRequestForDel(logs::logNameSent(index), ui->dateTimeEdit->date());
 }
 
 void deletelogs::on_pushButton_close_clicked()
 {
-    logAction(eventClose, "Push button 'Close'", tr("Закрытие окна 'Удаление журналов ЦАТС'"));
+    MainLog::writeAction(eventClose, QStringLiteral("Push button 'Close'"), tr("Закрытие окна 'Удаление журналов ЦАТС'"));
     close();
 }

@@ -2,13 +2,11 @@
 #include "ui_gzloginfo.h"
 
 #include "initServices/mainlog.h"
-#include "initServices/singleton.h"
 
 #include <QDebug>
 
 namespace {
 constexpr int eventLine = 327;
-constexpr int levelInfo = 5;
 }
 
 GZLOGINFO::GZLOGINFO(QWidget *parent, const QStringList &lines, const QString &title)
@@ -17,17 +15,16 @@ GZLOGINFO::GZLOGINFO(QWidget *parent, const QStringList &lines, const QString &t
 {
     ui->setupUi(this);
     setWindowTitle(title);
-    MainLog *log = Singleton<MainLog>::instance();
     const QString source = QStringLiteral("gzloginfo Msg");
     if (lines.isEmpty()) {
         const QString empty = tr("Журнал пуст");
-        log->logWrite(eventLine, levelInfo, source, empty, true);
+        MainLog::writeAction(eventLine, source, empty);
         qDebug() << "LOG IS EMPTY";
         ui->textEdit->setText(empty);
         return;
     }
     for (const QString &line : lines) {
-        log->logWrite(eventLine, levelInfo, source, line, true);
+        MainLog::writeAction(eventLine, source, line);
         ui->textEdit->append(line);
     }
 }

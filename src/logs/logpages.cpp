@@ -1,5 +1,6 @@
 #include "logs/logpages.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "link/logrecord.h"
@@ -13,7 +14,6 @@ namespace logs {
 namespace {
 
 constexpr int eventPageNotOpened = 129;
-constexpr int levelError = 3;
 // A row of this event carries no date of its own: it belongs to the day of the row before.
 const char undatedEvent[] = "03095";
 constexpr int dateLength = 10;
@@ -138,7 +138,7 @@ bool LogPageWriter::openPage()
                                            : (QIODevice::WriteOnly | QIODevice::Truncate);
     if (!m_file.open(mode)) {
         const QString shown = QStringLiteral("%1/%2.html").arg(m_folder, m_currentName);
-        Singleton<MainLog>::instance()->logWrite(eventPageNotOpened, levelError, QStringLiteral("writeHTMLinLogFile"),
+        Singleton<MainLog>::instance()->logWrite(eventPageNotOpened, loglevel::Error, QStringLiteral("writeHTMLinLogFile"),
                                                  QStringLiteral("Файл %1 не открылся").arg(shown), true);
         m_failed << path;
         m_pending.clear();

@@ -8,6 +8,7 @@
 #include "logs/logrequest.h"
 #include "logs/readlogsfromats.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -24,19 +25,12 @@
 
 namespace {
 
-constexpr int levelError = 3;
-constexpr int levelInfo = 5;
 constexpr int eventOpenUrl = 248;
 constexpr int eventOpenSaved = 246;
 constexpr int eventDeleteOpened = 325;
 constexpr int eventOperatorLog = 151;
 const char defaultLogPath[] = "./log/user";
 const char operatorLogFolder[] = "Журнал действий операторов";
-
-void logWrite(int code, int level, const QString &source, const QString &text, bool toOperator = true)
-{
-    Singleton<MainLog>::instance()->logWrite(code, level, source, text, toOperator);
-}
 
 QString setting(const char *key, const char *def)
 {
@@ -135,8 +129,8 @@ void LogReader::startRead(const Command &command)
     readIdent = station->getATCIDent();
     logReadPreset = command.preset;
     resetRead();
-    logWrite(command.code, levelInfo, QString::fromLatin1(command.source),
-             tr(command.logText).arg(id));
+    MainLog::writeAction(command.code, QString::fromLatin1(command.source),
+                         tr(command.logText).arg(id));
     logReadActive = true;
     logReadContinue = true;
 
@@ -164,7 +158,7 @@ void LogReader::startRead(const Command &command)
     wait.setLine(operation, 5, command.showRange ? lastTimeRequest : QString());
     wait.setLine(operation, 4, tr("Имя журнала: \"Журнал %1\"").arg(logKindTitle));
     if (wait.exec(operation))
-        writeStationLog(levelInfo, tr("<b>Имя журнала: \"Журнал %1\".</b>\n").arg(m_readingLogName));
+        writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\".</b>\n").arg(m_readingLogName));
     logReadActive = false;
     operation = 0;
 }
@@ -311,7 +305,7 @@ void LogReader::requestNextLogDay()
 void LogReader::cancelReadingLog(const QString &msg)
 {
     logReadActive = false;
-    writeStationLog(levelInfo, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
+    writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
     wait.setProgress(operation, 100);
@@ -334,20 +328,20 @@ void LogReader::progBarWasClosed()
     if (isPlain(logRequestBitmask)) {
         pages.finish();
         for (const QString &failed : pages.failedPages())
-            writeStationLog(levelError, tr("Файл %1 не открылся").arg(failed));
+            writeStationLog(loglevel::Error, tr("Файл %1 не открылся").arg(failed));
         if (pages.firstPageName().isEmpty()) {
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
-            logWrite(eventOpenUrl, levelInfo, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
+            MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
         } else {
             const QString path = QStringLiteral("%1/UserName_%2/ATSid_%3/%4%5/%6/%7.html")
                                      .arg(root, userName, id, tr("Журнал "), logKindTitle, logStamp,
                                           pages.firstPageName());
             if (platform::seam().openUrl(QUrl::fromLocalFile(QDir::cleanPath(path))))
-                logWrite(eventOpenUrl, levelInfo, QStringLiteral("Open URL"),
-                         tr("Открытие файла '%1' в браузере ").arg(path));
+                MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"),
+                                     tr("Открытие файла '%1' в браузере ").arg(path));
             else
-                logWrite(eventOpenUrl, levelError, QStringLiteral("Open URL error"),
-                         tr("Открытие файла '%1' в браузере не удалось").arg(path));
+                Singleton<MainLog>::instance()->logWrite(eventOpenUrl, loglevel::Error, QStringLiteral("Open URL error"),
+                                                         tr("Открытие файла '%1' в браузере не удалось").arg(path), true);
         }
         return;
     }
@@ -369,7 +363,7 @@ int LogReader::runConverter(const QString &program, const QStringList &args)
         QString::fromLatin1(logs::ConverterTimeoutSetting), logs::DefaultConverterTimeoutSec);
     const int code = platform::seam().runProcess(program, args, timeoutSec * 1000);
     if (code == platform::Seam::ProcessTimedOut)
-        writeStationLog(levelError, tr("Преобразователь журнала не завершился за %1 с и остановлен").arg(timeoutSec));
+        writeStationLog(loglevel::Error, tr("Преобразователь журнала не завершился за %1 с и остановлен").arg(timeoutSec));
     return code;
 }
 
@@ -380,8 +374,8 @@ void LogReader::pushButton_delLogs()
     ATC *station = stations.currentStation();
     if (!station)
         return;
-    logWrite(eventDeleteOpened, levelInfo, QStringLiteral("Push button 'Delete DATS logs'"),
-             tr("Открытие окна 'Удаление журналов ЦАТС %1").arg(station->getId()));
+    MainLog::writeAction(eventDeleteOpened, QStringLiteral("Push button 'Delete DATS logs'"),
+                         tr("Открытие окна 'Удаление журналов ЦАТС %1").arg(station->getId()));
     deletelogs dialog(window);
     connect(&dialog, &deletelogs::sendRequestForDel, this, &LogReader::delLogFromDATS);
     platform::seam().execDialog(dialog);
@@ -401,20 +395,20 @@ void LogReader::openHtmlLog(const QString &folder)
     const QString path = platform::seam().getOpenFileName(window, tr("Открыть файл"), folder,
                                                           QStringLiteral("*.html *.htm"));
     if (path.isEmpty()) {
-        logWrite(eventOpenSaved, levelInfo, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
+        MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
         return;
     }
     if (platform::seam().openUrl(QUrl::fromLocalFile(path)))
-        logWrite(eventOpenSaved, levelInfo, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
+        MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
     else
-        logWrite(eventOpenSaved, levelError, QStringLiteral("openHtmlLog error"),
-                 tr("Открытие журнала '%1' в браузере не удалось").arg(path));
+        Singleton<MainLog>::instance()->logWrite(eventOpenSaved, loglevel::Error, QStringLiteral("openHtmlLog error"),
+                                                 tr("Открытие журнала '%1' в браузере не удалось").arg(path), true);
 }
 
 void LogReader::pushButton_openOperatorLog()
 {
-    logWrite(eventOperatorLog, levelInfo, QStringLiteral("Push button 'Open DATS user log'"),
-             tr("Открытие журнала действий операторов "));
+    MainLog::writeAction(eventOperatorLog, QStringLiteral("Push button 'Open DATS user log'"),
+                         tr("Открытие журнала действий операторов "));
     openHtmlLog(QStringLiteral("%1/%2/").arg(setting("OperatorLogPath", defaultLogPath),
                                              QString::fromUtf8(operatorLogFolder)));
 }
@@ -425,7 +419,7 @@ void LogReader::openSavedStationLog(int kindRow, int code, const char *source, c
     ATC *station = stations.currentStation();
     if (!station)
         return;
-    logWrite(code, levelInfo, QString::fromLatin1(source), tr(text));
+    MainLog::writeAction(code, QString::fromLatin1(source), tr(text));
     openHtmlLog(QStringLiteral("%1/UserName_%2/ATSid_%3/Журнал %4")
                     .arg(setting("24hoursLogPath", defaultLogPath), userName, station->getId(),
                          logs::logKindTitle(kindRow)));

@@ -4,6 +4,7 @@
 #include "logs/logkinds.h"
 #include "logs/logrequest.h"
 
+#include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
@@ -17,15 +18,9 @@ constexpr int eventRequest = 217;
 constexpr int eventCancel = 218;
 constexpr int eventYes = 219;
 constexpr int eventNo = 220;
-constexpr int levelInfo = 5;
 constexpr double defaultMskZone = 3;
 const char dayFormat[] = "dd.MM.yyyy";
 const char timeFormat[] = "dd.MM.yyyy hh:mm:ss";
-
-void logAction(int code, const char *source, const QString &text)
-{
-    Singleton<MainLog>::instance()->logWrite(code, levelInfo, QString::fromLatin1(source), text, true);
-}
 
 } // namespace
 
@@ -152,7 +147,7 @@ void READLOGSFROMATS::on_checkBox_gzip_clicked(bool checked)
 
 void READLOGSFROMATS::on_pushButton_2_clicked()
 {
-    logAction(eventCancel, "Push button 'Cancel'", tr("Закрытие окна 'Чтение журнала ЦАТС %1 '").arg(atsName));
+    MainLog::writeAction(eventCancel, QStringLiteral("Push button 'Cancel'"), tr("Закрытие окна 'Чтение журнала ЦАТС %1 '").arg(atsName));
     reject();
 }
 
@@ -167,7 +162,7 @@ bool READLOGSFROMATS::confirmRequest()
 
 void READLOGSFROMATS::on_pushButton_clicked()
 {
-    logAction(eventRequest, "Push button 'Request'", tr("Запрос журнала с ЦАТС %1").arg(atsName));
+    MainLog::writeAction(eventRequest, QStringLiteral("Push button 'Request'"), tr("Запрос журнала с ЦАТС %1").arg(atsName));
     if (!confirmRequest())
         return;
 
@@ -224,16 +219,16 @@ void READLOGSFROMATS::on_pushButton_clicked()
     const QString title = ui->comboBox_2->currentText();
     const int mask = levelFilterMask();
     const QString filterText = levelFilterText();
-    logAction(eventRequest, "Push button 'Request'",
-              tr("Запрошен 'Журнал %1', с %2 по %3; Фильтр журнальных записей: %4")
-                  .arg(title, firstShown, lastShown, filterText));
+    MainLog::writeAction(eventRequest, QStringLiteral("Push button 'Request'"),
+                         tr("Запрошен 'Журнал %1', с %2 по %3; Фильтр журнальных записей: %4")
+                             .arg(title, firstShown, lastShown, filterText));
 
     if (emitDayList)
         emit sendDateListForBINGZIP(dayList);
     emit htmlLogName(logs::rangePageName(first, last));
     emit setLastTimeRequest(rangeText);
     emit needSelectFoldertoSaveLog(title, bitmask);
-    emit writeMsgInMainATSLog(levelInfo,
+    emit writeMsgInMainATSLog(loglevel::Info,
                               tr("<b>%1 Запрошен \"Журнал %2\"</b>\n<b>c %3 по %4.</b>\n<b>Фильтр журнальных записей: %5.</b>\n")
                                   .arg(stationTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")), title, firstText,
                                        lastText, filterText),

@@ -7,6 +7,7 @@
 #include "dialogs_fixture.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
+#include "look_fixture.h"
 #include "platform/scriptedseam.h"
 
 #include <QCryptographicHash>
@@ -112,7 +113,7 @@ void tst_commanddialogs::initTestCase()
     startDir = QDir::currentPath();
     QVERIFY(dir.isValid());
     formsfixture::enterFolder(dir);
-    dialogsfixture::useProgramLook();
+    QVERIFY(lookfixture::applyAppLook());
 }
 
 void tst_commanddialogs::init()

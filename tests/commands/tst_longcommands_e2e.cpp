@@ -59,6 +59,35 @@ QString writeFile(MwFixture &f, const QString &name, const QByteArray &content)
     return file.fileName();
 }
 
+// Answers a reading dialog: one request (with the choice `choiceButton`, when given), its text
+// kept in `text` when asked, then the dialog closed.
+void requestOnce(MwFixture &f, QString *text = nullptr, const char *choiceButton = nullptr)
+{
+    f.seam.answerDialog([text, choiceButton](QDialog &d) {
+        if (choiceButton)
+            d.findChild<QRadioButton *>(choiceButton)->click();
+        button(d, "pushButton_request")->click();
+        if (text)
+            *text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+}
+
+// Answers the service information dialog: sends the file at `path` (of the kind `kindButton`
+// picks, when given) and closes the dialog.
+void sendServiceFile(MwFixture &f, const QString &path, const char *kindButton = nullptr)
+{
+    f.seam.answerDialog([path, kindButton](QDialog &d) {
+        if (kindButton)
+            d.findChild<QRadioButton *>(kindButton)->click();
+        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
+        button(d, "pushButton_send")->click();
+        d.reject();
+        return d.result();
+    });
+}
+
 } // namespace
 
 class tst_longcommands_e2e : public QObject
@@ -189,12 +218,7 @@ void tst_longcommands_e2e::sipSubscribersTwoRounds()
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
 
     QString line, text;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        text = viewText(d);
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f, &text);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
 
@@ -220,13 +244,7 @@ void tst_longcommands_e2e::sipNothingRegistered()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
     QString line, text;
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QRadioButton *>("radioButton_5")->click();
-        button(d, "pushButton_request")->click();
-        text = viewText(d);
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f, &text, "radioButton_5");
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
@@ -245,11 +263,7 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
     QString line;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
     QCOMPARE(sim.receivedWithCode(0x54).size(), 2);
@@ -295,12 +309,7 @@ void tst_longcommands_e2e::serviceBadTrailerSendsNothing()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "pss_bad.bin", serviceFile(5000, false));
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
-        button(d, "pushButton_send")->click();
-        d.reject();
-        return d.result();
-    });
+    sendServiceFile(f, path);
     f.seam.answerBox("OK");
     trigger(w, "action_15");
     QCOMPARE(f.seam.boxes.size(), 1);
@@ -321,12 +330,7 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
     QString line;
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
-        button(d, "pushButton_send")->click();
-        d.reject();
-        return d.result();
-    });
+    sendServiceFile(f, path);
     f.seam.answerBox("Да");
     answerWaitWindow(f, &line);
     trigger(w, "action_15");
@@ -346,12 +350,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     const QString path = writeFile(f, "pss_busy.bin", serviceFile(40000));
     sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Exception, 4);
     QString line;
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
-        button(d, "pushButton_send")->click();
-        d.reject();
-        return d.result();
-    });
+    sendServiceFile(f, path);
     f.seam.answerBox("Да");
     answerWaitWindow(f, &line);
     f.seam.answerBox("OK");           // the station's error box
@@ -374,13 +373,7 @@ void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "b2b.bin", serviceFile(100));
     QString line;
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QRadioButton *>("radioButton_B2B")->click();
-        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
-        button(d, "pushButton_send")->click();
-        d.reject();
-        return d.result();
-    });
+    sendServiceFile(f, path, "radioButton_B2B");
     f.seam.answerBox("Да");
     answerWaitWindow(f, &line);
     f.seam.answerBox("OK");           // the station's error box
@@ -403,12 +396,7 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     sim.setFailure(StationSim::Failure::Delay, 150);
 
     // The transfer's window is cancelled at once; its fragments still go out.
-    f.seam.answerDialog([&](QDialog &d) {
-        d.findChild<QLineEdit *>("lineEdit_fileNameForSend")->setText(path);
-        button(d, "pushButton_send")->click();
-        d.reject();
-        return d.result();
-    });
+    sendServiceFile(f, path);
     f.seam.answerBox("Да");
     f.seam.answerDialog([](QDialog &wait) {
         button(wait, "pushButton")->click();        // "Отмена"
@@ -420,11 +408,7 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     // The SIP reading opened next sees the transfer end while its window is up.
     QString line;
     bool ended = false;
-    f.seam.answerDialog([&](QDialog &d) {
-        button(d, "pushButton_request")->click();
-        button(d, "pushButton_close")->click();
-        return d.result();
-    });
+    requestOnce(f);
     f.seam.answerDialog([&](QDialog &wait) {
         ended = QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
         line = firstLine(wait);

@@ -1,4 +1,5 @@
 #include "config/configformats.h"
+#include "config/configtables.h"
 
 #include <QtTest>
 
@@ -269,13 +270,13 @@ void TestConfigFormats::codecTables()
 {
     const int codes[] = {8, 4, 18, 121, 122, 123, 124, 125, 126, 127};
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(codecPayloadType(i), codes[i]);
-        QCOMPARE(codecIndexOfPayloadType(codes[i]), i);
+        QCOMPARE(configtables::codecPayloadType(i), codes[i]);
+        QCOMPARE(configtables::codecIndexOfPayloadType(codes[i]), i);
     }
-    QCOMPARE(codecPayloadType(10), 127);
-    QCOMPARE(codecPayloadType(-1), 127);
-    QCOMPARE(codecIndexOfPayloadType(0), 9);
-    QCOMPARE(codecIndexOfPayloadType(200), 9);
+    QCOMPARE(configtables::codecPayloadType(10), 127);
+    QCOMPARE(configtables::codecPayloadType(-1), 127);
+    QCOMPARE(configtables::codecIndexOfPayloadType(0), 9);
+    QCOMPARE(configtables::codecIndexOfPayloadType(200), 9);
 }
 
 void TestConfigFormats::hexDigits_data()

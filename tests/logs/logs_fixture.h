@@ -3,7 +3,7 @@
 // Shared set-up of the log tests: a private working and program folder, and small helpers to
 // read files written below it.
 
-#include "platform/programinfo.h"
+#include "workfolder_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +12,7 @@
 
 namespace logsfixture {
 
-// Makes `dir` the current and the program folder, so settings and logs stay inside it.
-inline void enterFolder(const QTemporaryDir &dir)
-{
-    QDir::setCurrent(dir.path());
-    platform::overrideProgramFolder(dir.path());
-}
+using testsupport::enterFolder;
 
 inline QByteArray readAll(const QString &path)
 {

@@ -1,7 +1,9 @@
 // The log request dialog in its four modes, the log deletion dialog and the message list:
 // what they emit and in which order, the confirmation and refusal paths, date bounds, and
 // that every text of the fixed forms fits. VELMAR_SHOTS=<folder> saves screenshots there.
+#include "formfit_fixture.h"
 #include "logs_fixture.h"
+#include "look_fixture.h"
 
 #include "logs/deletelogs.h"
 #include "logs/gzloginfo.h"
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCodec>
@@ -85,29 +86,16 @@ struct SignalLog
     }
 };
 
+// Every text of the form that does not fit its widget, one a line.
 QString fitProblems(QWidget &form)
 {
     QStringList problems;
     for (QWidget *w : form.findChildren<QWidget *>()) {
-        QString text;
-        int room = -1;
-        if (auto *l = qobject_cast<QLabel *>(w)) {
-            text = l->text();
-            room = l->contentsRect().width();
-        } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
-            text = b->text();
-            room = b->width() - 22;
-        } else if (auto *p = qobject_cast<QPushButton *>(w)) {
-            text = p->text();
-            room = p->width() - 8;
-        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-            for (int i = 0; i < c->count(); ++i)
-                if (c->fontMetrics().horizontalAdvance(c->itemText(i)) > c->width() - 26)
-                    problems << c->objectName() + ": " + c->itemText(i);
-            continue;
+        for (const QString &text : formfit::shownTexts(w)) {
+            const QString miss = formfit::misfit(w, text);
+            if (!miss.isEmpty())
+                problems << miss;
         }
-        if (room >= 0 && w->fontMetrics().horizontalAdvance(text) > room)
-            problems << w->objectName() + ": " + text;
     }
     return problems.join('\n');
 }
@@ -152,11 +140,7 @@ private:
 void tst_logdialogs::initTestCase()
 {
     qRegisterMetaType<QList<QDateTime>>();
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Plastique")))
-        QApplication::setStyle(style);
-    else
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QVERIFY(lookfixture::applyAppLook());
 }
 
 void tst_logdialogs::init()

@@ -252,7 +252,9 @@ int loadReportLineTime(const char *dateText, int64_t *time)
     return parseLogDateTime(dateText, time);
 }
 
-int parseUnsignedField(const char *text, int length, unsigned long *result)
+// The digits of a number field without its leading zeros (one digit kept), as a C string.
+// 0, or the field's error: 3 empty, 1 longer than a number field can be.
+static int fieldDigits(const char *text, int length, char (&digits)[16])
 {
     if (length == 0)
         return 3;
@@ -261,9 +263,16 @@ int parseUnsignedField(const char *text, int length, unsigned long *result)
     int i = 0;
     while (i < length - 2 && text[i] == '0')
         ++i;
-    char digits[16];
     memcpy(digits, text + i, (size_t)(length - 1 - i));
     digits[length - 1 - i] = 0;
+    return 0;
+}
+
+int parseUnsignedField(const char *text, int length, unsigned long *result)
+{
+    char digits[16];
+    if (int error = fieldDigits(text, length, digits))
+        return error;
     char *end = nullptr;
     unsigned long value = strtoul(digits, &end, 10);
     if (*end != 0)
@@ -274,16 +283,9 @@ int parseUnsignedField(const char *text, int length, unsigned long *result)
 
 int parseFloatField(const char *text, int length, float *result)
 {
-    if (length == 0)
-        return 3;
-    if (length > 16 || length < 0)
-        return 1;
-    int i = 0;
-    while (i < length - 2 && text[i] == '0')
-        ++i;
     char digits[16];
-    memcpy(digits, text + i, (size_t)(length - 1 - i));
-    digits[length - 1 - i] = 0;
+    if (int error = fieldDigits(text, length, digits))
+        return error;
     // The log writes a decimal point whatever the locale of the process.
     static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
     char *end = nullptr;

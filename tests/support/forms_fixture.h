@@ -3,7 +3,7 @@
 // Shared set-up of the small window tests: a private working and program folder, the test
 // seam for boxes, and a reader for the operator action log written under that folder.
 
-#include "platform/programinfo.h"
+#include "workfolder_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,12 +13,7 @@
 
 namespace formsfixture {
 
-// Makes `dir` the current and the program folder, so settings and logs stay inside it.
-inline void enterFolder(const QTemporaryDir &dir)
-{
-    QDir::setCurrent(dir.path());
-    platform::overrideProgramFolder(dir.path());
-}
+using testsupport::enterFolder;
 
 // Every row of the operator action log files below `root`, in file name order.
 inline QStringList operatorLogRows(const QString &root)
