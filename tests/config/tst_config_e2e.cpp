@@ -30,6 +30,8 @@ private slots:
     void failureInTheMiddle();
     void readChecksumMismatchChangesNothing();
     void operatorCancels();
+    void demoStationSavesAndWrites_data();
+    void demoStationSavesAndWrites();
 };
 
 namespace {
@@ -402,6 +404,41 @@ void TestConfigE2E::operatorCancels()
     QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(s.f.stationLogText("101").contains("Оператор прервал операцию"));
+}
+
+void TestConfigE2E::demoStationSavesAndWrites_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("103") << 103;
+    QTest::newRow("104") << 104;
+    QTest::newRow("105") << 105;
+}
+
+// The demo stations' own configuration, read as it is, can be saved to a file, loaded back and
+// written to the station without any field to fill in first.
+void TestConfigE2E::demoStationSavesAndWrites()
+{
+    QFETCH(int, type);
+    Station s;
+    s.start(type);
+    s.sim.ordinary.config = simDefaultConfig(type);
+    const QString path = s.f.path(QStringLiteral("station.cfg"));
+    QString readLine, writeLine;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        s.f.seam.answerBox(QStringLiteral("Да"));      // "Сохранить текущие настройки в файл?"
+        s.f.seam.answerFile(path);
+        window.on_pushButton_3_clicked();
+        s.f.seam.answerBox(QStringLiteral("Да"));      // "Загрузить новые настройки из файла?"
+        s.f.seam.answerFile(path);
+        window.on_pushButton_4_clicked();
+        s.write(window, &writeLine);
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY2(QFileInfo(path).size() > 0, qPrintable(s.boxTexts().join('|')));
+    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    QVERIFY(s.f.seam.errors.isEmpty());
 }
 
 QTEST_MAIN(TestConfigE2E)

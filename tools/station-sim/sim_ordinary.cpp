@@ -278,6 +278,9 @@ QList<SimConfigParam> simDefaultConfig(int stationType)
     add("SipServer", "servername", "127.0.0.1");
     add("SipServer", "serverport_udp", "5060");
     add("SipServer", "controlTime", "3600");
+    // A station reports the MAC of its data network port; a type 103 form cannot be saved or
+    // written without one.
+    add("SipServer", "SPDMAC", QByteArray::fromHex("02564d000101"));
     add(pao4k ? "PAO4K" : "BAO", pao4k ? "SIP_SERVER_IP" : "SIPServerIP", "127.0.0.1");
     add("B2B", "ONOFF", "OFF");
     add("ATC", "SULogDeep", "30");
