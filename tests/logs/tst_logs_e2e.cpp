@@ -70,6 +70,7 @@ private slots:
     void init();
     void cleanup();
     void plainReadThreeDays();
+    void demoCurrentDay();
     void freeRangeOnePage();
     void emptyRead();
     void dayAgainKeepsRows();
@@ -219,6 +220,24 @@ void tst_logs_e2e::plainReadThreeDays()
     QCOMPARE(f->seam.urls.size(), 1);
     QCOMPARE(QFileInfo(f->seam.urls[0].toLocalFile()).canonicalFilePath(), QFileInfo(pages[0]).canonicalFilePath());
     QVERIFY(f->stationLogText("123").contains("Имя журнала: \"Журнал технического состояния оборудования\"."));
+}
+
+// The demo station's logs hold records of the current day of its clock, which the read "for the
+// current day" asks for, whatever the workstation's own day: both run a day ahead of UTC here.
+void tst_logs_e2e::demoCurrentDay()
+{
+    f->setSetting("MSK_timeZone", "24");
+    sim->status.clockZoneHours = 24;
+    simFillDemoLogs(sim->status);
+    connectSim();
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QStringList pages = filesUnder(readFolder(techTitle), ".html");
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(logsfixture::readText(pages[0]).count("<tr><td>") > 0);
+    QCOMPARE(f->seam.urls.size(), 1);
 }
 
 void tst_logs_e2e::freeRangeOnePage()

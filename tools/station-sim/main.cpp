@@ -64,38 +64,6 @@ bool parseStation(const QString &text, StationOptions &out)
 
 } // namespace
 
-// Demo logs: records of the last three days in each of the three logs (served by requested
-// range and level mask), and two archived files for the compressed reads.
-void fillDemoLogs(SimStatusState &status)
-{
-    const QDate today = QDate::currentDate();
-    const char *const texts[][2] = {
-        {"08", "Попытка установления связи между <FXS001> и <FXS002>"},
-        {"16", "Абонент <FXS002> ответил"},
-        {"04", "Температура платы выше нормы"},
-        {"02", "Потеря синхронизации потока <PRI001>"},
-        {"08", "Вызов <FXS001> завершен"},
-    };
-    for (const char *name : {"APP", "SipServer", "SU"}) {
-        QStringList records;
-        for (int day = 2; day >= 0; --day)
-            for (int i = 0; i < 12; ++i) {
-                const QDateTime at(today.addDays(-day), QTime(8 + i, (7 * i) % 60, (13 * i) % 60));
-                const auto &t = texts[i % 5];
-                records << QStringLiteral("%1|%2|%3|%4")
-                               .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), QString::fromLatin1(name),
-                                    QString::fromLatin1(t[0]), QString::fromUtf8(t[1]));
-            }
-        status.logRecordsByName.insert(QString::fromLatin1(name), records);
-    }
-    status.filterByRequest = true;
-    status.recordsPerPart = 10;
-    QByteArray file;
-    for (const QString &record : status.logRecordsByName.value(QStringLiteral("APP")).mid(0, 12))
-        file += simLogRecord(record);
-    status.gzipFiles = {file, file};
-}
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -167,7 +135,7 @@ int main(int argc, char **argv)
         auto sim = std::make_unique<StationSim>();
         sim->setStationByte(quint8(s.stationByte));
         sim->setStationType(s.type);
-        fillDemoLogs(sim->status);
+        simFillDemoLogs(sim->status);
         simFillDemoCommands(sim->ordinary);
         sim->ordinary.config = simDefaultConfig(s.type);
         for (const QString &user : parser.values(userOpt)) {

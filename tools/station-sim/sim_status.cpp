@@ -310,3 +310,36 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
     }
     return false;
 }
+
+void simFillDemoLogs(SimStatusState &status)
+{
+    // Dated by the station's own clock: a read "for the current day" asks for the station's day,
+    // which differs from the workstation's own near midnight.
+    const QDate today =
+        QDateTime::currentDateTimeUtc().addSecs(qint64(status.clockZoneHours) * 3600 + status.clockSkewSecs).date();
+    const char *const texts[][2] = {
+        {"08", "Попытка установления связи между <FXS001> и <FXS002>"},
+        {"16", "Абонент <FXS002> ответил"},
+        {"04", "Температура платы выше нормы"},
+        {"02", "Потеря синхронизации потока <PRI001>"},
+        {"08", "Вызов <FXS001> завершен"},
+    };
+    for (const char *name : {"APP", "SipServer", "SU"}) {
+        QStringList records;
+        for (int day = 2; day >= 0; --day)
+            for (int i = 0; i < 12; ++i) {
+                const QDateTime at(today.addDays(-day), QTime(8 + i, (7 * i) % 60, (13 * i) % 60));
+                const auto &t = texts[i % 5];
+                records << QStringLiteral("%1|%2|%3|%4")
+                               .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), QString::fromLatin1(name),
+                                    QString::fromLatin1(t[0]), QString::fromUtf8(t[1]));
+            }
+        status.logRecordsByName.insert(QString::fromLatin1(name), records);
+    }
+    status.filterByRequest = true;
+    status.recordsPerPart = 10;
+    QByteArray file;
+    for (const QString &record : status.logRecordsByName.value(QStringLiteral("APP")).mid(0, 12))
+        file += simLogRecord(record);
+    status.gzipFiles = {file, file};
+}

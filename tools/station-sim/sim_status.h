@@ -127,3 +127,7 @@ QByteArray simLogRecord(const QString &text, bool badChecksum = false);
 
 // A gzip file (RFC 1952) of data, made with zlib.
 QByteArray simGzip(const QByteArray &data);
+
+// Demo logs: records of the last three days of the station's clock in each of the three logs
+// (served by requested range and level mask), and two archived files for the compressed reads.
+void simFillDemoLogs(SimStatusState &status);
