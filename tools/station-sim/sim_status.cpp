@@ -313,10 +313,12 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
 
 void simFillDemoLogs(SimStatusState &status)
 {
-    // Dated by the station's own clock: a read "for the current day" asks for the station's day,
-    // which differs from the workstation's own near midnight.
-    const QDate today =
-        QDateTime::currentDateTimeUtc().addSecs(qint64(status.clockZoneHours) * 3600 + status.clockSkewSecs).date();
+    // Dated by the station's own clock, and the current day's records before its present moment:
+    // a read "for the current day" asks from the station's midnight up to now.
+    const QDateTime now =
+        QDateTime::currentDateTimeUtc().addSecs(qint64(status.clockZoneHours) * 3600 + status.clockSkewSecs);
+    const QDate today = now.date();
+    const int secsToday = now.time().msecsSinceStartOfDay() / 1000;
     const char *const texts[][2] = {
         {"08", "Попытка установления связи между <FXS001> и <FXS002>"},
         {"16", "Абонент <FXS002> ответил"},
@@ -328,7 +330,10 @@ void simFillDemoLogs(SimStatusState &status)
         QStringList records;
         for (int day = 2; day >= 0; --day)
             for (int i = 0; i < 12; ++i) {
-                const QDateTime at(today.addDays(-day), QTime(8 + i, (7 * i) % 60, (13 * i) % 60));
+                const QTime time = day > 0 || secsToday > 20 * 3600
+                                       ? QTime(8 + i, (7 * i) % 60, (13 * i) % 60)
+                                       : QTime(0, 0).addSecs(i * secsToday / 12);
+                const QDateTime at(today.addDays(-day), time);
                 const auto &t = texts[i % 5];
                 records << QStringLiteral("%1|%2|%3|%4")
                                .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), QString::fromLatin1(name),
