@@ -71,8 +71,8 @@ QString simValue(const StationSim &sim, const QString &component, const QString 
     return QString();
 }
 
-// The simulator's table equals the window's collected table entry for entry (the station
-// keeps its entries where they stood; new ones it appends).
+// The simulator's table equals the window's collected table entry for entry (the station's table
+// is compared entry by entry by component and name; its order is checked by reading it back).
 bool sameAsCollected(const StationSim &sim)
 {
     const ConfigParamTable &t = *ConfigParamTable::instance();
@@ -439,6 +439,15 @@ void TestConfigE2E::demoStationSavesAndWrites()
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(s.boxTexts().join('|')));
     QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
     QVERIFY(s.f.seam.errors.isEmpty());
+    // What was written reads back as it is.
+    const int boxes = s.f.seam.boxes.size();
+    readLine.clear();
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QCOMPARE(s.boxTexts().mid(boxes), QStringList{"Закрыть настройки ЦАТС?"});
 }
 
 QTEST_MAIN(TestConfigE2E)

@@ -76,12 +76,14 @@ void appendCounted(QByteArray &out, const QByteArray &bytes)
     out.append(bytes);
 }
 
+// A written entry moves to the end: a whole configuration written reads back in the order it was
+// written, the order its checksum was computed in.
 void storeParam(SimOrdinaryState &s, const QString &component, const QString &name, const QByteArray &value)
 {
-    for (SimConfigParam &p : s.config) {
-        if (p.component == component && p.name == name) {
-            p.value = value;
-            return;
+    for (int i = 0; i < s.config.size(); ++i) {
+        if (s.config.at(i).component == component && s.config.at(i).name == name) {
+            s.config.removeAt(i);
+            break;
         }
     }
     s.config.append(SimConfigParam{component, name, value});
