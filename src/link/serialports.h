@@ -172,6 +172,9 @@ private:
     QHash<QByteArray, QByteArray> digests;
     int logContinuation = 0;
     QByteArray configReadATCIDent;      // station whose configuration read runs; empty: none
+    QByteArray logReadATCIDent;         // station whose log read runs; empty: none
+    // Whether an answer comes from the station of a running read (by address and port).
+    static bool fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent);
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;
     QList<QByteArray> cfgParamValues;

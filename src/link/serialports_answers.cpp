@@ -17,7 +17,6 @@ namespace {
 
 
 constexpr int StatusOffset = 4;        // frame byte of the station status
-constexpr int PeerSize = 6;            // address and port of an identifier
 
 // Far above the largest real configuration (a few thousand parameters): a station that sends
 // more is not sending a configuration.
@@ -145,11 +144,16 @@ void SERIALPORTS::clearReadConfigLists()
     cfgParamValues.clear();
 }
 
+bool SERIALPORTS::fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent)
+{
+    return !readATCIDent.isEmpty() && readATCIDent.left(RequestQueue::PeerSize) == ATCIDent.left(RequestQueue::PeerSize);
+}
+
 void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
     // Only a running read of this station takes an answer: any other would grow the lists
     // that nothing empties until the next read.
-    if (configReadATCIDent.isEmpty() || configReadATCIDent.left(PeerSize) != ATCIDent.left(PeerSize)) {
+    if (!fromReadStation(configReadATCIDent, ATCIDent)) {
         emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
         return;
     }

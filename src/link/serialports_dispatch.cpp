@@ -60,6 +60,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     // A frame without payload carries no error byte; its CRC must not be read as one.
     const quint8 error = DATSMsg::payloadLength(msg) > 0 ? quint8(msg.at(ErrorByte)) : 0;
     const DATSMsg::ExceptionRoute route = DATSMsg::exceptionRoute(function);
+    const bool ofLogRead = fromReadStation(logReadATCIDent, ATCIDent);
 
     if (route.named) {
         emit WriteInConsole(loglevel::Info, route.name, ATCIDent);
@@ -69,7 +70,13 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
             configReadATCIDent.clear();     // the read is over: later answers are not taken
             emit CancelReadConfFromDATS(route.cancelText);
             break;
-        case DATSMsg::CancelKind::ReadLog: emit CancelReadLogFromDATS(route.cancelText); break;
+        case DATSMsg::CancelKind::ReadLog:
+            // Another station's refusal does not end the read that runs.
+            if (ofLogRead) {
+                logReadATCIDent.clear();    // the read is over: later answers are not taken
+                emit CancelReadLogFromDATS(route.cancelText);
+            }
+            break;
         case DATSMsg::CancelKind::None: break;
         }
     } else {
@@ -78,8 +85,10 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     const QString errorText = DATSMsg::exceptionErrorText(error);
     emit WriteInConsole(loglevel::Error, errorText, ATCIDent);
 
-    // The log read is over: a pending closing answer must not be waited for.
-    logContinuation = 0;
+    // The log read is over (its requests are dropped below): a pending closing answer must not
+    // be waited for. Another station's exception leaves the read's closing answer to come.
+    if (ofLogRead)
+        logContinuation = 0;
     clearATCQueue(ATCIDent);
     emit openErrorWindow(ATCIDent, route.name, errorText, error);
 }

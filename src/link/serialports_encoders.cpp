@@ -22,6 +22,7 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
                                  const QByteArray &firstTime, const QByteArray &secondTime,
                                  int recNumbr, int logFilter, int bitmask)
 {
+    logReadATCIDent = ATCIDent;
     // The log answer decoder picks its format by the mask of the station's last request.
     const int i = logMaskATCIDents.indexOf(ATCIDent);
     if (i >= 0) {

@@ -83,6 +83,12 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
 {
+    // Only the station whose read runs drives it: another's marker would move that read on
+    // and its records would land in that read's pages.
+    if (!fromReadStation(logReadATCIDent, ATCIDent)) {
+        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение журнала без запроса отброшен"), ATCIDent);
+        return;
+    }
     const int end = frame::payloadEnd(msg);
     if (end < 8) {
         emit WriteInConsole(loglevel::Error, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),

@@ -17,6 +17,8 @@ using namespace statusfixture;
 namespace {
 
 const QByteArray ident = QByteArray::fromHex("7f000001043801");
+const QByteArray otherIdent = QByteArray::fromHex("7f000002043801");    // another station's address
+const QString droppedLine = QStringLiteral("console 3 Ответ на чтение журнала без запроса отброшен");
 const QString stamp = QStringLiteral("2023-04-12 15:04:03.123");   // 23 characters
 const QString okLine = QStringLiteral("console 5 ЦАТС статус: 'В работе' (1)");
 
@@ -65,6 +67,7 @@ private slots:
     void recordRow();
     void answers_data();
     void answers();
+    void onlyTheReadStation();
 
 private:
     QTemporaryDir dir;
@@ -164,7 +167,7 @@ void tst_logs::answers_data()
     QTest::newRow("gzip empty last") << 23 << 0 << logFrame(1, 0, QByteArray())
                                      << QStringList{"stat 1", okLine, "logmarker 1", "console 5 <b>TIME  Чтение журнала завершено.</b>"} << 0;
     QTest::newRow("mask 16") << 16 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"} << 0;
-    QTest::newRow("no mask") << -1 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"} << 0;
+    QTest::newRow("no read") << -1 << 0 << logFrame(1, 2, two) << QStringList{droppedLine} << 0;
     QTest::newRow("record past the end") << 0 << 0 << logFrame(0, 3, two + QByteArray::fromHex("30414243"))
                                          << QStringList{"stat 1", okLine, "logmarker 0", row1, row2,
                                                         "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"} << 0;
@@ -185,6 +188,7 @@ void tst_logs::answers()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     if (mask >= 0) {
+        sp.logReadATCIDent = ident;
         sp.logMaskATCIDents.append(ident);
         sp.logMasks.append(mask);
     }
@@ -193,6 +197,44 @@ void tst_logs::answers()
     sp.parseReadLog(frame, ident);
     QTEST(withoutTimes(rec.lines), "lines");
     QTEST(sp.logContinuation, "continuationAfter");
+}
+
+// A station read earlier keeps its log mask; while another station's read runs, its answers
+// (late ones after a cancel, or any) neither move that read on nor reach its pages, and its
+// refusal does not stop it.
+void tst_logs::onlyTheReadStation()
+{
+    SERIALPORTS sp;
+    Recorder rec(sp);
+    QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.sendReqReadLog(1, otherIdent, QStringLiteral("APP"), day, day, 0, 0xFF, 0);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 0);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);     // its closing answer is awaited
+
+    const QByteArray records = record(stamp + "|08|чужая");
+    receive(sp, rec, logFrame(0, 1, records), otherIdent);
+    receive(sp, rec, logFrame(1, 1, records), otherIdent);
+    receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), otherIdent);
+    QCOMPARE(rec.with("console 3 Ответ на чтение журнала"), (QStringList{droppedLine, droppedLine}));
+    QVERIFY(rec.with("logmarker").isEmpty());
+    QVERIFY(rec.with("row").isEmpty());
+    QCOMPARE(cancelled.count(), 0);
+
+    // The read's own closing answer is still recognised, then its records are taken.
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    QCOMPARE(rec.lines, (QStringList{"stat 1", okLine}));
+    receive(sp, rec, logFrame(0, 1, record(stamp + "|08|своя")), ident);
+    QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});
+    QCOMPARE(rec.with("row").size(), 1);
+
+    // Its own refusal ends it: a later answer is dropped.
+    receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), ident);
+    QCOMPARE(cancelled.count(), 1);
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 1, records), ident);
+    QCOMPARE(rec.lines, QStringList{droppedLine});
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

@@ -339,6 +339,7 @@ void tst_queue::exceptionAnswer()
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
+    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     link.sendReqReadLogNext(1, IdentA, QStringLiteral("APP"), 2, 0xFF);   // a closing answer is awaited
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
@@ -365,7 +366,9 @@ void tst_queue::exceptionAnswer()
     QCOMPARE(window.at(0).at(2).toString(), lines.at(1).mid(2));
     QCOMPARE(window.at(0).at(3).value<quint8>(), error);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
-    // The log read is over: a final log answer is an ordinary one again, not the awaited closing answer.
+    // The log read is over: the final answer of a new read is an ordinary one again, not the
+    // awaited closing answer.
+    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     QSignalSpy marker(&link, &SERIALPORTS::takeLogStatusMarker);
     link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100")), IdentA, 102);
     QCOMPARE(marker.count(), 1);
