@@ -118,6 +118,7 @@ void LogReader::resetRead()
     logStamp.clear();
     pages.start(QString(), logs::LogPageHead(), false, QString());
     dateList.clear();
+    requestedDayName.clear();
 }
 
 void LogReader::startRead(const Command &command)
@@ -263,6 +264,7 @@ void LogReader::TakeLogStatusMarker(int lastMsg)
     ATC *station = readStation();
     if (!station)
         return;
+    startRequestedDay();
     if (lastMsg == 1) {
         if (logReadContinue)
             link.sendReqReadLogNext(station->getSlaveAdr(), station->getATCIDent(), logName, ++logMsgCounter,
@@ -294,12 +296,22 @@ void LogReader::requestNextLogDay()
     if (!station)
         return;
     const logs::NextDay next = logs::takeNextDay(dateList);
-    htmlLogName = next.day.toString(QStringLiteral("yyyyMMdd"));
+    requestedDayName = next.day.toString(QStringLiteral("yyyyMMdd"));
     dateList = next.remaining;
-    archive.newRequest();
     insrtLogInf(logName, logRecNumb, logFilter);
     link.sendReqReadLog(station->getSlaveAdr(), station->getATCIDent(), logName, logs::encodeLogDay(next.day),
                         logs::encodeLogDay(next.day.addDays(1)), logRecNumb, logFilter, stationLogBitMask);
+}
+
+void LogReader::startRequestedDay()
+{
+    if (requestedDayName.isEmpty())
+        return;
+    // The day before is complete: its last file is unpacked and converted on its own.
+    writeInATCLogZIP_slot(0, QByteArray());
+    htmlLogName = requestedDayName;
+    requestedDayName.clear();
+    archive.newRequest();
 }
 
 void LogReader::cancelReadingLog(const QString &msg)
@@ -316,6 +328,7 @@ void LogReader::cancelReadingLog(const QString &msg)
     receivedLogCount = 0;
     pages.dropPending();
     archive.dropChunks();
+    requestedDayName.clear();
 }
 
 // ---- completion ----
@@ -353,6 +366,7 @@ void LogReader::progBarWasClosed()
     }
     pages.start(QString(), logs::LogPageHead(), false, QString());
     dateList.clear();
+    requestedDayName.clear();
     receivedLogCount = 0;
     archive.dropChunks();
 }

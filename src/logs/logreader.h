@@ -88,6 +88,7 @@ private:
     ATC *readStation() const;
     void requestNextLogPart();
     void requestNextLogDay();
+    void startRequestedDay();
     void writeStationLog(int level, const QString &text);
     int runConverter(const QString &program, const QStringList &args);
     void openHtmlLog(const QString &folder);
@@ -114,6 +115,10 @@ private:
     int logBitMask = 0;
     QString lastTimeRequest;
     QString htmlLogName;
+    // The day asked for by the last next-day request. Its answers come after the final answer
+    // of the day before, whose chunk still belongs to that day: the day changes at the next
+    // day's first answer.
+    QString requestedDayName;
     QString userName;
     logs::LogPageWriter pages;
     logs::ArchiveReceiver archive;

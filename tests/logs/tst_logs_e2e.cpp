@@ -83,6 +83,8 @@ private slots:
     void archivedCheckFails();
     void archivedKeptAsReceived();
     void archivedCorruptSkipsContinuation();
+    void archivedDaysInPieces();
+    void otherStationsAnswersDropped();
     void converterHangs();
     void noStationNoAction();
 
@@ -446,6 +448,116 @@ void tst_logs_e2e::archivedCorruptSkipsContinuation()
     QVERIFY(gzlogLines.first().endsWith("/0.gz Ошибка на этапе распаковки"));
     QCOMPARE(gzlogLines.filter("Ошибка на этапе распаковки").size(), 2);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+}
+
+// A read by days whose every day's file comes in several answers: each piece lands in its own
+// day's file, each day is unpacked and converted on its own, and a day whose file fails the
+// check does not stop the days after it.
+void tst_logs_e2e::archivedDaysInPieces()
+{
+    const QDate first = QDate::currentDate().addDays(-3);
+    auto dayFile = [&](int day, bool bad) {
+        QByteArray bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += simLogRecord(QStringLiteral("%1 10:%2:00|SYS|08|день %3 запись %4")
+                                      .arg(first.addDays(day).toString("dd.MM.yyyy"))
+                                      .arg(i, 2, 10, QChar('0')).arg(day + 1).arg(i),
+                                  bad && i == 30);
+        return bytes;
+    };
+    const QList<QByteArray> day1 = {dayFile(0, false)};
+    const QList<QByteArray> day2 = {dayFile(1, false), dayFile(1, true)};
+    const QList<QByteArray> day3 = {dayFile(2, false)};
+    sim->status.gzipFilesByDay = {{first, day1}, {first.addDays(1), day2}, {first.addDays(2), day3}};
+    int smallest = INT_MAX;
+    for (const QByteArray &file : day1 + day2 + day3)
+        smallest = qMin(smallest, int(simGzip(file).size()));
+    sim->status.gzipPieceSize = smallest / 3 + 1;      // three answers a file or more
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
+    f->seam.runRealProcesses = true;
+    connectSim();
+    runRead("action_18", [&](QDialog &d) {
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDate(first);
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDate(first.addDays(3));
+    }, false, true);
+
+    QCOMPARE(sim->status.logMasks, (QList<int>{6, 6, 6}));
+    QVERIFY(sim->status.logNextRequests >= 3 * 2);
+    const QString folder = readFolder(techTitle);
+    const QStringList gz = filesUnder(folder, ".gz");
+    QCOMPARE(gz.size(), 4);
+    const QList<QPair<int, QByteArray>> expected = {{0, day1[0]}, {1, day2[0]}, {1, day2[1]}, {2, day3[0]}};
+    for (int i = 0; i < gz.size(); ++i) {
+        const QString rel = gz[i].mid(folder.size());
+        QVERIFY2(rel.startsWith(first.addDays(expected[i].first).toString("yyyy/MM_dd/")), qPrintable(rel));
+        QVERIFY2(rel.endsWith(QStringLiteral("/%1.gz").arg(i == 2 ? 1 : 0)), qPrintable(rel));
+        QFile file(gz[i]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), simGzip(expected[i].second));      // whole, and nothing of another day
+    }
+    const QStringList pages = filesUnder(folder, ".html");
+    QCOMPARE(pages.size(), 3);
+    for (int day = 0; day < pages.size(); ++day) {
+        const QString page = logsfixture::readText(pages[day]);
+        QCOMPARE(page.count(QStringLiteral("день %1 запись").arg(day + 1)), 40);
+        QCOMPARE(page.count("день "), 40);
+    }
+    QCOMPARE(gzlogLines.size(), 5);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 3);
+    QCOMPARE(gzlogLines.filter("/1.log Ошибка на этапе проверки контрольной суммы").size(), 1);
+    QCOMPARE(gzlogLines.filter("/1.log Ошибка на этапе преобразования журнала").size(), 1);
+    QVERIFY(gzlogLines.last().startsWith(first.addDays(2).toString("yyyy/MM_dd/")));
+}
+
+// While one station's log read runs, answers of another station (whose log was read before, so
+// it keeps its log mask) neither move the read on nor reach its pages.
+void tst_logs_e2e::otherStationsAnswersDropped()
+{
+    StationSim other;
+    other.setStationType(103);
+    other.status.stationType = 103;
+    QVERIFY(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|своя запись другой"};
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первая", "01.03.2024 11:00:00|SYS|08|вторая",
+                                         "01.03.2024 12:00:00|SYS|08|третья"};
+    sim->status.recordsPerPart = 2;
+    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
+    f->addStation(QStringLiteral("456"), other.host(), other.port(), 103);
+    MAINWINDOW &w = f->build();
+    for (int row : {0, 1}) {
+        monitor::connectStation(*f, w, row);
+        QVERIFY(spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }));
+    }
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);                  // station 456's own read, complete
+    QVERIFY(seen.finished);
+
+    // Station 123's read: its answers come late, and meanwhile station 456 sends log answers.
+    MainWindowPeer::selectATCRow(w, 0);
+    sim->setFailure(StationSim::Failure::Delay, 100);     // within the send timer: no resend
+    const QByteArray stray = StationSim::withCrc(simAnswerFrame(
+        StationSim::DefaultStationByte, 0x46,
+        simAnswerHead(1, 0, 1) + simLogRecord(QStringLiteral("01.03.2024 10:30:00|SYS|08|чужая запись"))));
+    int strays = 0;
+    connect(sim.get(), &StationSim::frameReceived, &other, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && strays < 3) {
+            ++strays;
+            other.sendRaw(stray + stray);
+        }
+    });
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);
+    QVERIFY(seen.finished);
+    QCOMPARE(strays, 3);
+    QCOMPARE(sim->status.logNextRequests, 1);       // two parts: one next-part request, no more
+    QCOMPARE(sim->status.logClosingRequests, 1);
+    const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
+                                                     .arg(MainWindowPeer::userName(w))), ".html");
+    QCOMPARE(pages.size(), 1);
+    const QString page = logsfixture::readText(pages[0]);
+    QCOMPARE(page.count("<tr><td>"), 3);
+    QVERIFY(!page.contains("чужая"));
+    QVERIFY(spin([&] { return f->stationLogText("456").count("Ответ на чтение журнала без запроса отброшен") == 6; }));
 }
 
 void tst_logs_e2e::converterHangs()

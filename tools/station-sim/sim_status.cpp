@@ -188,9 +188,12 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
         state.gzipPieces.clear();
         const int pieceSize = qBound(1, state.gzipPieceSize, 60000);
         const bool raw = !state.gzipRawFiles.isEmpty();
-        const int files = raw ? state.gzipRawFiles.size() : state.gzipFiles.size();
+        const QList<QByteArray> plain =
+            state.gzipFilesByDay.isEmpty() ? state.gzipFiles
+                                           : state.gzipFilesByDay.value(requestTime(payload, nameLength + 2).date());
+        const int files = raw ? state.gzipRawFiles.size() : plain.size();
         for (int f = 0; f < files; ++f) {
-            const QByteArray gz = raw ? state.gzipRawFiles.at(f) : simGzip(state.gzipFiles.at(f));
+            const QByteArray gz = raw ? state.gzipRawFiles.at(f) : simGzip(plain.at(f));
             for (int pos = 0; pos < gz.size(); pos += pieceSize)
                 state.gzipPieces.append(qMakePair(f, gz.mid(pos, pieceSize)));
         }
@@ -343,8 +346,14 @@ void simFillDemoLogs(SimStatusState &status)
     }
     status.filterByRequest = true;
     status.recordsPerPart = 10;
-    QByteArray file;
-    for (const QString &record : status.logRecordsByName.value(QStringLiteral("APP")).mid(0, 12))
-        file += simLogRecord(record);
-    status.gzipFiles = {file, file};
+    // A compressed read gets each day's records as that day's file.
+    const QStringList records = status.logRecordsByName.value(QStringLiteral("APP"));
+    for (int day = 2; day >= 0; --day) {
+        const QString date = today.addDays(-day).toString(QStringLiteral("dd.MM.yyyy"));
+        QByteArray file;
+        for (const QString &record : records)
+            if (record.startsWith(date))
+                file += simLogRecord(record);
+        status.gzipFilesByDay.insert(today.addDays(-day), {file});
+    }
 }

@@ -85,6 +85,9 @@ struct SimStatusState
     int recordsPerPart = 10;
     QList<QByteArray> gzipFiles;    // plain contents; each is sent gzip-compressed (file index = position)
     QList<QByteArray> gzipRawFiles; // sent as they are instead (already compressed, or spoiled on purpose)
+    // Plain contents per day; when set, a compressed read is served the files of the day its
+    // range starts on (none for a day not listed) instead of gzipFiles.
+    QMap<QDate, QList<QByteArray>> gzipFilesByDay;
     int gzipPieceSize = 1000;
 
     // ---- what happened (for tests) ----
@@ -129,5 +132,5 @@ QByteArray simLogRecord(const QString &text, bool badChecksum = false);
 QByteArray simGzip(const QByteArray &data);
 
 // Demo logs: records of the last three days of the station's clock in each of the three logs
-// (served by requested range and level mask), and two archived files for the compressed reads.
+// (served by requested range and level mask), and for the compressed reads one file a day.
 void simFillDemoLogs(SimStatusState &status);
