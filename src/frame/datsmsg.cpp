@@ -54,11 +54,14 @@ QByteArray DATSMsg::lengthBytes(int value)
     return out;
 }
 
-QByteArray DATSMsg::build(quint8 station, quint8 function, const QByteArray &payload)
+QByteArray DATSMsg::build(quint8 station, quint8 function, const QByteArray &payload, QString *fault)
 {
-    // Never a frame with a wrapped length field: the encoders say why before it comes to this.
-    if (payload.size() > MaxPayload)
+    // Never a frame with a wrapped length field.
+    if (payload.size() > MaxPayload) {
+        if (fault)
+            *fault = tr("Сообщение не отправлено: длина данных %1 байт не помещается в поле длины").arg(payload.size());
         return QByteArray();
+    }
     QByteArray frame;
     frame.reserve(HeaderSize + payload.size() + CrcSize);
     frame.append(static_cast<char>(station));

@@ -39,14 +39,18 @@ struct DATSMsg
     static constexpr int HeaderSize = 4;
     static constexpr int CrcSize = 2;
     static constexpr int Overhead = HeaderSize + CrcSize;   // frame length = length field + 6
+    // The largest payload the 16-bit length field can announce; the frame then has 65541 bytes.
     static constexpr int MaxPayload = 0xFFFF;
     static constexpr quint8 ExceptionBit = 0x80;
 
-    // Header and payload, no CRC (the form the queue keeps). A payload over MaxPayload does not
-    // fit the length field: no frame (empty).
-    static QByteArray build(quint8 station, quint8 function, const QByteArray &payload);
-    static QByteArray build(quint8 station, DATSFunction function, const QByteArray &payload)
-    { return build(station, code(function), payload); }
+    // Header and payload, no CRC (the form the queue keeps). The one check of the payload
+    // size: a payload over MaxPayload gives no frame (empty), and the reason in fault as the
+    // console line to show.
+    static QByteArray build(quint8 station, quint8 function, const QByteArray &payload,
+                            QString *fault = nullptr);
+    static QByteArray build(quint8 station, DATSFunction function, const QByteArray &payload,
+                            QString *fault = nullptr)
+    { return build(station, code(function), payload, fault); }
 
     // frame followed by its two CRC bytes.
     static QByteArray withCRC(const QByteArray &frameWithoutCrc);

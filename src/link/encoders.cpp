@@ -52,17 +52,14 @@ public:
     }
     QByteArray &data() { return bytes; }
 
+    // The frame builder checks the payload's own length.
     QByteArray frame(quint8 station, DATSFunction function, QString *fault) const
     {
-        QString why = failure;
-        if (why.isEmpty() && bytes.size() > DATSMsg::MaxPayload)
-            why = tr("Сообщение не отправлено: длина данных %1 байт не помещается в поле длины").arg(bytes.size());
-        if (!why.isEmpty()) {
-            if (fault)
-                *fault = why;
-            return QByteArray();
-        }
-        return DATSMsg::build(station, function, bytes);
+        if (failure.isEmpty())
+            return DATSMsg::build(station, function, bytes, fault);
+        if (fault)
+            *fault = failure;
+        return QByteArray();
     }
 
 private:

@@ -75,9 +75,9 @@ QByteArray SERIALPORTS::getSvertka(const QByteArray &ATCIDent) const
 
 bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    // The encoders refuse what would not fit; a ready-made frame from outside is checked here.
-    if (msg.size() < DATSMsg::HeaderSize || msg.size() - DATSMsg::HeaderSize > DATSMsg::MaxPayload
-        || DATSMsg::payloadLength(msg) != msg.size() - DATSMsg::HeaderSize) {
+    // The encoders refuse what would not fit; a ready-made frame from outside must agree with
+    // its own length field (which cannot announce more than the largest payload).
+    if (msg.size() < DATSMsg::HeaderSize || DATSMsg::payloadLength(msg) != msg.size() - DATSMsg::HeaderSize) {
         emit WriteInConsole(loglevel::Error, tr("Сообщение не отправлено: длина кадра не совпадает с полем длины"),
                             ATCIDent);
         return false;

@@ -29,8 +29,10 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
     const size_t outChunk = chunk;
     QByteArray in(int(inChunk), Qt::Uninitialized);
     QByteArray out(int(outChunk), Qt::Uninitialized);
+    bool anyInput = false;
     bool inMember = false;      // inside a member that has not ended yet
     bool anyMember = false;
+    bool padding = false;       // zero bytes seen after the last member
     int rc = Z_OK;
     for (;;) {
         if (zs.avail_in == 0) {
@@ -40,21 +42,37 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
                 break;
             }
             if (got == 0) {
-                if (inMember || !anyMember)
-                    result.error = anyMember ? QStringLiteral("архив обрезан")
-                                             : QStringLiteral("файл пуст, это не gzip");
+                if (!anyInput)
+                    result.error = QStringLiteral("файл пуст, это не gzip");
+                else if (inMember)
+                    result.error = QStringLiteral("архив обрезан");
                 else
                     result.code = GunzipOk;
                 break;
             }
+            anyInput = true;
             zs.next_in = reinterpret_cast<Bytef *>(in.data());
             zs.avail_in = uInt(got);
         }
         if (!inMember) {
-            // A new member starts here: after the first one only another gzip member may follow.
-            if (anyMember && inflateReset(&zs) != Z_OK) {
-                result.error = QStringLiteral("zlib не сброшен");
-                break;
+            if (anyMember) {
+                // After a member only another member may follow, or zero bytes padding the
+                // file out to its end, which gzip ignores too.
+                while (zs.avail_in > 0 && *zs.next_in == 0) {
+                    ++zs.next_in;
+                    --zs.avail_in;
+                    padding = true;
+                }
+                if (zs.avail_in == 0)
+                    continue;
+                if (padding) {
+                    result.error = QStringLiteral("архив повреждён: данные после нулей в конце");
+                    break;
+                }
+                if (inflateReset(&zs) != Z_OK) {
+                    result.error = QStringLiteral("zlib не сброшен");
+                    break;
+                }
             }
             inMember = true;
         }

@@ -5,7 +5,8 @@
 
 // File-to-file gzip decompression (RFC 1952, zlib). The output goes beside the input under
 // its name without ".gz"; the input stays. Concatenated members (a file appended to) are
-// decompressed one after the other, as gzip -dc does.
+// decompressed one after the other, and zero bytes after the last member are ignored, as
+// gzip -dc does; any other bytes there are refused.
 namespace logs {
 
 constexpr qint64 DefaultGunzipCap = qint64(512) * 1024 * 1024;

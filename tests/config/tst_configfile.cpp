@@ -18,7 +18,9 @@ private slots:
     void init();
     void cleanup();
 
+    void exampleIsByteExact_data();
     void exampleIsByteExact();
+    void exampleLoadsBack_data();
     void exampleLoadsBack();
     void hexRule_data();
     void hexRule();
@@ -47,20 +49,24 @@ private:
 static const QByteArray Md5OfRevision06 = QByteArray::fromHex("3761fec9999d5a85358213658dd6b4fb");
 static const QDateTime SavedAt(QDate(2026, 12, 9), QTime(14, 5, 33));
 
-static ConfigParamTable revisionTable()
-{
-    ConfigParamTable t;
-    t.set("ATC", "Revision", QByteArray::fromHex("06"), 1);
-    t.set("ATC", "CFGCRCVALUE", t.checksum(), 0);
-    return t;
-}
-
 // A table whose CFGCRCVALUE matches its entries.
 static ConfigParamTable sealed(ConfigParamTable t)
 {
     t.set("ATC", "CFGCRCVALUE", t.checksum(), 0);
     return t;
 }
+
+// The example files: Revision 06, an optional text value, CFGCRCVALUE.
+static ConfigParamTable exampleTable(const QString &serverName)
+{
+    ConfigParamTable t;
+    t.set("ATC", "Revision", QByteArray::fromHex("06"), 1);
+    if (!serverName.isEmpty())
+        t.setText("SipServer", "servername", serverName, 1);
+    return sealed(t);
+}
+
+static ConfigParamTable revisionTable() { return exampleTable(QString()); }
 
 // A file text with its CRC-16 line written afresh after an edit.
 static QString resealed(QString text)
@@ -84,46 +90,84 @@ void TestConfigFile::cleanup()
     dir = nullptr;
 }
 
+void TestConfigFile::exampleIsByteExact_data()
+{
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<int>("stationType");
+    QTest::addColumn<QByteArray>("md5");
+    QTest::addColumn<QByteArray>("file");     // as stored, and as stations and other tools write it
+    QTest::addColumn<QString>("crc");
+
+    QTest::newRow("ascii") << QString() << 104 << Md5OfRevision06
+                           << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                         "<params>\r\n"
+                                         " <param param_value=\"06\" param_name=\"Revision\" id=\"1\" component_name=\"ATC\"/>\r\n"
+                                         " <param param_value=\"3761fec9999d5a85358213658dd6b4fb\" param_name=\"CFGCRCVALUE\" id=\"2\" component_name=\"ATC\"/>\r\n"
+                                         "<modificationDate date=\"09.12.2026 14:05:33\"/>\r\n"
+                                         "<doc_type type=\"DATSConfiguration\"/>\r\n"
+                                         "<velmar build=\"233\"/>\r\n"
+                                         "<dats_type type=\"104\"/>\r\n"
+                                         "<chcksum crc16=\"0f38\"/>\r\n"
+                                         "</params>\r\n")
+                           << "0f38";
+    // The value is stored in Windows-1251, but both checksums cover its UTF-8 bytes (MD5 over
+    // "ATC" "Revision" 06 "SipServer" "servername" and the value; the CRC-16 over the LF text).
+    QTest::newRow("cyrillic value") << QStringLiteral("Станция №1") << 105
+                                    << QByteArray::fromHex("a8b13c1b47f558b3064a63a42e7b7abf")
+                                    << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                                  "<params>\r\n"
+                                                  " <param param_value=\"06\" param_name=\"Revision\" id=\"1\" component_name=\"ATC\"/>\r\n"
+                                                  " <param param_value=\"\xd1\xf2\xe0\xed\xf6\xe8\xff \xb9" "1\" param_name=\"servername\" id=\"2\" component_name=\"SipServer\"/>\r\n"
+                                                  " <param param_value=\"a8b13c1b47f558b3064a63a42e7b7abf\" param_name=\"CFGCRCVALUE\" id=\"3\" component_name=\"ATC\"/>\r\n"
+                                                  "<modificationDate date=\"09.12.2026 14:05:33\"/>\r\n"
+                                                  "<doc_type type=\"DATSConfiguration\"/>\r\n"
+                                                  "<velmar build=\"233\"/>\r\n"
+                                                  "<dats_type type=\"105\"/>\r\n"
+                                                  "<chcksum crc16=\"5924\"/>\r\n"
+                                                  "</params>\r\n")
+                                    << "5924";
+}
+
 void TestConfigFile::exampleIsByteExact()
 {
-    const ConfigParamTable t = revisionTable();
-    QCOMPARE(t.value("ATC", "CFGCRCVALUE"), Md5OfRevision06);
-    const QString text = configToXml(t, 104, "233", SavedAt);
-    const QByteArray expected =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-        "<params>\r\n"
-        " <param param_value=\"06\" param_name=\"Revision\" id=\"1\" component_name=\"ATC\"/>\r\n"
-        " <param param_value=\"3761fec9999d5a85358213658dd6b4fb\" param_name=\"CFGCRCVALUE\" id=\"2\" component_name=\"ATC\"/>\r\n"
-        "<modificationDate date=\"09.12.2026 14:05:33\"/>\r\n"
-        "<doc_type type=\"DATSConfiguration\"/>\r\n"
-        "<velmar build=\"233\"/>\r\n"
-        "<dats_type type=\"104\"/>\r\n"
-        "<chcksum crc16=\"0f38\"/>\r\n"
-        "</params>\r\n";
-    QCOMPARE(encodeFileText(text), expected);
-    QCOMPARE(fileChecksum(text), QString("0f38"));
+    QFETCH(QString, serverName);
+    QFETCH(int, stationType);
+    QFETCH(QByteArray, md5);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, crc);
+    const ConfigParamTable t = exampleTable(serverName);
+    QCOMPARE(t.value("ATC", "CFGCRCVALUE"), md5);
+    const QString text = configToXml(t, stationType, "233", SavedAt);
+    QCOMPARE(encodeFileText(text), file);
+    QCOMPARE(fileChecksum(text), crc);
 
     // Through the disk: what is written is what was encoded.
     QString error;
     QVERIFY2(writeFile("a.cfg", encodeFileText(text), &error), qPrintable(error));
     QByteArray onDisk;
     QVERIFY(readFile("a.cfg", &onDisk, &error));
-    QCOMPARE(onDisk, expected);
+    QCOMPARE(onDisk, file);
 }
+
+void TestConfigFile::exampleLoadsBack_data() { exampleIsByteExact_data(); }
 
 void TestConfigFile::exampleLoadsBack()
 {
-    const ConfigParamTable t = revisionTable();
-    const QString text = decodeFileBytes(encodeFileText(configToXml(t, 104, "233", SavedAt)));
-    const Loaded l = loadConfigText(text, 104);
+    QFETCH(QString, serverName);
+    QFETCH(int, stationType);
+    QFETCH(QByteArray, md5);
+    QFETCH(QByteArray, file);
+    const Loaded l = loadConfigText(decodeFileBytes(file), stationType);
     QCOMPARE(int(l.error), int(LoadError::None));
-    QCOMPARE(l.table.count(), 2);
+    QCOMPARE(l.table.count(), serverName.isEmpty() ? 2 : 3);
     QCOMPARE(l.table.at(0).paramValue, QByteArray::fromHex("06"));
     QCOMPARE(l.table.at(0).serviceBlock, 0);
-    QCOMPARE(l.storedChecksum, Md5OfRevision06);
-    QCOMPARE(l.computedChecksum, Md5OfRevision06);
+    if (!serverName.isEmpty())
+        QCOMPARE(l.table.value("SipServer", "servername"), serverName.toUtf8());
+    QCOMPARE(l.storedChecksum, md5);
+    QCOMPARE(l.computedChecksum, md5);
     QCOMPARE(l.modificationDate, QString("09.12.2026 14:05:33"));
-    QCOMPARE(l.stationType, 104);
+    QCOMPARE(l.stationType, stationType);
 }
 
 void TestConfigFile::hexRule_data()

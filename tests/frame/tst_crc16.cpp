@@ -13,6 +13,8 @@ private slots:
     void frameVerification();
     void shortInputs();
     void frameFields();
+    void payloadSizeBoundary_data();
+    void payloadSizeBoundary();
     void exceptionRoutes_data();
     void exceptionRoutes();
     void names();
@@ -79,6 +81,37 @@ void TestCrc16::frameFields()
     QCOMPARE(DATSMsg::expectedFrameLength(QByteArray::fromHex("0147ff")), -1);
     QCOMPARE(DATSMsg::lengthBytes(0x0102), QByteArray::fromHex("0102"));
     QCOMPARE(DATSMsg::payload(QByteArray::fromHex("01470005aa")), QByteArray::fromHex("aa"));
+}
+
+void TestCrc16::payloadSizeBoundary_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("built");
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("largest the length field holds") << 0xFFFF << true;
+    QTest::newRow("one byte more") << 0x10000 << false;
+}
+
+void TestCrc16::payloadSizeBoundary()
+{
+    QFETCH(int, size);
+    QFETCH(bool, built);
+    const QByteArray payload(size, 'p');
+    QString fault;
+    const QByteArray frame = DATSMsg::build(7, DATSFunction::ServiceInfo, payload, &fault);
+    if (!built) {
+        QVERIFY(frame.isEmpty());
+        QCOMPARE(fault, QStringLiteral("Сообщение не отправлено: длина данных 65536 байт не помещается в поле длины"));
+        return;
+    }
+    QVERIFY(fault.isEmpty());
+    QCOMPARE(frame.size(), size + DATSMsg::HeaderSize);
+    QCOMPARE(DATSMsg::payloadLength(frame), size);
+    // The receiving side cuts it by its length field and finds it whole.
+    const QByteArray withCrc = DATSMsg::withCRC(frame);
+    QCOMPARE(DATSMsg::expectedFrameLength(withCrc.left(DATSMsg::HeaderSize)), size + 6);
+    QVERIFY(DATSMsg::isValidFrame(withCrc));
+    QCOMPARE(DATSMsg::payload(withCrc), payload);
 }
 
 void TestCrc16::exceptionRoutes_data()

@@ -31,6 +31,7 @@ private slots:
     void exceptionAnswer_data();
     void exceptionAnswer();
     void digestNeverInClear();
+    void largestRequestGoesOutWhole();
 };
 
 void tst_link_e2e::initTestCase()
@@ -312,6 +313,33 @@ void tst_link_e2e::digestNeverInClear()
         masked += t.contains(QString(2 * adminDigest().size(), QLatin1Char('*'))) ? 1 : 0;
     }
     QCOMPARE(masked, 4);    // two WRITE traces, two sent lines
+}
+
+void tst_link_e2e::largestRequestGoesOutWhole()
+{
+    ProgramFolder folder;
+    StationSim sim;
+    SERIALPORTS link;
+    QVERIFY(listenAndConnect(link, sim));
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    // A service fragment filling the length field: signs, [n][D], code, zeros, length, bytes.
+    const int largest = 0xFFFF - adminDigest().size() - 9;
+
+    link.sendReqServiceInfo(sim.stationByte(), sim.atcIdent(), QByteArray(largest, 'f'), 1, 0, 0, 1);
+    QTRY_COMPARE(stamp.count(), 1);
+    QCOMPARE(sim.received().size(), 1);
+    QCOMPARE(sim.received().first().size(), 0xFFFF + 6);
+    QVERIFY(CRC16::checkCRC16(sim.received().first()));
+
+    // One byte more never leaves: the next request is the next the station gets.
+    link.sendReqServiceInfo(sim.stationByte(), sim.atcIdent(), QByteArray(largest + 1, 'f'), 0, 1, 0, 1);
+    QCOMPARE(consoleLines(console, 3),
+             QStringList{"Сообщение не отправлено: длина данных 65536 байт не помещается в поле длины"});
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    QTRY_COMPARE(stamp.count(), 2);
+    QCOMPARE(sim.received().size(), 2);
+    QCOMPARE(quint8(sim.received().at(1).at(1)), quint8(0x48));
 }
 
 QTEST_GUILESS_MAIN(tst_link_e2e)

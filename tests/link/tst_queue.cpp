@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "frame/crc16.h"
+#include "frame/datsmsg.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_status.h"
 
@@ -47,6 +48,8 @@ private slots:
     void duplicateRule();
     void overflowingFrameIsRefused_data();
     void overflowingFrameIsRefused();
+    void largestPayload_data();
+    void largestPayload();
     void digestLookup();
     void sendTimerSetting_data();
     void sendTimerSetting();
@@ -137,6 +140,47 @@ void tst_queue::overflowingFrameIsRefused()
     QVERIFY(link.queue().isEmpty());
     QCOMPARE(consoleLines(console, 3).size(), 1);
     QVERIFY(consoleLines(console, 3).first().startsWith(QStringLiteral("Сообщение не отправлено: ")));
+}
+
+void tst_queue::largestPayload_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("over");      // bytes beyond the largest payload
+    QTest::newRow("packed parameters, largest") << 0x42 << 0;
+    QTest::newRow("packed parameters, one byte more") << 0x42 << 1;
+    QTest::newRow("service fragment, largest") << 0x58 << 0;
+    QTest::newRow("service fragment, one byte more") << 0x58 << 1;
+}
+
+// The two requests whose size the caller sets, at the largest payload the length field holds
+// (the digest trailer counted): it is queued whole; one byte more is refused with the reason.
+void tst_queue::largestPayload()
+{
+    QFETCH(int, code);
+    QFETCH(int, over);
+    ProgramFolder folder;
+    SERIALPORTS link;
+    const QByteArray digest = adminDigest();
+    storeDigest(link, IdentA, digest);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    const int size = 0xFFFF + over;
+    const int n = digest.size();
+    if (code == 0x42)    // sign, sequence, value with the trailer [n][D] inside
+        link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(size - n - 5, 'x'));
+    else                 // three signs, [n][D], code, two zeros, fragment length, fragment
+        link.sendReqServiceInfo(1, IdentA, QByteArray(size - n - 9, 'f'), 1, 0, 0, 1);
+
+    if (over == 0) {
+        QCOMPARE(link.queue().size(), 1);
+        const QByteArray frame = link.queue().frames().first();
+        QCOMPARE(frame.size(), 0xFFFF + DATSMsg::HeaderSize);
+        QCOMPARE(frame.mid(1, 3), QByteArray(1, char(code)) + QByteArray::fromHex("ffff"));
+        QVERIFY(consoleLines(console, 3).isEmpty());
+    } else {
+        QVERIFY(link.queue().isEmpty());
+        QCOMPARE(consoleLines(console, 3),
+                 QStringList{"Сообщение не отправлено: длина данных 65536 байт не помещается в поле длины"});
+    }
 }
 
 void tst_queue::digestLookup()
