@@ -136,9 +136,10 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
 
     mainLog()->logWrite(EventClose, loglevel::Info, "CloseProgram", trUtf8String("<b>%1 закончил работу</b>").arg(MainLog::htmlEscaped(userName)),
                         true);
-    // The list reaches its file only here: when the file cannot be written, the operator
-    // decides whether this session's changes to the list may be lost.
-    if (!StationListFile().WriteXMLInFile(StationListFile::toXml(atcList))
+    // Written again even though every change was: a write that failed after a change is
+    // retried here, and when the file still cannot be written the operator decides whether
+    // this session's changes to the list may be lost.
+    if (!StationListFile().SaveToCfg(atcList)
         && !questionYesNo(trUtf8String("ВЕЛМАР"),
                           trUtf8String("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?")))
         return;

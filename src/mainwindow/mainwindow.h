@@ -268,6 +268,9 @@ private:
 
     // ---- station list editing (mainwindow_stations.cpp) ----
     static bool stationEditable(const ATC *station);
+    // The list to its file after a change; when it cannot be written the operator is told,
+    // and the change stays in the list for the closing write.
+    void saveATCList();
     // Identifiers of stations deleted while connected: their late link notices are expected.
     QList<QByteArray> deletedATCIDents;
 

@@ -3,13 +3,13 @@
 #include "mainwindow/mainwindow.h"
 #include "ui_mainwindow.h"
 
-
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
 #include "stations/addatcdialog.h"
 #include "stations/atc.h"
+#include "stations/stationlistfile.h"
 
 #include <QInputDialog>
 
@@ -43,6 +43,7 @@ void MAINWINDOW::slot_AddATC()
     buildATCTree();
     selectATCRow(atcList.size() - 1);
     setActionsByWorkMode(666);
+    saveATCList();
 }
 
 void MAINWINDOW::pushButton_editDATCList_clicked()
@@ -61,6 +62,7 @@ void MAINWINDOW::pushButton_editDATCList_clicked()
     atcListChanged();   // the address, and with it the identifier, may have changed
     printCurrentATCInfo();
     buildATCTree();
+    saveATCList();
 }
 
 bool MAINWINDOW::stationEditable(const ATC *station)
@@ -125,4 +127,15 @@ void MAINWINDOW::slot_DelATC()
                         tr("ЦАТС с идентификатором %1 удалена").arg(chosen), true);
     buildATCTree();
     printCurrentATCInfo();
+    saveATCList();
+}
+
+// Written at once so that a crash or a power cut loses no change; the writer has already
+// logged why it failed.
+void MAINWINDOW::saveATCList()
+{
+    if (StationListFile().SaveToCfg(atcList))
+        return;
+    platform::showMessage(this, QMessageBox::Warning, tr("ВЕЛМАР"),
+                          tr("Список ЦАТС не удалось записать в файл. Запись будет повторена при закрытии программы."));
 }

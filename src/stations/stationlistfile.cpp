@@ -281,13 +281,23 @@ bool StationListFile::WriteXMLInFile(const QString &text)
 {
     if (!keepUnreadableFile())
         return false;
+    // Unbuffered, each write checked: commit() does not see a write that fails in its own last
+    // flush (a full disk) and would put the cut text in the old file's place. Left uncommitted,
+    // the temporary file goes with `file`.
     QSaveFile file(QString::fromLatin1(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
         return false;
     }
-    file.write(text.toUtf8());
-    if (!file.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written < bytes.size() || !file.commit()) {
         logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
                                                .arg(MainLog::htmlEscaped(file.errorString())));
         return false;
@@ -296,7 +306,7 @@ bool StationListFile::WriteXMLInFile(const QString &text)
     return true;
 }
 
-void StationListFile::SaveToCfg(const QList<ATC *> &stations)
+bool StationListFile::SaveToCfg(const QList<ATC *> &stations)
 {
-    WriteXMLInFile(toXml(stations));
+    return WriteXMLInFile(toXml(stations));
 }

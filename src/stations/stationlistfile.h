@@ -26,8 +26,8 @@ public:
     // New station objects read from the file (the caller owns them); empty when the
     // file is missing, empty, does not parse or holds no station.
     QList<ATC *> LoadFromCfg();
-    // Writes the whole file from the list.
-    void SaveToCfg(const QList<ATC *> &stations);
+    // Writes the whole file from the list, whole or not at all; false when it was not written.
+    bool SaveToCfg(const QList<ATC *> &stations);
     // The file's text; a null text when it is missing, cannot be opened or holds nothing.
     QString readXMLFromFile();
     // Replaces the file's content with the text, whole or not at all. An existing file

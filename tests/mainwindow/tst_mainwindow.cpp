@@ -176,7 +176,7 @@ void TestMainWindow::closeAnsweredYes()
     f.addStation(QStringLiteral("101"), QStringLiteral("127.0.0.1"), 1080, 103);
     MAINWINDOW &w = f.build();
     w.show();
-    // A station added during the run reaches the file only at close.
+    // A station put in the list behind the editing slots' back still reaches the file at close.
     ATC *added = new ATC;
     added->setId(QStringLiteral("555"));
     added->setIP(QStringLiteral("10.0.0.5"));
@@ -209,7 +209,7 @@ void TestMainWindow::closeWithUnwritableList_data()
     QTest::newRow("close without saving") << QStringLiteral("Да") << true;
 }
 
-// The list is written only at close: a failed write is not passed over in silence.
+// The list is written again at close: a failed write is not passed over in silence.
 void TestMainWindow::closeWithUnwritableList()
 {
     QFETCH(QString, answer);

@@ -1,6 +1,9 @@
 // Adding, editing and deleting stations from the main window.
 
+#include "filesizelimit_fixture.h"
 #include "monitor_fixture.h"
+
+#include "stations/stationlistfile.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -34,12 +37,108 @@ void scriptDelete(MwFixture &f, const QString &id, const QString &answer = QStri
         f.seam.answerBox(answer);
 }
 
+// The add dialog filled in with a new station 205 at 10.0.0.5:1090 and confirmed.
+void scriptAdd(MwFixture &f)
+{
+    f.seam.answerDialog([](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATCId"))->setText(QStringLiteral("205"));
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.5:1090"));
+        auto *type = d.findChild<QComboBox *>(QStringLiteral("comboBox_ATS_type"));
+        type->setCurrentIndex(type->findText(QStringLiteral("ЖУВН.300100.002-02")));
+        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        return d.result();
+    });
+    f.seam.answerBox(QStringLiteral("Да"));
+}
+
+// The edit dialog given the address 10.0.0.22:2000 and confirmed.
+void scriptEdit(MwFixture &f)
+{
+    f.seam.answerDialog([](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.22:2000"));
+        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        return d.result();
+    });
+    f.seam.answerBox(QStringLiteral("Да"));
+}
+
 void threeStations(MwFixture &f)
 {
     f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
     f.addStation(QStringLiteral("102"), QStringLiteral("10.0.0.2"), 1080, 104);
     f.addStation(QStringLiteral("103"), QStringLiteral("10.0.0.3"), 1080, 105);
 }
+
+// "id address:port" of every station, in list order.
+QStringList summary(const QList<ATC *> &stations)
+{
+    QStringList out;
+    for (const ATC *station : stations)
+        out << QStringLiteral("%1 %2:%3").arg(station->getId(), station->getIP(), station->getPort());
+    return out;
+}
+
+// The station list file as the program reads it at start.
+QStringList savedStations()
+{
+    const QList<ATC *> loaded = StationListFile().LoadFromCfg();
+    const QStringList out = summary(loaded);
+    qDeleteAll(loaded);
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// One change of the list through its menu action.
+enum class Change { Add, Edit, Delete };
+Q_DECLARE_METATYPE(Change)
+
+namespace {
+
+// The change made on threeStations with row 1 current; returns the list it leaves. With
+// writeFails, the warning that the list was not written is answered too.
+QStringList applyChange(MwFixture &f, MAINWINDOW &w, Change change, bool writeFails = false)
+{
+    const char *action = nullptr;
+    QStringList left;
+    switch (change) {
+    case Change::Add:
+        scriptAdd(f);
+        action = "action_AddATC";
+        left = QStringList({"101 10.0.0.1:1080", "102 10.0.0.2:1080", "103 10.0.0.3:1080", "205 10.0.0.5:1090"});
+        break;
+    case Change::Edit:
+        scriptEdit(f);
+        action = "action_12";
+        left = QStringList({"101 10.0.0.1:1080", "102 10.0.0.22:2000", "103 10.0.0.3:1080"});
+        break;
+    case Change::Delete:
+        scriptDelete(f, QStringLiteral("101"));
+        action = "action_DelATC";
+        left = QStringList({"102 10.0.0.2:1080", "103 10.0.0.3:1080"});
+        break;
+    }
+    if (writeFails)
+        f.seam.answerBox(QStringLiteral("OK"));
+    MainWindowPeer::action(w, action)->trigger();
+    return left;
+}
+
+void changeRows()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("add") << Change::Add;
+    QTest::newRow("edit") << Change::Edit;
+    QTest::newRow("delete") << Change::Delete;
+}
+
+const char writeFailedText[] = "Список ЦАТС не удалось записать в файл. Запись будет повторена при закрытии программы.";
 
 } // namespace
 
@@ -57,6 +156,13 @@ private slots:
     void deleteCancelled();
     void deleteOnlyStation();
     void deleteConnectedStation();
+    void listWrittenAfterChange_data() { changeRows(); }
+    void listWrittenAfterChange();
+    void failedWriteKeepsOldFileAndChange_data() { changeRows(); }
+    void failedWriteKeepsOldFileAndChange();
+    void folderInPlaceOfFile();
+    void unreadableListKeptBeforeFirstWrite_data();
+    void unreadableListKeptBeforeFirstWrite();
 };
 
 void TestStationsEdit::addAccepted()
@@ -65,15 +171,7 @@ void TestStationsEdit::addAccepted()
     f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
     MAINWINDOW &w = f.build();
 
-    f.seam.answerDialog([](QDialog &d) {
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATCId"))->setText(QStringLiteral("205"));
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.5:1090"));
-        auto *type = d.findChild<QComboBox *>(QStringLiteral("comboBox_ATS_type"));
-        type->setCurrentIndex(type->findText(QStringLiteral("ЖУВН.300100.002-02")));
-        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        return d.result();
-    });
-    f.seam.answerBox(QStringLiteral("Да"));
+    scriptAdd(f);
     MainWindowPeer::action(w, "action_AddATC")->trigger();
 
     QCOMPARE(ids(w), QStringList({QStringLiteral("101"), QStringLiteral("205")}));
@@ -111,12 +209,7 @@ void TestStationsEdit::editCurrent()
     MAINWINDOW &w = f.build();
     MainWindowPeer::selectATCRow(w, 1);
 
-    f.seam.answerDialog([](QDialog &d) {
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.22:2000"));
-        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        return d.result();
-    });
-    f.seam.answerBox(QStringLiteral("Да"));
+    scriptEdit(f);
     MainWindowPeer::action(w, "action_12")->trigger();
 
     const ATC *edited = MainWindowPeer::atcList(w).at(1);
@@ -260,6 +353,7 @@ void TestStationsEdit::deleteConnectedStation()
     MainWindowPeer::action(w, "action_DelATC")->trigger();
 
     QCOMPARE(ids(w), QStringList({QStringLiteral("101")}));
+    QCOMPARE(savedStations(), summary(MainWindowPeer::atcList(w)));
     QTRY_COMPARE_WITH_TIMEOUT(doomed.connectionCount(), 0, 10000);
     sent.clear();
     QTest::qWait(1500);   // well past the resend allowance of the 200 ms send timer
@@ -271,6 +365,119 @@ void TestStationsEdit::deleteConnectedStation()
     // The link's late notices about the deleted station are no errors.
     const QStringList dropped = f.mainLogText().split(QLatin1Char('\n')).filter(QStringLiteral("Ответ отброшен"));
     QVERIFY(dropped.filter(QStringLiteral("| Error |")).isEmpty());
+}
+
+// Every change reaches the file at once: a crash or a power cut before the close loses nothing.
+void TestStationsEdit::listWrittenAfterChange()
+{
+    QFETCH(Change, change);
+    MwFixture f;
+    threeStations(f);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::selectATCRow(w, 1);
+
+    const QStringList expected = applyChange(f, w, change);
+
+    QCOMPARE(summary(MainWindowPeer::atcList(w)), expected);
+    QCOMPARE(savedStations(), expected);
+    QCOMPARE(f.seam.boxes.size(), 1);   // the change's own confirmation, no warning
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| 1111 | Info1 |")));
+}
+
+// A list that does not fit on the disk: the operator is told, the old file stays as it was,
+// the change stays in the list, and the closing write makes up for it.
+void TestStationsEdit::failedWriteKeepsOldFileAndChange()
+{
+    QFETCH(Change, change);
+    MwFixture f;
+    threeStations(f);
+    MAINWINDOW &w = f.build();
+    w.show();
+    MainWindowPeer::selectATCRow(w, 1);
+    const QByteArray before = fileBytes(f.stationListFile());
+    QVERIFY(!before.isEmpty());
+
+    QStringList expected;
+    {
+        testsupport::FileSizeLimit full(rlim_t(before.size() / 2));
+        expected = applyChange(f, w, change, true);
+    }
+
+    QCOMPARE(f.seam.boxes.size(), 2);
+    QCOMPARE(f.seam.boxes[1].icon, QMessageBox::Warning);
+    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("ВЕЛМАР"));
+    QCOMPARE(f.seam.boxes[1].text, QString::fromUtf8(writeFailedText));
+    QCOMPARE(fileBytes(f.stationListFile()), before);
+    // No half-written copy is left beside it.
+    QCOMPARE(QDir(f.path(QStringLiteral("cfg"))).entryList({QStringLiteral("atcConfig*")}, QDir::Files),
+             QStringList({QStringLiteral("atcConfig.txt")}));
+    QCOMPARE(summary(MainWindowPeer::atcList(w)), expected);
+
+    f.seam.answerBox(QStringLiteral("Да"));
+    QVERIFY(w.close());
+    QCOMPARE(savedStations(), expected);
+}
+
+// A folder where the file should be: the write is refused and logged, and once the folder is
+// gone the next change writes every change kept in the list.
+void TestStationsEdit::folderInPlaceOfFile()
+{
+    MwFixture f;
+    threeStations(f);
+    MAINWINDOW &w = f.build();
+    MainWindowPeer::selectATCRow(w, 1);
+    QVERIFY(QFile::remove(f.stationListFile()));
+    QVERIFY(QDir().mkpath(f.stationListFile()));
+
+    applyChange(f, w, Change::Edit, true);
+    QCOMPARE(f.seam.boxes.size(), 2);
+    QCOMPARE(f.seam.boxes[1].text, QString::fromUtf8(writeFailedText));
+    QVERIFY(QFileInfo(f.stationListFile()).isDir());
+    QVERIFY(f.mainLogText().contains(QStringLiteral("| 1114 | Error |")));
+    QVERIFY(!f.operatorLogRows().filter(QStringLiteral("Нечитаемый файл с конфигурациями не удалось сохранить")).isEmpty());
+
+    QVERIFY(QDir(f.stationListFile()).removeRecursively());
+    applyChange(f, w, Change::Delete);
+    QCOMPARE(savedStations(), QStringList({"102 10.0.0.22:2000", "103 10.0.0.3:1080"}));
+}
+
+void TestStationsEdit::unreadableListKeptBeforeFirstWrite_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("not XML") << QByteArray("id=101 ip=10.0.0.1\n") << QStringList();
+    QTest::newRow("entry with a control character")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n"
+                      " <atc id=\"101\" ip=\"10.0.0.1:1080\" slaveadr=\"1\" type=\"103\"/>\n"
+                      " <atc id=\"102\" ip=\"10.0.0.2&#x1;:1080\" slaveadr=\"1\" type=\"103\"/>\n</data>\n")
+        << QStringList({"101 10.0.0.1:1080"});
+}
+
+// A list the program could not read whole is copied aside by the first write after a change,
+// as by the one at close; once replaced, it is not copied again.
+void TestStationsEdit::unreadableListKeptBeforeFirstWrite()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, listed);
+    MwFixture f;
+    QFile file(f.stationListFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+    MAINWINDOW &w = f.build();
+    QCOMPARE(summary(MainWindowPeer::atcList(w)), listed);
+
+    scriptAdd(f);
+    MainWindowPeer::action(w, "action_AddATC")->trigger();
+    const QString kept = f.path(QStringLiteral("cfg/atcConfig.txt.unreadable"));
+    QCOMPARE(fileBytes(kept), content);
+    QCOMPARE(savedStations(), listed + QStringList({"205 10.0.0.5:1090"}));
+
+    scriptDelete(f, QStringLiteral("205"));
+    MainWindowPeer::action(w, "action_DelATC")->trigger();
+    QCOMPARE(savedStations(), listed);
+    QCOMPARE(fileBytes(kept), content);
+    QVERIFY(!QFileInfo::exists(kept + QStringLiteral(".1")));
 }
 
 QTEST_MAIN(TestStationsEdit)

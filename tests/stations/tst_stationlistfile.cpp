@@ -1,3 +1,4 @@
+#include "filesizelimit_fixture.h"
 #include "registry_fixture.h"
 #include "stations/atc.h"
 #include "stations/stationlistfile.h"
@@ -54,6 +55,7 @@ private slots:
     void earlierCopyNotOverwritten();
     void readableFileNotCopied();
     void writeFailureKeepsOldFile();
+    void fullDiskKeepsOldFile();
 };
 
 void TestStationListFile::roundTripKeepsEveryField()
@@ -379,6 +381,28 @@ void TestStationListFile::writeFailureKeepsOldFile()
     QVERIFY(!file.WriteXMLInFile(StationListFile::toXml(list.list)));
     QCOMPARE(logCodes(), QList<int>{114});
     QVERIFY(QFileInfo(listPath).isDir());
+}
+
+// No room for the whole list: the old file stays as it was, not cut to what fitted.
+void TestStationListFile::fullDiskKeepsOldFile()
+{
+    WorkFolder folder;
+    Owned list;
+    list.list << makeStation("300", "10.3.3.3", "1080", 105);
+    StationListFile file;
+    QVERIFY(file.SaveToCfg(list.list));
+    const QByteArray before = readFile(listPath);
+
+    list.list.first()->setAdditionInfo(QString(2000, QLatin1Char('x')));
+    clearLog();
+    {
+        // Room for the log line, not for the list.
+        testsupport::FileSizeLimit full(1000);
+        QVERIFY(!file.SaveToCfg(list.list));
+    }
+    QCOMPARE(logCodes(), QList<int>{108});
+    QCOMPARE(readFile(listPath), before);
+    QCOMPARE(QDir("cfg").entryList({"atcConfig*"}, QDir::Files), QStringList{"atcConfig.txt"});
 }
 
 QTEST_MAIN(TestStationListFile)
