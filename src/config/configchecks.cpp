@@ -1,5 +1,8 @@
 #include "config/configchecks.h"
 
+#include "config/configformats.h"
+#include "config/uacrecord.h"
+
 #include <QCoreApplication>
 
 namespace configchecks {
@@ -19,14 +22,24 @@ Result fail(const QString &message)
     return r;
 }
 
-// The first remote station whose address (without its port) equals the text.
+// The first remote station whose address (without its port) equals the address, both read
+// as the collectors read them: " 10.0.0.1" is 10.0.0.1, and no address equals no address.
 bool anyWanAddressEquals(const QStringList &wan, const QString &address)
 {
+    const QString wanted = configformats::addressText(address);
     for (int row = 0; row < wan.size() && row < WanRowsChecked; ++row) {
-        if (addressPart(wan.at(row)) == address)
+        if (configformats::addressText(uacrecord::wanAddressPart(wan.at(row))) == wanted)
             return true;
     }
     return false;
+}
+
+bool holdsAddress(const QString &text) { return !configformats::addressText(text).isEmpty(); }
+
+bool isAddress(const QString &text)
+{
+    quint32 address = 0;
+    return configformats::readAddress(text, &address);
 }
 
 bool shownAndEmpty(const FormValues::Field &f) { return f.shown && f.text.isEmpty(); }
@@ -41,12 +54,6 @@ bool timeoutInRange(const QString &text)
 }
 
 } // namespace
-
-QString addressPart(const QString &cell)
-{
-    const int colon = cell.indexOf(QLatin1Char(':'));
-    return colon < 0 ? cell : cell.left(colon);
-}
 
 Result checkForm(const FormValues &v)
 {
@@ -65,12 +72,24 @@ Result checkForm(const FormValues &v)
             return fail(tr("MAC-адрес СПД не заполнен!"));
         if (v.macByHand && v.mac.size() < MacDigits)
             return fail(tr("Неверный формат MAC-адреса СПД!"));
+        // An address the station could not take would go as another one, or as none.
+        for (const FormValues::AddressField &f : v.addressFields) {
+            if (!isAddress(f.text))
+                return fail(tr("Неверный IP-адрес в поле '%1'!").arg(f.label));
+        }
+        for (int row = 0; row < v.wanAddresses.size() && row < WanRowsChecked; ++row) {
+            quint32 address = 0;
+            if (!uacrecord::readWanAddress(v.wanAddresses.at(row), &address))
+                return fail(tr("Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '%1', столбец '%2'!")
+                                .arg(row + 1)
+                                .arg(v.wanAddressHeader.trimmed()));
+        }
         if (anyWanAddressEquals(v.wanAddresses, v.spdAddress))
             return fail(tr("СПД IP совпадает с IP одной из удаленных АТС!\n Необходимо изменить IP удаленной АТС!"));
-        if (!v.dnsPrime.isEmpty() && anyWanAddressEquals(v.wanAddresses, v.dnsPrime))
+        if (holdsAddress(v.dnsPrime) && anyWanAddressEquals(v.wanAddresses, v.dnsPrime))
             return fail(tr("Предпочитаемый адрес DNS СПД SIP-сервера совпадает с IP одной из удаленных АТС!\n"
                            " Необходимо изменить IP удаленной АТС!"));
-        if (!v.dnsAltr.isEmpty() && anyWanAddressEquals(v.wanAddresses, v.dnsAltr))
+        if (holdsAddress(v.dnsAltr) && anyWanAddressEquals(v.wanAddresses, v.dnsAltr))
             return fail(tr("Альтернативный адрес DNS СПД SIP-сервера совпадает с IP одной из удаленных АТС!\n"
                            " Необходимо изменить IP удаленной АТС!"));
         if (v.secretaryOn) {

@@ -24,7 +24,15 @@ struct FormValues
     QString spdAddress;
     QString dnsPrime;
     QString dnsAltr;
+    // Fields whose text travels as an IP address, in form order, each named by its label.
+    struct AddressField
+    {
+        QString label;
+        QString text;
+    };
+    QList<AddressField> addressFields;
     QStringList wanAddresses;           // the address column of the remote stations, "ip" or "ip:port"
+    QString wanAddressHeader;           // that column's header
     bool secretaryOn = false;
     struct Field
     {
@@ -50,8 +58,5 @@ Result checkForm(const FormValues &values);
 
 // Every component, name and value of a collected table fits its one-byte length field.
 Result checkFieldLengths(const ConfigParamTable &table);
-
-// The address part of "ip:port" (the whole text when it has no port).
-QString addressPart(const QString &cell);
 
 } // namespace configchecks

@@ -57,8 +57,7 @@ CONFIGDATS::CONFIGDATS(QWidget *parent, bool enableToStation, bool enableFromSta
 
     setDefaults();
 
-    ui->pushButton_2->setEnabled(enableToStation);
-    ui->pushButton_5->setEnabled(enableFromStation);
+    enableExchange(enableToStation, enableFromStation);
     remapWindow = new REMAPINGTABLE(this, stationType);
     ui->label_20->hide();
     ui->checkBox_SIPserverOn->hide();
@@ -91,6 +90,12 @@ CONFIGDATS::CONFIGDATS(QWidget *parent, bool enableToStation, bool enableFromSta
     autoRead->setSingleShot(true);
     connect(autoRead, &QTimer::timeout, this, &CONFIGDATS::slotAutoReadConfigTimer);
     autoRead->start(AutoReadDelayMs);
+}
+
+void CONFIGDATS::enableExchange(bool toStation, bool fromStation)
+{
+    ui->pushButton_2->setEnabled(toStation);
+    ui->pushButton_5->setEnabled(fromStation);
 }
 
 CONFIGDATS::~CONFIGDATS()

@@ -40,6 +40,10 @@ public:
     Ui::CONFIGDATS *form() const { return ui; }
     REMAPINGTABLE *remapTable() const { return remapWindow; }
 
+    // "В ЦАТС" and "Из ЦАТС" as the station's work mode allows: at construction, and again
+    // whenever the work mode becomes known or changes while the window is open.
+    void enableExchange(bool toStation, bool fromStation);
+
     // A Yes/No question titled "Настройка ЦАТС <id> "; the answer goes to the operator log.
     bool askYesNo(const QString &question);
     // A modal information box with one OK button.

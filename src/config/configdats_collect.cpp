@@ -1,6 +1,7 @@
 // CONFIGDATS: collecting the form into the parameter table, component by component. The
 // entry order is the configuration's order in the file, on the wire and in the checksum; the
 // service block marks the first (3), middle (1) and last (0) entry of each component's run.
+// Address fields travel as the checks read them (configformats::addressText).
 #include "config/configdats.h"
 
 #include "config/configdatsform.h"
@@ -61,14 +62,14 @@ QByteArray flagByte(bool on) { return byteOf(on ? 1 : 0); }
 // holds them, and B2B repeats them for type 106 around its subscriber records.
 void sipServerHead(const Ui::CONFIGDATS *ui, const char *c, int stationType, int firstBlock)
 {
-    text(c, "SSPDIP", ui->lineEdit->text(), firstBlock);
+    text(c, "SSPDIP", addressText(ui->lineEdit->text()), firstBlock);
     text(c, "SSPD_mask", ui->lineEdit_SSPD_mask->text());
     if (stationType == StationType103 || stationType == StationType105)
-        text(c, "SSPD_gateway", ui->lineEdit_SSPD_gateway->text());
+        text(c, "SSPD_gateway", addressText(ui->lineEdit_SSPD_gateway->text()));
     else
-        textIfAny(c, "SSPD_gateway", ui->lineEdit_SSPD_gateway->text());
-    textIfAny(c, "SSPD_DNS_prime", ui->lineEdit_SSPD_DNS_prime->text());
-    textIfAny(c, "SSPD_DNS_altr", ui->lineEdit_SSPD_DNS_altr->text());
+        textIfAny(c, "SSPD_gateway", addressText(ui->lineEdit_SSPD_gateway->text()));
+    textIfAny(c, "SSPD_DNS_prime", addressText(ui->lineEdit_SSPD_DNS_prime->text()));
+    textIfAny(c, "SSPD_DNS_altr", addressText(ui->lineEdit_SSPD_DNS_altr->text()));
     text(c, "SSPD_DNS_check_state", flagText(ui->checkBox_SSPD_DNS_check_state->isChecked(), "1", "0"));
     text(c, "SSPD_DNS_period", QString::number(ui->spinBox_SSPD_DNS_period->value()));
     bytes(c, "SPDMAC", spdMacValue(ui->lineEdit_SPD_MAC->text()));
@@ -196,10 +197,10 @@ QByteArray CONFIGDATS::echoCtrlPortsValue() const
 void CONFIGDATS::collectPao4kParams()
 {
     const char *c = "PAO4K";
-    text(c, "SIP_SERVER_IP", ui->lineEdit_17->text(), First);
+    text(c, "SIP_SERVER_IP", addressText(ui->lineEdit_17->text()), First);
     text(c, "SIP_SERVER_NAME", ui->lineEdit_68->text());
     text(c, "SIP_SERVER_PORT", ui->lineEdit_19->text());
-    text(c, "UA_IP_ADDR", ui->lineEdit_UA_IP_ADDR->text());
+    text(c, "UA_IP_ADDR", addressText(ui->lineEdit_UA_IP_ADDR->text()));
     text(c, "UA_IP_PORT", ui->lineEdit_UA_IP_PORT->text());
     text(c, "controlTime", ui->lineEdit_8->text());
     bytes(c, "EchoCtrlPorts", echoCtrlPortsValue());
@@ -233,7 +234,7 @@ void CONFIGDATS::collectBaoParams()
     text(c, "NETGatewayIP", QStringLiteral("7.10.1.1"));
     text(c, "NETMask", QStringLiteral("255.255.255.252"));
     text(c, "SIPTransportPort", ui->lineEdit_19->text());
-    text(c, "SIPServerIP", ui->lineEdit_17->text());
+    text(c, "SIPServerIP", addressText(ui->lineEdit_17->text()));
     text(c, "SIPDomain", ui->lineEdit_68->text());
     text(c, "SIPStartRTPPort", ui->lineEdit_18->text());
     bytes(c, "SIPSupp100rel", flagByte(ui->checkBox_36->isChecked()));
@@ -280,7 +281,7 @@ void CONFIGDATS::collectB2bParams()
 {
     const char *c = "B2B";
     text(c, "ONOFF", flagText(ui->checkBox_3->isChecked(), "ON", "OFF"), First);
-    text(c, "SIP_SERVER_IP", ui->lineEdit_B2B_SIP_SERVER_IP->text());
+    text(c, "SIP_SERVER_IP", addressText(ui->lineEdit_B2B_SIP_SERVER_IP->text()));
     text(c, "SIP_SERVER_NAME", ui->lineEdit_B2B_SIP_SERVER_NAME->text());
     text(c, "SIP_SERVER_PORT", ui->lineEdit_B2B_SIP_SERVER_PORT->text());
     textIfAny(c, "DISA_UA_PORT", ui->lineEdit_B2B_DISA_UA_PORT->text());
@@ -311,7 +312,7 @@ void CONFIGDATS::collectB2bParams()
         }
         text(c, "debug", flagText(ui->checkBox_5->isChecked(), "on", "off"));
     }
-    text(c, "DISA_UA_IP", ui->lineEdit_B2B_DISA_UA_IP->text(), Last);
+    text(c, "DISA_UA_IP", addressText(ui->lineEdit_B2B_DISA_UA_IP->text()), Last);
 }
 
 // ---- ATC: the station's own settings, the users and the checksum, always last ----
@@ -319,10 +320,14 @@ void CONFIGDATS::collectB2bParams()
 bool CONFIGDATS::networkSettingsChanged() const
 {
     const NetworkSettings &n = rememberedNetwork;
-    return ui->lineEdit->text() != n.spdAddress || ui->lineEdit_SSPD_DNS_prime->text() != n.dnsPrimary
-           || ui->lineEdit_SSPD_DNS_altr->text() != n.dnsAlternative || ui->lineEdit_SPD_MAC->text() != n.mac
+    // An address compares as it is sent: a blank around it changes nothing on the station.
+    const auto differs = [](const QLineEdit *field, const QString &before) {
+        return addressText(field->text()) != addressText(before);
+    };
+    return differs(ui->lineEdit, n.spdAddress) || differs(ui->lineEdit_SSPD_DNS_prime, n.dnsPrimary)
+           || differs(ui->lineEdit_SSPD_DNS_altr, n.dnsAlternative) || ui->lineEdit_SPD_MAC->text() != n.mac
            || ui->checkBox_3->isChecked() != n.secretaryMode || ui->lineEdit_SSPD_mask->text() != n.mask
-           || ui->lineEdit_SSPD_gateway->text() != n.gateway;
+           || differs(ui->lineEdit_SSPD_gateway, n.gateway);
 }
 
 void CONFIGDATS::rememberNetworkSettings()

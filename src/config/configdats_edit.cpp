@@ -1,6 +1,7 @@
 #include "config/configdats.h"
 
 #include "config/configdatsform.h"
+#include "config/configformats.h"
 #include "config/configtables.h"
 
 using namespace configtables;
@@ -169,7 +170,8 @@ void CONFIGDATS::on_comboBox_SLIC_type_currentIndexChanged(int /*index*/)
 
 void CONFIGDATS::copySpdAddress()
 {
-    const QString spdAddress = ui->lineEdit->text();
+    // The copies carry the address as it is sent, without the blanks around it.
+    const QString spdAddress = configformats::addressText(ui->lineEdit->text());
     if (!ui->checkBox_SIPserverOn->isChecked()) {
         for (QLineEdit *field : {ui->lineEdit_17, ui->lineEdit_68, ui->lineEdit_UA_IP_ADDR})
             field->setText(spdAddress);

@@ -67,10 +67,28 @@ bool CONFIGDATS::validateForm()
     v.spdAddress = ui->lineEdit->text();
     v.dnsPrime = ui->lineEdit_SSPD_DNS_prime->text();
     v.dnsAltr = ui->lineEdit_SSPD_DNS_altr->text();
-    for (int r = 0; r < ui->tableWidget_15->rowCount(); ++r) {
-        const QTableWidgetItem *item = ui->tableWidget_15->item(r, configtables::ColIp);
+    // The fields the collectors send as addresses; the B2B ones are copies of the SPD address.
+    const struct { const QLineEdit *field; const QLabel *label; } addresses[] = {
+        {ui->lineEdit, ui->label_5},
+        {ui->lineEdit_SSPD_gateway, ui->label_29},
+        {ui->lineEdit_SSPD_DNS_prime, ui->label_83},
+        {ui->lineEdit_SSPD_DNS_altr, ui->label_84},
+        {ui->lineEdit_17, ui->label_41},
+        {ui->lineEdit_UA_IP_ADDR, ui->label_44},
+    };
+    for (const auto &a : addresses) {
+        QString label = a.label->text().trimmed();
+        if (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+        v.addressFields << configchecks::FormValues::AddressField{label, a.field->text()};
+    }
+    QTableWidget *wan = ui->tableWidget_15;
+    for (int r = 0; r < wan->rowCount(); ++r) {
+        const QTableWidgetItem *item = wan->item(r, configtables::ColIp);
         v.wanAddresses << (item ? item->text() : QString());
     }
+    if (const QTableWidgetItem *header = wan->horizontalHeaderItem(configtables::ColIp))
+        v.wanAddressHeader = header->text();
     v.secretaryOn = ui->checkBox_3->isChecked();
     // A field counts where it is shown for this station type, whichever tab is on display.
     const auto field = [](const QLineEdit *e) { return configchecks::FormValues::Field{e->text(), !e->isHidden()}; };
@@ -309,16 +327,19 @@ void CONFIGDATS::on_pushButton_2_clicked()
 
     const QString reconnect = tr(",\nЦАТС %1 будет перезагружена автоматически.\n"
                                  "Необходимо произвести переподключение к ЦАТС %1 по IP-адресу %2");
-    const QString spd = ui->lineEdit->text();
+    // Addresses compare as they are sent (configdats_collect.cpp).
+    using configformats::addressText;
+    const QString spd = addressText(ui->lineEdit->text());
     const NetworkSettings &was = rememberedNetwork;
     const struct { QString now, before, head; } pairs[] = {
-        {spd, was.spdAddress, tr("IP-адрес ЦАТС %1 изменился с %2 на %3")},
+        {spd, addressText(was.spdAddress), tr("IP-адрес ЦАТС %1 изменился с %2 на %3")},
         {ui->lineEdit_SSPD_mask->text(), was.mask, tr("СПД маска подсети ЦАТС %1 изменился с %2 на %3")},
-        {ui->lineEdit_SSPD_gateway->text(), was.gateway, tr("Основной шлюз СПД ЦАТС %1 изменился с %2 на %3")},
+        {addressText(ui->lineEdit_SSPD_gateway->text()), addressText(was.gateway),
+         tr("Основной шлюз СПД ЦАТС %1 изменился с %2 на %3")},
         {ui->lineEdit_SPD_MAC->text(), was.mac, tr("MAC-адрес ЦАТС %1 изменился с %2 на %3")},
-        {ui->lineEdit_SSPD_DNS_prime->text(), was.dnsPrimary,
+        {addressText(ui->lineEdit_SSPD_DNS_prime->text()), addressText(was.dnsPrimary),
          tr("Предпочитаемый адрес DNS СПД SIP-сервера ЦАТС %1 изменился с %2 на %3")},
-        {ui->lineEdit_SSPD_DNS_altr->text(), was.dnsAlternative,
+        {addressText(ui->lineEdit_SSPD_DNS_altr->text()), addressText(was.dnsAlternative),
          tr("Альтернативный адрес DNS СПД SIP-сервера: ЦАТС %1 изменился с %2 на %3")},
     };
     for (const auto &p : pairs) {

@@ -239,6 +239,27 @@ bool parseIPv4(const QString &text, quint32 *address)
     return true;
 }
 
+bool readAddress(const QString &text, quint32 *address)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        *address = 0;
+        return true;
+    }
+    return parseIPv4(trimmed, address);
+}
+
+QString addressText(const QString &text)
+{
+    quint32 address = 0;
+    if (!readAddress(text, &address))
+        return text;
+    if (!text.trimmed().isEmpty())
+        return ipv4Text(address);
+    // An empty field stays an empty value, not a missing one.
+    return text.isNull() ? QString() : QString(QLatin1String(""));
+}
+
 QString ipv4Text(quint32 address)
 {
     return QStringLiteral("%1.%2.%3.%4")

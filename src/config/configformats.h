@@ -93,4 +93,12 @@ QString textToZero(const QByteArray &value);
 bool parseIPv4(const QString &text, quint32 *address);
 QString ipv4Text(quint32 address);
 
+// An address the operator left in a field or cell: blanks around it do not count, and a text
+// with nothing else is no address (true, 0). False when it is not a dotted IPv4 address. The
+// one reading of an address that the checks and the collectors share.
+bool readAddress(const QString &text, quint32 *address);
+// The text an address field travels as: the address read back as dotted text, empty for no
+// address; a text that is no address is kept as it stands (the checks refuse it first).
+QString addressText(const QString &text);
+
 } // namespace configformats

@@ -35,6 +35,10 @@ void ConfigTransfer::setExchangeAllowed(bool read, bool write)
 {
     readAllowed = read;
     writeAllowed = write;
+    // The open window follows the rule it was opened by. Its station is the current one while
+    // it runs; the check keeps another station's mode away from it all the same.
+    if (configWindow && configWindow->station == stations.currentStation())
+        configWindow->enableExchange(write, read);
 }
 
 // ---- wait window ----

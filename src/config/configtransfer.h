@@ -36,7 +36,8 @@ public:
     ConfigTransfer(SERIALPORTS &link, StationAccess &stations, platform::WaitWindow &wait, QWidget *window,
                    QObject *parent = nullptr);
 
-    // What the current station's work mode allows the configuration window to exchange.
+    // What the current station's work mode allows the configuration window to exchange; an
+    // open window's buttons follow at once.
     void setExchangeAllowed(bool read, bool write);
     bool canReadConfig() const { return readAllowed; }
     bool canWriteConfig() const { return writeAllowed; }

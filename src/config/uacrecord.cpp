@@ -73,12 +73,20 @@ Port portAt(int position)
     return {Wan, position - FirstWan + 1};
 }
 
+QString wanAddressPart(const QString &cell)
+{
+    return cell.split(QLatin1Char(':')).first();
+}
+
+bool readWanAddress(const QString &cell, quint32 *address)
+{
+    return configformats::readAddress(wanAddressPart(cell), address);
+}
+
 quint32 wanAddress(const QString &cell)
 {
     quint32 address = 0;
-    if (!configformats::parseIPv4(cell.split(QLatin1Char(':')).first(), &address))
-        return 0;
-    return address;
+    return readWanAddress(cell, &address) ? address : 0;
 }
 
 int wanSipPort(const QString &cell, const QString &login)

@@ -54,9 +54,12 @@ constexpr const char *DefaultPasswordMarker = "defaultValue";
 // "defaultValue".
 QByteArray buildRecord(const Source &source, const QString &defaultPassword);
 
-// WAN address cell split at ':': the address part as a number (0 when empty or not an
-// address), and the SIP port (0 without login; the port part when there is one, an empty or
-// unreadable one 0; else 5060).
+// WAN address cell split at ':': the address part (the whole cell when it has no port), read
+// by configformats::readAddress; false when it is not an address. wanAddress gives 0 for no
+// address and for text that is none. The SIP port: 0 without login; the port part when there
+// is one, an empty or unreadable one 0; else 5060.
+QString wanAddressPart(const QString &cell);
+bool readWanAddress(const QString &cell, quint32 *address);
 quint32 wanAddress(const QString &cell);
 int wanSipPort(const QString &cell, const QString &login);
 

@@ -32,6 +32,8 @@ private slots:
     void operatorCancels();
     void demoStationSavesAndWrites_data();
     void demoStationSavesAndWrites();
+    void wanAddressCell_data();
+    void wanAddressCell();
 };
 
 namespace {
@@ -63,12 +65,17 @@ QList<SimConfigParam> stationConfig(int type, const QString &host)
     return config;
 }
 
-QString simValue(const StationSim &sim, const QString &component, const QString &name)
+QByteArray simBytes(const StationSim &sim, const QString &component, const QString &name)
 {
     for (const SimConfigParam &p : sim.ordinary.config)
         if (p.component == component && p.name == name)
-            return QString::fromUtf8(p.value);
-    return QString();
+            return p.value;
+    return QByteArray();
+}
+
+QString simValue(const StationSim &sim, const QString &component, const QString &name)
+{
+    return QString::fromUtf8(simBytes(sim, component, name));
 }
 
 // The simulator's table equals the window's collected table entry for entry (the station's table
@@ -448,6 +455,57 @@ void TestConfigE2E::demoStationSavesAndWrites()
         window.on_pushButton_clicked();
     });
     QCOMPARE(s.boxTexts().mid(boxes), QStringList{"Закрыть настройки ЦАТС?"});
+}
+
+void TestConfigE2E::wanAddressCell_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("addressAndPort");    // the record's address and SIP port; empty: refused
+    QTest::newRow("blank after") << "10.0.0.1 " << QByteArray::fromHex("0a000001" "13c4");
+    QTest::newRow("blanks around, port") << " 10.0.0.1 :5070" << QByteArray::fromHex("0a000001" "13ce");
+    QTest::newRow("not an address") << "10.0.0.256" << QByteArray();
+}
+
+// A remote station's address cell on its way to the station: a text that is no address stops
+// "В ЦАТС" before anything is sent; blanks around an address do not keep it from the station.
+void TestConfigE2E::wanAddressCell()
+{
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, addressAndPort);
+    Station s;
+    s.start(104);
+    QString readLine, writeLine;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        window.form()->tableWidget_15->item(7, 0)->setText(QStringLiteral("gw8"));
+        window.form()->tableWidget_15->item(7, 2)->setText(cell);
+        if (addressAndPort.isEmpty()) {
+            const int dialogs = s.f.seam.dialogs.size();
+            s.f.seam.answerBox(QStringLiteral("OK"));
+            window.on_pushButton_2_clicked();
+            QCOMPARE(s.f.seam.boxes.last().title, QString("Внимание!"));
+            QCOMPARE(s.f.seam.boxes.last().text,
+                     QString("Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '8', столбец 'IP'!"));
+            QCOMPARE(s.f.seam.dialogs.size(), dialogs);        // no wait window
+            // Two status polls later the queue has run: nothing was written.
+            const int polls = s.sim.receivedWithCode(0x47).size();
+            QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
+        } else {
+            s.write(window, &writeLine);
+            QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+        }
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    if (addressAndPort.isEmpty()) {
+        QVERIFY(s.sim.receivedWithCode(0x41).isEmpty());
+        return;
+    }
+    const QByteArray record = simBytes(s.sim, "RTP", "UAC100");     // WAN entry 8
+    QCOMPARE(record.size(), 77);
+    QCOMPARE(record.mid(17, 3), QByteArray("gw8"));
+    QCOMPARE((record.mid(57, 4) + record.mid(70, 2)).toHex(), addressAndPort.toHex());
 }
 
 QTEST_MAIN(TestConfigE2E)

@@ -27,6 +27,7 @@ static FormValues passing()
     for (int i = 0; i < 512; ++i)
         v.wanAddresses << QString();
     v.wanAddresses[0] = "10.0.0.1";
+    v.wanAddressHeader = "IP                ";      // with the blanks of the table's header
     v.filterHeaders << "Вызывающий" << "Вызываемый" << "Направление";
     v.filterRows << QStringList{"1", "2", "3"};
     for (int i = 0; i < 32; ++i)
@@ -74,6 +75,22 @@ void TestConfigChecks::checks_data()
     macNotByHand.mac = "x";
     QTest::newRow("MAC not examined") << macNotByHand << QString();
 
+    // Addresses: after the MAC, fields before the remote stations' cells, both before the clashes.
+    const QString badCell = "Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '10', столбец 'IP'!";
+    FormValues cell = passing();
+    cell.wanAddresses[9] = "1.2.3";
+    cell.spdAddress.clear();                // would clash with the empty cells
+    QTest::newRow("WAN address before the clashes") << cell << badCell;
+    FormValues field = cell;
+    field.addressFields = {{"СПД IP", " 192.168.1.8"}, {"Основной шлюз СПД", "10.0.0.256"}};
+    QTest::newRow("address field before WAN cells") << field << "Неверный IP-адрес в поле 'Основной шлюз СПД'!";
+    FormValues macFirst = field;
+    macFirst.macByHand = true;
+    QTest::newRow("MAC before addresses") << macFirst << "MAC-адрес СПД не заполнен!";
+    FormValues lastRow = passing();
+    lastRow.wanAddresses[511] = "a.b.c.d";
+    QTest::newRow("last WAN row") << lastRow << "Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '512', столбец 'IP'!";
+
     const QString spdClash = "СПД IP совпадает с IP одной из удаленных АТС!\n Необходимо изменить IP удаленной АТС!";
     FormValues spd = passing();
     spd.wanAddresses[511] = "192.168.1.8";
@@ -84,6 +101,10 @@ void TestConfigChecks::checks_data()
     FormValues spdPrefix = passing();
     spdPrefix.wanAddresses[7] = "192.168.1.80:5070";
     QTest::newRow("a longer address does not clash") << spdPrefix << QString();
+    FormValues spdBlanks = passing();
+    spdBlanks.spdAddress = "192.168.1.8 ";
+    spdBlanks.wanAddresses[7] = " 192.168.001.008 :5070";
+    QTest::newRow("SPD equals WAN address read past blanks and zeros") << spdBlanks << spdClash;
     FormValues spdEmpty = passing();
     spdEmpty.spdAddress.clear();
     QTest::newRow("empty SPD against empty WAN cells") << spdEmpty << spdClash;
@@ -99,6 +120,11 @@ void TestConfigChecks::checks_data()
     QTest::newRow("alternative DNS with port")
         << dns2
         << "Альтернативный адрес DNS СПД SIP-сервера совпадает с IP одной из удаленных АТС!\n Необходимо изменить IP удаленной АТС!";
+
+    FormValues dnsBlanks = passing();
+    dnsBlanks.dnsPrime = "  ";              // no address, like an empty field: not compared
+    dnsBlanks.dnsAltr = "\t";
+    QTest::newRow("DNS fields of blanks") << dnsBlanks << QString();
 
     const struct { const char *name; FormValues::Field FormValues::*field; const char *message; } secretary[] = {
         {"port", &FormValues::disaPort, "Неверные настройки доп. функции!\nПорт IP UA-агента не заполнен!"},

@@ -317,6 +317,18 @@ void TestConfigFormats::numbers()
     QVERIFY(!parseIPv4("10.0.0.256", &a));
     QVERIFY(!parseIPv4("", &a));
     QVERIFY(!parseIPv4("a.b.c.d", &a));
+    // As a field or cell holds it: blanks around do not count, nothing at all is no address.
+    QVERIFY(readAddress(" 10.0.0.5\t", &a));
+    QCOMPARE(a, quint32(0x0A000005));
+    QVERIFY(readAddress("  ", &a));
+    QCOMPARE(a, quint32(0));
+    QVERIFY(!readAddress("10.0.0.5 x", &a));
+    QCOMPARE(addressText(" 010.0.0.5 "), QString("10.0.0.5"));
+    QCOMPARE(addressText("10.0.5 "), QString("10.0.5 "));          // refused by the checks first
+    // An empty field stays an empty value, not a missing one.
+    QVERIFY(!addressText(" ").isNull());
+    QVERIFY(addressText(" ").isEmpty());
+    QVERIFY(addressText(QString()).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestConfigFormats)

@@ -1,13 +1,17 @@
 // Opening and closing the configuration window from the main window: the menu command, its log
 // entry, the window's confirmed close paths, the wait window's cancel reaching the window during a
-// read, and the station disconnected after a run that ends other than accepted.
+// read, the station disconnected after a run that ends other than accepted, and the open window's
+// exchange buttons following the station's work mode.
 #include "monitor_fixture.h"
 
 #include "config/configdats.h"
 #include "mainwindow/progressbar.h"
 
+#include "look_fixture.h"
+
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace monitor;
@@ -33,6 +37,7 @@ private slots:
     void readCancelReachesWindow();
     void endOtherThanAcceptedDisconnects_data();
     void endOtherThanAcceptedDisconnects();
+    void followsWorkModeWhileOpen();
 };
 
 void tst_configopen::openAndCloseByButton()
@@ -181,6 +186,65 @@ void tst_configopen::endOtherThanAcceptedDisconnects()
     QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), linkAfter, waitMs);
     QTest::qWait(300);
     QCOMPARE(treeText(w, 0), linkAfter);
+}
+
+// Opened before the station's first status answer, the window cannot know the work mode and
+// offers no exchange; once the status tells it, the buttons follow the work-mode rule, and
+// again whenever the mode changes while the window is open.
+void tst_configopen::followsWorkModeWhileOpen()
+{
+    MwFixture f;
+    f.setSetting(QStringLiteral("statusTimer"), QStringLiteral("3600"));     // polled when the test says
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("101"), 104);
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = f.build();
+    connectStation(f, w, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::atcList(w).at(0)->isConnected(), waitMs);
+    QVERIFY(sim.receivedWithCode(0x47).isEmpty());
+    const QString shots = qEnvironmentVariable("CONFIG_SHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(lookfixture::applyAppLook());
+
+    // (to, from) after each step: "В ЦАТС", "Из ЦАТС".
+    QList<QPair<bool, bool>> seen;
+    f.seam.answerDialog([&](QDialog &d) {
+        QPushButton *to = button(d, "pushButton_2");
+        QPushButton *from = button(d, "pushButton_5");
+        const auto state = [&] { return qMakePair(to->isEnabled(), from->isEnabled()); };
+        const auto shot = [&](const char *name) {
+            if (!shots.isEmpty())
+                d.grab().save(QStringLiteral("%1/configopen-%2.png").arg(shots, QLatin1String(name)));
+        };
+        // The automatic first read has had its moment and found "Из ЦАТС" disabled.
+        QTimer *autoRead = d.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!autoRead || !QTest::qWaitFor([autoRead] { return !autoRead->isActive(); }, waitMs))
+            return int(QDialog::Rejected);
+        seen << state();
+        shot("before-status");
+        MainWindowPeer::statusTimer(w)->start(100);
+        const auto waitFor = [&](bool toStation, bool fromStation) {
+            // A state that never comes shows in the comparison below.
+            (void)QTest::qWaitFor([&] { return state() == qMakePair(toStation, fromStation); }, waitMs);
+            seen << state();
+        };
+        waitFor(true, true);            // mode 2: read and write
+        shot("mode-2");
+        sim.status.currentMode = 4;     // shutting down: neither
+        waitFor(false, false);
+        sim.status.currentMode = 3;     // main work: read only
+        waitFor(false, true);
+        f.seam.answerBox(QStringLiteral("Да"));
+        button(d, "pushButton")->click();
+        return d.result();
+    });
+    MainWindowPeer::action(w, "action_2")->trigger();
+    QCOMPARE(f.seam.dialogs.last().objectName, QString("CONFIGDATS"));
+    QCOMPARE(f.seam.dialogs.last().result, int(QDialog::Accepted));
+    const QList<QPair<bool, bool>> expected = {{false, false}, {true, true}, {false, false}, {false, true}};
+    QCOMPARE(seen, expected);
+    // No read started by itself: the window opened without the right to read.
+    QVERIFY(sim.receivedWithCode(0x44).isEmpty());
 }
 
 QTEST_MAIN(tst_configopen)
