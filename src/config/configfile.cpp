@@ -2,9 +2,9 @@
 
 #include "config/configformats.h"
 #include "frame/crc16.h"
+#include "initServices/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace configfile {
@@ -300,24 +300,11 @@ Loaded loadConfigText(const QString &text, int expectedStationType)
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
     // The file holds SIP and DISA passwords in clear.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    const wholefile::Result saved = wholefile::write(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!saved.written)
+        *error = saved.error;
+    return saved.written;
 }
 
 bool readFile(const QString &path, QByteArray *bytes, QString *error)

@@ -4,11 +4,11 @@
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
+#include "initServices/wholefile.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 const char *const StationListFile::fileName = "cfg/atcConfig.txt";
@@ -281,25 +281,14 @@ bool StationListFile::WriteXMLInFile(const QString &text)
 {
     if (!keepUnreadableFile())
         return false;
-    // Unbuffered, each write checked: commit() does not see a write that fails in its own last
-    // flush (a full disk) and would put the cut text in the old file's place. Left uncommitted,
-    // the temporary file goes with `file`.
-    QSaveFile file(QString::fromLatin1(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
+    const wholefile::Result saved = wholefile::write(QString::fromLatin1(fileName), text.toUtf8());
+    if (!saved.opened) {
         logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written < bytes.size() || !file.commit()) {
+    if (!saved.written) {
         logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями не удалась: %1")
-                                               .arg(MainLog::htmlEscaped(file.errorString())));
+                                               .arg(MainLog::htmlEscaped(saved.error)));
         return false;
     }
     logEvent(EventListWritten, loglevel::Info, "WriteXMLInFile", QObject::tr("Запись в файл с конфигурациями завершилась успешно"));

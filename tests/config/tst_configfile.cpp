@@ -1,4 +1,5 @@
 #include "config/configfile.h"
+#include "filesizelimit_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -449,6 +450,18 @@ void TestConfigFile::failedSaveKeepsOldFile()
     QVERIFY(QFileInfo("target.cfg").isDir());
     QCOMPARE(QDir(".").entryList(QDir::Files | QDir::Hidden).size(), 0);   // no temporary left behind
     QVERIFY(!readFile("missing.cfg", &bytes, &error));
+
+    // A full disk, with a file small enough to sit whole in a write buffer until the commit.
+    QVERIFY(writeFile("full.cfg", "old content", &error));
+    {
+        testsupport::FileSizeLimit full(100);
+        error.clear();
+        QVERIFY(!writeFile("full.cfg", QByteArray(1000, 'x'), &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QVERIFY(readFile("full.cfg", &bytes, &error));
+    QCOMPARE(bytes, QByteArray("old content"));
+    QCOMPARE(QDir(".").entryList(QDir::Files | QDir::Hidden), QStringList{"full.cfg"});
 
     if (::geteuid() == 0)
         QSKIP("root writes into read-only folders");
