@@ -8,6 +8,7 @@
 #include "station-sim/stationsim.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,20 @@ inline void scriptLogin(MwFixture &f, const QString &user, const QString &passwo
         return d.result();
     });
     f.seam.answerBox(QStringLiteral("Да"));   // "Подключиться?"
+}
+
+// The add dialog filled in with a new station 205 at 10.0.0.5:1090 and confirmed.
+inline void scriptAddStation(MwFixture &f)
+{
+    f.seam.answerDialog([](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATCId"))->setText(QStringLiteral("205"));
+        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.5:1090"));
+        auto *type = d.findChild<QComboBox *>(QStringLiteral("comboBox_ATS_type"));
+        type->setCurrentIndex(type->findText(QStringLiteral("ЖУВН.300100.002-02")));
+        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        return d.result();
+    });
+    f.seam.answerBox(QStringLiteral("Да"));
 }
 
 inline QPushButton *connectButton(MAINWINDOW &w)

@@ -116,15 +116,7 @@ void TestStationIndex::identMapFollowsAddEditDeleteAndReorder()
     QCOMPARE(MainWindowPeer::indexOfATC(w, ATC::makeATCIDent(QStringLiteral("10.9.9.9"), QStringLiteral("1"), 1)), -1);
 
     // Added through the dialog.
-    f.seam.answerDialog([](QDialog &d) {
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATCId"))->setText(QStringLiteral("205"));
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.5:1090"));
-        auto *type = d.findChild<QComboBox *>(QStringLiteral("comboBox_ATS_type"));
-        type->setCurrentIndex(type->findText(QStringLiteral("ЖУВН.300100.002-02")));
-        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        return d.result();
-    });
-    f.seam.answerBox(QStringLiteral("Да"));
+    monitor::scriptAddStation(f);
     MainWindowPeer::action(w, "action_AddATC")->trigger();
     QCOMPARE(stations.size(), 5);
     QCOMPARE(MainWindowPeer::indexOfATC(w, ATC::makeATCIDent(QStringLiteral("10.0.0.5"), QStringLiteral("1090"), 1)), 4);

@@ -37,20 +37,6 @@ void scriptDelete(MwFixture &f, const QString &id, const QString &answer = QStri
         f.seam.answerBox(answer);
 }
 
-// The add dialog filled in with a new station 205 at 10.0.0.5:1090 and confirmed.
-void scriptAdd(MwFixture &f)
-{
-    f.seam.answerDialog([](QDialog &d) {
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATCId"))->setText(QStringLiteral("205"));
-        d.findChild<QLineEdit *>(QStringLiteral("lineEdit_newATC_IP"))->setText(QStringLiteral("10.0.0.5:1090"));
-        auto *type = d.findChild<QComboBox *>(QStringLiteral("comboBox_ATS_type"));
-        type->setCurrentIndex(type->findText(QStringLiteral("ЖУВН.300100.002-02")));
-        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        return d.result();
-    });
-    f.seam.answerBox(QStringLiteral("Да"));
-}
-
 // The edit dialog given the address 10.0.0.22:2000 and confirmed.
 void scriptEdit(MwFixture &f)
 {
@@ -109,7 +95,7 @@ QStringList applyChange(MwFixture &f, MAINWINDOW &w, Change change, bool writeFa
     QStringList left;
     switch (change) {
     case Change::Add:
-        scriptAdd(f);
+        monitor::scriptAddStation(f);
         action = "action_AddATC";
         left = QStringList({"101 10.0.0.1:1080", "102 10.0.0.2:1080", "103 10.0.0.3:1080", "205 10.0.0.5:1090"});
         break;
@@ -171,7 +157,7 @@ void TestStationsEdit::addAccepted()
     f.addStation(QStringLiteral("101"), QStringLiteral("10.0.0.1"), 1080, 103);
     MAINWINDOW &w = f.build();
 
-    scriptAdd(f);
+    monitor::scriptAddStation(f);
     MainWindowPeer::action(w, "action_AddATC")->trigger();
 
     QCOMPARE(ids(w), QStringList({QStringLiteral("101"), QStringLiteral("205")}));
@@ -467,7 +453,7 @@ void TestStationsEdit::unreadableListKeptBeforeFirstWrite()
     MAINWINDOW &w = f.build();
     QCOMPARE(summary(MainWindowPeer::atcList(w)), listed);
 
-    scriptAdd(f);
+    monitor::scriptAddStation(f);
     MainWindowPeer::action(w, "action_AddATC")->trigger();
     const QString kept = f.path(QStringLiteral("cfg/atcConfig.txt.unreadable"));
     QCOMPARE(fileBytes(kept), content);
