@@ -4,6 +4,8 @@
 
 #include <QTextCodec>
 
+#include <array>
+
 namespace logrecord {
 
 namespace {
@@ -11,21 +13,36 @@ namespace {
 // Level codes in a record start at or after this character (behind its time stamp).
 constexpr int levelSearchStart = 23;
 
-struct Level { int code; const char *text; const char *rowStart; };
+// The texts are literals, so a row takes them without a conversion of its own.
+struct Level { int code; QString text; const char *rowStart; };
 const Level levels[] = {
-    {1, "Фатальная ошибка", "<tr bgcolor='magenta'><td>"},
-    {2, "Ошибка", "<tr bgcolor='red'><td>"},
-    {4, "Предупреждение", "<tr bgcolor='yellow'><td>"},
-    {8, "Сообщение", "<tr><td>"},
-    {16, "Информация", "<tr><td>"},
-    {32, "Отладочная информация", "<tr><td>"},
-    {64, "Подробная отладочная информация", "<tr><td>"},
+    {1, QStringLiteral("Фатальная ошибка"), "<tr bgcolor='magenta'><td>"},
+    {2, QStringLiteral("Ошибка"), "<tr bgcolor='red'><td>"},
+    {4, QStringLiteral("Предупреждение"), "<tr bgcolor='yellow'><td>"},
+    {8, QStringLiteral("Сообщение"), "<tr><td>"},
+    {16, QStringLiteral("Информация"), "<tr><td>"},
+    {32, QStringLiteral("Отладочная информация"), "<tr><td>"},
+    {64, QStringLiteral("Подробная отладочная информация"), "<tr><td>"},
 };
 
+// KOI8-R is one byte a character: the codec decodes each byte once, into a table, since a
+// codec call per record costs more than the rest of its row (a converted log has millions).
 QString koi8(const QByteArray &bytes)
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("KOI8-R");
-    return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+    static const std::array<QChar, 256> table = [] {
+        std::array<QChar, 256> chars;
+        QTextCodec *const codec = QTextCodec::codecForName("KOI8-R");
+        for (int b = 0; b < 256; ++b) {
+            const QString c = codec ? codec->toUnicode(QByteArray(1, char(b))) : QString(QChar(b));
+            chars[size_t(b)] = c.size() == 1 ? c.at(0) : QChar(QChar::ReplacementCharacter);
+        }
+        return chars;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes)
+        *out++ = table[quint8(c)];
+    return text;
 }
 
 } // namespace
@@ -42,10 +59,8 @@ LogFormat formatForMask(int mask)
 QByteArray byteToHex(quint8 value)
 {
     static const char digits[] = "0123456789ABCDEF";
-    QByteArray hex(2, '0');
-    hex[0] = digits[value >> 4];
-    hex[1] = digits[value & 0x0F];
-    return hex;
+    const char hex[2] = {digits[value >> 4], digits[value & 0x0F]};
+    return QByteArray(hex, 2);
 }
 
 QByteArray textChecksum(const QByteArray &text)
@@ -64,9 +79,9 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
     // escape cannot move the place where the level is looked for.
     QString row = koi8(text);
     int bars = 0;
-    for (QChar &c : row)
-        if (c == QLatin1Char('|') && bars++ >= 3)
-            c = QLatin1Char(' ');
+    for (int at = row.indexOf(QLatin1Char('|')); at >= 0; at = row.indexOf(QLatin1Char('|'), at + 1))
+        if (bars++ >= 3)
+            row[at] = QLatin1Char(' ');
     row += QLatin1Char(bars < 3 ? '|' : ' ');
 
     const char *rowStart = "<tr><td>";
@@ -77,7 +92,7 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
         for (const Level &level : levels) {
             if (!ok || level.code != code)
                 continue;
-            row.replace(bar + 1, 2, QString::fromUtf8(level.text));
+            row.replace(bar + 1, 2, level.text);
             rowStart = level.rowStart;
             break;
         }
@@ -86,17 +101,24 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum)
         rowStart = "<tr bgcolor='orange'><td>";
 
     QString html;
-    html.reserve(row.size() + 64);
+    html.reserve(row.size() + 96);
     html += QLatin1String(rowStart);
-    for (const QChar c : qAsConst(row)) {
-        switch (c.unicode()) {
-        case '|': html += QLatin1String("</td><td>"); break;
-        case '&': html += QLatin1String("&amp;"); break;
-        case '<': html += QLatin1String("&lt;"); break;
-        case '>': html += QLatin1String("&gt;"); break;
-        default: html += c; break;
+    // Plain text goes over in runs, up to each character that needs a markup of its own.
+    const QChar *run = row.constData();
+    const QChar *const end = run + row.size();
+    for (const QChar *c = run; c != end; ++c) {
+        const char *markup = nullptr;
+        switch (c->unicode()) {
+        case '|': markup = "</td><td>"; break;
+        case '&': markup = "&amp;"; break;
+        case '<': markup = "&lt;"; break;
+        case '>': markup = "&gt;"; break;
+        default: continue;
         }
+        html.append(run, int(c - run)).append(QLatin1String(markup));
+        run = c + 1;
     }
+    html.append(run, int(end - run));
     html += QLatin1String("</td></tr>");
     return html;
 }

@@ -227,8 +227,8 @@ QByteArray tst_loadreport::echoed() const
 
 void tst_loadreport::goldenReport()
 {
-    QFile log(QFINDTESTDATA("data/loadreport_golden.log"));
-    QFile golden(QFINDTESTDATA("data/loadreport_golden.html"));
+    QFile log(QStringLiteral(VELMAR_SOURCE_DIR "/tests/logs/data/loadreport_golden.log"));
+    QFile golden(QStringLiteral(VELMAR_SOURCE_DIR "/tests/logs/data/loadreport_golden.html"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(golden.open(QIODevice::ReadOnly));
     const QByteArray input = log.readAll();

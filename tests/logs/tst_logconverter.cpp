@@ -1,5 +1,7 @@
 // The log converter program "Trelin.exe": both modes on a good .log, a wrong checksum and a
-// cut record, paths with blanks, '%' and '"', the argument checks and the exit codes.
+// cut record, paths with blanks, '%' and '"', the argument checks and the exit codes; the page
+// read in pieces of any size is the page of data/converter_golden.html (written by the
+// converter that read the whole log at once), and a failed run leaves no file behind.
 #include "logs_fixture.h"
 
 #include "log-converter/logconverter.h"
@@ -7,8 +9,12 @@
 #include "platform/seam.h"
 #include "station-sim/sim_status.h"
 
+#include <QBuffer>
+#include <QDirIterator>
 #include <QProcess>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -26,6 +32,89 @@ QByteArray logFile(int badIndex = -1)
     return bytes;
 }
 
+// A log of many records: the records above over and over, the one at badIndex with a wrong
+// checksum.
+QByteArray longLogFile(int count, int badIndex = -1)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += simLogRecord(records.at(i % records.size()), i == badIndex);
+    return bytes;
+}
+
+// The tests work in a folder of their own, so the data is found from the source folder.
+QByteArray golden(const char *name)
+{
+    return logsfixture::readAll(QStringLiteral(VELMAR_SOURCE_DIR "/tests/logs/data/") + QLatin1String(name));
+}
+
+// The arguments the golden page was written with: mode 1, code 2, day 01032024, zone 03.
+logconverter::Options goldenOptions()
+{
+    logconverter::Options options;
+    options.logPath = QStringLiteral("in.log");
+    options.htmlPath = QStringLiteral("out.html");
+    options.mode = 1;
+    options.code = 2;
+    options.day = QStringLiteral("01032024");
+    options.timeZone = QStringLiteral("03");
+    return options;
+}
+
+// Every file and folder below path, with the contents of the files.
+QMap<QString, QByteArray> tree(const QString &path)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(file, it.fileInfo().isFile() ? logsfixture::readAll(file) : QByteArray("folder"));
+    }
+    return files;
+}
+
+// A device that fails on request: a read error once a read would pass failReadAt, a size
+// claimed beyond its data, writes that stop at failWriteAt bytes.
+class FlakyDevice : public QIODevice
+{
+public:
+    QByteArray data;
+    qint64 failReadAt = -1;
+    qint64 claimedSize = -1;
+    qint64 failWriteAt = -1;
+
+    qint64 size() const override { return claimedSize >= 0 ? claimedSize : data.size(); }
+
+protected:
+    qint64 readData(char *to, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        if (failReadAt >= 0 && at + maxSize > failReadAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = qMin(maxSize, qint64(data.size()) - at);
+        if (n <= 0)
+            return 0;
+        std::memcpy(to, data.constData() + at, size_t(n));
+        return n;
+    }
+
+    // Like a disk that fills: what still fits is written, then nothing.
+    qint64 writeData(const char *from, qint64 size) override
+    {
+        if (failWriteAt >= 0 && data.size() + size > failWriteAt)
+            size = failWriteAt - data.size();
+        if (size <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        data.append(from, int(size));
+        return size;
+    }
+};
+
 } // namespace
 
 class tst_logconverter : public QObject
@@ -41,6 +130,13 @@ private slots:
     void usage_data();
     void usage();
     void unreadableAndUnwritable();
+    void pageReadInPieces_data();
+    void pageReadInPieces();
+    void programPage();
+    void failureLeavesNothing_data();
+    void failureLeavesNothing();
+    void deviceFailures_data();
+    void deviceFailures();
     void processThroughSeam();
 
 private:
@@ -145,6 +241,151 @@ void tst_logconverter::unreadableAndUnwritable()
     QCOMPARE(runConverter({"missing.log", "out.html", "4", "1", "01032024"}), int(logconverter::Unreadable));
     QVERIFY(logsfixture::writeAll("in.log", logFile()));
     QCOMPARE(runConverter({"in.log", "no/such/folder/out.html", "1", "1", "01032024"}), int(logconverter::WriteFailed));
+}
+
+void tst_logconverter::pageReadInPieces_data()
+{
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<int>("bufferSize");
+    // Reads that end inside a length byte, a text or a checksum, or right at a record's end.
+    for (int bufferSize : {1, 2, 3, 7, 255, 256, 257, 1000})
+        QTest::addRow("the golden log, reads of %d", bufferSize) << 1 << bufferSize;
+    // Longer than one default read, and than one piece of the page.
+    for (int bufferSize : {1, 4093, int(logconverter::defaultBufferSize)})
+        QTest::addRow("the golden log 600 times, reads of %d", bufferSize) << 600 << bufferSize;
+}
+
+void tst_logconverter::pageReadInPieces()
+{
+    QFETCH(int, repeats);
+    QFETCH(int, bufferSize);
+    const QByteArray log = golden("converter_golden.log");
+    const QByteArray page = golden("converter_golden.html");
+    const QByteArray tail = "</table>\n</body>\n</html>\n";
+    QVERIFY(!log.isEmpty() && page.endsWith(tail));
+    // The golden page is head, rows, tail; the rows of a repeated log repeat.
+    const int rowsStart = page.indexOf("</tr>\n") + 6;
+    const int rowsEnd = page.size() - tail.size();
+    const QByteArray expected = page.left(rowsStart) + page.mid(rowsStart, rowsEnd - rowsStart).repeated(repeats) + tail;
+
+    QBuffer in;
+    in.setData(log.repeated(repeats));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QString why;
+    QCOMPARE(logconverter::convertLog(in, &out, goldenOptions(), why, bufferSize), int(logconverter::Ok));
+    QCOMPARE(why, QString());
+    QCOMPARE(out.data().size(), expected.size());
+    QVERIFY(out.data() == expected);
+}
+
+void tst_logconverter::programPage()
+{
+    QVERIFY(logsfixture::writeAll("in.log", golden("converter_golden.log")));
+    QCOMPARE(runConverter({"in.log", "out.html", "1", "2", "01032024", "03"}), 0);
+    QVERIFY(logsfixture::readAll("out.html") == golden("converter_golden.html"));
+    // No temporary file stays beside the page.
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"Trelin.exe", "in.log", "out.html"}));
+}
+
+void tst_logconverter::failureLeavesNothing_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("oldPage");
+    QTest::addColumn<int>("code");
+    // Longer than one read: the page is partly written when the bad record comes.
+    const QByteArray good = longLogFile(16000);
+    const QByteArray lateMismatch = longLogFile(16000, 15990);
+    QVERIFY(good.size() > 2 * logconverter::defaultBufferSize);
+    const int damaged = logconverter::Damaged;
+    const int unwritable = logconverter::WriteFailed;
+    QTest::newRow("late mismatch, convert") << lateMismatch << "1" << "out.html" << false << damaged;
+    QTest::newRow("late mismatch, convert over a page") << lateMismatch << "1" << "out.html" << true << damaged;
+    QTest::newRow("late mismatch, check") << lateMismatch << "4" << "out.html" << true << damaged;
+    QTest::newRow("last record cut, convert over a page") << good.left(good.size() - 3) << "1" << "out.html"
+                                                          << true << damaged;
+    QTest::newRow("record shorter than its checksum midway") << good + QByteArray("\x01x", 2) + good << "1"
+                                                             << "out.html" << true << damaged;
+    QTest::newRow("target folder missing") << good << "1" << "no/such/out.html" << false << unwritable;
+    QTest::newRow("target is a folder") << good << "1" << "folder.html" << false << unwritable;
+    QTest::newRow("target below a file") << good << "1" << "in.log/out.html" << false << unwritable;
+    QTest::newRow("damaged log, unwritable target") << lateMismatch << "1" << "no/such/out.html" << false << damaged;
+    QTest::newRow("log missing, convert over a page") << QByteArray() << "1" << "out.html" << true
+                                                      << int(logconverter::Unreadable);
+}
+
+void tst_logconverter::failureLeavesNothing()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, mode);
+    QFETCH(QString, target);
+    QFETCH(bool, oldPage);
+    QFETCH(int, code);
+    if (!log.isEmpty())
+        QVERIFY(logsfixture::writeAll("in.log", log));
+    QVERIFY(QDir().mkdir("folder.html"));
+    if (oldPage)
+        QVERIFY(logsfixture::writeAll(target, "<html>the page of an earlier run</html>\n"));
+    const QMap<QString, QByteArray> before = tree(dir->path());
+
+    QCOMPARE(runConverter({"in.log", target, mode, "2", "01032024"}), code);
+    QCOMPARE(tree(dir->path()), before);
+}
+
+void tst_logconverter::deviceFailures_data()
+{
+    QTest::addColumn<qint64>("failReadAt");
+    QTest::addColumn<qint64>("extraSize");
+    QTest::addColumn<qint64>("failWriteAt");
+    QTest::addColumn<int>("badIndex");
+    QTest::addColumn<int>("code");
+    const qint64 none = -1;
+    const int unreadable = logconverter::Unreadable;
+    QTest::newRow("read error midway") << qint64(5000) << qint64(0) << none << -1 << unreadable;
+    QTest::newRow("read error in the first read") << qint64(10) << qint64(0) << none << -1 << unreadable;
+    QTest::newRow("log ends before its size") << none << qint64(100) << none << -1 << unreadable;
+    // Read as a 32-bit number, this size would be that of the data.
+    QTest::newRow("log ends 4 GiB before its size") << none << (qint64(1) << 32) << none << -1 << unreadable;
+    QTest::newRow("disk full midway") << none << qint64(0) << qint64(3000) << -1 << int(logconverter::WriteFailed);
+    QTest::newRow("write refused") << none << qint64(0) << qint64(0) << -1 << int(logconverter::WriteFailed);
+    QTest::newRow("disk full, then a mismatch") << none << qint64(0) << qint64(3000) << 150
+                                                  << int(logconverter::Damaged);
+    QTest::newRow("mismatch, then a read error") << qint64(5000) << qint64(0) << none << 3 << unreadable;
+    QTest::newRow("disk full, then a read error") << qint64(5000) << qint64(0) << qint64(300) << -1 << unreadable;
+}
+
+void tst_logconverter::deviceFailures()
+{
+    QFETCH(qint64, failReadAt);
+    QFETCH(qint64, extraSize);
+    QFETCH(qint64, failWriteAt);
+    QFETCH(int, badIndex);
+    QFETCH(int, code);
+    const QByteArray log = longLogFile(200, badIndex);
+    QVERIFY(log.size() > 8000);
+    auto openLog = [&](FlakyDevice &in) {
+        in.data = log;
+        in.failReadAt = failReadAt;
+        in.claimedSize = log.size() + extraSize;
+        return in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    };
+    FlakyDevice in;
+    QVERIFY(openLog(in));
+    FlakyDevice page;
+    page.failWriteAt = failWriteAt;
+    QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QString why;
+    // Small reads and writes, so that each failure comes while records remain.
+    QCOMPARE(logconverter::convertLog(in, &page, goldenOptions(), why, 64), code);
+    QVERIFY(!why.isEmpty());
+    // The check alone comes to the same verdict, unless the verdict is about the page.
+    FlakyDevice again;
+    QVERIFY(openLog(again));
+    QCOMPARE(logconverter::convertLog(again, nullptr, goldenOptions(), why, 64),
+             code == logconverter::WriteFailed ? int(logconverter::Ok) : code);
 }
 
 void tst_logconverter::processThroughSeam()

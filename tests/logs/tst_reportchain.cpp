@@ -143,7 +143,7 @@ void tst_reportchain::goldenCallThroughConverter()
     QVERIFY(load > 0);
     QVERIFY(html.mid(load + LOAD.size()).startsWith("<td>120&nbsp;|&nbsp;0.033</td>"));
 
-    QFile golden(QFINDTESTDATA("data/loadreport_golden.html"));
+    QFile golden(QStringLiteral(VELMAR_SOURCE_DIR "/tests/logs/data/loadreport_golden.html"));
     QVERIFY(golden.open(QIODevice::ReadOnly));
     QVERIFY(html == golden.readAll());
 }
