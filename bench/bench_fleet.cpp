@@ -6,11 +6,23 @@
 //   bench_fleet --against OTHER         the same, each case also run by OTHER (another build of
 //                                       this program), side by side in one run
 //   bench_fleet round N                 N stations connected; one full status round, timed
-//   bench_fleet startup N               the window built from a list of N stations
+//   bench_fleet startup N [--xvfb]      the window built from a list of N stations (--xvfb: under
+//                                       an X server of its own, Xvfb, instead of offscreen)
 //   bench_fleet tree N                  one station's state change with N stations listed
+//   bench_fleet poll N [--delay MS] [--period S] [--periods K]
+//                                       N stations answering MS ms late, polled by the window's
+//                                       own status timer; were all asked in every period?
+//   bench_fleet capacity [--delay MS] [--period S] [--periods K]
+//                                       per answer delay (0, 5, 20, 50 ms, or the one given) the
+//                                       largest fleet asked in every period, searched by poll runs
 //
 // A case prints one "RESULT key=value ..." line. The simulated stations live in a thread of
 // their own, so the main thread's CPU time is the window's and the link's alone.
+//
+// poll and capacity run the status timer at its real period (15 s) unless --period says
+// otherwise; then every link time keeps its proportion to that period (send interval a third,
+// "temporarily no link" after two periods, "link lost" after four), so that a capacity found
+// with a short period scales to the real one.
 //
 // Sockets: N stations take 3N descriptors (listener, accepted, client). The soft limit on open
 // files is raised to the hard limit at start; a fleet that still does not fit is refused.
@@ -19,25 +31,33 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "fleetperiods.h"
+#include "frame/datsmsg.h"
 
 #include "initServices/initservices.h"
 #include "initServices/settingsservice.h"
@@ -56,6 +76,14 @@ struct MainWindowPeer {
     static QList<ATC *> &atcList(MAINWINDOW &w) { return w.atcList; }
     static SERIALPORTS &serialPorts(MAINWINDOW &w) { return w.serialPorts; }
     static void pollAll(MAINWINDOW &w) { w.slotCheckStatusAllDATS(); }
+    // The status poll left to the caller: it runs `poll`, which must call pollAll.
+    static void takeOverStatusTimer(MAINWINDOW &w, const std::function<void()> &poll)
+    {
+        QObject::disconnect(w.statusTimer, &QTimer::timeout, &w, &MAINWINDOW::slotCheckStatusAllDATS);
+        QObject::connect(w.statusTimer, &QTimer::timeout, &w, poll);
+    }
+    static QTimer *statusTimer(MAINWINDOW &w) { return w.statusTimer; }
+    static QTimer *statusConnectTimer(MAINWINDOW &w) { return w.statusConnectTimer; }
     static void buildTree(MAINWINDOW &w) { w.buildATCTree(); }
     static void workMode(MAINWINDOW &w, quint8 mode, const QByteArray &id) { w.WriteCurrentWorkMode(mode, id); }
     // What "Подключиться" does once the login dialog is confirmed, without the dialog.
@@ -77,6 +105,9 @@ constexpr int stationsPerSimThread = 250;
 constexpr int maxSimThreads = 8;
 constexpr qint64 rssCapMiB = 4096;          // a run above this is stopped, not the machine
 constexpr int defaultCapSeconds = 120;      // per phase
+constexpr int realPeriodSeconds = 15;       // the status timer's default period
+constexpr int defaultSteadyPeriods = 3;
+constexpr int largestFleet = 9000;          // the capacity search goes no further
 
 double monotonicSeconds()
 {
@@ -109,6 +140,15 @@ double procMiB(const char *key)
 QString stationAddress(int i)
 {
     return QStringLiteral("127.0.%1.%2").arg(1 + i / stationsPerSubnet).arg(1 + i % stationsPerSubnet);
+}
+
+// The 1-minute load average: other work on the machine weighs on every timed figure.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll().split(' ').value(0));
 }
 
 void result(const QString &line)
@@ -160,7 +200,8 @@ bool waitFor(const QString &what, int capSeconds, const std::function<bool()> &d
 class SimFleet
 {
 public:
-    explicit SimFleet(int n)
+    // delayMs > 0: every station writes each answer that many milliseconds late.
+    explicit SimFleet(int n, int delayMs = 0)
         : homes(size_t(qBound(1, (n + stationsPerSimThread - 1) / stationsPerSimThread, maxSimThreads)))
         , sims(size_t(n), nullptr)
     {
@@ -168,11 +209,13 @@ public:
             Home &h = homes[t];
             h.thread.start();
             h.object.moveToThread(&h.thread);
-            QMetaObject::invokeMethod(&h.object, [this, n, t] {
+            QMetaObject::invokeMethod(&h.object, [this, n, t, delayMs] {
                 for (int i = int(t); i < n; i += int(homes.size())) {
                     auto *sim = new StationSim;
                     sim->setStationType(stationType);
                     sim->status.stationType = stationType;
+                    if (delayMs > 0)
+                        sim->setFailure(StationSim::Failure::Delay, delayMs);
                     if (!sim->listen(0, QHostAddress(stationAddress(i))))
                         qFatal("bench_fleet: cannot listen on %s", qPrintable(stationAddress(i)));
                     sims[size_t(i)] = sim;
@@ -207,16 +250,26 @@ private:
 class Workstation
 {
 public:
-    // ports empty: stations on port 5000 that nobody serves (they are never connected).
-    Workstation(int n, const std::function<quint16(int)> &port)
+    // port: each station's port (unservedPort: stations nobody serves). statusPeriod 0: the
+    // bench starts the rounds; else the status timer's period in seconds, the link times in
+    // proportion (see the top of the file; at 15 s they keep the program's defaults).
+    Workstation(int n, const std::function<quint16(int)> &port, int statusPeriod = 0)
     {
         QDir::setCurrent(dir.path());
         platform::overrideProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("cfg"));
         {
             QSettings settings(SettingsService::configFilePath(), QSettings::IniFormat);
-            // Rounds are started by the bench, one at a time; everything else keeps its default.
-            settings.setValue(QStringLiteral("statusTimer"), QStringLiteral("86400"));
+            if (statusPeriod == 0) {
+                // Rounds are started by the bench, one at a time; everything else keeps its default.
+                settings.setValue(QStringLiteral("statusTimer"), QStringLiteral("86400"));
+            } else if (statusPeriod != realPeriodSeconds) {
+                settings.setValue(QStringLiteral("statusTimer"), statusPeriod);
+                settings.setValue(QStringLiteral("statusConnectTimer"), statusPeriod);
+                settings.setValue(QStringLiteral("TemporarilyOutOfConnect"), 2 * statusPeriod);
+                settings.setValue(QStringLiteral("ConnectionLostTime"), 4 * statusPeriod);
+                settings.setValue(QStringLiteral("SendMessageTimer"), statusPeriod * 1000 / 3);
+            }
             // BENCH_LOGLEVEL=1 keeps the station and main logs nearly silent: the window's own
             // cost without the log files' (they are written line by line, opened each time).
             if (qEnvironmentVariableIsSet("BENCH_LOGLEVEL")) {
@@ -355,6 +408,139 @@ int runRound(int n, int capSeconds)
     return 0;
 }
 
+struct PollOptions {
+    int delayMs = 0;                        // every answer written this late
+    int period = realPeriodSeconds;         // status timer, seconds
+    int periods = defaultSteadyPeriods;     // steady periods looked at
+};
+
+QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
+
+// The status timer running at its period, stations answering late. Steady means: from the
+// second poll after every station is connected (the first one brings every link to "present"),
+// for `periods` periods. The fleet is served (ok=yes) when in each of them every station's
+// status request was sent, no station was shown as "temporarily no link" or lost, and each
+// round would still have ended within its period had its first request waited the whole send
+// interval: a poll's requests wait for the send timer's next tick, and since every request sent
+// restarts that timer, where its tick falls in the period moves from round to round; a fleet
+// that runs long enough meets the longest wait.
+int runPoll(int n, const PollOptions &o, int capSeconds)
+{
+    const QString what = QStringLiteral("poll n=%1 delay_ms=%2").arg(n).arg(o.delayMs);
+    if (!raiseFileLimit(rlim_t(3 * n + 256))) {
+        result(what + QStringLiteral(" aborted=open-files-limit"));
+        return 2;
+    }
+    SimFleet fleet(n, o.delayMs);
+    Workstation ws(n, [&fleet](int i) { return fleet.port(i); }, o.period);
+    MAINWINDOW &w = ws.build();
+    QList<ATC *> &stations = MainWindowPeer::atcList(w);
+    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    const double period = MainWindowPeer::statusTimer(w)->interval() / 1000.0;
+    const double sendInterval = link.sendTimerInterval() / 1000.0;
+
+    QHash<QByteArray, int> indexOf;
+    for (int i = 0; i < n; ++i)
+        indexOf.insert(stations.at(i)->getATCIDent(), i);
+    std::vector<fleetperiods::Times> sends(static_cast<size_t>(n));
+    std::vector<fleetperiods::Times> answers(static_cast<size_t>(n));
+    fleetperiods::Times ticks;
+    int backlogMax = 0;     // requests still queued when a poll came, in the steady periods
+    int steadyFrom = -1;    // index in ticks of the first steady poll
+    MainWindowPeer::takeOverStatusTimer(w, [&] {
+        ticks.push_back(monotonicSeconds());
+        if (steadyFrom >= 0 && int(ticks.size()) > steadyFrom)
+            backlogMax = qMax(backlogMax, link.queue().size());
+        MainWindowPeer::pollAll(w);
+    });
+    QObject::connect(&link, &SERIALPORTS::MsgWasSend, [&](QByteArray msg, QByteArray ident) {
+        const int i = indexOf.value(ident, -1);
+        if (i >= 0 && DATSMsg::functionCode(msg) == code(DATSFunction::ReadStatus))
+            sends[size_t(i)].push_back(monotonicSeconds());
+    });
+    QObject::connect(&link, &SERIALPORTS::takeStatusMarker, [&](quint8 lastMsg, QByteArray ident) {
+        const int i = indexOf.value(ident, -1);
+        if (i >= 0 && lastMsg == 1)
+            answers[size_t(i)].push_back(monotonicSeconds());
+    });
+    int lost = 0;
+    QObject::connect(&link, &SERIALPORTS::lostConnection, [&lost](QByteArray) { ++lost; });
+    // Stations ever shown as "temporarily no link" or "link lost", looked at after every check.
+    std::vector<char> temporarilyOut(size_t(n), 0);
+    std::vector<char> linkLost(size_t(n), 0);
+    bool watching = false;
+    auto lookAtLinks = [&] {
+        if (!watching)
+            return;
+        for (int i = 0; i < n; ++i) {
+            const int state = stations.at(i)->getLinkState();
+            temporarilyOut[size_t(i)] |= state == ATC::LinkTemporarilyLost;
+            linkLost[size_t(i)] |= state == ATC::LinkLost;
+        }
+    };
+    QObject::connect(MainWindowPeer::statusConnectTimer(w), &QTimer::timeout, &w, lookAtLinks);
+
+    const double connectStart = monotonicSeconds();
+    for (int i = 0; i < n; ++i)
+        MainWindowPeer::connectStation(w, i, digest());
+    if (!waitFor(what, 3 * capSeconds, [&stations] {
+            for (const ATC *s : stations)
+                if (!s->isConnected())
+                    return false;
+            return true;
+        }))
+        giveUp(what, QStringLiteral("connect-timeout"));
+    const double connectSeconds = monotonicSeconds() - connectStart;
+    watching = true;
+    steadyFrom = int(ticks.size()) + 1;
+    const size_t ticksNeeded = size_t(steadyFrom + o.periods + 1);
+    if (!waitFor(what, int((o.periods + 3) * period) + capSeconds, [&] { return ticks.size() >= ticksNeeded; }))
+        giveUp(what, QStringLiteral("status-timer-stopped"));
+    lookAtLinks();
+
+    const fleetperiods::Times boundaries(ticks.begin() + steadyFrom, ticks.begin() + long(ticksNeeded));
+    const fleetperiods::Check check = fleetperiods::check(boundaries, sends);
+    double waitMax = 0;
+    double spanMax = 0;
+    std::vector<double> perStation;
+    for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
+        const fleetperiods::Round r = fleetperiods::round(boundaries, k, sends, answers);
+        waitMax = std::max(waitMax, r.wait);
+        spanMax = std::max(spanMax, r.span);
+        if (r.asked > 0 && std::isfinite(r.span))
+            perStation.push_back(r.perStation());
+    }
+    std::sort(perStation.begin(), perStation.end());
+    const double msPerStation = perStation.empty() ? 0 : 1000.0 * perStation[perStation.size() / 2];
+    const int shownOut = int(std::count(temporarilyOut.begin(), temporarilyOut.end(), 1));
+    const int shownLost = int(std::count(linkLost.begin(), linkLost.end(), 1));
+    const bool everyPeriod = check.completePeriods == check.periods;
+    const bool fits = spanMax + sendInterval <= period;
+    const bool ok = everyPeriod && fits && shownOut == 0 && shownLost == 0 && lost == 0;
+    result(what + QStringLiteral(" period_s=%1 send_interval_s=%2 ok=%3 asked_every_period=%4/%5 missed=%6 "
+                                 "backlog_max=%7 wait_s_max=%8 span_s_max=%9 fits_full_send_wait=%10 "
+                                 "ms_per_station=%11 longest_gap_s=%12 temporarily_no_link=%13 link_lost=%14 "
+                                 "connect_s=%15 peak_rss_mib=%16 load1=%17")
+                      .arg(period, 0, 'f', 0)
+                      .arg(sendInterval, 0, 'f', 1)
+                      .arg(yesNo(ok))
+                      .arg(check.completePeriods)
+                      .arg(check.periods)
+                      .arg(check.missed)
+                      .arg(backlogMax)
+                      .arg(waitMax, 0, 'f', 2)
+                      .arg(std::isfinite(spanMax) ? QString::number(spanMax, 'f', 2) : QStringLiteral("unanswered"))
+                      .arg(yesNo(fits))
+                      .arg(msPerStation, 0, 'f', 2)
+                      .arg(check.longestGap, 0, 'f', 1)
+                      .arg(shownOut)
+                      .arg(qMax(shownLost, lost))
+                      .arg(connectSeconds, 0, 'f', 1)
+                      .arg(procMiB("VmHWM"), 0, 'f', 0)
+                      .arg(loadAverage()));
+    return 0;
+}
+
 // Stations nobody serves: the list only.
 quint16 unservedPort(int) { return 5000; }
 
@@ -362,12 +548,17 @@ int runStartup(int n)
 {
     Workstation ws(n, unservedPort);
     const double t0 = monotonicSeconds();
-    ws.build();
+    MAINWINDOW &w = ws.build();
     const double built = monotonicSeconds() - t0;
+    // Under X the window is shown once the server has mapped it; offscreen at once.
+    if (!waitFor(QStringLiteral("startup n=%1").arg(n), defaultCapSeconds,
+                 [&w] { return w.windowHandle() && w.windowHandle()->isExposed(); }))
+        giveUp(QStringLiteral("startup n=%1").arg(n), QStringLiteral("never-exposed"));
     QCoreApplication::processEvents();   // the first layout and paint
     const double shown = monotonicSeconds() - t0;
-    result(QStringLiteral("startup n=%1 build_ms=%2 shown_ms=%3 peak_rss_mib=%4")
+    result(QStringLiteral("startup n=%1 platform=%2 build_ms=%3 shown_ms=%4 peak_rss_mib=%5")
                .arg(n)
+               .arg(QGuiApplication::platformName())
                .arg(built * 1000.0, 0, 'f', 1)
                .arg(shown * 1000.0, 0, 'f', 1)
                .arg(procMiB("VmHWM"), 0, 'f', 0));
@@ -414,11 +605,67 @@ int runTree(int n)
     return 0;
 }
 
-// Every case in a child process of `program`; returns its RESULT line.
-QString runChild(const QString &program, const QStringList &args)
+// An X server of the bench's own, Xvfb on a free display, for the cases run under X.
+class XServer
+{
+public:
+    XServer()
+    {
+        const QString exe = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (exe.isEmpty()) {
+            problem = QStringLiteral("Xvfb-not-installed(scripts/deps-installs-it)");
+            return;
+        }
+        // -displayfd: Xvfb takes a free display and writes its number once it accepts clients.
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(exe, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp")});
+        QElapsedTimer waited;
+        waited.start();
+        while (!server.canReadLine() && server.state() != QProcess::NotRunning && waited.elapsed() < 20000)
+            server.waitForReadyRead(1000);
+        if (!server.canReadLine()) {
+            problem = QStringLiteral("Xvfb-did-not-start");
+            return;
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+    }
+    ~XServer()
+    {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    // Empty when the server is not there; then problem says why.
+    QProcessEnvironment environment() const
+    {
+        if (display.isEmpty())
+            return QProcessEnvironment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+    QString problem;
+
+private:
+    QProcess server;
+    QString display;
+};
+
+// Every case in a child process of `program`; returns its RESULT line. env empty: this
+// process's own environment.
+QString runChild(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
 {
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(-1))
         return QStringLiteral("failed to run");
@@ -430,13 +677,23 @@ QString runChild(const QString &program, const QStringList &args)
 
 int runAll(const QStringList &programs, int capSeconds)
 {
-    const QList<QStringList> cases = {
-        {"round", "100"}, {"round", "500"}, {"round", "2000"}, {"startup", "9000"}, {"tree", "9000"},
+    struct Case {
+        QStringList args;
+        bool underX;
     };
-    for (const QStringList &c : cases) {
+    const QList<Case> cases = {
+        {{"round", "100"}, false}, {{"round", "500"}, false}, {{"round", "2000"}, false},
+        {{"startup", "9000"}, false}, {{"startup", "9000"}, true}, {{"tree", "9000"}, false},
+    };
+    std::unique_ptr<XServer> x;
+    for (const Case &c : cases) {
+        if (c.underX && !x)
+            x.reset(new XServer);
         for (const QString &program : programs) {
-            const QString line = runChild(program, QStringList(c) << QStringLiteral("--cap")
-                                                                   << QString::number(capSeconds));
+            const QString line = c.underX && !x->problem.isEmpty()
+                ? QStringLiteral("%1 n=%2 platform=xcb skipped=%3").arg(c.args.at(0), c.args.at(1), x->problem)
+                : runChild(program, QStringList(c.args) << QStringLiteral("--cap") << QString::number(capSeconds),
+                           c.underX ? x->environment() : QProcessEnvironment());
             std::printf("%-8s %s\n", programs.size() > 1 ? qPrintable(program == programs.first()
                                                                            ? QStringLiteral("this")
                                                                            : QStringLiteral("other"))
@@ -445,6 +702,109 @@ int runAll(const QStringList &programs, int capSeconds)
             std::fflush(stdout);
         }
     }
+    return 0;
+}
+
+// key=value fields of a RESULT line.
+QHash<QString, QString> fields(const QString &line)
+{
+    QHash<QString, QString> f;
+    for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = word.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            f.insert(word.left(eq), word.mid(eq + 1));
+    }
+    return f;
+}
+
+// Per answer delay, the largest fleet asked in every period: poll runs, each in a child
+// process. The first size is guessed from the period (a third of it is the send interval) and
+// a per-station cost of 3 ms; each run measures the time per station, from which the next size
+// is predicted until a served and an unserved size are known; then halving, until they are
+// within 3% of each other.
+int runCapacity(const QString &program, const QList<int> &delays, const PollOptions &base, int capSeconds)
+{
+    constexpr double resolution = 0.03;
+    constexpr int maxRuns = 7;
+    constexpr double guessedCostMs = 3.0;
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    const int maxFleet = int(qMin<rlim_t>(largestFleet, (lim.rlim_max - 256) / 3));
+    const double usableMs = 1000.0 * base.period * 2 / 3;   // the period less the send interval
+
+    std::printf("# status period %d s; steady: from the second poll after every station is connected, %d periods.\n"
+                "# ok=yes: in each steady period every station's status request was sent, none was shown as\n"
+                "# \"temporarily no link\" or lost, and each round would still fit had its first request waited the\n"
+                "# whole send interval (every request sent restarts the send timer, so where its tick falls in\n"
+                "# the period moves from round to round).\n"
+                "# largest fleet searched up to %d stations; load average %s at start\n",
+                base.period, base.periods, maxFleet, qPrintable(loadAverage()));
+    std::fflush(stdout);
+    struct Row {
+        int delay = 0;
+        int largest = 0;            // served; 0: none found
+        int smallestFailing = 0;    // not served; 0: none found
+        double msPerStation = 0;    // of the largest served run
+        int runs = 0;
+        double minutes = 0;
+    };
+    QList<Row> rows;
+    for (const int delay : delays) {
+        Row row;
+        row.delay = delay;
+        const double started = monotonicSeconds();
+        int lo = 0;
+        int hi = maxFleet + 1;
+        double ms = delay + guessedCostMs;
+        int n = qBound(2, int(usableMs / ms), maxFleet);
+        for (;;) {
+            const QString line = runChild(program, {QStringLiteral("poll"), QString::number(n),
+                                                    QStringLiteral("--delay"), QString::number(delay),
+                                                    QStringLiteral("--period"), QString::number(base.period),
+                                                    QStringLiteral("--periods"), QString::number(base.periods),
+                                                    QStringLiteral("--cap"), QString::number(capSeconds)});
+            std::printf("  %s\n", qPrintable(line));
+            std::fflush(stdout);
+            const QHash<QString, QString> f = fields(line);
+            const double measured = f.value(QStringLiteral("ms_per_station")).toDouble();
+            if (measured > 0)
+                ms = measured;
+            if (f.value(QStringLiteral("ok")) == QLatin1String("yes")) {
+                lo = n;
+                row.msPerStation = measured;
+            } else {
+                hi = qMin(hi, n);
+            }
+            if (++row.runs >= maxRuns || lo >= maxFleet || hi <= 2
+                || (lo > 0 && hi - lo <= qMax(1, int(lo * resolution))))
+                break;
+            const int predicted = int(usableMs / ms);
+            if (lo == 0)
+                n = predicted < hi ? int(predicted * (1 - resolution / 2)) : int(hi * 0.9);
+            else if (hi > maxFleet)
+                n = predicted > lo ? int(predicted * (1 + resolution / 2)) : int(lo * 1.1);
+            else
+                n = (lo + hi) / 2;
+            n = qBound(lo + 1, n, qMin(hi - 1, maxFleet));
+        }
+        row.largest = lo;
+        row.smallestFailing = hi > maxFleet ? 0 : hi;
+        row.minutes = (monotonicSeconds() - started) / 60.0;
+        rows.append(row);
+    }
+    std::printf("\n%-9s %-27s %-17s %-15s %-8s %-5s %s\n", "delay_ms", "largest_asked_every_period",
+                "smallest_failing", "ms_per_station", "cost_ms", "runs", "minutes");
+    for (const Row &r : rows) {
+        const QString largest = r.largest == 0 ? QStringLiteral("none")
+                                : r.largest >= maxFleet ? QStringLiteral(">=%1").arg(r.largest)
+                                                        : QString::number(r.largest);
+        std::printf("%-9d %-27s %-17s %-15s %-8s %-5d %.1f\n", r.delay, qPrintable(largest),
+                    r.smallestFailing ? qPrintable(QString::number(r.smallestFailing)) : "-",
+                    r.msPerStation > 0 ? qPrintable(QString::number(r.msPerStation, 'f', 2)) : "-",
+                    r.msPerStation > 0 ? qPrintable(QString::number(r.msPerStation - r.delay, 'f', 2)) : "-",
+                    r.runs, r.minutes);
+    }
+    std::printf("# load average %s at end\n", qPrintable(loadAverage()));
     return 0;
 }
 
@@ -460,30 +820,61 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    int capSeconds = defaultCapSeconds;
-    const int capAt = args.indexOf(QStringLiteral("--cap"));
-    if (capAt >= 0 && capAt + 1 < args.size()) {
-        capSeconds = args.at(capAt + 1).toInt();
-        args.erase(args.begin() + capAt, args.begin() + capAt + 2);
-    }
+    // "--name value" taken out of args; null when absent.
+    auto take = [&args](const char *name) {
+        const int at = args.indexOf(QLatin1String(name));
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args.at(at + 1);
+        args.erase(args.begin() + at, args.begin() + at + 2);
+        return value;
+    };
+    const QString cap = take("--cap");
+    const int capSeconds = cap.isNull() ? defaultCapSeconds : cap.toInt();
     QStringList programs = {QCoreApplication::applicationFilePath()};
-    const int againstAt = args.indexOf(QStringLiteral("--against"));
-    if (againstAt >= 0 && againstAt + 1 < args.size()) {
-        programs << args.at(againstAt + 1);
-        args.erase(args.begin() + againstAt, args.begin() + againstAt + 2);
+    const QString against = take("--against");
+    if (!against.isNull())
+        programs << against;
+    PollOptions poll;
+    const QString delay = take("--delay");
+    poll.delayMs = delay.toInt();
+    const QString period = take("--period");
+    if (!period.isNull())
+        poll.period = period.toInt();
+    const QString periods = take("--periods");
+    if (!periods.isNull())
+        poll.periods = periods.toInt();
+    const bool underX = args.removeAll(QStringLiteral("--xvfb")) > 0;
+    if (poll.delayMs < 0 || poll.period < 3 || poll.periods < 1) {
+        std::fprintf(stderr, "bench_fleet: --delay 0 or more, --period 3 or more, --periods 1 or more\n");
+        return 2;
     }
 
     if (args.isEmpty())
         return runAll(programs, capSeconds);
+    if (args.at(0) == QLatin1String("capacity"))
+        return runCapacity(programs.first(), delay.isNull() ? QList<int>{0, 5, 20, 50} : QList<int>{poll.delayMs},
+                           poll, capSeconds);
     const int n = args.value(1).toInt();
     if (n <= 0) {
-        std::fprintf(stderr, "bench_fleet: round|startup|tree N [--cap SECONDS] | [--against PROGRAM]\n");
+        std::fprintf(stderr, "bench_fleet: round|startup|tree|poll N | capacity [--delay MS] [--period S] "
+                             "[--periods K] [--xvfb] [--cap SECONDS] | [--against PROGRAM]\n");
         return 2;
     }
     if (args.at(0) == QLatin1String("round"))
         return runRound(n, capSeconds);
+    if (args.at(0) == QLatin1String("startup") && underX) {
+        const XServer x;
+        const QString line = x.problem.isEmpty()
+            ? runChild(programs.first(), {QStringLiteral("startup"), QString::number(n)}, x.environment())
+            : QStringLiteral("startup n=%1 platform=xcb skipped=%2").arg(n).arg(x.problem);
+        result(line);
+        return 0;
+    }
     if (args.at(0) == QLatin1String("startup"))
         return runStartup(n);
+    if (args.at(0) == QLatin1String("poll"))
+        return runPoll(n, poll, capSeconds);
     if (args.at(0) == QLatin1String("tree"))
         return runTree(n);
     std::fprintf(stderr, "bench_fleet: unknown case %s\n", qPrintable(args.at(0)));
