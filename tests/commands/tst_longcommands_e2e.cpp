@@ -388,6 +388,9 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     StationSim sim;
     sim.status.currentMode = 2;
     sim.ordinary.sipSlotsPerAnswer = 56;
+    // The answers come late on purpose, but well inside the send timer: a resent fragment would
+    // spoil the file the station puts together.
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     MainWindowPeer::statusTimer(w)->stop();

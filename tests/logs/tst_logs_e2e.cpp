@@ -202,7 +202,7 @@ void tst_logs_e2e::plainReadThreeDays()
 
     QCOMPARE(sim->status.logMasks, QList<int>{0});
     QCOMPARE(sim->status.logNextRequests, 2);
-    QCOMPARE(sim->status.logClosingRequests, 1);
+    QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
     const QStringList pages = filesUnder(readFolder(techTitle), ".html");
     QCOMPARE(pages.size(), 3);
     QVERIFY(pages[0].endsWith("/2024.03.01.html"));
@@ -444,7 +444,7 @@ void tst_logs_e2e::archivedCorruptSkipsContinuation()
         d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDate(today);
     }, false, true);
     QCOMPARE(sim->status.logMasks, (QList<int>{6, 6}));
-    QCOMPARE(sim->status.logClosingRequests, 1);
+    QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
     QVERIFY(gzlogLines.first().endsWith("/0.gz Ошибка на этапе распаковки"));
     QCOMPARE(gzlogLines.filter("Ошибка на этапе распаковки").size(), 2);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
@@ -550,7 +550,7 @@ void tst_logs_e2e::otherStationsAnswersDropped()
     QVERIFY(seen.finished);
     QCOMPARE(strays, 3);
     QCOMPARE(sim->status.logNextRequests, 1);       // two parts: one next-part request, no more
-    QCOMPARE(sim->status.logClosingRequests, 1);
+    QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
     const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
                                                      .arg(MainWindowPeer::userName(w))), ".html");
     QCOMPARE(pages.size(), 1);
