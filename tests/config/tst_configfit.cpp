@@ -1,6 +1,6 @@
 // Every text of the configuration window fits its widget in the program font (Tahoma metrics at
 // 8 pt, the Plastique style), for the two layouts an operator sees most; with CONFIG_SHOTS set to a
-// folder, the pages are also saved there as pictures.
+// folder, every page and the port table are also saved there as pictures (scripts/pictures).
 #include "configwindow_fixture.h"
 #include "formfit_fixture.h"
 #include "look_fixture.h"
@@ -9,11 +9,31 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QTabBar>
 #include <QtTest>
 
 using namespace configtest;
 using namespace formfit;
+
+namespace {
+
+// Picture names of the main pages, and of the pages inside "Настройки SIP-сервера" and
+// "Список абонентов", by the pages' object names.
+const QHash<QString, QString> pageNames = {
+    {QStringLiteral("tab"), QStringLiteral("sip")},         {QStringLiteral("tab_4"), QStringLiteral("ports")},
+    {QStringLiteral("tab_2"), QStringLiteral("subscribers")}, {QStringLiteral("tab_5"), QStringLiteral("station")},
+    {QStringLiteral("tab_8"), QStringLiteral("pao")},       {QStringLiteral("tab_10"), QStringLiteral("echo")},
+    {QStringLiteral("tab_6"), QStringLiteral("secretary")}, {QStringLiteral("tab_7"), QStringLiteral("conference")},
+    {QStringLiteral("tab_3"), QStringLiteral("users")},
+};
+const QHash<QString, QString> innerNames = {
+    {QStringLiteral("tab_11"), QStringLiteral("sip")},   {QStringLiteral("tab_12"), QStringLiteral("sip-filter")},
+    {QStringLiteral("tab_14"), QStringLiteral("fxs")},   {QStringLiteral("tab_17"), QStringLiteral("phones")},
+    {QStringLiteral("tab_22"), QStringLiteral("wan")},
+};
+
+} // namespace
 
 class TstConfigFit : public QObject
 {
@@ -72,8 +92,11 @@ void TstConfigFit::textsFit()
 
     const QString shots = qEnvironmentVariable("CONFIG_SHOTS");
     if (!shots.isEmpty()) {
+        // Saved under the names docs/ uses: configdats-<type>-<page>.png, remapingtable-<type>.png.
         for (int page = 0; page < w.ui->tabWidget->count(); ++page) {
             w.ui->tabWidget->setCurrentIndex(page);
+            const QString name = pageNames.value(w.ui->tabWidget->currentWidget()->objectName());
+            QVERIFY2(!name.isEmpty(), qPrintable(w.ui->tabWidget->currentWidget()->objectName()));
             for (int sub = 0; sub < 3; ++sub) {
                 QTabWidget *inner = w.ui->tabWidget->currentWidget() == w.ui->tab ? w.ui->tabWidget_2
                                     : w.ui->tabWidget->currentWidget() == w.ui->tab_2 ? w.ui->tabWidget_4 : nullptr;
@@ -85,13 +108,16 @@ void TstConfigFit::textsFit()
                     inner->setCurrentIndex(sub);
                 }
                 QApplication::processEvents();
-                w->grab().save(QStringLiteral("%1/config-%2-tab%3%4.png").arg(shots).arg(type).arg(page)
-                                   .arg(inner ? QStringLiteral("-%1").arg(sub) : QString()));
+                const QString file = inner ? innerNames.value(inner->currentWidget()->objectName()) : name;
+                QVERIFY2(!file.isEmpty(), qPrintable(inner ? inner->currentWidget()->objectName() : name));
+                QVERIFY(w->grab().save(QStringLiteral("%1/configdats-%2-%3.png").arg(shots).arg(type).arg(file)));
             }
         }
-        w.ui->pushButton_help->click();
-        QApplication::processEvents();
-        w->remapTable()->grab().save(QStringLiteral("%1/remap-%2.png").arg(shots).arg(type));
+        if (w.ui->pushButton_help->isVisible()) {
+            w.ui->pushButton_help->click();
+            QApplication::processEvents();
+            QVERIFY(w->remapTable()->grab().save(QStringLiteral("%1/remapingtable-%2.png").arg(shots).arg(type)));
+        }
     }
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
 }

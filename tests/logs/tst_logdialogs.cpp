@@ -1,12 +1,14 @@
 // The log request dialog in its four modes, the log deletion dialog and the message list:
 // what they emit and in which order, the confirmation and refusal paths, date bounds, and
-// that every text of the fixed forms fits. VELMAR_SHOTS=<folder> saves screenshots there.
+// that every text of the fixed forms fits; a log page and a traffic-load report as Qt's rich
+// text shows them. VELMAR_SHOTS=<folder> saves their pictures there under their docs/ names.
 #include "formfit_fixture.h"
 #include "logs_fixture.h"
 #include "look_fixture.h"
 
 #include "logs/deletelogs.h"
 #include "logs/gzloginfo.h"
+#include "logs/loadreport/loadreport.h"
 #include "logs/logpages.h"
 #include "logs/logrequest.h"
 #include "link/logrecord.h"
@@ -132,6 +134,7 @@ private slots:
     void messageList();
     void formsFit();
     void logPageRenders();
+    void loadReportRenders();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -441,6 +444,56 @@ void tst_logdialogs::logPageRenders()
     view.setHtml(page);
     QVERIFY(view.toPlainText().contains("Отказ блока"));
     shoot(view, "logpage");
+}
+
+void tst_logdialogs::loadReportRenders()
+{
+    // Two hours of a connection log in half-hour intervals: a call every seven minutes from
+    // 10:02, 1-5 minutes long, on four line pairs in turn.
+    QByteArray log;
+    int line = 0;
+    const auto add = [&](const QDateTime &t, int code, const QString &text) {
+        log += QStringLiteral("%1 | %2 | 005 | %3 | %4\n")
+                   .arg(++line, 4, 10, QLatin1Char('0'))
+                   .arg(t.toString("dd.MM.yyyy hh:mm:ss"))
+                   .arg(code, 8, 10, QLatin1Char('0'))
+                   .arg(text)
+                   .toUtf8();
+    };
+    const QDateTime first(QDate(2026, 3, 12), QTime(10, 2, 0));
+    for (int i = 0; i < 16; ++i) {
+        const QString pair = QStringLiteral("&lt;FXS%1&gt; и &lt;FXS%2&gt;")
+                                 .arg(i % 4 + 1, 3, 10, QLatin1Char('0'))
+                                 .arg(i % 4 + 5, 3, 10, QLatin1Char('0'));
+        const QDateTime attempt = first.addSecs(i * 7 * 60);
+        const QDateTime end = attempt.addSecs(60 + (i * 37) % 240);
+        add(attempt, 22004, "Попытка установления связи между " + pair + ", номер &lt;20" + QString::number(i % 4 + 5) + "&gt;");
+        add(attempt.addSecs(10), 22005, "Установлена связь между " + pair);
+        add(end, 22020, "Вызов между " + pair + " завершен абонентом");
+        add(end, 22006, "Вызов между " + pair + " завершен");
+    }
+    QFile in(dir->filePath("connections.log"));
+    QVERIFY(in.open(QIODevice::WriteOnly) && in.write(log) == log.size());
+    in.close();
+    const QByteArray inPath = QFile::encodeName(in.fileName());
+    const QByteArray outPath = QFile::encodeName(dir->filePath("report.html"));
+    FILE *echo = fopen("/dev/null", "w");
+    QVERIFY(echo);
+    loadReportSetEchoStream(echo);
+    const LoadReportRequest request{inPath.constData(), outPath.constData(),
+                                    QDateTime(first.date(), QTime(10, 0)).toSecsSinceEpoch(),
+                                    QDateTime(first.date(), QTime(12, 0)).toSecsSinceEpoch(),
+                                    QDateTime(first.date(), QTime(12, 5)).toSecsSinceEpoch(), 109};
+    const int32_t rc = buildLoadReport(request);
+    loadReportSetEchoStream(nullptr);
+    fclose(echo);
+    QCOMPARE(rc, 0);
+
+    QTextBrowser view;
+    view.resize(1500, 1100);
+    view.setHtml(logsfixture::readText(dir->filePath("report.html")));
+    QVERIFY(view.toPlainText().contains("FXS8"));
+    shoot(view, "loadreport");
 }
 
 QTEST_MAIN(tst_logdialogs)

@@ -6,11 +6,10 @@
 //               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent[:TIMES]]...
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
-// --type. Port 0 takes any free port. Every station accepts the user "admin" with the
-// password "admin" and the users given by --user. MODE is one of none, silent, exception,
-// badcrc, split, joined, wrongstation, close, delay (VALUE: error code, pieces, milliseconds).
-// --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1 after it
-// (TIMES -1: all from the NTH on) with exception ERROR or silence; see StationSim::failOnRequest.
+// --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
+// failure modes. --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1
+// after it (TIMES -1: all from the NTH on) with exception ERROR or silence; see
+// StationSim::failOnRequest.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -32,6 +31,60 @@ struct StationOptions
     int stationByte = StationSim::DefaultStationByte;
     int type = StationSim::DefaultStationType;
 };
+
+// What --failure MODE does, for --help; the names come from the enum itself.
+const char *failureHelp(StationSim::Failure mode)
+{
+    switch (mode) {
+    case StationSim::Failure::None:
+        return "answers as a sound station does";
+    case StationSim::Failure::Silent:
+        return "receives, never answers";
+    case StationSim::Failure::Exception:
+        return "answers with exception VALUE (the error byte)";
+    case StationSim::Failure::BadCrc:
+        return "spoils the CRC of every answer";
+    case StationSim::Failure::Split:
+        return "writes each answer in VALUE pieces (3 by default)";
+    case StationSim::Failure::Joined:
+        return "writes every answer twice in one write";
+    case StationSim::Failure::WrongStation:
+        return "answers with the station byte + 1";
+    case StationSim::Failure::Close:
+        return "closes the connection instead of answering";
+    case StationSim::Failure::Delay:
+        return "answers VALUE ms late";
+    }
+    return "";
+}
+
+// The --help text above the options: the demo's stations and users, and the failure modes.
+QString helpDescription()
+{
+    QString text = QStringLiteral(
+        "Simulated stations over TCP for the demo run and by hand.\n"
+        "\n"
+        "The demo (scripts/run) starts three, one process each, station byte 1, ports from\n"
+        "VELMAR_DEMO_PORT_BASE (50101 by default); its station list names them 101, 102, 103:\n"
+        "  101  type 103  --listen 127.0.0.1 --sim 50101,1,103\n"
+        "  102  type 104  --listen 127.0.0.2 --sim 50102,1,104\n"
+        "  103  type 105  --listen 127.0.0.3 --sim 50103,1,105\n"
+        "Each station starts in work mode 3 (main work) and serves three days of records in\n"
+        "each log (APP, SipServer, SU) and one compressed file a day, a small configuration of\n"
+        "its type, two remote stations in the WAN statistics and four SIP subscribers.\n"
+        "\n"
+        "Users: \"admin\" with the password \"admin\" on every station, and those of --user.\n"
+        "\n"
+        "Failure modes (--failure MODE[:VALUE]; --failure-count N: only the next N requests):\n");
+    const QMetaEnum e = QMetaEnum::fromType<StationSim::Failure>();
+    for (int i = 0; i < e.keyCount(); ++i)
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(e.key(i)).toLower(), -14)
+                    .arg(QString::fromLatin1(failureHelp(static_cast<StationSim::Failure>(e.value(i)))));
+    text += QStringLiteral("--fail-code fails only the NTH request of one function code (0x41 or 65)\n"
+                           "and TIMES - 1 after it (TIMES -1: every one from the NTH on).");
+    return text;
+}
 
 bool parseFailure(const QString &text, StationSim::Failure &mode, int &value)
 {
@@ -70,7 +123,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("station-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated stations over TCP for the demo run."));
+    parser.setApplicationDescription(helpDescription());
     parser.addHelpOption();
     const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
                                        QStringLiteral("addr"), QStringLiteral("127.0.0.1"));
