@@ -3,7 +3,7 @@
 // logrecord.h); these members read the settings and turn the decoded outputs into signals.
 #include "link/serialports.h"
 
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 #include "link/statusrecord_p.h"
 
 #include "initServices/appsettings.h"

@@ -2,8 +2,8 @@
 // answer to the closing request.
 #include "status_fixture.h"
 
+#include "frame/logrecord.h"
 #include "initServices/settingsservice.h"
-#include "link/logrecord.h"
 #include "platform/programinfo.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // converter that read the whole log at once), and a failed run leaves no file behind.
 #include "logs_fixture.h"
 
+#include "frame/logrecord.h"
 #include "log-converter/logconverter.h"
-#include "link/logrecord.h"
 #include "platform/seam.h"
 #include "station-sim/sim_status.h"
 
