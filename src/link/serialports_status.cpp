@@ -23,11 +23,6 @@ statusrecord::ClockSettings clockSettings()
 
 } // namespace
 
-QByteArray SERIALPORTS::byteToHex(quint8 value)
-{
-    return logrecord::byteToHex(value);
-}
-
 QString SERIALPORTS::decodeCP1251Text(const QByteArray &bytes)
 {
     return statusrecord::decodeCP1251Text(bytes);
