@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "frame/crc16.h"
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 #include "link/statusrecord.h"
 #include "station-sim/sim_status.h"
 

@@ -206,7 +206,6 @@ private:
     void setupTabsDefaultType();
     void setOwnLayoutCommon();
     void fitTabTitles();
-    void setDefaultFields();
     void setDefaultLogMasks();
     void toggleBlockingCell(QTableWidget *table, int row, int flagIndex);
     void moveFilterRow(int step);

@@ -99,8 +99,6 @@ public:
     void clearReadConfigLists();
 
     // ---- status and log answers ----
-    // A byte's two nibbles as upper-case hexadecimal digits (the log record checksum form).
-    static QByteArray byteToHex(quint8 value);
     static QString decodeCP1251Text(const QByteArray &bytes);
 
 signals:

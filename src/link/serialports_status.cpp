@@ -3,7 +3,7 @@
 // logrecord.h); these members read the settings and turn the decoded outputs into signals.
 #include "link/serialports.h"
 
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 #include "link/statusrecord_p.h"
 
 #include "initServices/appsettings.h"
@@ -22,11 +22,6 @@ statusrecord::ClockSettings clockSettings()
 }
 
 } // namespace
-
-QByteArray SERIALPORTS::byteToHex(quint8 value)
-{
-    return logrecord::byteToHex(value);
-}
 
 QString SERIALPORTS::decodeCP1251Text(const QByteArray &bytes)
 {

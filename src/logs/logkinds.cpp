@@ -76,8 +76,6 @@ QString converterCode(const QString &title)
     return QStringLiteral("4");
 }
 
-const LogLevel &LOG_LEVEL_MASK(int index) { return levels[qBound(0, index, LogLevelCount - 1)]; }
-
 int levelFilterMask(const QList<bool> &ticked)
 {
     int sum = 0;

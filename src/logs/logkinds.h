@@ -49,7 +49,6 @@ struct LogLevel
 
 constexpr int LogLevelCount = 7;
 constexpr int AllLevelsMask = 0xFF;         // all seven travel as 0xFF, not 0x7F
-const LogLevel &LOG_LEVEL_MASK(int index);  // index 0..6, bits 1 .. 64
 
 // ticked: one flag per level in table order (missing flags count as not ticked).
 int levelFilterMask(const QList<bool> &ticked);

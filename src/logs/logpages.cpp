@@ -1,9 +1,9 @@
 #include "logs/logpages.h"
 
+#include "frame/logrecord.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
-#include "link/logrecord.h"
 
 #include <QDate>
 #include <QDir>

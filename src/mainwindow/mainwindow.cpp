@@ -198,11 +198,6 @@ int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) con
     return index;
 }
 
-int MAINWINDOW::indexOfByteArray(const QList<QByteArray> &list, const QByteArray &value)
-{
-    return list.indexOf(value);
-}
-
 QString MAINWINDOW::trUtf8String(const char *text)
 {
     return QObject::tr(text);

@@ -66,8 +66,6 @@ public:
     static QString statusText(quint8 status);
     // A UTF-8 literal through translation (no translator is installed: the literal itself).
     static QString trUtf8String(const char *text);
-    // Index of the first element equal to value, -1 when there is none.
-    static int indexOfByteArray(const QList<QByteArray> &list, const QByteArray &value);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,8 +1,9 @@
 // The layers of the source tree, lowest first:
 //   platform -> frame -> initServices -> stations, link -> commands, logs, config -> mainwindow -> app
 // A folder includes only folders below it (folders of one rank do not include each other),
-// every include of our own headers names its folder ("link/encoders.h"), and the station
-// simulator builds on the frame alone. A new folder must be given its place here.
+// every include of our own headers names its folder ("link/encoders.h"), and the programs of
+// tools/ build on what they name here: the station simulator and the log converter on the frame
+// alone. A new folder, of src/ or tools/, must be given its place here.
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,12 +33,20 @@ const QHash<QString, int> &ranks()
     return r;
 }
 
-// The simulator plays the stations: it may use the frame and nothing of the workstation.
-const QString simFolder = QStringLiteral("station-sim");
-const QStringList simMayUse = {QStringLiteral("frame"), simFolder};
+// The folders of tools/ and the src/ folders each may use besides its own. The simulator plays
+// the stations and the converter stands in for the station makers' program: neither may use
+// anything of the workstation above the frame.
+const QHash<QString, QStringList> &toolsMayUse()
+{
+    static const QHash<QString, QStringList> t = {
+        {QStringLiteral("station-sim"), {QStringLiteral("frame")}},
+        {QStringLiteral("log-converter"), {QStringLiteral("frame")}},
+    };
+    return t;
+}
 
 // Why the include line breaks the layers, or an empty text when it does not. folder is the
-// src/ folder (or "station-sim") of the including file.
+// src/ or tools/ folder of the including file.
 QString violation(const QString &folder, const QString &line)
 {
     static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
@@ -52,10 +61,12 @@ QString violation(const QString &folder, const QString &line)
     if (slash < 0)
         return QStringLiteral("\"%1\" does not name its folder").arg(path);
     const QString target = path.left(slash);
-    if (folder == simFolder) {
-        return simMayUse.contains(target)
+    if (toolsMayUse().contains(folder)) {
+        const QStringList mayUse = toolsMayUse().value(folder);
+        return target == folder || mayUse.contains(target)
                    ? QString()
-                   : QStringLiteral("the simulator includes \"%1\"; it may use the frame only").arg(path);
+                   : QStringLiteral("%1 includes \"%2\"; it may use %3 only")
+                         .arg(folder, path, mayUse.join(QStringLiteral(", ")));
     }
     if (!ranks().contains(folder))
         return QStringLiteral("folder %1 has no place in the layers").arg(folder);
@@ -118,7 +129,7 @@ private slots:
     void rule_data();
     void rule();
     void sourceTree();
-    void simulator();
+    void tools();
     void libraries();
 };
 
@@ -145,6 +156,11 @@ void tst_layers::rule_data()
     QTest::newRow("unplaced folder") << "misc" << "#include \"frame/crc16.h\"" << false;
     QTest::newRow("simulator on the frame") << "station-sim" << "#include \"frame/bytereader.h\"" << true;
     QTest::newRow("simulator on the link") << "station-sim" << "#include \"link/encoders.h\"" << false;
+    QTest::newRow("converter on the frame") << "log-converter" << "#include \"frame/logrecord.h\"" << true;
+    QTest::newRow("converter on itself") << "log-converter" << "#include \"log-converter/logconverter.h\"" << true;
+    QTest::newRow("converter on the link") << "log-converter" << "#include \"link/serialports.h\"" << false;
+    QTest::newRow("converter on the logs") << "log-converter" << "#include \"logs/logkinds.h\"" << false;
+    QTest::newRow("converter on the simulator") << "log-converter" << "#include \"station-sim/sim_status.h\"" << false;
 }
 
 void tst_layers::rule()
@@ -171,12 +187,44 @@ void tst_layers::sourceTree()
     QVERIFY2(findings.isEmpty(), qPrintable(QLatin1Char('\n') + report(findings)));
 }
 
-void tst_layers::simulator()
+// Every tool has its place; its sources include, and its CMakeLists.txt links, only what that
+// place allows (a library it builds itself aside).
+void tst_layers::tools()
 {
-    const QString sim = QStringLiteral(VELMAR_SOURCE_DIR "/tools/station-sim");
-    QVERIFY(QDir(sim).exists());
-    const QList<Finding> findings = scan(sim, simFolder);
-    QVERIFY2(findings.isEmpty(), qPrintable(QLatin1Char('\n') + report(findings)));
+    const QString root = QStringLiteral(VELMAR_SOURCE_DIR "/tools");
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tool : toolsMayUse().keys())
+        QVERIFY2(folders.contains(tool), qPrintable(QStringLiteral("tools/%1 not found").arg(tool)));
+    static const QRegularExpression built(QStringLiteral("(?:add_library|velmar_library)\\(\\s*(\\w+)"));
+    static const QRegularExpression linked(QStringLiteral("\\bvelmar_\\w+\\b(?!\\s*\\()"));  // not a function
+    QStringList problems;
+    for (const QString &tool : folders) {
+        if (!toolsMayUse().contains(tool)) {
+            problems << QStringLiteral("tools/%1 has no place in the layers").arg(tool);
+            continue;
+        }
+        const QList<Finding> findings = scan(root + QLatin1Char('/') + tool, tool);
+        if (!findings.isEmpty())
+            problems << report(findings);
+
+        QFile f(root + QLatin1Char('/') + tool + QStringLiteral("/CMakeLists.txt"));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            problems << QStringLiteral("tools/%1/CMakeLists.txt cannot be read").arg(tool);
+            continue;
+        }
+        const QString text = QString::fromUtf8(f.readAll());
+        QSet<QString> allowed;
+        for (const QString &folder : toolsMayUse().value(tool))
+            allowed.insert(QStringLiteral("velmar_") + folder);
+        for (auto it = built.globalMatch(text); it.hasNext();)
+            allowed.insert(it.next().captured(1));
+        for (auto it = linked.globalMatch(text); it.hasNext();) {
+            const QString lib = it.next().captured(0);
+            if (!allowed.contains(lib))
+                problems << QStringLiteral("tools/%1 links %2").arg(tool, lib);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
 }
 
 // The libraries follow the same order (velmar_<folder>, or a second library of a folder), and

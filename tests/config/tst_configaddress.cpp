@@ -75,8 +75,8 @@ void TestConfigAddress::wanCell_data()
         << "255.255.255.255" << true << "255.255.255.255" << QByteArray::fromHex("ffffffff") << 5060;
     QTest::newRow("empty: no address") << "" << true << "" << QByteArray(4, '\0') << 5060;
     QTest::newRow("blanks only: no address") << "   " << true << "" << QByteArray(4, '\0') << 5060;
-    for (const char *bad : {"10.0.0.256", "1.2.3", "a.b.c.d", "1.2.3.4.5", "1000.0.0.1", "10.0 .0.1", "-1.0.0.1",
-                            "10.0.0.256:5070"})
+    for (const char *bad : {"10.0.0.256", "1.2.3", "a.b.c.d", "1.2.3.4.5", "1000.0.0.1", "0010.0.0.1", "10.0 .0.1",
+                            "-1.0.0.1", "10.0.0.256:5070"})
         QTest::newRow(bad) << bad << false << QString() << QByteArray() << 0;
 }
 

@@ -2,7 +2,7 @@
 // read mask that chooses the answers' layout.
 
 #include "fuzzsupport.h"
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,8 @@
 // answer to the closing request.
 #include "status_fixture.h"
 
+#include "frame/logrecord.h"
 #include "initServices/settingsservice.h"
-#include "link/logrecord.h"
 #include "platform/programinfo.h"
 
 #include <QDir>
@@ -61,8 +61,8 @@ class tst_logs : public QObject
 
 private slots:
     void initTestCase();
-    void byteToHex_data();
-    void byteToHex();
+    void textChecksum_data();
+    void textChecksum();
     void recordRow_data();
     void recordRow();
     void answers_data();
@@ -81,20 +81,23 @@ void tst_logs::initTestCase()
     SettingsService::resetCacheForTests();
 }
 
-void tst_logs::byteToHex_data()
+// The byte sum modulo 256, as two upper-case hex digits, high first.
+void tst_logs::textChecksum_data()
 {
-    QTest::addColumn<int>("value");
-    QTest::addColumn<QByteArray>("hex");
-    QTest::newRow("0") << 0 << QByteArray("00");
-    QTest::newRow("15") << 15 << QByteArray("0F");
-    QTest::newRow("171") << 171 << QByteArray("AB");
-    QTest::newRow("255") << 255 << QByteArray("FF");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("checksum");
+    QTest::newRow("empty") << QByteArray() << QByteArray("00");
+    QTest::newRow("15") << QByteArray("\x0f") << QByteArray("0F");
+    QTest::newRow("171") << QByteArray("\xab") << QByteArray("AB");
+    QTest::newRow("255") << QByteArray("\xff") << QByteArray("FF");
+    QTest::newRow("sum past 255") << QByteArray("\xff\x02") << QByteArray("01");
+    QTest::newRow("text") << QByteArray("ab") << QByteArray("C3");
 }
 
-void tst_logs::byteToHex()
+void tst_logs::textChecksum()
 {
-    QFETCH(int, value);
-    QTEST(SERIALPORTS::byteToHex(quint8(value)), "hex");
+    QFETCH(QByteArray, text);
+    QTEST(logrecord::textChecksum(text), "checksum");
 }
 
 void tst_logs::recordRow_data()

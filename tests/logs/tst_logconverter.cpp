@@ -1,13 +1,16 @@
 // The log converter program "Trelin.exe": both modes on a good .log, a wrong checksum and a
 // cut record, paths with blanks, '%' and '"', the argument checks and the exit codes; the page
 // read in pieces of any size is the page of data/converter_golden.html (written by the
-// converter that read the whole log at once), and a failed run leaves no file behind.
+// converter that read the whole log at once), a failed run (a full disk included) leaves no file
+// behind, and a log past 2 GiB is read whole.
 #include "logs_fixture.h"
 
+#include "frame/logrecord.h"
 #include "log-converter/logconverter.h"
-#include "link/logrecord.h"
 #include "platform/seam.h"
 #include "station-sim/sim_status.h"
+
+#include "filesizelimit_fixture.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -115,6 +118,53 @@ protected:
     }
 };
 
+// A log of one record over and over, made up as it is read: sizes that no test folder should
+// have to hold.
+class RepeatedRecordDevice : public QIODevice
+{
+public:
+    RepeatedRecordDevice(const QByteArray &record, qint64 count)
+        : block(record.repeated(1024)), logSize(record.size() * count)
+    {
+    }
+
+    qint64 size() const override { return logSize; }
+
+protected:
+    qint64 readData(char *to, qint64 maxSize) override
+    {
+        const qint64 n = qMax(qint64(0), qMin(maxSize, logSize - pos()));
+        for (qint64 done = 0; done < n;) {
+            const qint64 at = (pos() + done) % block.size();
+            const qint64 piece = qMin(n - done, block.size() - at);
+            std::memcpy(to + done, block.constData() + at, size_t(piece));
+            done += piece;
+        }
+        return n;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray block;
+    const qint64 logSize;
+};
+
+// The page the program writes for log with these arguments.
+QByteArray pageOf(const QByteArray &log, const QStringList &args)
+{
+    logconverter::Options options;
+    QString why;
+    if (!logconverter::parseArguments(args, options, why))
+        return QByteArray();
+    QBuffer in;
+    in.setData(log);
+    QBuffer out;
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return QByteArray();
+    return logconverter::convertLog(in, &out, options, why) == logconverter::Ok ? out.data() : QByteArray();
+}
+
 } // namespace
 
 class tst_logconverter : public QObject
@@ -137,6 +187,7 @@ private slots:
     void failureLeavesNothing();
     void deviceFailures_data();
     void deviceFailures();
+    void logPast2GiB();
     void processThroughSeam();
 
 private:
@@ -205,6 +256,7 @@ void tst_logconverter::refused_data()
     QTest::newRow("checksum, convert") << logFile(2) << "1";
     QTest::newRow("cut record") << logFile().left(logFile().size() - 3) << "1";
     QTest::newRow("record shorter than its checksum") << QByteArray("\x01x", 2) << "4";
+    QTest::newRow("last record cut to its length byte") << logFile() + simLogRecord(records.first()).left(1) << "1";
 }
 
 void tst_logconverter::refused()
@@ -296,25 +348,31 @@ void tst_logconverter::failureLeavesNothing_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("oldPage");
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("lacking");           // bytes of the page the disk has no room for
     // Longer than one read: the page is partly written when the bad record comes.
     const QByteArray good = longLogFile(16000);
     const QByteArray lateMismatch = longLogFile(16000, 15990);
     QVERIFY(good.size() > 2 * logconverter::defaultBufferSize);
     const int damaged = logconverter::Damaged;
     const int unwritable = logconverter::WriteFailed;
-    QTest::newRow("late mismatch, convert") << lateMismatch << "1" << "out.html" << false << damaged;
-    QTest::newRow("late mismatch, convert over a page") << lateMismatch << "1" << "out.html" << true << damaged;
-    QTest::newRow("late mismatch, check") << lateMismatch << "4" << "out.html" << true << damaged;
+    QTest::newRow("late mismatch, convert") << lateMismatch << "1" << "out.html" << false << damaged << 0;
+    QTest::newRow("late mismatch, convert over a page") << lateMismatch << "1" << "out.html" << true << damaged << 0;
+    QTest::newRow("late mismatch, check") << lateMismatch << "4" << "out.html" << true << damaged << 0;
     QTest::newRow("last record cut, convert over a page") << good.left(good.size() - 3) << "1" << "out.html"
-                                                          << true << damaged;
+                                                          << true << damaged << 0;
     QTest::newRow("record shorter than its checksum midway") << good + QByteArray("\x01x", 2) + good << "1"
-                                                             << "out.html" << true << damaged;
-    QTest::newRow("target folder missing") << good << "1" << "no/such/out.html" << false << unwritable;
-    QTest::newRow("target is a folder") << good << "1" << "folder.html" << false << unwritable;
-    QTest::newRow("target below a file") << good << "1" << "in.log/out.html" << false << unwritable;
-    QTest::newRow("damaged log, unwritable target") << lateMismatch << "1" << "no/such/out.html" << false << damaged;
+                                                             << "out.html" << true << damaged << 0;
+    QTest::newRow("target folder missing") << good << "1" << "no/such/out.html" << false << unwritable << 0;
+    QTest::newRow("target is a folder") << good << "1" << "folder.html" << false << unwritable << 0;
+    QTest::newRow("target below a file") << good << "1" << "in.log/out.html" << false << unwritable << 0;
+    QTest::newRow("damaged log, unwritable target") << lateMismatch << "1" << "no/such/out.html" << false << damaged << 0;
     QTest::newRow("log missing, convert over a page") << QByteArray() << "1" << "out.html" << true
-                                                      << int(logconverter::Unreadable);
+                                                      << int(logconverter::Unreadable) << 0;
+    // A disk that fills during the last write takes part of it without an error; a page opened
+    // with a buffer would meet the full disk only in the flush when it is committed.
+    QTest::newRow("disk full in the last piece, over a page") << good << "1" << "out.html" << true << unwritable << 10;
+    QTest::newRow("disk full in the last flush, over a page") << logFile() << "1" << "out.html" << true
+                                                              << unwritable << 1;
 }
 
 void tst_logconverter::failureLeavesNothing()
@@ -324,6 +382,7 @@ void tst_logconverter::failureLeavesNothing()
     QFETCH(QString, target);
     QFETCH(bool, oldPage);
     QFETCH(int, code);
+    QFETCH(int, lacking);
     if (!log.isEmpty())
         QVERIFY(logsfixture::writeAll("in.log", log));
     QVERIFY(QDir().mkdir("folder.html"));
@@ -331,7 +390,16 @@ void tst_logconverter::failureLeavesNothing()
         QVERIFY(logsfixture::writeAll(target, "<html>the page of an earlier run</html>\n"));
     const QMap<QString, QByteArray> before = tree(dir->path());
 
-    QCOMPARE(runConverter({"in.log", target, mode, "2", "01032024"}), code);
+    const QStringList args{"in.log", target, mode, "2", "01032024"};
+    if (lacking > 0) {
+        const QByteArray page = pageOf(log, args);
+        QVERIFY(page.size() > lacking);
+        // The program inherits the limit.
+        testsupport::FileSizeLimit full(rlim_t(page.size() - lacking));
+        QCOMPARE(runConverter(args), code);
+    } else {
+        QCOMPARE(runConverter(args), code);
+    }
     QCOMPARE(tree(dir->path()), before);
 }
 
@@ -386,6 +454,22 @@ void tst_logconverter::deviceFailures()
     QVERIFY(openLog(again));
     QCOMPARE(logconverter::convertLog(again, nullptr, goldenOptions(), why, 64),
              code == logconverter::WriteFailed ? int(logconverter::Ok) : code);
+}
+
+// A whole log past 2 GiB is read as whole: its byte count is not held in 32 bits. Made up as it
+// is read, and checked only, since a page of it would be as large.
+void tst_logconverter::logPast2GiB()
+{
+    const QByteArray record = simLogRecord(records.first() + QString(253, QLatin1Char('x')));
+    QCOMPARE(record.size(), 256);
+    const qint64 count = (qint64(1) << 31) / record.size() + 1;
+    RepeatedRecordDevice in(record, count);
+    QVERIFY(in.size() > (qint64(1) << 31));
+    QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QString why;
+    QCOMPARE(logconverter::convertLog(in, nullptr, goldenOptions(), why, 1 << 20), int(logconverter::Ok));
+    QCOMPARE(why, QString());
+    QCOMPARE(in.pos(), in.size());
 }
 
 void tst_logconverter::processThroughSeam()

@@ -6,12 +6,12 @@
 #include "logs_fixture.h"
 #include "look_fixture.h"
 
+#include "frame/logrecord.h"
 #include "logs/deletelogs.h"
 #include "logs/gzloginfo.h"
 #include "logs/loadreport/loadreport.h"
 #include "logs/logpages.h"
 #include "logs/logrequest.h"
-#include "link/logrecord.h"
 #include "logs/readlogsfromats.h"
 #include "platform/scriptedseam.h"
 

@@ -2,8 +2,8 @@
 // that come again, rows without a date, and a page that cannot be written.
 #include "logs_fixture.h"
 
+#include "frame/logrecord.h"
 #include "logs/logpages.h"
-#include "link/logrecord.h"
 
 #include <QtTest>
 

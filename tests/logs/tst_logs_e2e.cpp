@@ -3,7 +3,7 @@
 #include "../mainwindow/monitor_fixture.h"
 #include "logs_fixture.h"
 
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 #include "logs/logrequest.h"
 #include "station-sim/sim_status.h"
 

@@ -2,7 +2,7 @@
 // real converter program turning it into its HTML page, and the report read from that page.
 #include "logs_fixture.h"
 
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 #include "logs/loadreport/loadreport.h"
 #include "station-sim/sim_status.h"
 

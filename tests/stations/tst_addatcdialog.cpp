@@ -249,14 +249,14 @@ void TestAddATCDialog::errors_data()
     const QString wrongIP = "IP-адрес неверного формата!";
     const QString wrongPort = "Номер порта неверного формата! Допустимы числа от 1 до 65535.";
 
-    QTest::newRow("E1 no number") << "" << "10.1.1.1" << "Не введен номер ЦАТС!" << "Field DATS number is empty" << idField;
-    QTest::newRow("E2 number taken") << "100" << "10.1.1.1" << "Такой номер ЦАТС уже существует!" << "Dublicated number DATS" << idField;
-    QTest::newRow("E3 no address") << "101" << "" << "Не введен IP-адрес!" << "IP address is empty" << ipField;
-    QTest::newRow("E4 first part 0") << "101" << "0.1.2.3" << wrongIP << "IP address wrong format" << ipField;
-    QTest::newRow("E4 256") << "101" << "256.1.1.1:1080" << wrongIP << "IP address wrong format" << ipField;
-    QTest::newRow("E4 three parts") << "101" << "1.2.3" << wrongIP << "IP address wrong format" << ipField;
-    QTest::newRow("E4 letters") << "101" << "10.a.0.1:1080" << wrongIP << "IP address wrong format" << ipField;
-    QTest::newRow("E4 only a port") << "101" << ":1080" << wrongIP << "IP address wrong format" << ipField;
+    QTest::newRow("no number") << "" << "10.1.1.1" << "Не введен номер ЦАТС!" << "Field DATS number is empty" << idField;
+    QTest::newRow("number taken") << "100" << "10.1.1.1" << "Такой номер ЦАТС уже существует!" << "Dublicated number DATS" << idField;
+    QTest::newRow("no address") << "101" << "" << "Не введен IP-адрес!" << "IP address is empty" << ipField;
+    QTest::newRow("address starts with 0") << "101" << "0.1.2.3" << wrongIP << "IP address wrong format" << ipField;
+    QTest::newRow("address part over 255") << "101" << "256.1.1.1:1080" << wrongIP << "IP address wrong format" << ipField;
+    QTest::newRow("address of three parts") << "101" << "1.2.3" << wrongIP << "IP address wrong format" << ipField;
+    QTest::newRow("letters in the address") << "101" << "10.a.0.1:1080" << wrongIP << "IP address wrong format" << ipField;
+    QTest::newRow("port without an address") << "101" << ":1080" << wrongIP << "IP address wrong format" << ipField;
     QTest::newRow("empty port") << "101" << "10.1.1.1:" << wrongPort << "Port wrong format" << ipField;
     QTest::newRow("port 0") << "101" << "10.1.1.1:0" << wrongPort << "Port wrong format" << ipField;
     QTest::newRow("port 65536") << "101" << "10.1.1.1:65536" << wrongPort << "Port wrong format" << ipField;
@@ -264,7 +264,7 @@ void TestAddATCDialog::errors_data()
     QTest::newRow("port letters") << "101" << "10.1.1.1:http" << wrongPort << "Port wrong format" << ipField;
     QTest::newRow("port negative") << "101" << "10.1.1.1:-5" << wrongPort << "Port wrong format" << ipField;
     QTest::newRow("two colons") << "101" << "10.1.1.1:50:60" << wrongPort << "Port wrong format" << ipField;
-    QTest::newRow("E5 same address, other port") << "101" << "10.0.0.9:6000" << "Данный IP-адрес занят!" << "IP address is busy" << ipField;
+    QTest::newRow("address taken, other port") << "101" << "10.0.0.9:6000" << "Данный IP-адрес занят!" << "IP address is busy" << ipField;
 }
 
 void TestAddATCDialog::errors()

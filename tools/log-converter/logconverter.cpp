@@ -1,6 +1,6 @@
 #include "log-converter/logconverter.h"
 
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 
 #include <QDate>
 #include <QFile>

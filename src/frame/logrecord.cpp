@@ -1,4 +1,4 @@
-#include "link/logrecord.h"
+#include "frame/logrecord.h"
 
 #include "frame/bytereader.h"
 
