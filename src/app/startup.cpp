@@ -8,11 +8,13 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QSharedMemory>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSystemSemaphore>
 #include <QTextCodec>
+#include <QTranslator>
 
 namespace {
 
@@ -44,6 +46,15 @@ void setUtf8Codecs()
 {
     if (QTextCodec *utf8 = QTextCodec::codecForName("UTF-8"))
         QTextCodec::setCodecForLocale(utf8);
+}
+
+bool installQtTranslations(QApplication &app)
+{
+    static QTranslator qtTexts;
+    if (!qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    app.installTranslator(&qtTexts);
+    return true;
 }
 
 bool installAppFont(const QString &fontResource, const QString &boldResource)
@@ -99,6 +110,7 @@ int runApplication(QApplication &app, int argc, char **argv)
 {
     applyAppStyle(app);
     setUtf8Codecs();
+    installQtTranslations(app);
     installAppFont();
     if (!checkSingleInstance())
         return 1;

@@ -12,6 +12,9 @@ class QWidget;
 void applyAppStyle(QApplication &app);
 // UTF-8 for everything; on Qt 5 the locale codec only has to stay UTF-8 (no Windows-1251).
 void setUtf8Codecs();
+// Qt's own Russian texts (qtbase_ru.qm from Qt's translations folder) for the file chooser and
+// the standard buttons; the program's texts are Russian already. False when not found.
+bool installQtTranslations(QApplication &app);
 // Application font ":/tahoma.ttf" at 8 points and the window icon ":/icon.png"; when the font
 // cannot be added, a warning box and neither font nor icon. The bold face ":/tahomabd.ttf" is
 // added beside it. The resource names are for tests.

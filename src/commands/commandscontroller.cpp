@@ -94,7 +94,7 @@ void CommandsController::logCancel(const QString &msg)
 
 void CommandsController::finishFailed(const QString &text)
 {
-    wait.finish(running.id, red(text));
+    wait.finishInterrupted(running.id, red(text));
     running.kind = LongKind::None;
 }
 

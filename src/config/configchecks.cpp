@@ -74,13 +74,19 @@ Result checkForm(const FormValues &v)
             return fail(tr("Неверный формат MAC-адреса СПД!"));
         // An address the station could not take would go as another one, or as none.
         for (const FormValues::AddressField &f : v.addressFields) {
-            if (!isAddress(f.text))
+            if (!isAddress(f.text) || (f.required && f.text.trimmed().isEmpty()))
                 return fail(tr("Неверный IP-адрес в поле '%1'!").arg(f.label));
         }
         for (int row = 0; row < v.wanAddresses.size() && row < WanRowsChecked; ++row) {
+            const QString &cell = v.wanAddresses.at(row);
             quint32 address = 0;
-            if (!uacrecord::readWanAddress(v.wanAddresses.at(row), &address))
+            if (!uacrecord::readWanAddress(cell, &address))
                 return fail(tr("Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '%1', столбец '%2'!")
+                                .arg(row + 1)
+                                .arg(v.wanAddressHeader.trimmed()));
+            // 99999 would go out as 34463, "abc" or nothing as 0.
+            if (!uacrecord::wanPortValid(cell))
+                return fail(tr("Неверный порт в таблице 'СПД (WAN)'!\nСтрока '%1', столбец '%2'!")
                                 .arg(row + 1)
                                 .arg(v.wanAddressHeader.trimmed()));
         }

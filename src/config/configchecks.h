@@ -29,9 +29,11 @@ struct FormValues
     {
         QString label;
         QString text;
+        bool required = false;          // an empty text is no address either
     };
     QList<AddressField> addressFields;
-    QStringList wanAddresses;           // the address column of the remote stations, "ip" or "ip:port"
+    QStringList wanAddresses;           // the address column of the remote stations, "ip" or "ip:port"; a
+                                        // port given must be a decimal number from 1 to 65535
     QString wanAddressHeader;           // that column's header
     bool secretaryOn = false;
     struct Field

@@ -1,12 +1,14 @@
 #include "config/configdats.h"
 
 #include "config/configdatsform.h"
+#include "config/configparamtable.h"
 #include "config/configtables.h"
 #include "initServices/mainlog.h"
 #include "platform/seam.h"
 #include "config/remapingtable.h"
 #include "stations/atc.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTabBar>
@@ -85,6 +87,8 @@ CONFIGDATS::CONFIGDATS(QWidget *parent, bool enableToStation, bool enableFromSta
     }
 
     fitTabTitles();
+    defaultsFingerprint = formFingerprint();
+    built = true;
 
     auto *autoRead = new QTimer(this);
     autoRead->setSingleShot(true);
@@ -94,8 +98,37 @@ CONFIGDATS::CONFIGDATS(QWidget *parent, bool enableToStation, bool enableFromSta
 
 void CONFIGDATS::enableExchange(bool toStation, bool fromStation)
 {
+    const bool couldRead = ui->pushButton_5->isEnabled();
     ui->pushButton_2->setEnabled(toStation);
     ui->pushButton_5->setEnabled(fromStation);
+    // Called from the link's answer handling: the read runs from the event loop.
+    if (built && fromStation && !couldRead)
+        QTimer::singleShot(0, this, &CONFIGDATS::readUntouchedForm);
+}
+
+QByteArray CONFIGDATS::formFingerprint()
+{
+    ConfigParamTable *t = ConfigParamTable::instance();
+    const ConfigParamTable kept = *t;
+    collectAllParams();
+    const QByteArray sum = t->checksum();
+    *t = kept;
+    return sum;
+}
+
+bool CONFIGDATS::formUntouched()
+{
+    return origin == FormSource::Defaults && !operatorReset && formFingerprint() == defaultsFingerprint;
+}
+
+void CONFIGDATS::readUntouchedForm()
+{
+    // Not under a box or wait window of this window, nor in the middle of its own exchange.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!ui->pushButton_5->isEnabled() || exchangeRunning || (modal && modal != this) || !formUntouched())
+        return;
+    autoReadStarted = true;
+    on_pushButton_5_clicked();
 }
 
 CONFIGDATS::~CONFIGDATS()

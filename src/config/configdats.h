@@ -41,8 +41,17 @@ public:
     REMAPINGTABLE *remapTable() const { return remapWindow; }
 
     // "В ЦАТС" and "Из ЦАТС" as the station's work mode allows: at construction, and again
-    // whenever the work mode becomes known or changes while the window is open.
+    // whenever the work mode becomes known or changes while the window is open. Reading that
+    // becomes allowed reads the station's configuration as on opening while the form is
+    // untouched, so that a later "В ЦАТС" cannot send the type's defaults unread.
     void enableExchange(bool toStation, bool fromStation);
+
+    // Where the form's configuration came from; Defaults until a read from the station or a
+    // file load succeeds.
+    enum class FormSource { Defaults, Station, File };
+    FormSource formSource() const { return origin; }
+    // The form holds the type's defaults as built: nothing read, loaded, reset or edited.
+    bool formUntouched();
 
     // A Yes/No question titled "Настройка ЦАТС <id> "; the answer goes to the operator log.
     bool askYesNo(const QString &question);
@@ -103,9 +112,10 @@ public:
     void sendParamsPacked();
     // The checks before saving and sending; false after the box of the first that fails.
     bool validateForm();
-    // How the last write to the station ended; the transfer reports it before the wait closes.
+    // How the last write to the station ended; the transfer reports it as it ends. A completed
+    // write reaches the operator log here with the checksum of what was sent.
     enum class WriteEnd { None, Completed, Cancelled, StationLost, Exception };
-    void setWriteEnd(WriteEnd end) { writeEnd = end; }
+    void setWriteEnd(WriteEnd end);
     WriteEnd lastWriteEnd() const { return writeEnd; }
 
     // ---- The window's lists, shared with the collectors and fillers of the configuration ----
@@ -198,6 +208,17 @@ private:
     // Saving and loading (configdats_transfer.cpp).
     bool fitsFileAndWire();
     WriteEnd writeEnd = WriteEnd::None;
+    // The form's state for the automatic read and the question before an unread write.
+    QByteArray formFingerprint();           // checksum of what the form would send
+    void readUntouchedForm();
+    QByteArray defaultsFingerprint;
+    FormSource origin = FormSource::Defaults;
+    bool built = false;
+    bool operatorReset = false;
+    bool autoReadStarted = false;
+    bool exchangeRunning = false;           // a read, write or file load is in progress
+    bool unreadWriteConfirmed = false;      // the operator chose to write an unread form
+    QString sentChecksumLine;               // the write's checksum line, until it completes
 
     void attachValidators();
     void setupTabsType104();

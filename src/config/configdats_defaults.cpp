@@ -21,8 +21,10 @@ void CONFIGDATS::on_pushButton_6_clicked()
 {
     Singleton<MainLog>::instance()->logWrite(ResetEvent, 5, QStringLiteral("Push button 'Reset'"),
                                              tr("Сброс настроек ЦАТС %1 на стандартные").arg(stationId), true);
-    if (askYesNo(tr("Сбросить конфигурации на значения по умолчанию?")))
-        setDefaults();
+    if (!askYesNo(tr("Сбросить конфигурации на значения по умолчанию?")))
+        return;
+    setDefaults();
+    operatorReset = true;     // defaults the operator chose are not an untouched form
 }
 
 // The level boxes of the three logs: the five upper levels on, both debug levels off (mask "1f").

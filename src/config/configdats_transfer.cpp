@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <utility>
+
 namespace {
 
 constexpr int SavePressedEvent = 163;
@@ -68,19 +70,20 @@ bool CONFIGDATS::validateForm()
     v.dnsPrime = ui->lineEdit_SSPD_DNS_prime->text();
     v.dnsAltr = ui->lineEdit_SSPD_DNS_altr->text();
     // The fields the collectors send as addresses; the B2B ones are copies of the SPD address.
-    const struct { const QLineEdit *field; const QLabel *label; } addresses[] = {
-        {ui->lineEdit, ui->label_5},
-        {ui->lineEdit_SSPD_gateway, ui->label_29},
-        {ui->lineEdit_SSPD_DNS_prime, ui->label_83},
-        {ui->lineEdit_SSPD_DNS_altr, ui->label_84},
-        {ui->lineEdit_17, ui->label_41},
-        {ui->lineEdit_UA_IP_ADDR, ui->label_44},
+    // The SPD address is the station's own: it cannot be none.
+    const struct { const QLineEdit *field; const QLabel *label; bool required; } addresses[] = {
+        {ui->lineEdit, ui->label_5, true},
+        {ui->lineEdit_SSPD_gateway, ui->label_29, false},
+        {ui->lineEdit_SSPD_DNS_prime, ui->label_83, false},
+        {ui->lineEdit_SSPD_DNS_altr, ui->label_84, false},
+        {ui->lineEdit_17, ui->label_41, false},
+        {ui->lineEdit_UA_IP_ADDR, ui->label_44, false},
     };
     for (const auto &a : addresses) {
         QString label = a.label->text().trimmed();
         if (label.endsWith(QLatin1Char(':')))
             label.chop(1);
-        v.addressFields << configchecks::FormValues::AddressField{label, a.field->text()};
+        v.addressFields << configchecks::FormValues::AddressField{label, a.field->text(), a.required};
     }
     QTableWidget *wan = ui->tableWidget_15;
     for (int r = 0; r < wan->rowCount(); ++r) {
@@ -140,8 +143,10 @@ void CONFIGDATS::on_pushButton_3_clicked()
         return;
     if (!askYesNo(tr("Сохранить текущие настройки в файл?")))
         return;
-    const QString path = platform::seam().getSaveFileName(this, tr("Сохранить как"), QStringLiteral("./"),
-                                                          QStringLiteral("*.cfg"));
+    // A name typed without ".cfg" would be a file that "Из файла" does not list.
+    const QString filter = QStringLiteral("*.cfg");
+    const QString path = platform::withDefaultSuffix(
+        platform::seam().getSaveFileName(this, tr("Сохранить как"), QStringLiteral("./"), filter), filter);
     const auto notSaved = [&](const QString &reason) {
         logLine(SaveNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл для сохранения настроек ЦАТС %1 %2 не открылся").arg(stationId, path));
@@ -235,6 +240,7 @@ void CONFIGDATS::on_pushButton_4_clicked()
         *t = previous;
         return;
     }
+    origin = FormSource::File;
     ui->label_modDate->setText(loaded.modificationDate);
     logTwice(LoadPressedEvent, source, tr("Настройки ЦАТС %1 загружены из файла %2").arg(stationId, path));
     logTwice(LoadPressedEvent, source,
@@ -258,7 +264,9 @@ void CONFIGDATS::on_pushButton_5_clicked()
     emit sendReqConfigDATS();
     if (readCancelled)
         return;
+    exchangeRunning = true;
     emit openProgressBar();
+    exchangeRunning = false;
     emit getConfigReadedFromDATS();
     if (receivedComponents.isEmpty() || receivedNames.isEmpty() || receivedValues.isEmpty())
         return;
@@ -285,13 +293,17 @@ void CONFIGDATS::on_pushButton_5_clicked()
         *t = previous;
         return;
     }
+    origin = FormSource::Station;
     rememberNetworkSettings();
 }
 
 void CONFIGDATS::slotAutoReadConfigTimer()
 {
-    if (ui->pushButton_5->isEnabled())
-        on_pushButton_5_clicked();
+    // Once: a read started when reading became allowed counts as the first.
+    if (!ui->pushButton_5->isEnabled() || autoReadStarted || exchangeRunning)
+        return;
+    autoReadStarted = true;
+    on_pushButton_5_clicked();
 }
 
 // ---- writing to the station ----
@@ -313,6 +325,15 @@ void CONFIGDATS::sendParamsPacked()
         emit sendParamByteArrayFast(m.firstMsgSign, m.bytes);
 }
 
+void CONFIGDATS::setWriteEnd(WriteEnd end)
+{
+    const bool completes = writeEnd == WriteEnd::None && end == WriteEnd::Completed;
+    writeEnd = end;
+    if (completes && !sentChecksumLine.isEmpty())
+        logLine(WritePressedEvent, loglevel::Info, QStringLiteral("Push button 'Config in DATS'"),
+                std::exchange(sentChecksumLine, QString()), true);
+}
+
 void CONFIGDATS::on_pushButton_2_clicked()
 {
     const QString source = QStringLiteral("Push button 'Config in DATS'");
@@ -324,6 +345,12 @@ void CONFIGDATS::on_pushButton_2_clicked()
     showInfo(this, tr("Внимание!"), tr("Настройки в ЦАТС %1 будут заменены").arg(stationId));
     if (!askYesNo(tr("Отправить текущие настройки в ЦАТС?")))
         return;
+    // Neither read from the station nor loaded from a file: the operator says so once.
+    if (origin == FormSource::Defaults && !unreadWriteConfirmed) {
+        if (!askYesNo(tr("Настройки не считаны из ЦАТС %1.\nВсё равно отправить их в ЦАТС?").arg(stationId)))
+            return;
+        unreadWriteConfirmed = true;
+    }
 
     const QString reconnect = tr(",\nЦАТС %1 будет перезагружена автоматически.\n"
                                  "Необходимо произвести переподключение к ЦАТС %1 по IP-адресу %2");
@@ -365,11 +392,15 @@ void CONFIGDATS::on_pushButton_2_clicked()
         sendParamsPacked();
     else
         sendParamsOneByOne();
-    logTwice(WritePressedEvent, source,
-             tr("Контрольная сумма настроек, отправленных в ЦАТС %1: ").arg(stationId)
-                 + hex(storedChecksum(*ConfigParamTable::instance())));
+    // The operator log says "sent" only of a write that completed (setWriteEnd).
+    sentChecksumLine = tr("Контрольная сумма настроек, отправленных в ЦАТС %1: ").arg(stationId)
+                       + hex(storedChecksum(*ConfigParamTable::instance()));
+    logLine(WritePressedEvent, loglevel::Info, source, sentChecksumLine, false);
     writeEnd = WriteEnd::None;
+    exchangeRunning = true;
     emit openProgressBar_sendCfg();
+    exchangeRunning = false;
+    sentChecksumLine.clear();
     // Only a write that reached its end restarts the station; any other end keeps the window.
     if (networkChanged && writeEnd == WriteEnd::Completed) {
         showInfo(this, tr("Внимание!"), tr("Ожидайте... ЦАТС %1 перезагрузится через несколько минут").arg(stationId));

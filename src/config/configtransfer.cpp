@@ -5,6 +5,8 @@
 
 #include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
+#include "initServices/singleton.h"
+#include "link/requestqueue.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int EventConfigSent = 323;
 constexpr int EventOpenConfigWindow = 140;
+constexpr int EventWriteToStation = 165;
+constexpr int EventReadFromStation = 166;
 
 } // namespace
 
@@ -29,6 +33,7 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
 {
     connect(&link, &SERIALPORTS::takeAll, this, &ConfigTransfer::onTakeAll);
     connect(&link, &SERIALPORTS::lostConnection, this, &ConfigTransfer::onLostConnection);
+    connect(&link, &SERIALPORTS::openErrorWindow, this, &ConfigTransfer::onStationError);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -61,6 +66,7 @@ void ConfigTransfer::openProgressBar_Slot()
 {
     const ATC *station = stations.currentStation();
     readStation = station ? station->getATCIDent() : QByteArray();
+    readEnded = false;
     readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
                             SERIALPORTS::configReadDoneText());
     wait.exec(readOperation);
@@ -71,6 +77,7 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
     const ATC *station = stations.currentStation();
     writeStation = station ? station->getATCIDent() : QByteArray();
     writeEnd = int(CONFIGDATS::WriteEnd::None);
+    refusedWriteUnlogged = false;
     writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::operatorCancelledWrite,
                              SERIALPORTS::configWriteDoneText());
     wait.exec(writeOperation);
@@ -82,8 +89,12 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
 
 void ConfigTransfer::endWrite(int end)
 {
-    if (!writeStation.isEmpty() && writeEnd == int(CONFIGDATS::WriteEnd::None))
-        writeEnd = end;
+    if (writeStation.isEmpty() || writeEnd != int(CONFIGDATS::WriteEnd::None))
+        return;
+    writeEnd = end;
+    // The window logs a completed write as it completes, before the operator closes the wait.
+    if (configWindow)
+        configWindow->setWriteEnd(CONFIGDATS::WriteEnd(end));
 }
 
 void ConfigTransfer::operatorCancelledWrite(const QString &msg)
@@ -96,32 +107,60 @@ void ConfigTransfer::onTakeAll(const QString &msg)
 {
     if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation)
         endWrite(int(CONFIGDATS::WriteEnd::Completed));
+    if (msg == SERIALPORTS::configReadDoneText() && wait.current() == readOperation)
+        readEnded = true;
 }
 
-// A station that stops answering ends its transfer: the link has dropped its requests, so no
-// end notice would come.
+// A station that stops answering, or whose connection closes, ends its transfer: the link has
+// dropped its requests, so no end notice would come. A transfer that has ended already (a
+// write after which the station restarts) keeps its end.
 void ConfigTransfer::onLostConnection(const QByteArray &ATCIDent)
 {
-    const QString reason = tr("Связь с ЦАТС потеряна");
-    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation) {
+    const QString reason = link.lostByClose() ? tr("Соединение с ЦАТС закрыто") : tr("Связь с ЦАТС потеряна");
+    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation
+        && writeEnd == int(CONFIGDATS::WriteEnd::None)) {
         endWrite(int(CONFIGDATS::WriteEnd::StationLost));
         cancelSendingCfg(reason);
     }
-    if (ATCIDent == readStation && readOperation && wait.current() == readOperation)
+    if (ATCIDent == readStation && readOperation && wait.current() == readOperation && !readEnded)
         cancelReadingSettings(reason);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine,
-                                    const QString &msg, int level)
+                                    const QString &msg, int level, int event, bool toOperatorLog)
 {
     ATC *station = stations.currentStation();
     if (!station)
         return;
+    const QString line = redLine.arg(station->getId());
     // Only the window of this transfer, if it is still open, shows the cancel.
-    wait.finish(op, QStringLiteral("<font style='color:red'>%1</font>").arg(redLine.arg(station->getId())));
+    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(line));
     operationCancelled = true;
     link.clearATCQueue(station->getATCIDent());
     station->writeConsole(level, msg);
+    // The operator's log tells an interrupted transfer and why, as the station's log does.
+    if (toOperatorLog)
+        logInterrupted(event, line, msg);
+}
+
+void ConfigTransfer::logInterrupted(int event, const QString &line, const QString &why)
+{
+    Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QStringLiteral("Config transfer interrupted"),
+                                             line + QStringLiteral(": ") + why, true);
+}
+
+// The station's refusal of a write: its error names the reason in the operator's log.
+void ConfigTransfer::onStationError(const QByteArray &ATCIDent, const QString &, const QString &forErrMsg, quint8)
+{
+    // The answer names its sender by address and port: the station byte may differ.
+    const int peer = RequestQueue::PeerSize;
+    if (!refusedWriteUnlogged || ATCIDent.left(peer) != writeStation.left(peer))
+        return;
+    refusedWriteUnlogged = false;
+    const ATC *station = stations.stationByIdent(writeStation);
+    logInterrupted(EventWriteToStation,
+                   tr("Отправка конфигурации в ЦАТС %1 прервана").arg(station ? station->getId() : QString()),
+                   tr("ЦАТС ответила ошибкой '%1'").arg(forErrMsg));
 }
 
 void ConfigTransfer::cancelReadingSettings(const QString &msg)
@@ -131,7 +170,8 @@ void ConfigTransfer::cancelReadingSettings(const QString &msg)
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning);
+    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning,
+                   EventReadFromStation, true);
 }
 
 void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
@@ -144,8 +184,12 @@ void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
     // Reached directly from the link's exception answer; the other ends were recorded first.
+    // The station's error that follows the exception gives the operator's log its reason.
+    const bool refused = !writeStation.isEmpty() && writeEnd == int(CONFIGDATS::WriteEnd::None);
     endWrite(int(CONFIGDATS::WriteEnd::Exception));
-    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info);
+    refusedWriteUnlogged = refused;
+    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info,
+                   EventWriteToStation, !refused);
 }
 
 // ---- ready-made frames ----

@@ -77,7 +77,11 @@ private:
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
     // The red line of a cancel, the queue emptied, the reason into the station's log.
-    void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level);
+    void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level,
+                        int event, bool toOperatorLog);
+    void logInterrupted(int event, const QString &line, const QString &why);
+    void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg,
+                        quint8 errorCode);
     // The operator's cancel of a read's wait window: the open configuration window learns it too.
     void cancelReadFromWaitWindow(const QString &msg);
     void connectWindow(CONFIGDATS *dialog);
@@ -102,6 +106,8 @@ private:
     struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
     QHash<QByteArray, ReadInfo> readInfo;
     QByteArray readStation;                 // the station of the read / write in progress
+    bool readEnded = false;                 // the read in progress has received its last block
     QByteArray writeStation;
     int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
+    bool refusedWriteUnlogged = false;      // refused by the station; its error not logged yet
 };

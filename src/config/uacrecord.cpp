@@ -95,8 +95,22 @@ int wanSipPort(const QString &cell, const QString &login)
         return 0;
     const QStringList pieces = cell.split(QLatin1Char(':'));
     if (pieces.size() >= 2)
-        return configformats::decimalOrZero(pieces.at(1));
+        return configformats::decimalOrZero(pieces.at(1).trimmed());
     return DefaultSipPort;
+}
+
+bool wanPortValid(const QString &cell)
+{
+    const int colon = cell.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    const QString port = cell.mid(colon + 1).trimmed();
+    for (const QChar c : port)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    const int value = port.toInt(&ok, 10);
+    return ok && value >= 1 && value <= MaxSipPort;
 }
 
 QByteArray buildRecord(const Source &source, const QString &defaultPassword)

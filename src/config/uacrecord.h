@@ -22,6 +22,7 @@ constexpr int FirstFxo = FirstIpPhone + IpPhoneCount;                           
 constexpr int E1Position = FirstFxo + FxoCount;                                   // 92
 constexpr int FirstWan = E1Position + 1;                                          // 93
 constexpr int DefaultSipPort = 5060;
+constexpr int MaxSipPort = 65535;
 
 // "FXS1".."FXS32", "IP1".."IP56", "FXO1".."FXO4", "E1", "СПД 1".."СПД 512".
 QStringList uacPortNames();
@@ -62,6 +63,9 @@ QString wanAddressPart(const QString &cell);
 bool readWanAddress(const QString &cell, quint32 *address);
 quint32 wanAddress(const QString &cell);
 int wanSipPort(const QString &cell, const QString &login);
+// A cell without a colon names no port (5060 is sent); with one, what follows it must be a
+// decimal number from 1 to 65535, blanks around it allowed.
+bool wanPortValid(const QString &cell);
 
 // A record read back from its lower-case hex text, field by field by character position.
 // Characters past the end of the text read as empty pieces: 0 or empty text.

@@ -188,9 +188,21 @@ void SERIALPORTS::writeByTimer()
         writeMsg(d.request.frame, d.request.ATCIDent);
         break;
     case RequestQueue::Step::Lost:
-        emit lostConnection(d.request.ATCIDent);
         // The queue dropped the station's requests; its running operation ends with them.
-        dropStationRequests(d.request.ATCIDent);
+        loseStation(d.request.ATCIDent);
         break;
     }
+}
+
+bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
+{
+    return operationATCIDent == ATCIDent && (configWriteRunning || serviceInfoRunning);
+}
+
+void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
+{
+    emit lostConnection(ATCIDent);
+    if (configReadATCIDent == ATCIDent)
+        configReadATCIDent.clear();     // the read is over: later answers are not taken
+    dropStationRequests(ATCIDent);
 }

@@ -50,6 +50,11 @@ public:
     void clearATCQueue(const QByteArray &ATCIDent);
     void connectToDATS(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent);
+    // Whether the station has a connection listed (up or being opened).
+    bool hasConnection(const QByteArray &ATCIDent) const { return clientsByIdent.contains(ATCIDent); }
+    // True while lostConnection reports a station whose connection closed, false while it
+    // reports one that stopped answering.
+    bool lostByClose() const { return closeLoss; }
     static QByteArray shortToByteArray(int value);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
@@ -154,6 +159,13 @@ private:
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
     bool hasQueuedConfigWrite(const QByteArray &ATCIDent) const;
+    // A configuration write or service transfer of the station has not ended yet.
+    bool operationRunning(const QByteArray &ATCIDent) const;
+    // The station is lost: its requests and running operations end as after the resend
+    // allowance, and every listener of lostConnection learns it.
+    void loseStation(const QByteArray &ATCIDent);
+    // A connection of the station closed: what it still waited for can never be answered.
+    void connectionClosed(const QByteArray &ATCIDent);
     // Queues an encoder's frame, or reports its fault (an empty frame) and marks the running
     // write or transfer as not complete.
     bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
@@ -163,6 +175,9 @@ private:
     bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
     QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
+    QList<QByteArray> identsClosing;    // stations disconnectFromDATS is closing
+    bool closeLoss = false;             // see lostByClose
+    void loseClosedStation(const QByteArray &ATCIDent, const QString &why);
     friend class tst_link_e2e;          // the clients of a place
     friend class tst_queueindex;        // the client list's indexes
 

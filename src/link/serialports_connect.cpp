@@ -8,6 +8,9 @@
 #include "link/serialports.h"
 
 #include "link/client.h"
+#include "initServices/loglevel.h"
+
+#include <utility>
 
 namespace {
 
@@ -81,6 +84,7 @@ void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArra
     if (placesClosing.contains(place))
         return;
     placesClosing.append(place);
+    QList<QByteArray> closed;
     for (Client *c : clientsAt(curStrHost, curPort)) {
         if (!clientsByPlace.value(place).contains(c))
             continue;
@@ -88,14 +92,19 @@ void SERIALPORTS::slot_disconnect(QString curStrHost, QString curPort, QByteArra
         c->disconnect(this);
         unlistClient(c);
         c->deleteLater();
+        if (!closed.contains(c->atcIdent()))
+            closed.append(c->atcIdent());
     }
     placesClosing.removeOne(place);
+    for (const QByteArray &ident : qAsConst(closed))
+        connectionClosed(ident);
     emit disconnectTCPIP(curStrHost, curPort, ATCID);
 }
 
 void SERIALPORTS::slot_error(QString curHostName, QString curPort, QByteArray ATCID, int errCode)
 {
     const QString place = placeOf(curHostName, curPort);
+    QList<QByteArray> closed;
     for (Client *c : clientsAt(curHostName, curPort)) {
         if (!clientsByPlace.value(place).contains(c))
             continue;
@@ -104,13 +113,40 @@ void SERIALPORTS::slot_error(QString curHostName, QString curPort, QByteArray AT
         // Still linked until released: a connection that was up reports its disconnect
         // right after the error, and that still reaches slot_disconnect.
         c->deleteLater();
+        if (!closed.contains(c->atcIdent()))
+            closed.append(c->atcIdent());
     }
+    for (const QByteArray &ident : qAsConst(closed))
+        connectionClosed(ident);
     emit errTCPIP(curHostName, curPort, ATCID, errCode);
+}
+
+// A closed connection answers nothing: a station that still waited for answers, or ran an
+// operation, ends it now as a silent one would after the resend allowance, instead of leaving
+// its requests queued for a connection that is gone. The console line says why.
+void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
+{
+    if (identsClosing.contains(ATCIDent) || hasConnection(ATCIDent))
+        return;
+    if (!requests.contains(ATCIDent) && !operationRunning(ATCIDent))
+        return;
+    loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));
+}
+
+void SERIALPORTS::loseClosedStation(const QByteArray &ATCIDent, const QString &why)
+{
+    emit WriteInConsole(loglevel::Warning, why, ATCIDent);
+    const bool outer = std::exchange(closeLoss, true);
+    loseStation(ATCIDent);
+    closeLoss = outer;
 }
 
 void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent)
 {
+    // A configuration write or service transfer cut off here would wait for ever.
+    const bool running = operationRunning(ATCIDent);
     const QString place = placeOf(host, port);
+    identsClosing.append(ATCIDent);
     for (Client *c : clientsAt(host, port)) {
         if (!clientsByPlace.value(place).contains(c) || c->atcIdent() != ATCIDent)
             continue;
@@ -119,6 +155,11 @@ void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, c
             c->disconnect(this);
             c->deleteLater();
         }
+    }
+    identsClosing.removeOne(ATCIDent);
+    if (running && !hasConnection(ATCIDent)) {
+        loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: операция прервана"));
+        return;
     }
     // The operator's disconnect ends everything queued for the station.
     dropStationRequests(ATCIDent);

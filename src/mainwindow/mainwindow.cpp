@@ -139,9 +139,11 @@ void MAINWINDOW::closeEvent(QCloseEvent *event)
     // Written again even though every change was: a write that failed after a change is
     // retried here, and when the file still cannot be written the operator decides whether
     // this session's changes to the list may be lost.
-    if (!StationListFile().SaveToCfg(atcList)
+    StationListFile file;
+    if (!file.SaveToCfg(atcList)
         && !questionYesNo(trUtf8String("ВЕЛМАР"),
-                          trUtf8String("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?")))
+                          trUtf8String("Список ЦАТС не удалось записать в файл:\n%1\nЗакрыть программу без сохранения?")
+                              .arg(file.lastError())))
         return;
     event->accept();
 }

@@ -134,8 +134,10 @@ void MAINWINDOW::slot_DelATC()
 // logged why it failed.
 void MAINWINDOW::saveATCList()
 {
-    if (StationListFile().SaveToCfg(atcList))
+    StationListFile file;
+    if (file.SaveToCfg(atcList))
         return;
     platform::showMessage(this, QMessageBox::Warning, tr("ВЕЛМАР"),
-                          tr("Список ЦАТС не удалось записать в файл. Запись будет повторена при закрытии программы."));
+                          tr("Список ЦАТС не удалось записать в файл:\n%1\nЗапись будет повторена при закрытии программы.")
+                              .arg(file.lastError()));
 }

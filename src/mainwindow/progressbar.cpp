@@ -52,6 +52,7 @@ void ProgressBar::resetBar()
     clearLabels();
     ui->progressBar->reset();
     setFinished(false);
+    operationInterrupted = false;
 }
 
 void ProgressBar::resetAndSetRange(int min, int max)
@@ -109,9 +110,11 @@ void ProgressBar::cancelOperation()
 
 void ProgressBar::finishOperation()
 {
+    // The operation's own log entry has said why it did not complete.
     Singleton<MainLog>::instance()->logWrite(eventReady, loglevel::Info,
                                              QStringLiteral("Push button 'Ready'"),
-                                             tr("Операция завершена"), true);
+                                             operationInterrupted ? tr("Операция прервана") : tr("Операция завершена"),
+                                             true);
     clearLabels();
     emit closingProgBar();
     accept();

@@ -24,6 +24,9 @@ public:
     void setLabel4Text(const QString &text);
     void setLabel5Text(const QString &text);
     void setProgressValue(int value);
+    // The operation shown ended without completing: "Готово" does not log it as completed.
+    // Cleared by resetBar.
+    void setInterrupted(bool isInterrupted) { operationInterrupted = isInterrupted; }
 
 signals:
     void cancelSending(QString msg);
@@ -43,4 +46,5 @@ private:
     Ui::ProgressBar *ui;
     // Not named "finished": that would hide QDialog::finished(int) in this class.
     bool operationFinished = false;
+    bool operationInterrupted = false;
 };

@@ -48,6 +48,14 @@ void WaitRelay::finish(OperationId op, const QString &text)
     bar.setLabel1Text(text);
 }
 
+void WaitRelay::finishInterrupted(OperationId op, const QString &text)
+{
+    if (op == 0 || op != openId)
+        return;
+    finish(op, text);
+    bar.setInterrupted(true);
+}
+
 void WaitRelay::finishNotice(const QString &text)
 {
     if (openId && operation.endNotices.contains(text))

@@ -22,6 +22,7 @@ public:
     OperationId open(const Operation &operation) override;
     bool exec(OperationId op) override;
     void finish(OperationId op, const QString &text) override;
+    void finishInterrupted(OperationId op, const QString &text) override;
     void setProgress(OperationId op, int value) override;
     void setLine(OperationId op, int line, const QString &text) override;
     OperationId current() const override { return openId; }

@@ -3,9 +3,11 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace platform {
@@ -54,7 +56,27 @@ QString Seam::getOpenFileName(QWidget *parent, const QString &caption, const QSt
 
 QString Seam::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffixOf(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString defaultSuffixOf(const QString &filter)
+{
+    static const QRegularExpression oneExtension(QStringLiteral("^(?:[^(]*\\(\\s*)?\\*\\.(\\w+)\\s*\\)?\\s*$"));
+    const QRegularExpressionMatch m = oneExtension.match(filter.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString withDefaultSuffix(const QString &path, const QString &filter)
+{
+    const QString suffix = defaultSuffixOf(filter);
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
 }
 
 QString Seam::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)

@@ -35,6 +35,8 @@ public:
     // Empty text when the user cancels.
     virtual QString getOpenFileName(QWidget *parent, const QString &caption,
                                     const QString &dir = QString(), const QString &filter = QString());
+    // A filter of one fixed extension ("*.cfg") is also the default suffix: a name typed
+    // without a suffix gets it, and the overwrite question asks about that name.
     virtual QString getSaveFileName(QWidget *parent, const QString &caption,
                                     const QString &dir = QString(), const QString &filter = QString());
     virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
@@ -50,6 +52,12 @@ public:
     static constexpr int ProcessTimedOut = -3;
     virtual int runProcess(const QString &program, const QStringList &arguments, int timeoutMs = -1);
 };
+
+// The one extension a file filter names ("cfg" of "*.cfg" or "Файлы (*.cfg)"); empty when it
+// names none, several or a pattern.
+QString defaultSuffixOf(const QString &filter);
+// The path with the filter's default suffix added when its file name has no suffix.
+QString withDefaultSuffix(const QString &path, const QString &filter);
 
 // The seam in use: the one set by setSeam, or the real default.
 Seam &seam();

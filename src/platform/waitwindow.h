@@ -44,6 +44,9 @@ public:
     // Full bar, "Готово" enabled, line 1 = text; later calls only replace the text. A cancel
     // can no longer reach the operation.
     virtual void finish(OperationId op, const QString &text) = 0;
+    // finish() for an operation that did not complete (refused, cancelled, link lost): its
+    // "Готово" then records that the operation was interrupted, never that it completed.
+    virtual void finishInterrupted(OperationId op, const QString &text) = 0;
     // The bar's value; 100 finishes the window as finish() does, without a new text.
     virtual void setProgress(OperationId op, int value) = 0;
     // Line 1..5 of the window.

@@ -267,6 +267,7 @@ bool StationListFile::keepUnreadableFile()
     for (int n = 1; QFileInfo::exists(copy); ++n)
         copy = QStringLiteral("%1.%2").arg(QLatin1String(unreadableName)).arg(n);
     if (!QFile::copy(path, copy)) {
+        writeError = QObject::tr("Нечитаемый файл с конфигурациями не удалось сохранить в '%1'").arg(copy);
         logEvent(EventListNotKept, loglevel::Error, "WriteXMLInFile",
                  QObject::tr("Нечитаемый файл с конфигурациями не удалось сохранить в '%1'; список ЦАТС не записан")
                      .arg(MainLog::htmlEscaped(copy)));
@@ -279,10 +280,14 @@ bool StationListFile::keepUnreadableFile()
 
 bool StationListFile::WriteXMLInFile(const QString &text)
 {
+    writeError.clear();
     if (!keepUnreadableFile())
         return false;
     const wholefile::Result saved = wholefile::write(QString::fromLatin1(fileName), text.toUtf8());
+    writeError = saved.error;
     if (!saved.opened) {
+        if (writeError.isEmpty())
+            writeError = QObject::tr("Файл для конфигураций не открылся");
         logEvent(EventListNotOpened, loglevel::Error, "WriteXMLInFile", QObject::tr("Файл для конфигураций не открылся"));
         return false;
     }

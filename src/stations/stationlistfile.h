@@ -33,6 +33,8 @@ public:
     // Replaces the file's content with the text, whole or not at all. An existing file
     // that cannot be read as a station list is first copied aside.
     bool WriteXMLInFile(const QString &text);
+    // Why the last write of this object failed (the system's reason, e.g. a full disk).
+    QString lastError() const { return writeError; }
 
     // Format only, no files or logs.
     static QString toXml(const QList<ATC *> &stations);
@@ -47,6 +49,7 @@ public:
 
 private:
     bool keepUnreadableFile();
+    QString writeError;
 };
 
 #endif // STATIONLISTFILE_H

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestStartup : public QObject
@@ -24,6 +27,10 @@ private slots:
     void mainWindowShown();
     void scriptedBoxes();
     void scriptedDialogsFilesProcesses();
+    void defaultSuffix_data();
+    void defaultSuffix();
+    void saveDialogAddsSuffix();
+    void qtTextsInRussian();        // last: the translation stays installed
 
 private:
     QTemporaryDir m_dir;   // current folder and program folder: settings and logs land here
@@ -157,6 +164,57 @@ void TestStartup::scriptedDialogsFilesProcesses()
     // The seam is uninstalled with its destruction; the real one runs a real process.
     QCOMPARE(platform::seam().runProcess("/bin/sh", {"-c", "exit 4"}), 4);
     QCOMPARE(platform::seam().runProcess("/no/such/program", {}), -2);
+}
+
+void TestStartup::defaultSuffix_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no suffix") << "/tmp/st101" << "*.cfg" << "/tmp/st101.cfg";
+    QTest::newRow("its suffix") << "/tmp/st101.cfg" << "*.cfg" << "/tmp/st101.cfg";
+    QTest::newRow("another suffix kept") << "/tmp/st101.xml" << "*.cfg" << "/tmp/st101.xml";
+    QTest::newRow("ends with a dot") << "/tmp/st101." << "*.cfg" << "/tmp/st101.cfg";
+    QTest::newRow("dot in a folder") << "/tmp/a.b/st101" << "*.cfg" << "/tmp/a.b/st101.cfg";
+    QTest::newRow("named filter") << "st101" << "Конфигурация (*.cfg)" << "st101.cfg";
+    QTest::newRow("two extensions: none") << "st101" << "*.cfg *.txt" << "st101";
+    QTest::newRow("any file: none") << "st101" << "*" << "st101";
+    QTest::newRow("cancelled stays empty") << "" << "*.cfg" << "";
+}
+
+void TestStartup::defaultSuffix()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::withDefaultSuffix(path, filter), expected);
+}
+
+// The real save dialog: a name typed without a suffix comes back with the filter's one.
+void TestStartup::saveDialogAddsSuffix()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString typed;
+    QTimer::singleShot(0, [&typed] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        typed = d->defaultSuffix();
+        d->selectFile(QStringLiteral("st101"));
+        static_cast<QDialog *>(d)->accept();     // as its "Save" button does
+    });
+    platform::Seam real;
+    const QString path = real.getSaveFileName(nullptr, "Сохранить как", dir.path(), "*.cfg");
+    QCOMPARE(typed, QString("cfg"));
+    QCOMPARE(QFileInfo(path).fileName(), QString("st101.cfg"));
+}
+
+void TestStartup::qtTextsInRussian()
+{
+    QVERIFY(installQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("&Имя файла:"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -103,6 +103,7 @@ private slots:
     void sipRepeatedAnswerEndsInRed();
     void serviceFileArrivesWhole();
     void serviceBadTrailerSendsNothing();
+    void serviceSilentStationEndsInRed_data();
     void serviceSilentStationEndsInRed();
     void serviceStationRefusalEndsInRed();
     void serviceExceptionEndsInRed();
@@ -318,26 +319,45 @@ void tst_longcommands_e2e::serviceBadTrailerSendsNothing()
     QCOMPARE(sim.receivedWithCode(0x58).size(), 0);
 }
 
+void tst_longcommands_e2e::serviceSilentStationEndsInRed_data()
+{
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("silent") << false;
+    QTest::newRow("connection closed") << true;
+}
+
 void tst_longcommands_e2e::serviceSilentStationEndsInRed()
 {
+    QFETCH(bool, closes);
     MwFixture f;
     StationSim sim;
     sim.status.currentMode = 2;
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "pss_silent.bin", serviceFile(20000));
-    // The first fragment is answered, the second never: the station counts as lost.
-    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
+    // The first fragment is answered, the second never (or the station closes the connection
+    // on it): the station counts as lost.
+    if (closes)
+        sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Close);
+    else
+        sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
     QString line;
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
+    if (closes)
+        f.seam.answerBox("OK");       // "Соединение с ЦАТС 101 было прервано"
     answerWaitWindow(f, &line);
     trigger(w, "action_15");
     QVERIFY2(line.contains("color=red") && line.contains("нет связи"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
     QCOMPARE(sim.receivedWithCode(0x58).size() >= 2, true);
+    if (closes) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+        QVERIFY(f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
+    }
+    QVERIFY(f.seam.errors.isEmpty());
 }
 
 void tst_longcommands_e2e::serviceExceptionEndsInRed()

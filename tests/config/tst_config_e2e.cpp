@@ -1,7 +1,8 @@
 // The configuration window against the station simulator over TCP: reading the configuration
 // block by block with its MD5 check, writing it back one parameter at a time and packed, the
-// restart after a network change, and a station that goes silent or answers an exception in
-// the middle of a write.
+// restart after a network change, a station that goes silent, answers an exception or closes
+// the connection in the middle of a read or write, what the operator log keeps of a refused
+// write, and the read that runs when the work mode comes to allow it.
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -34,6 +35,11 @@ private slots:
     void demoStationSavesAndWrites();
     void wanAddressCell_data();
     void wanAddressCell();
+    void connectionClosedInTheMiddle_data();
+    void connectionClosedInTheMiddle();
+    void refusedWriteInOperatorLog();
+    void modeAllowingReadReadsUntouchedForm_data();
+    void modeAllowingReadReadsUntouchedForm();
 };
 
 namespace {
@@ -190,6 +196,16 @@ struct Station
         for (const auto &b : f.seam.boxes)
             texts << b.text;
         return texts;
+    }
+
+    // The operator log's rows from the last one holding `from` on.
+    QStringList operatorRowsFrom(const QString &from) const
+    {
+        const QStringList rows = f.operatorLogRows();
+        for (int i = rows.size() - 1; i >= 0; --i)
+            if (rows.at(i).contains(from))
+                return rows.mid(i);
+        return QStringList();
     }
 };
 
@@ -392,6 +408,7 @@ void TestConfigE2E::operatorCancels()
         window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
         s.f.seam.answerBox(QStringLiteral("OK"));
         s.f.seam.answerBox(QStringLiteral("Да"));
+        s.f.seam.answerBox(QStringLiteral("Да"));    // the form was never read: sent all the same
         for (int i = 0; i < 3; ++i)
             s.f.seam.answerBox(QStringLiteral("OK"));
         s.f.seam.answerDialog(cancelWhen([&] { return s.sim.receivedWithCode(0x41).size() >= 20; }, &writeLine));
@@ -506,6 +523,198 @@ void TestConfigE2E::wanAddressCell()
     QCOMPARE(record.size(), 77);
     QCOMPARE(record.mid(17, 3), QByteArray("gw8"));
     QCOMPARE((record.mid(57, 4) + record.mid(70, 2)).toHex(), addressAndPort.toHex());
+}
+
+void TestConfigE2E::connectionClosedInTheMiddle_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");     // the request whose arrival closes the connection
+    QTest::addColumn<int>("nth");
+    QTest::newRow("write, one by one") << 104 << 0x41 << 3;
+    QTest::newRow("write, packed") << 106 << 0x42 << 2;
+    QTest::newRow("read") << 104 << 0x44 << 2;
+}
+
+// The station closes the connection instead of answering: the read or write that waited for it
+// ends at once in red, the station log and the operator log say why, and the station's link
+// state shows the broken connection, not a station that stopped answering.
+void TestConfigE2E::connectionClosedInTheMiddle()
+{
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(int, nth);
+    const bool read = code == 0x44;
+    Station s;
+    s.start(type);
+    const QString broken = QStringLiteral("Соединение с ЦАТС 101 было прервано");
+    const auto brokenShown = [&] { return s.boxTexts().contains(broken); };
+    if (read) {
+        s.sim.failOnRequest(quint8(code), nth, StationSim::CodeFailure::Close);
+        s.f.seam.answerBox(QStringLiteral("OK"));     // the broken connection
+    }
+    QString readLine, writeLine;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    bool formKept = false;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        if (read) {
+            QVERIFY(waitUntil(brokenShown));
+            formKept = window.form()->lineEdit_SNMP_Name->text().isEmpty()
+                       && window.formSource() == CONFIGDATS::FormSource::Defaults;
+        } else {
+            QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+            s.sim.failOnRequest(quint8(code), nth, StationSim::CodeFailure::Close);
+            window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 3"));
+            s.write(window, &writeLine, 1, brokenShown);
+            end = window.lastWriteEnd();
+        }
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
+    QVERIFY(!station->isConnected());
+    // Its link shows the broken connection, then no connection, as for any closed one.
+    QVERIFY(station->getLinkState() == ATC::LinkLost || station->getLinkState() == ATC::NotConnected);
+    QVERIFY(s.f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
+    QVERIFY(s.f.operatorLogRows().filter("не отвечает").isEmpty());
+    if (read) {
+        QCOMPARE(readLine, QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+        QVERIFY(formKept);
+        QVERIFY(!s.f.operatorLogRows().filter("Чтение конфигурации из ЦАТС 101 прервано: Соединение с ЦАТС закрыто").isEmpty());
+        return;
+    }
+    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(end, CONFIGDATS::WriteEnd::StationLost);
+    const QStringList rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
+    QVERIFY(!rows.filter("Отправка конфигурации в ЦАТС 101 прервана: Соединение с ЦАТС закрыто").isEmpty());
+    QVERIFY(!rows.filter("Операция прервана").isEmpty());
+    QVERIFY(rows.filter("Операция завершена").isEmpty());
+    QVERIFY(rows.filter("отправленных").isEmpty());
+}
+
+// A write the station refuses: the operator log says it was interrupted and why; it never says
+// the settings were sent or the operation completed. A completed write says both.
+void TestConfigE2E::refusedWriteInOperatorLog()
+{
+    Station s;
+    s.start(104);
+    QString readLine, refusedLine, writeLine;
+    QStringList refusedRows;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        s.sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 4"));
+        // The station's error box.
+        s.write(window, &refusedLine, 1, [&] { return s.boxTexts().join('|').contains("Устройство занято"); });
+        refusedRows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
+        s.sim.clearCodeFailures();
+        s.write(window, &writeLine);
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(refusedLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QVERIFY2(!refusedRows.filter("Отправка конфигурации в ЦАТС 101 прервана: ЦАТС ответила ошибкой 'Устройство занято'")
+                  .isEmpty(),
+             qPrintable(refusedRows.join('\n')));
+    QVERIFY(!refusedRows.filter("Операция прервана").isEmpty());
+    QVERIFY(refusedRows.filter("Операция завершена").isEmpty());
+    QVERIFY(refusedRows.filter("отправленных").isEmpty());
+
+    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    const QStringList rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
+    QCOMPARE(rows.filter("Контрольная сумма настроек, отправленных в ЦАТС 101: ").size(), 1);
+    QCOMPARE(rows.filter("Операция завершена").size(), 1);
+    QVERIFY(rows.filter("прервана").isEmpty());
+}
+
+void TestConfigE2E::modeAllowingReadReadsUntouchedForm_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("untouched: read") << false;
+    QTest::newRow("edited: kept, asked before the first write") << true;
+}
+
+// A window opened while the station's mode allows no exchange reads nothing. When the mode comes
+// to allow it, an untouched form is read as on opening; an edited one is kept, and its first
+// write asks once whether to send a configuration not read from the station.
+void TestConfigE2E::modeAllowingReadReadsUntouchedForm()
+{
+    QFETCH(bool, edited);
+    Station s;
+    addSimStation(s.f, s.sim, QStringLiteral("101"), 104);
+    s.sim.status.currentMode = 4;          // no exchange
+    s.sim.status.prescribedMode = 4;
+    s.sim.ordinary.configBlockSize = 250;
+    s.w = &s.f.build();
+    s.sim.ordinary.config = stationConfig(104, s.sim.host());
+    connectStation(s.f, *s.w, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowPeer::atcList(*s.w).at(0)->getWorkMode(), 4, WaitMs);
+
+    const QString unread = QStringLiteral("Настройки не считаны из ЦАТС 101.\nВсё равно отправить их в ЦАТС?");
+    QString readLine, writeLine, secondLine;
+    bool noReadBefore = false, editKept = false, refusedSentNothing = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        Ui::CONFIGDATS *ui = window.form();
+        QTest::qWait(700);                 // past the window's own first read: none in this mode
+        noReadBefore = s.sim.ordinary.configReadSequences.isEmpty() && !ui->pushButton_5->isEnabled();
+        if (edited)
+            ui->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 5"));
+        else
+            s.f.seam.answerDialog(closeWhenFinished(&readLine));
+        s.sim.status.currentMode = 2;
+        s.sim.status.prescribedMode = 2;
+        waitUntil([&] { return ui->pushButton_2->isEnabled(); });
+        if (edited) {
+            // Two status polls later: still no read, the edit kept.
+            const int polls = s.sim.receivedWithCode(0x47).size();
+            waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; });
+            editKept = s.sim.ordinary.configReadSequences.isEmpty()
+                       && ui->lineEdit_SNMP_Location->text() == QStringLiteral("Этаж 5");
+            // Its network settings as they stand, so that the write restarts nothing.
+            window.rememberNetworkSettings();
+            // "В ЦАТС": the replacement notice, the usual question, then the unread one: "Нет".
+            s.f.seam.answerBox(QStringLiteral("OK"));
+            s.f.seam.answerBox(QStringLiteral("Да"));
+            s.f.seam.answerBox(QStringLiteral("Нет"));
+            window.on_pushButton_2_clicked();
+            const int polls2 = s.sim.receivedWithCode(0x47).size();
+            waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls2 + 2; });
+            refusedSentNothing = s.sim.receivedWithCode(0x41).isEmpty();
+            // Asked again, "Да": written.
+            s.f.seam.answerBox(QStringLiteral("OK"));
+            s.f.seam.answerBox(QStringLiteral("Да"));
+            s.f.seam.answerBox(QStringLiteral("Да"));
+            s.f.seam.answerDialog(closeWhenFinished(&writeLine));
+            window.on_pushButton_2_clicked();
+        } else {
+            waitUntil([&] { return !readLine.isEmpty(); });
+            QTest::qWait(50);
+            s.write(window, &writeLine);
+        }
+        // The operator has chosen once: the next write asks no more.
+        s.write(window, &secondLine);
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY2(s.f.seam.errors.isEmpty(), qPrintable(s.f.seam.errors.join('|')));
+    QVERIFY(noReadBefore);
+    QCOMPARE(s.boxTexts().count(unread), edited ? 2 : 0);
+    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    QCOMPARE(secondLine, QString("Запись конфигурации в ЦАТС завершена"));
+    if (edited) {
+        QVERIFY(editKept);
+        QVERIFY(refusedSentNothing);
+        QVERIFY(readLine.isEmpty());
+        QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Этаж 5"));
+    } else {
+        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        // The station's own configuration went back, not the type's defaults.
+        QCOMPARE(simValue(s.sim, "ATC", "CustomName"), QString("Станция"));
+    }
 }
 
 QTEST_MAIN(TestConfigE2E)

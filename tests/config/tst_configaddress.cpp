@@ -24,6 +24,9 @@ private slots:
     void everyAddressFieldNamed_data();
     void everyAddressFieldNamed();
     void blankDoesNotHideAClash();
+    void wanPort_data();
+    void wanPort();
+    void emptySpdAddressRefusedAsAddress();
 };
 
 namespace {
@@ -202,6 +205,58 @@ void TestConfigAddress::blankDoesNotHideAClash()
     for (const char *cell : {"192.168.1.8 ", " 192.168.1.8:5070", "192.168.001.008"}) {
         w.ui->tableWidget_15->item(WanRow, 2)->setText(QString::fromLatin1(cell));
         QCOMPARE(checked(w, seam, true), clash);
+    }
+}
+
+void TestConfigAddress::wanPort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("sipPort");           // -1: refused
+    QTest::newRow("above 65535") << "10.0.0.1:99999" << "peer" << -1;
+    QTest::newRow("65536") << "10.0.0.1:65536" << "peer" << -1;
+    QTest::newRow("letters") << "10.0.0.1:abc" << "peer" << -1;
+    QTest::newRow("empty after the colon") << "10.0.0.1:" << "peer" << -1;
+    QTest::newRow("zero") << "10.0.0.1:0" << "peer" << -1;
+    QTest::newRow("two ports") << "10.0.0.1:5060:5070" << "peer" << -1;
+    QTest::newRow("bad port without login") << "10.0.0.1:abc" << "" << -1;
+    QTest::newRow("highest") << "10.0.0.1:65535" << "peer" << 65535;
+    QTest::newRow("lowest") << "10.0.0.1:1" << "peer" << 1;
+    QTest::newRow("blanks around the port") << "10.0.0.1: 5070 " << "peer" << 5070;
+    QTest::newRow("no colon keeps 5060") << "10.0.0.1" << "peer" << 5060;
+    QTest::newRow("empty login keeps 0") << "10.0.0.1:5070" << "" << 0;
+}
+
+// The port after a remote station's address: refused with row and column, or sent as given.
+void TestConfigAddress::wanPort()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, login);
+    QFETCH(int, sipPort);
+    WorkFolder folder;
+    platform::ScriptedSeam seam;
+    Window w(104);
+    w.ui->tableWidget_15->item(WanRow, 0)->setText(login);
+    w.ui->tableWidget_15->item(WanRow, 2)->setText(text);
+    const QString expected = sipPort >= 0 ? QString()
+                                          : QStringLiteral("Внимание!|Неверный порт в таблице 'СПД (WAN)'!\n"
+                                                           "Строка '5', столбец 'IP'!");
+    QCOMPARE(checked(w, seam, sipPort < 0), expected);
+    if (sipPort < 0)
+        return;
+    const QByteArray record = collectedValue(w, "RTP", "UAC97");
+    QCOMPARE((quint8(record.at(SipPortAt)) << 8) | quint8(record.at(SipPortAt + 1)), sipPort);
+}
+
+// An empty SPD address is no address of the station, not a clash with the empty remote cells.
+void TestConfigAddress::emptySpdAddressRefusedAsAddress()
+{
+    WorkFolder folder;
+    platform::ScriptedSeam seam;
+    Window w(104);
+    for (const char *text : {"", "   "}) {
+        w.ui->lineEdit->setText(QString::fromLatin1(text));
+        QCOMPARE(checked(w, seam, true), QStringLiteral("Внимание!|Неверный IP-адрес в поле 'СПД IP'!"));
     }
 }
 

@@ -108,6 +108,35 @@ void TestConfigChecks::checks_data()
     FormValues spdEmpty = passing();
     spdEmpty.spdAddress.clear();
     QTest::newRow("empty SPD against empty WAN cells") << spdEmpty << spdClash;
+    // The form's SPD field is a required address: empty, it is refused as such, not as a clash.
+    const QString badSpd = "Неверный IP-адрес в поле 'СПД IP'!";
+    for (const char *text : {"", "  "}) {
+        FormValues v = spdEmpty;
+        v.addressFields = {{"СПД IP", QString::fromLatin1(text), true}};
+        QTest::newRow(qPrintable(QString("SPD field '%1'").arg(text))) << v << badSpd;
+    }
+    FormValues spdSet = passing();
+    spdSet.addressFields = {{"СПД IP", "192.168.1.8", true}, {"Основной шлюз СПД", "", false}};
+    QTest::newRow("SPD field set, gateway empty") << spdSet << QString();
+
+    // The port after the colon of a remote station's address: a decimal number from 1 to 65535.
+    const QString badPort = "Неверный порт в таблице 'СПД (WAN)'!\nСтрока '3', столбец 'IP'!";
+    const struct { const char *cell; bool ok; } ports[] = {
+        {"10.0.0.1:99999", false}, {"10.0.0.1:65536", false}, {"10.0.0.1:abc", false},
+        {"10.0.0.1:", false},      {"10.0.0.1:0", false},     {"10.0.0.1:-5", false},
+        {"10.0.0.1:+5", false},    {"10.0.0.1:5060:1", false}, {"10.0.0.1:50 60", false},
+        {"10.0.0.1:65535", true},  {"10.0.0.1:1", true},      {"10.0.0.1: 5070 ", true},
+        {"10.0.0.1", true},        {":5070", true},
+    };
+    for (const auto &p : ports) {
+        FormValues v = passing();
+        v.wanAddresses[2] = QString::fromLatin1(p.cell);
+        QTest::newRow(qPrintable(QString("WAN port '%1'").arg(p.cell))) << v << (p.ok ? QString() : badPort);
+    }
+    FormValues portAfterAddress = passing();
+    portAfterAddress.wanAddresses[2] = "10.0.0.256:99999";
+    QTest::newRow("WAN address checked before its port")
+        << portAfterAddress << "Неверный IP-адрес в таблице 'СПД (WAN)'!\nСтрока '3', столбец 'IP'!";
 
     FormValues dns1 = passing();
     dns1.dnsPrime = "10.0.0.1";

@@ -28,6 +28,7 @@ private slots:
     void failedSaveReported();
     void unencodableRefused();
     void declinedOrCancelled();
+    void nameWithoutSuffixGetsCfg();
 };
 
 namespace {
@@ -267,6 +268,22 @@ void TestConfigFiles::declinedOrCancelled()
     w->on_pushButton_4_clicked();
     QCOMPARE(logCodes().last(), 256);
     QCOMPARE(seam.boxes.size(), 3);
+}
+
+// A name typed without a suffix is saved with ".cfg", so that "Из файла" finds it again.
+void TestConfigFiles::nameWithoutSuffixGetsCfg()
+{
+    WorkFolder folder;
+    platform::ScriptedSeam seam;
+    Window a(104);
+    save(a, seam, folder.path() + "/st101");
+    QVERIFY(seam.errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder.path() + "/st101"));
+    QVERIFY(fileBytes(folder.path() + "/st101.cfg").contains("DATSConfiguration"));
+    Window b(104);
+    load(b, seam, folder.path() + "/st101.cfg");
+    QVERIFY(seam.errors.isEmpty());
+    QCOMPARE(b->formSource(), CONFIGDATS::FormSource::File);
 }
 
 QTEST_MAIN(TestConfigFiles)

@@ -1,5 +1,6 @@
 // The simulator's failures per function code: the nth request of a code fails with an
-// exception or goes unanswered, the requests around it and other codes are answered.
+// exception, goes unanswered or closes the connection; the requests around it and other codes
+// are answered.
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -57,6 +58,7 @@ private slots:
     void nthRequestOfCode();
     void parse_data();
     void parse();
+    void nthRequestClosesConnection();
 };
 
 void tst_simfailures::nthRequestOfCode_data()
@@ -95,6 +97,25 @@ void tst_simfailures::nthRequestOfCode()
     QCOMPARE(sim.receivedWithCode(0x48).size(), outcomes.size());
 }
 
+// The second work-mode request closes the connection instead of being answered.
+void tst_simfailures::nthRequestClosesConnection()
+{
+    StationSim sim;
+    QVERIFY(sim.listen());
+    QVERIFY(sim.failOnRequest(QStringLiteral("0x48:2:close")));
+    QTcpSocket socket;
+    socket.connectToHost(sim.host(), sim.port());
+    QSignalSpy up(&socket, &QTcpSocket::connected);
+    QVERIFY(up.wait(3000));
+    QSignalSpy down(&socket, &QTcpSocket::disconnected);
+    QCOMPARE(outcome(ask(socket, encoders::changeWorkMode(1, digest(), 3))), QString("answer"));
+    socket.write(DATSMsg::withCRC(encoders::changeWorkMode(1, digest(), 2)));
+    socket.flush();
+    QVERIFY(down.wait(3000));
+    QCOMPARE(sim.receivedWithCode(0x48).size(), 2);
+    QTRY_COMPARE(sim.connectionCount(), 0);
+}
+
 void tst_simfailures::parse_data()
 {
     QTest::addColumn<QString>("rule");
@@ -103,7 +124,8 @@ void tst_simfailures::parse_data()
     QTest::newRow("decimal code, times") << "65:1:exception:4:3" << true;
     QTest::newRow("every one from the nth") << "65:1:silent:-1" << true;
     QTest::newRow("no error code") << "0x41:1:exception" << false;
-    QTest::newRow("unknown kind") << "0x41:1:close" << false;
+    QTest::newRow("close") << "0x41:2:close" << true;
+    QTest::newRow("unknown kind") << "0x41:1:reset" << false;
     QTest::newRow("nth 0") << "0x41:0:silent" << false;
     QTest::newRow("code over a byte") << "0x141:1:silent" << false;
     QTest::newRow("times 0") << "0x41:1:silent:0" << false;

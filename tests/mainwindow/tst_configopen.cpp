@@ -190,7 +190,8 @@ void tst_configopen::endOtherThanAcceptedDisconnects()
 
 // Opened before the station's first status answer, the window cannot know the work mode and
 // offers no exchange; once the status tells it, the buttons follow the work-mode rule, and
-// again whenever the mode changes while the window is open.
+// again whenever the mode changes while the window is open. The form, untouched until reading
+// is allowed, is then read once, as on opening; a form read stays as read.
 void tst_configopen::followsWorkModeWhileOpen()
 {
     MwFixture f;
@@ -198,6 +199,7 @@ void tst_configopen::followsWorkModeWhileOpen()
     StationSim sim;
     addSimStation(f, sim, QStringLiteral("101"), 104);
     sim.status.currentMode = 2;
+    sim.ordinary.config = simDefaultConfig(104);
     MAINWINDOW &w = f.build();
     connectStation(f, w, 0);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::atcList(w).at(0)->isConnected(), waitMs);
@@ -222,6 +224,13 @@ void tst_configopen::followsWorkModeWhileOpen()
             return int(QDialog::Rejected);
         seen << state();
         shot("before-status");
+        // The read that mode 2 brings: its wait window closes when it has ended.
+        f.seam.answerDialog([](QDialog &bar) {
+            QPushButton *ready = button(bar, "pushButton_2");
+            (void)QTest::qWaitFor([ready] { return ready->isEnabled(); }, waitMs);
+            ready->click();
+            return bar.result();
+        });
         MainWindowPeer::statusTimer(w)->start(100);
         const auto waitFor = [&](bool toStation, bool fromStation) {
             // A state that never comes shows in the comparison below.
@@ -243,8 +252,13 @@ void tst_configopen::followsWorkModeWhileOpen()
     QCOMPARE(f.seam.dialogs.last().result, int(QDialog::Accepted));
     const QList<QPair<bool, bool>> expected = {{false, false}, {true, true}, {false, false}, {false, true}};
     QCOMPARE(seen, expected);
-    // No read started by itself: the window opened without the right to read.
-    QVERIFY(sim.receivedWithCode(0x44).isEmpty());
+    // One read, started when mode 2 allowed it; mode 3 allows reading again, but the form
+    // already holds the station's configuration.
+    QCOMPARE(sim.ordinary.configReadSequences.count(0), 1);
+    int waits = 0;
+    for (const auto &dialog : f.seam.dialogs)
+        waits += dialog.objectName == QLatin1String("ProgressBar") ? 1 : 0;
+    QCOMPARE(waits, 1);
 }
 
 QTEST_MAIN(tst_configopen)

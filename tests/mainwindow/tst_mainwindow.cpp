@@ -230,8 +230,11 @@ void TestMainWindow::closeWithUnwritableList()
     QCOMPARE(w.isVisible(), !closes);
     QCOMPARE(f.seam.boxes.size(), 2);
     QCOMPARE(f.seam.boxes[1].title, QStringLiteral("ВЕЛМАР"));
-    QCOMPARE(f.seam.boxes[1].text,
-             QStringLiteral("Список ЦАТС не удалось записать в файл. Закрыть программу без сохранения?"));
+    const QStringList lines = f.seam.boxes[1].text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Список ЦАТС не удалось записать в файл:"));
+    QVERIFY(!lines[1].trimmed().isEmpty());         // the system's reason
+    QCOMPARE(lines[2], QStringLiteral("Закрыть программу без сохранения?"));
 }
 
 // A reply that names no listed station is dropped, not given to station 0.

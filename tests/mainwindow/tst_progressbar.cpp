@@ -130,12 +130,17 @@ void TstProgressBar::closing_data()
     QTest::addColumn<bool>("finished");
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("cancelled");
-    QTest::newRow("Отмена while running") << false << "cancel" << true;
-    QTest::newRow("Escape while running") << false << "escape" << true;
-    QTest::newRow("Escape on the focused button") << false << "escape-button" << true;
-    QTest::newRow("Готово when finished") << true << "ready" << false;
+    QTest::addColumn<bool>("interrupted");   // finished as an operation that did not complete
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("Отмена while running") << false << "cancel" << true << false << "Оператор прервал операцию";
+    QTest::newRow("Escape while running") << false << "escape" << true << false << "Оператор прервал операцию";
+    QTest::newRow("Escape on the focused button") << false << "escape-button" << true << false << "Оператор прервал операцию";
+    QTest::newRow("Готово when finished") << true << "ready" << false << false << "Операция завершена";
     // A finished operation is not reported as cancelled: Escape acts as Ready.
-    QTest::newRow("Escape when finished") << true << "escape" << false;
+    QTest::newRow("Escape when finished") << true << "escape" << false << false << "Операция завершена";
+    // An operation that ended interrupted is never logged as completed when it is closed.
+    QTest::newRow("Готово when interrupted") << true << "ready" << false << true << "Операция прервана";
+    QTest::newRow("Escape when interrupted") << true << "escape" << false << true << "Операция прервана";
 }
 
 void TstProgressBar::closing()
@@ -143,11 +148,16 @@ void TstProgressBar::closing()
     QFETCH(bool, finished);
     QFETCH(QString, how);
     QFETCH(bool, cancelled);
+    QFETCH(bool, interrupted);
+    QFETCH(QString, logged);
 
     ProgressBar d;
+    // A flag left from an earlier operation does not outlive the next reset.
+    d.setInterrupted(true);
     d.resetAndSetRange(0, 0);
     if (finished)
         d.setProgressValue(100);
+    d.setInterrupted(interrupted);
     fillLines(d);
     QSignalSpy cancelSpy(&d, &ProgressBar::cancelSending);
     QSignalSpy closeSpy(&d, &ProgressBar::closingProgBar);
@@ -181,8 +191,7 @@ void TstProgressBar::closing()
 
     const QStringList rows = formsfixture::operatorLogRows(dir.path());
     QCOMPARE(rows.size(), rowsBefore + 1);
-    QVERIFY2(rows.last().contains(cancelled ? "Оператор прервал операцию" : "Операция завершена"),
-             qPrintable(rows.last()));
+    QVERIFY2(rows.last().contains(logged), qPrintable(rows.last()));
 }
 
 void TstProgressBar::otherKeysKeepItOpen_data()

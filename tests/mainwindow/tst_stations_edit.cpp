@@ -124,7 +124,14 @@ void changeRows()
     QTest::newRow("delete") << Change::Delete;
 }
 
-const char writeFailedText[] = "Список ЦАТС не удалось записать в файл. Запись будет повторена при закрытии программы.";
+// The box of a failed write: the reason the system gave between its two lines.
+bool isWriteFailedText(const QString &text, const QString &reason)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return lines.size() == 3 && lines.at(0) == QStringLiteral("Список ЦАТС не удалось записать в файл:")
+           && lines.at(1).contains(reason, Qt::CaseInsensitive)
+           && lines.at(2) == QStringLiteral("Запись будет повторена при закрытии программы.");
+}
 
 } // namespace
 
@@ -392,7 +399,8 @@ void TestStationsEdit::failedWriteKeepsOldFileAndChange()
     QCOMPARE(f.seam.boxes.size(), 2);
     QCOMPARE(f.seam.boxes[1].icon, QMessageBox::Warning);
     QCOMPARE(f.seam.boxes[1].title, QStringLiteral("ВЕЛМАР"));
-    QCOMPARE(f.seam.boxes[1].text, QString::fromUtf8(writeFailedText));
+    // A full disk, as the system names it.
+    QVERIFY2(isWriteFailedText(f.seam.boxes[1].text, QStringLiteral("too large")), qPrintable(f.seam.boxes[1].text));
     QCOMPARE(fileBytes(f.stationListFile()), before);
     // No half-written copy is left beside it.
     QCOMPARE(QDir(f.path(QStringLiteral("cfg"))).entryList({QStringLiteral("atcConfig*")}, QDir::Files),
@@ -417,7 +425,8 @@ void TestStationsEdit::folderInPlaceOfFile()
 
     applyChange(f, w, Change::Edit, true);
     QCOMPARE(f.seam.boxes.size(), 2);
-    QCOMPARE(f.seam.boxes[1].text, QString::fromUtf8(writeFailedText));
+    QVERIFY2(isWriteFailedText(f.seam.boxes[1].text, QString()), qPrintable(f.seam.boxes[1].text));
+    QVERIFY(!f.seam.boxes[1].text.split('\n').value(1).trimmed().isEmpty());
     QVERIFY(QFileInfo(f.stationListFile()).isDir());
     QVERIFY(f.mainLogText().contains(QStringLiteral("| 1114 | Error |")));
     QVERIFY(!f.operatorLogRows().filter(QStringLiteral("Нечитаемый файл с конфигурациями не удалось сохранить")).isEmpty());

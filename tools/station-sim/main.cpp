@@ -3,12 +3,12 @@
 //   station-sim [--listen ADDR] [--port P] [--station BYTE] [--type T]
 //               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
 //               [--failure MODE[:VALUE]] [--failure-count N]
-//               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent[:TIMES]]...
+//               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close[:TIMES]]...
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
 // failure modes. --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1
-// after it (TIMES -1: all from the NTH on) with exception ERROR or silence; see
+// after it (TIMES -1: all from the NTH on) with exception ERROR, silence or a closed connection; see
 // StationSim::failOnRequest.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("-1"));
     const QCommandLineOption failCodeOpt(QStringLiteral("fail-code"),
                                          QStringLiteral("Fail the NTH request of a function: "
-                                                        "CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent[:TIMES]."),
+                                                        "CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent|close[:TIMES]."),
                                          QStringLiteral("rule"));
     parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt});
     parser.process(app);

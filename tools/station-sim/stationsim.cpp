@@ -140,7 +140,7 @@ bool StationSim::failOnRequest(const QString &rule)
         error = parts.value(next++).toInt(&ok, 0);
         if (!ok || error < 0 || error > 0xFF)
             return false;
-    } else if (how != QLatin1String("silent")) {
+    } else if (how != QLatin1String("silent") && how != QLatin1String("close")) {
         return false;
     }
     int times = 1;
@@ -151,9 +151,10 @@ bool StationSim::failOnRequest(const QString &rule)
     }
     if (parts.size() > next)
         return false;
-    failOnRequest(quint8(code), nth,
-                  how == QLatin1String("silent") ? CodeFailure::Silent : CodeFailure::Exception,
-                  quint8(error), times);
+    const CodeFailure failure = how == QLatin1String("silent") ? CodeFailure::Silent
+                                : how == QLatin1String("close")  ? CodeFailure::Close
+                                                                 : CodeFailure::Exception;
+    failOnRequest(quint8(code), nth, failure, quint8(error), times);
     return true;
 }
 
@@ -277,6 +278,8 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     if (const CodeRule *rule = codeRuleFor(code)) {
         if (rule->how == CodeFailure::Exception)
             writeAnswers(socket, {withCrc(exceptionAnswer(station, code, rule->error))});
+        else if (rule->how == CodeFailure::Close)
+            socket->disconnectFromHost();
         return;
     }
     if (m == Failure::Silent)

@@ -75,15 +75,18 @@ public:
     // write, a service transfer): the nth request of `code` (1 = the next one; counted among
     // the requests of that code with a good CRC from this call on) and the `times - 1` after
     // it (times -1: every one from the nth on) are answered with exception `error`
-    // (CodeFailure::Exception) or not at all (CodeFailure::Silent). Other codes and other
+    // (CodeFailure::Exception), not at all (CodeFailure::Silent), or by closing the
+    // connection instead of answering (CodeFailure::Close). Other codes and other
     // requests are answered as usual. A rule for a code replaces the code's earlier rule and
     // goes before the failure mode of setFailure.
     //
     //   sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);  // 3rd write: busy
     //   sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent);        // 2nd fragment lost
+    //   sim.failOnRequest(0x44, 2, StationSim::CodeFailure::Close);         // link drops mid-read
     //
-    // Command line: --fail-code CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent[:TIMES].
-    enum class CodeFailure { Exception, Silent };
+    // Command line: --fail-code CODE:NTH:exception:ERROR[:TIMES], CODE:NTH:silent[:TIMES] or
+    // CODE:NTH:close[:TIMES].
+    enum class CodeFailure { Exception, Silent, Close };
     void failOnRequest(quint8 code, int nth, CodeFailure how, quint8 error = 0, int times = 1);
     void clearCodeFailures();
     // Parses one --fail-code value and applies it; false (nothing applied) when it is not one.
