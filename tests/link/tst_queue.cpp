@@ -380,10 +380,12 @@ void tst_queue::exceptionAnswer()
     QFETCH(QString, cancel);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    // The exception answers the log read's request, which is in flight.
+    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    link.writeByTimer();
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
-    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     link.sendReqReadLogNext(1, IdentA, QStringLiteral("APP"), 2, 0xFF);   // a closing answer is awaited
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
@@ -412,7 +414,9 @@ void tst_queue::exceptionAnswer()
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
     // The log read is over: the final answer of a new read is an ordinary one again, not the
     // awaited closing answer.
+    link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);   // B's turn is over
     link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    link.writeByTimer();
     QSignalSpy marker(&link, &SERIALPORTS::takeLogStatusMarker);
     link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100")), IdentA, 102);
     QCOMPARE(marker.count(), 1);
