@@ -392,6 +392,14 @@ void tst_logs_e2e::savedLogs()
     MainWindowPeer::action(w, "action_21")->trigger();        // cancelled chooser
     QVERIFY(f->seam.files[1].dir.contains("Журнал действий операторов"));
     QCOMPARE(f->seam.urls.size(), 1);
+    // No program opens the page: the operator is told where it is.
+    f->seam.answerFile(chosen);
+    f->seam.answerUrl(false);
+    f->seam.answerBox(QStringLiteral("OK"));
+    MainWindowPeer::action(w, "action_24")->trigger();
+    QCOMPARE(f->seam.urls.size(), 2);
+    QVERIFY(f->seam.boxes.last().text.contains(chosen));
+    QVERIFY(f->seam.boxes.last().text.startsWith("Страница не открылась в браузере"));
 }
 
 void tst_logs_e2e::archivedRead()
