@@ -708,13 +708,13 @@ void tst_logs_e2e::cancelAndRepeatWithLateAnswers()
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
     QVERIFY(sim->receivedWithCode(0x46).size() > firstReadRequests);
-    QVERIFY(f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"));
     const QString folder = readFolder(techTitle);
     QCOMPARE(filesUnder(folder, ".gz").size(), 2);
     for (int day = 0; day < 2; ++day)
         checkDayFile(folder, first.addDays(day), files[day]);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
     QCOMPARE(gzlogLines.size(), 2);
+    QVERIFY(f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"));
 }
 
 // While the request dialog of station 123 is open, log answers of station 456, whose read ran
