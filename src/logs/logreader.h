@@ -126,6 +126,7 @@ private:
     QString logKindTitle;
     QString logRequestTime;
     QString logStamp;
+    QString lastStamp;                  // of the last read started, kept across reads
     QString logFolder;
     int logBitMask = 0;
     QString lastTimeRequest;

@@ -687,6 +687,17 @@ void tst_logs_e2e::cancelAfterFirstDayKeepsIt()
     QVERIFY(spin([this] { return f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"); }));
     QTest::qWait(300);
     QCOMPARE(filesUnder(folder, ".gz").size(), 1);
+
+    // The same read again at once gets a folder of its own: nothing is appended to the kept day.
+    runRead("action_18", days(first, 2), false, true);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QStringList day1 = filesUnder(folder + first.toString("yyyy/MM_dd/"), ".gz");
+    QCOMPARE(day1.size(), 2);
+    QVERIFY(QFileInfo(day1[0]).dir() != QFileInfo(day1[1]).dir());
+    for (const QString &gz : day1)
+        QCOMPARE(logsfixture::readAll(gz), simGzip(files[0]));
+    checkDayFile(folder, first.addDays(1), files[1]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
 }
 
 // The same read started again right after a cancel, while the cancelled read's answer is still
