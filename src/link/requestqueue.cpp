@@ -2,9 +2,9 @@
 
 #include "frame/datsmsg.h"
 
-bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent)
+bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner)
 {
-    const Request request{frame, ATCIDent};
+    const Request request{frame, ATCIDent, owner};
     if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
         return false;
     requests.append(request);
@@ -26,6 +26,7 @@ RequestQueue::Decision RequestQueue::next()
         d.step = Step::Send;
         resendCount = 0;
         answered.insert(station, false);
+        inFlight.insert(station, d.request);
     } else if (resendCount >= MaxResends) {
         d.step = Step::Lost;
         dropStation(station);
@@ -33,13 +34,17 @@ RequestQueue::Decision RequestQueue::next()
     } else {
         d.step = Step::Resend;
         ++resendCount;
+        inFlight.insert(station, d.request);
     }
     return d;
 }
 
-bool RequestQueue::answer(const QByteArray &ATCIDent)
+bool RequestQueue::answer(const QByteArray &ATCIDent, Request *taken)
 {
     answered.insert(ATCIDent, true);
+    const Request sent = inFlight.take(ATCIDent);
+    if (taken)
+        *taken = sent;
     if (requests.isEmpty())
         return true;
     if (requests.first().ATCIDent.left(PeerSize) != ATCIDent.left(PeerSize))
@@ -53,6 +58,25 @@ void RequestQueue::dropStation(const QByteArray &ATCIDent)
     for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i)
         if (requests.at(i).ATCIDent == ATCIDent)
             removeAt(i);
+}
+
+void RequestQueue::dropOwned(const QByteArray &ATCIDent, int owner)
+{
+    const auto sent = inFlight.constFind(ATCIDent);
+    const bool headInFlight = !requests.isEmpty() && sent != inFlight.constEnd() && requests.first() == sent.value();
+    for (int i = requests.size() - 1; i >= (headInFlight ? 1 : 0); --i)
+        if (requests.at(i).ATCIDent == ATCIDent && requests.at(i).owner == owner)
+            removeAt(i);
+}
+
+bool RequestQueue::inFlightTo(const QByteArray &ATCIDent, Request *request) const
+{
+    const auto it = inFlight.constFind(ATCIDent);
+    if (it == inFlight.constEnd())
+        return false;
+    if (request)
+        *request = it.value();
+    return true;
 }
 
 bool RequestQueue::contains(const QByteArray &ATCIDent) const

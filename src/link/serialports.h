@@ -103,6 +103,17 @@ public:
     const QList<QByteArray> &readConfigParamValues() const { return cfgParamValues; }
     void clearReadConfigLists();
 
+    // ---- log reads ----
+    // A log read is bound to one station (all 7 bytes) and to its own requests: log answers are
+    // taken only when they answer a request the running read sent; any other (a cancelled or
+    // finished read's late answer, another station's) is dropped with a level-3 line.
+    // beginLogRead starts a new read (a first-part request to a station no read is bound to
+    // starts one by itself); endLogRead ends it: with keepQueued false (cancelled, refused,
+    // lost) its queued requests leave the queue, except one already sent, whose answer is
+    // waited for before that station's next request goes out.
+    void beginLogRead(const QByteArray &ATCIDent);
+    void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
+
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
 
@@ -186,7 +197,12 @@ private:
     int logContinuation = 0;
     QByteArray configReadATCIDent;      // station whose configuration read runs; empty: none
     QByteArray logReadATCIDent;         // station whose log read runs; empty: none
-    // Whether an answer comes from the station of a running read (by address and port).
+    int logReadNumber = 0;              // owner of the running read's requests; 0: none yet
+    bool logReadOpen = false;           // the read takes answers (not ended)
+    int answeredOwner = 0;              // owner of the request the answer being parsed answers
+    bool ofLogRead(const QByteArray &ATCIDent) const;
+    void queueLogRequest(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
+    // Whether an answer comes from the station of a running read (all 7 bytes).
     static bool fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent);
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;

@@ -146,7 +146,7 @@ void SERIALPORTS::clearReadConfigLists()
 
 bool SERIALPORTS::fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent)
 {
-    return !readATCIDent.isEmpty() && readATCIDent.left(RequestQueue::PeerSize) == ATCIDent.left(RequestQueue::PeerSize);
+    return !readATCIDent.isEmpty() && readATCIDent == ATCIDent;     // all 7 bytes: stations may share a place
 }
 
 void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)

@@ -20,7 +20,9 @@ void SERIALPORTS::slot_insertInBuf(QByteArray msg, QByteArray ATCIDent, int ATCT
 void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
     // Answers are matched to requests by order, so only the head's own station takes it off.
-    const bool fromHeadStation = requests.answer(ATCIDent);
+    RequestQueue::Request taken;
+    const bool fromHeadStation = requests.answer(ATCIDent, &taken);
+    answeredOwner = taken.owner;
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);
@@ -60,7 +62,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     // A frame without payload carries no error byte; its CRC must not be read as one.
     const quint8 error = DATSMsg::payloadLength(msg) > 0 ? quint8(msg.at(ErrorByte)) : 0;
     const DATSMsg::ExceptionRoute route = DATSMsg::exceptionRoute(function);
-    const bool ofLogRead = fromReadStation(logReadATCIDent, ATCIDent);
+    const bool ofRead = ofLogRead(ATCIDent);
 
     if (route.named) {
         emit WriteInConsole(loglevel::Info, route.name, ATCIDent);
@@ -72,8 +74,8 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
             break;
         case DATSMsg::CancelKind::ReadLog:
             // Another station's refusal does not end the read that runs.
-            if (ofLogRead) {
-                logReadATCIDent.clear();    // the read is over: later answers are not taken
+            if (ofRead) {
+                logReadOpen = false;        // the read is over: later answers are not taken
                 emit CancelReadLogFromDATS(route.cancelText);
             }
             break;
@@ -87,7 +89,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
 
     // The log read is over (its requests are dropped below): a pending closing answer must not
     // be waited for. Another station's exception leaves the read's closing answer to come.
-    if (ofLogRead)
+    if (ofRead)
         logContinuation = 0;
     clearATCQueue(ATCIDent);
     emit openErrorWindow(ATCIDent, route.name, errorText, error);

@@ -18,11 +18,42 @@ constexpr char LastInBlock = 0x01;
 
 } // namespace
 
+void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
+{
+    logReadATCIDent = ATCIDent;
+    ++logReadNumber;
+    logReadOpen = true;
+    logContinuation = 0;
+}
+
+void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
+{
+    if (ATCIDent.isEmpty() || ATCIDent != logReadATCIDent || logReadNumber == 0)
+        return;
+    logReadOpen = false;
+    if (keepQueued)
+        return;     // a finished read's closing request still goes out and its answer is awaited
+    requests.dropOwned(ATCIDent, logReadNumber);
+    logContinuation = 0;
+}
+
+void SERIALPORTS::queueLogRequest(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
+{
+    if (frame.isEmpty()) {
+        queueEncoded(frame, fault, ATCIDent);     // reports the fault
+        return;
+    }
+    // Owned by the running read when it is that station's: its answers are taken, no other.
+    const bool owned = logReadOpen && ATCIDent == logReadATCIDent;
+    requests.add(frame, ATCIDent, owned ? logReadNumber : 0);
+}
+
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
                                  const QByteArray &firstTime, const QByteArray &secondTime,
                                  int recNumbr, int logFilter, int bitmask)
 {
-    logReadATCIDent = ATCIDent;
+    if (!logReadOpen || ATCIDent != logReadATCIDent)
+        beginLogRead(ATCIDent);
     // The log answer decoder picks its format by the mask of the station's last request.
     const int i = logMaskATCIDents.indexOf(ATCIDent);
     if (i >= 0) {
@@ -34,7 +65,7 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
     QString fault;
     const QByteArray frame = encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
                                     recNumbr, logFilter, bitmask, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueLogRequest(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
@@ -44,7 +75,7 @@ void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent
     QString fault;
     const QByteArray frame = encoders::readLogPart(slaveAdr, getSvertka(ATCIDent),
                                                    partCounter, logName, logFilter, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueLogRequest(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
@@ -53,7 +84,7 @@ void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent
     QString fault;
     const QByteArray frame = encoders::readLogNext(slaveAdr, getSvertka(ATCIDent),
                                                    logName, partCounter, logFilter, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueLogRequest(frame, fault, ATCIDent);
     // The station's final answer to this request carries nothing to show.
     logContinuation = 1;
 }

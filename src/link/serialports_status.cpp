@@ -76,12 +76,19 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
     emit WriteInConsole(status == 2 ? loglevel::Warning : line.level, line.text, ATCIDent);
 }
 
+bool SERIALPORTS::ofLogRead(const QByteArray &ATCIDent) const
+{
+    // All 7 bytes: two stations may share an address and port.
+    return logReadNumber != 0 && answeredOwner == logReadNumber && ATCIDent == logReadATCIDent;
+}
+
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    // Only the station whose read runs drives it: another's marker would move that read on
-    // and its records would land in that read's pages.
-    if (!fromReadStation(logReadATCIDent, ATCIDent)) {
-        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение журнала без запроса отброшен"), ATCIDent);
+    // Only an answer to a request of the running read drives it: any other (another station's,
+    // or a late one of a read that ended) would move that read on and land in its files.
+    const QString dropped = tr("Ответ на чтение журнала без запроса отброшен");
+    if (!ofLogRead(ATCIDent)) {
+        emit WriteInConsole(loglevel::Error, dropped, ATCIDent);
         return;
     }
     const int end = frame::payloadEnd(msg);
@@ -92,20 +99,28 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     }
     const quint8 status = byteAt(msg, 4);
     const quint8 lastMsg = byteAt(msg, 6);
+    const bool closingAnswer = lastMsg == 1 && logContinuation;
+    if (!closingAnswer && !logReadOpen) {
+        emit WriteInConsole(loglevel::Error, dropped, ATCIDent);
+        return;
+    }
+    // Without the station's layout the piece could not be stored: the read must not move on.
+    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
+    if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size())) {
+        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение журнала неизвестного вида отброшен"), ATCIDent);
+        return;
+    }
     emit changeDATCStat(status, ATCIDent);
     const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
     emit WriteInConsole(line.level, line.text, ATCIDent);
 
     // The answer to the closing request of a read carries nothing more.
-    if (lastMsg == 1 && logContinuation) {
+    if (closingAnswer) {
         logContinuation = 0;
         return;
     }
     emit takeLogStatusMarker(lastMsg);
 
-    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
-    if (maskIndex < 0 || maskIndex >= logMasks.size())
-        return;     // no read was asked of this station: the layout is unknown
     const QString finished = QStringLiteral("<b>%1 Чтение журнала завершено.</b>");
 
     switch (logrecord::formatForMask(logMasks.at(maskIndex))) {

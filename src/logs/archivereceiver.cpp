@@ -61,6 +61,14 @@ void ArchiveReceiver::addChunk(quint8 index, const QByteArray &chunk, const QStr
     m_chunks.append(chunk);
 }
 
+void ArchiveReceiver::dropIncomplete()
+{
+    if (!m_chunks.isEmpty())
+        m_results.append(QStringLiteral("%1.gz Принят не полностью, не сохранён").arg(m_collecting));
+    m_chunks.clear();
+    m_collecting.clear();
+}
+
 void ArchiveReceiver::finish()
 {
     process();

@@ -40,6 +40,10 @@ public:
     void finish();
     // A stopped read: collected chunks are dropped.
     void dropChunks() { m_chunks.clear(); }
+    // A stopped read: the file still being collected is not complete; it is not written, and
+    // the result list says so.
+    void dropIncomplete();
+    void addResultLine(const QString &line) { m_results.append(line); }
     // A new request (another day) starts its file numbers again.
     void newRequest() { m_numbers.reset(); }
 

@@ -30,6 +30,7 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
     QByteArray in(int(inChunk), Qt::Uninitialized);
     QByteArray out(int(outChunk), Qt::Uninitialized);
     bool anyInput = false;
+    bool gzipMagic = false;     // the input opens with the gzip signature
     bool inMember = false;      // inside a member that has not ended yet
     bool anyMember = false;
     bool padding = false;       // zero bytes seen after the last member
@@ -50,6 +51,8 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
                     result.code = GunzipOk;
                 break;
             }
+            if (!anyInput)
+                gzipMagic = got >= 2 && quint8(in.at(0)) == 0x1f && quint8(in.at(1)) == 0x8b;
             anyInput = true;
             zs.next_in = reinterpret_cast<Bytef *>(in.data());
             zs.avail_in = uInt(got);
@@ -80,7 +83,8 @@ GunzipResult inflateStream(Read read, Write write, qint64 cap, size_t chunk)
         zs.avail_out = uInt(outChunk);
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            result.error = anyMember || rc != Z_DATA_ERROR || zs.total_out > 0
+            // Only input that is not gzip at all is called so; a gzip header with damaged data is damage.
+            result.error = anyMember || gzipMagic || rc != Z_DATA_ERROR || zs.total_out > 0
                                ? QStringLiteral("архив повреждён: %1").arg(QString::fromLatin1(zs.msg ? zs.msg : "zlib"))
                                : QStringLiteral("файл не в формате gzip");
             break;

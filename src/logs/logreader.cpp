@@ -61,6 +61,7 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
     archive.runConverter = [this](const QString &program, const QStringList &args) {
         return runConverter(program, args);
     };
+    connect(&link, &SERIALPORTS::lostConnection, this, &LogReader::stationLost);
 }
 
 ATC *LogReader::readStation() const
@@ -119,6 +120,25 @@ void LogReader::resetRead()
     pages.start(QString(), logs::LogPageHead(), false, QString());
     dateList.clear();
     requestedDayName.clear();
+    dayAnswered = false;
+    closeAfterAnswer = false;
+}
+
+void LogReader::bindRead()
+{
+    if (readBound || readIdent.isEmpty())
+        return;
+    readBound = true;
+    readDone = false;
+    link.beginLogRead(readIdent);
+}
+
+void LogReader::endRead(bool keepQueued)
+{
+    if (!readBound)
+        return;
+    readBound = false;
+    link.endLogRead(readIdent, keepQueued);
 }
 
 void LogReader::startRead(const Command &command)
@@ -127,6 +147,8 @@ void LogReader::startRead(const Command &command)
     if (!station)
         return;
     const QString id = station->getId();
+    endRead(false);         // a read still bound (its window closed early) ends here
+    readDone = false;
     readIdent = station->getATCIDent();
     logReadPreset = command.preset;
     resetRead();
@@ -160,6 +182,8 @@ void LogReader::startRead(const Command &command)
     wait.setLine(operation, 4, tr("Имя журнала: \"Журнал %1\"").arg(logKindTitle));
     if (wait.exec(operation))
         writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\".</b>\n").arg(m_readingLogName));
+    // Closed before the read ended (Escape): it ends now, as cancelled.
+    endRead(false);
     logReadActive = false;
     operation = 0;
 }
@@ -172,6 +196,7 @@ void LogReader::sendMessageLog(const QString &name, const QByteArray &firstTime,
     ATC *station = readStation();
     if (!station)
         return;
+    bindRead();     // the operator confirmed: from here on the read is this station's
     logRequestBitmask = bitmask;
     link.sendReqReadLog(station->getSlaveAdr(), station->getATCIDent(), name, firstTime, secondTime, recNumbr,
                         filter, bitmask);
@@ -196,7 +221,12 @@ void LogReader::selectFoldertoSaveLog(const QString &title, int bitMask)
     logBitMask = bitMask;
     stationLogBitMask = bitMask;
     logKindTitle = title;
-    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = QDateTime::currentDateTime();
+    // Files of a read are appended to by name: a read started again within the same second
+    // must not write into the folder of the one before.
+    if (now.toString(QStringLiteral("yyyyMMdd_hhmmss")) <= lastStamp)
+        now = QDateTime::fromString(lastStamp, QStringLiteral("yyyyMMdd_hhmmss")).addSecs(1);
+    lastStamp = now.toString(QStringLiteral("yyyyMMdd_hhmmss"));
     logRequestTime = now.toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
     logStamp = now.toString(QStringLiteral("yyyyMMdd_hhmmss"));
     ATC *station = readStation();
@@ -235,7 +265,7 @@ void LogReader::WriteInATCLog_slot(const QString &row)
         pages.finish();
         return;
     }
-    if (!logReadActive)
+    if (!takesContent())
         return;
     ++receivedLogCount;
     wait.setLine(operation, 2, tr("Принято журнальных записей %1").arg(receivedLogCount));
@@ -245,7 +275,7 @@ void LogReader::WriteInATCLog_slot(const QString &row)
 
 void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec)
 {
-    if (!logReadActive && !logRec.isEmpty())
+    if (!takesContent() && !logRec.isEmpty())
         return;
     if (fileIndex == 0 && logRec.isEmpty()) {
         archive.finish();
@@ -254,7 +284,21 @@ void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec
         receivedLogCount = archive.chunkCount();
         wait.setLine(operation, 3, tr("Формируется '%1.gz'").arg(archive.currentName()));
         wait.setLine(operation, 2, tr("Принято архивированных бинарных данных %1").arg(receivedLogCount));
+        if (closeAfterAnswer)
+            closeAnsweredDay();
     }
+    if (archive.takeUnpackFailed())
+        logReadContinue = false;
+}
+
+void LogReader::closeAnsweredDay()
+{
+    // The request's final answer has come with its piece (or without one): its last file is
+    // whole, so it is unpacked and converted now, not when a later answer or the end comes.
+    if (!closeAfterAnswer)
+        return;
+    closeAfterAnswer = false;
+    archive.finish();
     if (archive.takeUnpackFailed())
         logReadContinue = false;
 }
@@ -262,10 +306,17 @@ void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec
 void LogReader::TakeLogStatusMarker(int lastMsg)
 {
     ATC *station = readStation();
-    if (!station)
-        return;
+    if (!station || !readBound)
+        return;     // no read is bound (the request dialog is open): nothing may move
     startRequestedDay();
     if (lastMsg == 1) {
+        dayAnswered = true;
+        if (isArchived(stationLogBitMask)) {
+            // The piece of this answer comes right after its marker; an answer without a piece
+            // ends the file once this answer is handled.
+            closeAfterAnswer = true;
+            QMetaObject::invokeMethod(this, &LogReader::closeAnsweredDay, Qt::QueuedConnection);
+        }
         if (logReadContinue)
             link.sendReqReadLogNext(station->getSlaveAdr(), station->getATCIDent(), logName, ++logMsgCounter,
                                     logFilter);
@@ -280,6 +331,10 @@ void LogReader::TakeLogStatusMarker(int lastMsg)
         return;
     }
     logMsgCounter = 0;
+    // Done: its closing request still goes out, and the records or piece of this final
+    // answer, which come after its marker, are still taken; the link takes no later answer.
+    endRead(true);
+    readDone = true;
     wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station->getId()));
 }
 
@@ -308,14 +363,45 @@ void LogReader::startRequestedDay()
     if (requestedDayName.isEmpty())
         return;
     // The day before is complete: its last file is unpacked and converted on its own.
+    closeAfterAnswer = false;
     writeInATCLogZIP_slot(0, QByteArray());
     htmlLogName = requestedDayName;
     requestedDayName.clear();
+    dayAnswered = false;
     archive.newRequest();
+}
+
+QStringList LogReader::notReceived() const
+{
+    auto dayText = [](const QString &name) {
+        const QDate day = QDate::fromString(name.left(8), QStringLiteral("yyyyMMdd"));
+        return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : name;
+    };
+    QStringList days;
+    if (!requestedDayName.isEmpty())
+        days << dayText(requestedDayName);
+    else if (!dayAnswered)
+        days << dayText(htmlLogName);
+    // The last entry is the end of the range, not a day to read.
+    for (int i = 0; i + 1 < dateList.size(); ++i)
+        days << dateList.at(i).date().toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList lines;
+    for (const QString &day : days)
+        lines << tr("Журнал за %1 не получен").arg(day);
+    return lines;
+}
+
+void LogReader::stationLost(const QByteArray &ATCIDent)
+{
+    if (readBound && ATCIDent == readIdent)
+        cancelReadingLog(tr("Связь с ЦАТС потеряна"));
 }
 
 void LogReader::cancelReadingLog(const QString &msg)
 {
+    const bool wasRunning = readBound;
+    endRead(false);
+    readDone = false;
     logReadActive = false;
     writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
@@ -327,7 +413,16 @@ void LogReader::cancelReadingLog(const QString &msg)
     logBitMask = 0;
     receivedLogCount = 0;
     pages.dropPending();
-    archive.dropChunks();
+    // Every file that came whole is already unpacked and kept; the one still coming is not
+    // unpacked, and the result list names what did not come.
+    closeAfterAnswer = false;
+    if (wasRunning && isArchived(stationLogBitMask)) {
+        archive.dropIncomplete();
+        for (const QString &line : notReceived())
+            archive.addResultLine(line);
+    } else {
+        archive.dropChunks();
+    }
     requestedDayName.clear();
 }
 
@@ -353,8 +448,8 @@ void LogReader::progBarWasClosed()
                 MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"),
                                      tr("Открытие файла '%1' в браузере ").arg(path));
             else
-                Singleton<MainLog>::instance()->logWrite(eventOpenUrl, loglevel::Error, QStringLiteral("Open URL error"),
-                                                         tr("Открытие файла '%1' в браузере не удалось").arg(path), true);
+                urlNotOpened(eventOpenUrl, QStringLiteral("Open URL error"),
+                             tr("Открытие файла '%1' в браузере не удалось").arg(path), path);
         }
         return;
     }
@@ -369,6 +464,14 @@ void LogReader::progBarWasClosed()
     requestedDayName.clear();
     receivedLogCount = 0;
     archive.dropChunks();
+}
+
+void LogReader::urlNotOpened(int code, const QString &source, const QString &text, const QString &path)
+{
+    Singleton<MainLog>::instance()->logWrite(code, loglevel::Error, source, text, true);
+    // Without a browser for the desktop nothing shows: the operator is told where the page is.
+    platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"),
+                          tr("Страница не открылась в браузере. Откройте её сами:\n%1").arg(QDir::toNativeSeparators(path)));
 }
 
 int LogReader::runConverter(const QString &program, const QStringList &args)
@@ -415,8 +518,8 @@ void LogReader::openHtmlLog(const QString &folder)
     if (platform::seam().openUrl(QUrl::fromLocalFile(path)))
         MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
     else
-        Singleton<MainLog>::instance()->logWrite(eventOpenSaved, loglevel::Error, QStringLiteral("openHtmlLog error"),
-                                                 tr("Открытие журнала '%1' в браузере не удалось").arg(path), true);
+        urlNotOpened(eventOpenSaved, QStringLiteral("openHtmlLog error"),
+                     tr("Открытие журнала '%1' в браузере не удалось").arg(path), path);
 }
 
 void LogReader::pushButton_openOperatorLog()

@@ -34,6 +34,9 @@ class StationAccess;
 //
 // One read runs at a time. It belongs to the station it was started on: its continuation
 // requests go to that station (looked up by identifier), whichever station is current later.
+// It is bound to that station on the link from the moment the operator confirms the request
+// dialog (its first request) until it ends once: done, cancelled, refused or the station lost.
+// Markers that come while nothing is bound (the dialog still open) move nothing.
 class LogReader : public QObject
 {
     Q_OBJECT
@@ -67,6 +70,8 @@ public:
     void WriteInATCLog_slot(const QString &msg);
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
     void cancelReadingLog(const QString &msg);
+    // The link gave up on a station (resend allowance exhausted, or its connection closed).
+    void stationLost(const QByteArray &ATCIDent);
 
     // The wait window of a read closed ("Готово", "Отмена" or Escape): the last page or file.
     void progBarWasClosed();
@@ -89,9 +94,15 @@ private:
     void requestNextLogPart();
     void requestNextLogDay();
     void startRequestedDay();
+    void closeAnsweredDay();
+    void bindRead();
+    void endRead(bool keepQueued);
+    bool takesContent() const { return logReadActive && (readBound || readDone); }
+    QStringList notReceived() const;
     void writeStationLog(int level, const QString &text);
     int runConverter(const QString &program, const QStringList &args);
     void openHtmlLog(const QString &folder);
+    void urlNotOpened(int code, const QString &source, const QString &text, const QString &path);
     void openSavedStationLog(int kindRow, int code, const char *source, const char *text);
     void resetRead();
 
@@ -104,6 +115,10 @@ private:
     // ---- the running read ----
     platform::WaitWindow::OperationId operation = 0;
     QByteArray readIdent;               // the station the read was started on
+    bool readBound = false;             // confirmed and not ended: its answers are taken
+    bool readDone = false;              // ended by its final answer, whose content still comes
+    bool dayAnswered = false;           // the final answer of the current request has come
+    bool closeAfterAnswer = false;      // the file being collected ends with this answer
     bool logReadActive = false;
     bool logReadContinue = false;
     bool logReadPreset = false;
@@ -111,6 +126,7 @@ private:
     QString logKindTitle;
     QString logRequestTime;
     QString logStamp;
+    QString lastStamp;                  // of the last read started, kept across reads
     QString logFolder;
     int logBitMask = 0;
     QString lastTimeRequest;

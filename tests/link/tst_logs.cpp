@@ -68,6 +68,7 @@ private slots:
     void answers_data();
     void answers();
     void onlyTheReadStation();
+    void cancelledReadsLateAnswer();
 
 private:
     QTemporaryDir dir;
@@ -191,7 +192,11 @@ void tst_logs::answers()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     if (mask >= 0) {
+        // The answer answers a request of the running read.
         sp.logReadATCIDent = ident;
+        sp.logReadNumber = 1;
+        sp.logReadOpen = true;
+        sp.answeredOwner = 1;
         sp.logMaskATCIDents.append(ident);
         sp.logMasks.append(mask);
     }
@@ -204,40 +209,83 @@ void tst_logs::answers()
 
 // A station read earlier keeps its log mask; while another station's read runs, its answers
 // (late ones after a cancel, or any) neither move that read on nor reach its pages, and its
-// refusal does not stop it.
+// refusal does not stop it. A station at the same address and port with another station byte
+// is another station. Answers are told apart by the request each answers.
 void tst_logs::onlyTheReadStation()
 {
     SERIALPORTS sp;
     Recorder rec(sp);
     QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
     const QByteArray day = QByteArray::fromHex("180301000000");
+    const QByteArray samePlace = QByteArray::fromHex("7f000001043802");   // same address and port
     sp.sendReqReadLog(1, otherIdent, QStringLiteral("APP"), day, day, 0, 0xFF, 0);
+    sp.writeByTimer();                                  // the other station's request goes out
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 0);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);     // its closing answer is awaited
 
     const QByteArray records = record(stamp + "|08|чужая");
-    receive(sp, rec, logFrame(0, 1, records), otherIdent);
-    receive(sp, rec, logFrame(1, 1, records), otherIdent);
+    receive(sp, rec, logFrame(0, 1, records), otherIdent);     // answers a read that is over
+    receive(sp, rec, logFrame(1, 1, records), otherIdent);     // answers nothing
     receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), otherIdent);
-    QCOMPARE(rec.with("console 3 Ответ на чтение журнала"), (QStringList{droppedLine, droppedLine}));
+    receive(sp, rec, logFrame(0, 1, records), samePlace);
+    receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), samePlace);
+    QCOMPARE(rec.with("console 3 Ответ на чтение журнала"), (QStringList{droppedLine, droppedLine, droppedLine}));
     QVERIFY(rec.with("logmarker").isEmpty());
     QVERIFY(rec.with("row").isEmpty());
     QCOMPARE(cancelled.count(), 0);
 
-    // The read's own closing answer is still recognised, then its records are taken.
+    // The read's own request, taken off the head by the answer from the same place, is still
+    // answered by its own station.
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 1, record(stamp + "|08|своя")), ident);
+    QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 1"});
+    QCOMPARE(rec.with("row").size(), 1);
+
+    // The closing answer is recognised as the answer to the closing request.
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.writeByTimer();
     rec.lines.clear();
     receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
     QCOMPARE(rec.lines, (QStringList{"stat 1", okLine}));
-    receive(sp, rec, logFrame(0, 1, record(stamp + "|08|своя")), ident);
-    QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});
-    QCOMPARE(rec.with("row").size(), 1);
 
     // Its own refusal ends it: a later answer is dropped.
+    sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);
+    sp.writeByTimer();
     receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), ident);
     QCOMPARE(cancelled.count(), 1);
     rec.lines.clear();
     receive(sp, rec, logFrame(1, 1, records), ident);
     QCOMPARE(rec.lines, QStringList{droppedLine});
+}
+
+// A cancelled read's request already sent stays in the queue: the next read's first request,
+// even byte for byte the same, goes out only after it was answered, and that late answer is
+// dropped, not taken as the new read's.
+void tst_logs::cancelledReadsLateAnswer()
+{
+    SERIALPORTS sp;
+    Recorder rec(sp);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.beginLogRead(ident);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();                                  // first request in flight
+    sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);     // queued, not sent
+    sp.endLogRead(ident, false);                        // cancelled
+    QCOMPARE(sp.queue().size(), 1);                     // only the one in flight stays
+
+    sp.beginLogRead(ident);                             // the same read again
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    QCOMPARE(sp.queue().size(), 2);                     // not taken for a duplicate
+    QCOMPARE(sp.queue().frames().at(0), sp.queue().frames().at(1));
+    sp.writeByTimer();                                  // waits: nothing new goes out
+    QCOMPARE(sp.queue().size(), 2);
+
+    receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // the late answer
+    QCOMPARE(rec.lines, QStringList{droppedLine});
+    QCOMPARE(sp.queue().size(), 1);                     // the new read's request went out
+    rec.lines.clear();
+    receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);
+    QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});
+    QCOMPARE(rec.with("zip"), QStringList{"zip 0 1f8b08"});
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

@@ -58,6 +58,8 @@ private slots:
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
     void answerRemovesOnlyItsOwnStationsHead();
+    void answerTakesItsStationsRequestInFlight();
+    void ownedRequestsLeaveButNotTheOneInFlight();
     void answerWithoutDecoder();
     void exceptionAnswer_data();
     void exceptionAnswer();
@@ -380,10 +382,12 @@ void tst_queue::exceptionAnswer()
     QFETCH(QString, cancel);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    // The exception answers the log read's request, which is in flight.
+    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    link.writeByTimer();
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
-    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     link.sendReqReadLogNext(1, IdentA, QStringLiteral("APP"), 2, 0xFF);   // a closing answer is awaited
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
@@ -412,7 +416,9 @@ void tst_queue::exceptionAnswer()
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
     // The log read is over: the final answer of a new read is an ordinary one again, not the
     // awaited closing answer.
+    link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);   // B's turn is over
     link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    link.writeByTimer();
     QSignalSpy marker(&link, &SERIALPORTS::takeLogStatusMarker);
     link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100")), IdentA, 102);
     QCOMPARE(marker.count(), 1);
@@ -428,6 +434,48 @@ void tst_queue::operatorDisconnectDropsAllRequests()
     link.addMsgInQueue(request(0x59), IdentA);
     link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+}
+
+// The request an answer answers is the one last sent to its station (all 7 bytes), even when
+// an answer from the same place with another station byte took it off the head.
+void tst_queue::answerTakesItsStationsRequestInFlight()
+{
+    const QByteArray samePlace = QByteArray::fromHex("7f000001138803");
+    RequestQueue q;
+    q.add(request(0x46), IdentA, 7);
+    q.add(request(0x47), IdentA);
+    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Send));
+    RequestQueue::Request taken;
+    QVERIFY(q.answer(samePlace, &taken));            // the head goes, by the place
+    QVERIFY(taken.frame.isEmpty());                  // but nothing was sent to that station
+    QCOMPARE(q.size(), 1);
+    QVERIFY(q.answer(IdentA, &taken));
+    QCOMPARE(taken.frame, request(0x46));
+    QCOMPARE(taken.owner, 7);
+    QVERIFY(q.answer(IdentA, &taken));               // answered already: nothing in flight
+    QVERIFY(taken.frame.isEmpty());
+}
+
+// An operation's requests leave the queue, except the one already sent: nothing goes to that
+// station before its answer. The same frame of another owner is no duplicate.
+void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
+{
+    RequestQueue q;
+    q.add(request(0x46), IdentA, 1);
+    q.add(request(0x47), IdentA);
+    q.add(request(0x48), IdentA, 1);
+    q.add(request(0x48), IdentB, 1);
+    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Send));
+    q.dropOwned(IdentA, 1);
+    QCOMPARE(q.frames(), (QList<QByteArray>{request(0x46), request(0x47), request(0x48)}));
+    QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentA, IdentB}));
+    QVERIFY(q.add(request(0x46), IdentA, 2));
+    QVERIFY(!q.add(request(0x46), IdentA, 2));
+    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Resend));     // still waits for its answer
+    RequestQueue fresh;                              // not sent yet: it leaves too
+    fresh.add(request(0x46), IdentA, 1);
+    fresh.dropOwned(IdentA, 1);
+    QVERIFY(fresh.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_queue)

@@ -133,6 +133,13 @@ void tst_gunzip::edges_data()
                              << QStringLiteral("архив повреждён: incorrect header check");
     QTest::newRow("zero bytes, garbage") << gz + QByteArray(3, '\0') + "x" << noCap << QByteArray() << padded;
     QTest::newRow("zero bytes, member") << first + zeros + second << noCap << QByteArray() << padded;
+    // A gzip header followed by damaged deflate data is damage, not "not gzip".
+    QByteArray spoiled = gz;
+    spoiled[10] = char(0xFF);       // first byte of the deflate data: a reserved block type
+    QTest::newRow("damaged deflate data") << spoiled << noCap << QByteArray()
+                                          << QStringLiteral("архив повреждён: invalid block type");
+    QTest::newRow("not gzip") << QByteArray("plain text, no gzip at all") << noCap << QByteArray()
+                              << QStringLiteral("файл не в формате gzip");
     // The cap is the largest output taken.
     QTest::newRow("exactly the cap") << simGzip(capText) << cap << capText << QString();
     QTest::newRow("two members, exactly the cap") << simGzip(capText.left(400)) + simGzip(capText.mid(400)) << cap

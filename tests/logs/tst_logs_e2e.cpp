@@ -85,6 +85,13 @@ private slots:
     void archivedCorruptSkipsContinuation();
     void archivedDaysInPieces();
     void otherStationsAnswersDropped();
+    void archivedDayInOneAnswer();
+    void refusedDayKeepsDaysBefore();
+    void cancelAfterFirstDayKeepsIt();
+    void cancelAndRepeatWithLateAnswers();
+    void dialogOpenAnswersMoveNothing();
+    void twoStationsAtOnePlace();
+    void lostStationEndsRead();
     void converterHangs();
     void noStationNoAction();
 
@@ -93,8 +100,14 @@ private:
     // Runs a read command: the dialog is handed to `fill` (which sets it up), confirmed with
     // "Да"; the wait window is closed with "Готово" once finished (or "Отмена" when cancel).
     // `boxesAfter` answers the boxes that follow the confirmation, in order.
+    // `cancelWhen`, when given, presses "Отмена" as soon as it holds.
     void runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel = false, bool archived = false,
-                 const QStringList &boxesAfter = {});
+                 const QStringList &boxesAfter = {}, std::function<bool()> cancelWhen = nullptr);
+    // A read by days from `first`: day files of `records[i]` records each, cut into pieces of
+    // `pieceSize` bytes (0: one answer a file); the converter is the real one.
+    QList<QByteArray> serveDays(const QDate &first, const QList<int> &records, int pieceSize = 0);
+    static std::function<void(QDialog &)> days(const QDate &first, int count);
+    void checkDayFile(const QString &folder, const QDate &day, const QByteArray &plain);
     QString readFolder(const QString &title) const;
     QStringList filesUnder(const QString &folder, const QString &suffix) const;
 
@@ -150,7 +163,7 @@ QStringList tst_logs_e2e::filesUnder(const QString &folder, const QString &suffi
 }
 
 void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fill, bool cancel, bool archived,
-                           const QStringList &boxesAfter)
+                           const QStringList &boxesAfter, std::function<bool()> cancelWhen)
 {
     MAINWINDOW &w = *f->window;
     f->seam.answerDialog([fill](QDialog &d) {
@@ -162,9 +175,15 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
     f->seam.answerBox(QStringLiteral("Да"));
     for (const QString &answer : boxesAfter)
         f->seam.answerBox(answer);
-    f->seam.answerDialog([this, cancel](QDialog &bar) {
+    f->seam.answerDialog([this, cancel, cancelWhen](QDialog &bar) {
         auto text = [&bar](const char *name) { return bar.findChild<QLabel *>(QLatin1String(name))->text(); };
         QPushButton *ready = bar.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+        if (cancelWhen) {
+            seen.finished = spin(cancelWhen);
+            bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+            seen.label1 = text("label");
+            return int(QDialog::Rejected);
+        }
         if (cancel) {
             bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
             return int(QDialog::Rejected);
@@ -373,6 +392,14 @@ void tst_logs_e2e::savedLogs()
     MainWindowPeer::action(w, "action_21")->trigger();        // cancelled chooser
     QVERIFY(f->seam.files[1].dir.contains("Журнал действий операторов"));
     QCOMPARE(f->seam.urls.size(), 1);
+    // No program opens the page: the operator is told where it is.
+    f->seam.answerFile(chosen);
+    f->seam.answerUrl(false);
+    f->seam.answerBox(QStringLiteral("OK"));
+    MainWindowPeer::action(w, "action_24")->trigger();
+    QCOMPARE(f->seam.urls.size(), 2);
+    QVERIFY(f->seam.boxes.last().text.contains(chosen));
+    QVERIFY(f->seam.boxes.last().text.startsWith("Страница не открылась в браузере"));
 }
 
 void tst_logs_e2e::archivedRead()
@@ -558,6 +585,268 @@ void tst_logs_e2e::otherStationsAnswersDropped()
     QCOMPARE(page.count("<tr><td>"), 3);
     QVERIFY(!page.contains("чужая"));
     QVERIFY(spin([&] { return f->stationLogText("456").count("Ответ на чтение журнала без запроса отброшен") == 6; }));
+}
+
+QList<QByteArray> tst_logs_e2e::serveDays(const QDate &first, const QList<int> &records, int pieceSize)
+{
+    QList<QByteArray> files;
+    for (int day = 0; day < records.size(); ++day) {
+        QByteArray bytes;
+        for (int i = 0; i < records[day]; ++i)
+            bytes += simLogRecord(QStringLiteral("%1 10:%2:%3|SYS|08|день %4 запись %5")
+                                      .arg(first.addDays(day).toString("dd.MM.yyyy"))
+                                      .arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'))
+                                      .arg(day + 1).arg(i));
+        files << bytes;
+        sim->status.gzipFilesByDay.insert(first.addDays(day), {bytes});
+    }
+    sim->status.gzipPieceSize = pieceSize > 0 ? pieceSize : 60000;
+    if (!QFile::exists(f->path("Trelin.exe")))
+        QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe"));
+    f->seam.runRealProcesses = true;
+    return files;
+}
+
+std::function<void(QDialog &)> tst_logs_e2e::days(const QDate &first, int count)
+{
+    return [first, count](QDialog &d) {
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDate(first);
+        d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDate(first.addDays(count));
+    };
+}
+
+// The day's one file is whole, in its own day's folder, and converted.
+void tst_logs_e2e::checkDayFile(const QString &folder, const QDate &day, const QByteArray &plain)
+{
+    const QStringList gz = filesUnder(folder + day.toString("yyyy/MM_dd/"), ".gz");
+    QCOMPARE(gz.size(), 1);
+    QVERIFY2(gz[0].endsWith("/0.gz"), qPrintable(gz[0]));
+    QCOMPARE(logsfixture::readAll(gz[0]), simGzip(plain));
+    QCOMPARE(filesUnder(folder + day.toString("yyyy/MM_dd/"), ".html").size(), 1);
+}
+
+// Each day's file in one answer: the final answer of a day carries its only piece, and still
+// every day lands whole in its own day.
+void tst_logs_e2e::archivedDayInOneAnswer()
+{
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {30, 31, 32});
+    connectSim();
+    runRead("action_18", days(first, 3), false, true);
+    QCOMPARE(sim->status.logMasks, (QList<int>{6, 6, 6}));
+    QCOMPARE(sim->status.logNextRequests, 0);
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 3);
+    for (int day = 0; day < 3; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(gzlogLines.size(), 3);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 3);
+}
+
+// Day 1 arrived whole and was closed; the station refuses day 2: day 1 stays, converted, the
+// read ends in red and the result list names the days not received.
+void tst_logs_e2e::refusedDayKeepsDaysBefore()
+{
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {30, 30, 30}, 700);
+    sim->status.refuseLogDays = {first.addDays(1)};
+    connectSim();
+    runRead("action_18", days(first, 3), false, true, {"OK"});     // the station's error
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QCOMPARE(sim->status.logClosingRequests, 1);        // day 1 was closed at the station
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 1);
+    checkDayFile(folder, first, files[0]);
+    QCOMPARE(gzlogLines.size(), 3);
+    QVERIFY(gzlogLines[0].endsWith(".html Удачно считан"));
+    QCOMPARE(gzlogLines[1], QStringLiteral("Журнал за %1 не получен").arg(first.addDays(1).toString("dd.MM.yyyy")));
+    QCOMPARE(gzlogLines[2], QStringLiteral("Журнал за %1 не получен").arg(first.addDays(2).toString("dd.MM.yyyy")));
+}
+
+// A cancel while day 2 comes in pieces keeps day 1 whole and converted; day 2's incomplete file
+// is not written, and its late answer is dropped in the station's log.
+void tst_logs_e2e::cancelAfterFirstDayKeepsIt()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {4, 200});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() + 1;     // day 1 in one answer, day 2 in more
+    connectSim();
+    sim->setFailure(StationSim::Failure::Delay, 100);             // within the send timer
+    runRead("action_18", days(first, 2), false, true, {}, [this] { return sim->status.logNextRequests >= 1; });
+    QVERIFY(seen.finished);         // cancelled while day 1 or 2 was coming
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 1);
+    checkDayFile(folder, first, files[0]);
+    QCOMPARE(gzlogLines.size(), 3);
+    QVERIFY(gzlogLines[0].endsWith(".html Удачно считан"));
+    QCOMPARE(gzlogLines[2], QStringLiteral("Журнал за %1 не получен").arg(first.addDays(1).toString("dd.MM.yyyy")));
+    QVERIFY2(gzlogLines[1].startsWith(first.addDays(1).toString("yyyy/MM_dd/")), qPrintable(gzlogLines[1]));
+    QVERIFY(gzlogLines[1].endsWith("/0.gz Принят не полностью, не сохранён"));
+    QVERIFY(f->stationLogText("123").contains("Оператор прервал операцию"));
+    QVERIFY(spin([this] { return f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"); }));
+    QTest::qWait(300);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 1);
+
+    // The same read again at once gets a folder of its own: nothing is appended to the kept day.
+    runRead("action_18", days(first, 2), false, true);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QStringList day1 = filesUnder(folder + first.toString("yyyy/MM_dd/"), ".gz");
+    QCOMPARE(day1.size(), 2);
+    QVERIFY(QFileInfo(day1[0]).dir() != QFileInfo(day1[1]).dir());
+    for (const QString &gz : day1)
+        QCOMPARE(logsfixture::readAll(gz), simGzip(files[0]));
+    checkDayFile(folder, first.addDays(1), files[1]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+}
+
+// The same read started again right after a cancel, while the cancelled read's answer is still
+// on its way: that answer is dropped, the new read's first request goes out after it, and every
+// day of the new read is whole in its own file.
+void tst_logs_e2e::cancelAndRepeatWithLateAnswers()
+{
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1500"));
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {60, 60});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() / 3 + 1;     // three answers a day
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    sim->setFailure(StationSim::Failure::Delay, 500);
+    runRead("action_18", days(first, 2), false, true, {}, [this] { return sim->status.logNextRequests >= 1; });
+    QVERIFY(seen.finished);         // cancelled while day 1 or 2 was coming
+    const int firstReadRequests = sim->receivedWithCode(0x46).size();
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QVERIFY(sim->receivedWithCode(0x46).size() > firstReadRequests);
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 2);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+    QCOMPARE(gzlogLines.size(), 2);
+    QVERIFY(f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"));
+}
+
+// While the request dialog of station 123 is open, log answers of station 456, whose read ran
+// before, reach nothing: no request goes to 123 before the operator confirms, each is dropped in
+// 456's log, and 123's read then runs whole.
+void tst_logs_e2e::dialogOpenAnswersMoveNothing()
+{
+    StationSim other;
+    other.setStationType(103);
+    other.status.stationType = 103;
+    QVERIFY(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|запись другой"};
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первая", "01.03.2024 11:00:00|SYS|08|вторая",
+                                         "01.03.2024 12:00:00|SYS|08|третья"};
+    sim->status.recordsPerPart = 1;
+    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
+    f->addStation(QStringLiteral("456"), other.host(), other.port(), 103);
+    MAINWINDOW &w = f->build();
+    for (int row : {0, 1}) {
+        monitor::connectStation(*f, w, row);
+        QVERIFY(spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }));
+    }
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);                  // station 456's own read, complete
+    QVERIFY(seen.finished);
+    QVERIFY(spin([&] { return other.status.logClosingRequests == 1; }));
+
+    MainWindowPeer::selectATCRow(w, 0);
+    auto answer = [](quint8 last) {
+        return StationSim::withCrc(simAnswerFrame(
+            StationSim::DefaultStationByte, 0x46,
+            simAnswerHead(1, last, 1) + simLogRecord(QStringLiteral("01.03.2024 10:30:00|SYS|08|чужая запись"))));
+    };
+    int sentWhileOpen = -1;
+    bool droppedWhileOpen = false;
+    f->seam.answerUrl();
+    runRead("action_30", [&](QDialog &) {
+        other.sendRaw(answer(0) + answer(0) + answer(0) + answer(1));
+        droppedWhileOpen = spin([&] {
+            return f->stationLogText("456").count("Ответ на чтение журнала без запроса отброшен") == 4;
+        });
+        QTest::qWait(300);
+        sentWhileOpen = sim->receivedWithCode(0x46).size();
+    });
+    QVERIFY(droppedWhileOpen);
+    QCOMPARE(sentWhileOpen, 0);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QCOMPARE(sim->status.logNextRequests, 2);
+    QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));
+    const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
+                                                     .arg(MainWindowPeer::userName(w))), ".html");
+    QCOMPARE(pages.size(), 1);
+    const QString page = logsfixture::readText(pages[0]);
+    QCOMPARE(page.count("<tr><td>"), 3);
+    QVERIFY(!page.contains("чужая"));
+}
+
+// Two stations listed at one address and port, told apart by the station byte: 102's log
+// answers and its refusal, and an answer with a station byte no station has, all arriving on
+// 101's connection during 101's read, are dropped; 101's read runs whole.
+void tst_logs_e2e::twoStationsAtOnePlace()
+{
+    sim->status.gzipFiles = {stationLogFile(0), stationLogFile(1)};
+    sim->status.gzipPieceSize = simGzip(sim->status.gzipFiles[0]).size() / 2 + 1;
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
+    f->seam.runRealProcesses = true;
+    monitor::addSimStation(*f, *sim, QStringLiteral("101"), 103);
+    f->addStation(QStringLiteral("102"), sim->host(), sim->port(), 103, 2);
+    MAINWINDOW &w = f->build();
+    monitor::connectStation(*f, w, 0);
+    QVERIFY(spin([&] { return monitor::treeText(w, 0) == QStringLiteral(" (Связь есть)"); }));
+    MainWindowPeer::statusTimer(w)->stop();
+
+    auto chunk = [](quint8 station, quint8 last) {
+        return StationSim::withCrc(simAnswerFrame(station, 0x46, simAnswerHead(1, last, 0) + QByteArray(40, 'x')));
+    };
+    int logRequests = 0;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x46)
+            return;
+        ++logRequests;
+        if (logRequests == 2)
+            sim->sendRaw(StationSim::withCrc(StationSim::exceptionAnswer(2, 0x46, 4)));    // 102 refuses
+        else if (logRequests <= 3)
+            sim->sendRaw(chunk(2, logRequests == 3) + chunk(0, 0));
+    });
+    runRead("action_18", nullptr, false, true, {"OK"});      // 102's error
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 101 завершено"));
+    const QString folder = f->path(QStringLiteral("log/user/UserName_%1/ATSid_101/Журнал %2/")
+                                       .arg(MainWindowPeer::userName(w), techTitle));
+    const QStringList gz = filesUnder(folder, ".gz");
+    QCOMPARE(gz.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(logsfixture::readAll(gz[i]), simGzip(sim->status.gzipFiles[i]));
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+    QCOMPARE(f->stationLogText("102").count("Ответ на чтение журнала без запроса отброшен"), 2);
+    QVERIFY(!f->stationLogText("101").contains("Чтение журнала прервано"));
+}
+
+// A station that falls silent during a read by days: the send queue's resends run out, the read
+// ends in red, day 1 stays whole and converted, and the station's log says why.
+void tst_logs_e2e::lostStationEndsRead()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {20, 20});
+    // Day 1's request, its closing request, then day 2's request: silent from there on.
+    sim->failOnRequest(0x46, 3, StationSim::CodeFailure::Silent, 0, -1);
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QCOMPARE(sim->receivedWithCode(0x46).size(), 2 + 1 + RequestQueue::MaxResends);
+    QVERIFY(f->stationLogText("123").contains("Связь с ЦАТС потеряна"));
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 1);
+    checkDayFile(folder, first, files[0]);
+    QCOMPARE(gzlogLines.size(), 2);
+    QCOMPARE(gzlogLines[1], QStringLiteral("Журнал за %1 не получен").arg(first.addDays(1).toString("dd.MM.yyyy")));
 }
 
 void tst_logs_e2e::converterHangs()

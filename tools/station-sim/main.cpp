@@ -13,6 +13,7 @@
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaEnum>
@@ -146,7 +147,12 @@ int main(int argc, char **argv)
                                          QStringLiteral("Fail the NTH request of a function: "
                                                         "CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent|close[:TIMES]."),
                                          QStringLiteral("rule"));
-    parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt});
+    const QCommandLineOption refuseDayOpt(QStringLiteral("refuse-log-day"),
+                                          QStringLiteral("Refuse a log read of that day (yyyy-MM-dd) with "
+                                                         "exception answer 4."),
+                                          QStringLiteral("day"));
+    parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt,
+                       refuseDayOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -205,6 +211,14 @@ int main(int argc, char **argv)
                 err << "station-sim: bad --fail-code value: " << rule << "\n";
                 return 2;
             }
+        }
+        for (const QString &text : parser.values(refuseDayOpt)) {
+            const QDate day = QDate::fromString(text, Qt::ISODate);
+            if (!day.isValid()) {
+                err << "station-sim: bad --refuse-log-day value: " << text << "\n";
+                return 2;
+            }
+            sim->status.refuseLogDays.insert(day);
         }
         if (!sim->listen(s.port, address)) {
             err << "station-sim: cannot listen on " << address.toString() << ":" << s.port << "\n";

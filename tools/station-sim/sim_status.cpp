@@ -180,6 +180,10 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
         ++state.logClosingRequests;
         return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
     }
+    if (part == 0 && state.refuseLogDays.contains(requestTime(payload, nameLength + 2).date())) {
+        state.logRanges.append(payload.mid(nameLength + 2, 12));
+        return simAnswerFrame(station, codeReadLog | 0x80, QByteArray(1, char(state.refuseLogError)));
+    }
     if (part == 0) {
         state.logMask = kind;
         state.logMasks.append(kind);

@@ -89,6 +89,10 @@ struct SimStatusState
     // range starts on (none for a day not listed) instead of gzipFiles.
     QMap<QDate, QList<QByteArray>> gzipFilesByDay;
     int gzipPieceSize = 1000;
+    // Days whose first-part log request is refused with exception answer refuseLogError (the
+    // day a request's range starts on).
+    QSet<QDate> refuseLogDays;
+    quint8 refuseLogError = 4;
 
     // ---- what happened (for tests) ----
     QList<int> statusPartNumbers;   // part number byte of every plain status request
