@@ -196,7 +196,8 @@ void SERIALPORTS::writeByTimer()
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
 {
-    return operationATCIDent == ATCIDent && (configWriteRunning || serviceInfoRunning);
+    return (operationATCIDent == ATCIDent && (configWriteRunning || serviceInfoRunning))
+           || configReadATCIDent == ATCIDent || (logReadOpen && logReadATCIDent == ATCIDent);
 }
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)

@@ -170,7 +170,8 @@ private:
     void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
     bool hasQueuedConfigWrite(const QByteArray &ATCIDent) const;
-    // A configuration write or service transfer of the station has not ended yet.
+    // An operation of the station has not ended yet: a configuration read or write, a service
+    // transfer or a log read.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // The station is lost: its requests and running operations end as after the resend
     // allowance, and every listener of lostConnection learns it.

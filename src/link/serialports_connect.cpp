@@ -143,7 +143,7 @@ void SERIALPORTS::loseClosedStation(const QByteArray &ATCIDent, const QString &w
 
 void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent)
 {
-    // A configuration write or service transfer cut off here would wait for ever.
+    // An operation cut off here would wait for ever: it ends as for a lost station.
     const bool running = operationRunning(ATCIDent);
     const QString place = placeOf(host, port);
     identsClosing.append(ATCIDent);

@@ -406,8 +406,7 @@ void LogReader::cancelReadingLog(const QString &msg)
     writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
-    wait.setProgress(operation, 100);
-    wait.setLine(operation, 1, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
+    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
     if (isPlain(logBitMask))
         pages.finish();
     logBitMask = 0;

@@ -64,6 +64,8 @@ private slots:
     void exceptionAnswer_data();
     void exceptionAnswer();
     void operatorDisconnectDropsAllRequests();
+    void disconnectEndsRunningRead_data();
+    void disconnectEndsRunningRead();
 
 private:
     static QStringList queueOf(const SERIALPORTS &link);
@@ -433,6 +435,38 @@ void tst_queue::operatorDisconnectDropsAllRequests()
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x59), IdentA);
     link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
+    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+}
+
+// A read cut off by the program's own disconnect (a station of another type, say) would wait
+// for ever: it ends as for a lost station, which every read's owner hears.
+void tst_queue::disconnectEndsRunningRead_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("log read") << "log" << 1;
+    QTest::newRow("configuration read") << "config" << 1;
+    QTest::newRow("no read") << "" << 0;
+}
+
+void tst_queue::disconnectEndsRunningRead()
+{
+    QFETCH(QString, read);
+    QFETCH(int, lost);
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    if (read == "log")
+        link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    else if (read == "config")
+        link.sendReqReadAllConfig(1, IdentA);
+    else
+        link.addMsgInQueue(request(0x47), IdentA);
+    link.addMsgInQueue(request(0x48), IdentB);
+    QSignalSpy lostSpy(&link, &SERIALPORTS::lostConnection);
+    link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
+    QCOMPARE(lostSpy.count(), lost);
+    if (lost)
+        QCOMPARE(lostSpy.at(0).at(0).toByteArray(), IdentA);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 }
 

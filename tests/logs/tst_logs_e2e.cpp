@@ -91,6 +91,7 @@ private slots:
     void cancelAndRepeatWithLateAnswers();
     void dialogOpenAnswersMoveNothing();
     void twoStationsAtOnePlace();
+    void lostStationEndsRead_data();
     void lostStationEndsRead();
     void converterHangs();
     void noStationNoAction();
@@ -829,19 +830,40 @@ void tst_logs_e2e::twoStationsAtOnePlace()
 
 // A station that falls silent during a read by days: the send queue's resends run out, the read
 // ends in red, day 1 stays whole and converted, and the station's log says why.
+void tst_logs_e2e::lostStationEndsRead_data()
+{
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("silent station") << false;
+    QTest::newRow("connection closed") << true;
+}
+
 void tst_logs_e2e::lostStationEndsRead()
 {
+    QFETCH(bool, closes);
     const QDate first = QDate::currentDate().addDays(-2);
     const QList<QByteArray> files = serveDays(first, {20, 20});
-    // Day 1's request, its closing request, then day 2's request: silent from there on.
-    sim->failOnRequest(0x46, 3, StationSim::CodeFailure::Silent, 0, -1);
+    // Day 1's request, its closing request, then day 2's request: silent from there on, or the
+    // station closes the connection instead of answering it.
+    sim->failOnRequest(0x46, 3, closes ? StationSim::CodeFailure::Close : StationSim::CodeFailure::Silent, 0, -1);
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
-    runRead("action_18", days(first, 2), false, true);
+    const QStringList brokenBox = closes ? QStringList{QStringLiteral("OK")} : QStringList();
+    runRead("action_18", days(first, 2), false, true, brokenBox);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
-    QCOMPARE(sim->receivedWithCode(0x46).size(), 2 + 1 + RequestQueue::MaxResends);
+    // A closed connection is not resent to.
+    QCOMPARE(sim->receivedWithCode(0x46).size(), 2 + 1 + (closes ? 0 : RequestQueue::MaxResends));
     QVERIFY(f->stationLogText("123").contains("Связь с ЦАТС потеряна"));
+    if (closes) {
+        QVERIFY(f->stationLogText("123").contains("Соединение с ЦАТС закрыто"));
+        bool brokenShown = false;
+        for (const auto &box : qAsConst(f->seam.boxes))
+            brokenShown = brokenShown || box.text == QStringLiteral("Соединение с ЦАТС 123 было прервано");
+        QVERIFY(brokenShown);
+    }
+    // Its "Готово" records an interrupted operation, never a completed one.
+    QVERIFY(!f->operatorLogRows().filter("Операция прервана").isEmpty());
+    QVERIFY(f->operatorLogRows().filter("Операция завершена").isEmpty());
     const QString folder = readFolder(techTitle);
     QCOMPARE(filesUnder(folder, ".gz").size(), 1);
     checkDayFile(folder, first, files[0]);
