@@ -98,6 +98,9 @@ private slots:
 
 private:
     MAINWINDOW &connectSim();
+    // Stations 123 (the simulator, three records) and 456 (`other`, at another address), both
+    // up; 456's log read ran first, complete, so it keeps its log mask.
+    MAINWINDOW &twoStationsAfterOthersRead(StationSim &other);
     // Runs a read command: the dialog is handed to `fill` (which sets it up), confirmed with
     // "Да"; the wait window is closed with "Готово" once finished (or "Отмена" when cancel).
     // `boxesAfter` answers the boxes that follow the confirmation, in order.
@@ -141,6 +144,27 @@ MAINWINDOW &tst_logs_e2e::connectSim()
     monitor::connectStation(*f, w, 0);
     if (!spin([&] { return monitor::treeText(w, 0) == QStringLiteral(" (Связь есть)"); }))
         qWarning("station did not come up");
+    return w;
+}
+
+MAINWINDOW &tst_logs_e2e::twoStationsAfterOthersRead(StationSim &other)
+{
+    other.setStationType(103);
+    other.status.stationType = 103;
+    if (!other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))))
+        qWarning("the second station does not listen");
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первая", "01.03.2024 11:00:00|SYS|08|вторая",
+                                         "01.03.2024 12:00:00|SYS|08|третья"};
+    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
+    f->addStation(QStringLiteral("456"), other.host(), other.port(), 103);
+    MAINWINDOW &w = f->build();
+    for (int row : {0, 1}) {
+        monitor::connectStation(*f, w, row);
+        if (!spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }))
+            qWarning("station %d did not come up", row);
+    }
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);                  // station 456's own read, complete
     return w;
 }
 
@@ -542,22 +566,9 @@ void tst_logs_e2e::archivedDaysInPieces()
 void tst_logs_e2e::otherStationsAnswersDropped()
 {
     StationSim other;
-    other.setStationType(103);
-    other.status.stationType = 103;
-    QVERIFY(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
     other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|своя запись другой"};
-    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первая", "01.03.2024 11:00:00|SYS|08|вторая",
-                                         "01.03.2024 12:00:00|SYS|08|третья"};
     sim->status.recordsPerPart = 2;
-    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
-    f->addStation(QStringLiteral("456"), other.host(), other.port(), 103);
-    MAINWINDOW &w = f->build();
-    for (int row : {0, 1}) {
-        monitor::connectStation(*f, w, row);
-        QVERIFY(spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }));
-    }
-    f->seam.answerUrl();
-    runRead("action_30", nullptr);                  // station 456's own read, complete
+    MAINWINDOW &w = twoStationsAfterOthersRead(other);
     QVERIFY(seen.finished);
 
     // Station 123's read: its answers come late, and meanwhile station 456 sends log answers.
@@ -735,22 +746,9 @@ void tst_logs_e2e::cancelAndRepeatWithLateAnswers()
 void tst_logs_e2e::dialogOpenAnswersMoveNothing()
 {
     StationSim other;
-    other.setStationType(103);
-    other.status.stationType = 103;
-    QVERIFY(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
     other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|запись другой"};
-    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первая", "01.03.2024 11:00:00|SYS|08|вторая",
-                                         "01.03.2024 12:00:00|SYS|08|третья"};
     sim->status.recordsPerPart = 1;
-    monitor::addSimStation(*f, *sim, QStringLiteral("123"), 103);
-    f->addStation(QStringLiteral("456"), other.host(), other.port(), 103);
-    MAINWINDOW &w = f->build();
-    for (int row : {0, 1}) {
-        monitor::connectStation(*f, w, row);
-        QVERIFY(spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }));
-    }
-    f->seam.answerUrl();
-    runRead("action_30", nullptr);                  // station 456's own read, complete
+    MAINWINDOW &w = twoStationsAfterOthersRead(other);
     QVERIFY(seen.finished);
     QVERIFY(spin([&] { return other.status.logClosingRequests == 1; }));
 
