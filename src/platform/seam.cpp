@@ -8,11 +8,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
 
 namespace {
+
+constexpr int OpenerSettleMs = 3000;    // xdg-open hands a page on, or gives up, well within this
 
 Seam *&current()
 {
@@ -86,7 +89,32 @@ QString Seam::getExistingDirectory(QWidget *parent, const QString &caption, cons
 
 bool Seam::openUrl(const QUrl &url)
 {
+    // Qt starts xdg-open detached and reports success even when it then finds no program for
+    // the page; waiting for its answer lets the operator be told.
+    if (url.isLocalFile() && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return openWith(QStringLiteral("xdg-open"), url, OpenerSettleMs);
     return QDesktopServices::openUrl(url);
+}
+
+bool openWith(const QString &opener, const QUrl &url, int settleMs)
+{
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    if (!process->waitForStarted(-1)) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(settleMs)) {
+        const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return opened;
+    }
+    // Deleting a QProcess kills its program, the operator's browser here: it is released when
+    // the program ends, and outlives this one if it has to.
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     &QObject::deleteLater);
+    return true;
 }
 
 int Seam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)

@@ -59,6 +59,12 @@ QString defaultSuffixOf(const QString &filter);
 // The path with the filter's default suffix added when its file name has no suffix.
 QString withDefaultSuffix(const QString &path, const QString &filter);
 
+// Opens the URL with `opener`, a program that takes it as its one argument and ends with 0 once
+// it has handed it on (as xdg-open does). False when the opener cannot be started, or ends with
+// an error within settleMs: no program opened it. One still running by then holds the page itself
+// (a browser in the foreground); it counts as opened and is left to run.
+bool openWith(const QString &opener, const QUrl &url, int settleMs);
+
 // The seam in use: the one set by setSeam, or the real default.
 Seam &seam();
 // Installs a seam (not owned); nullptr restores the default.

@@ -27,6 +27,8 @@ private slots:
     void mainWindowShown();
     void scriptedBoxes();
     void scriptedDialogsFilesProcesses();
+    void openerAnswer_data();
+    void openerAnswer();
     void defaultSuffix_data();
     void defaultSuffix();
     void saveDialogAddsSuffix();
@@ -164,6 +166,35 @@ void TestStartup::scriptedDialogsFilesProcesses()
     // The seam is uninstalled with its destruction; the real one runs a real process.
     QCOMPARE(platform::seam().runProcess("/bin/sh", {"-c", "exit 4"}), 4);
     QCOMPARE(platform::seam().runProcess("/no/such/program", {}), -2);
+}
+
+// A page counts as opened only when the opener hands it on: xdg-open that finds no program for
+// it ends with 3, and the operator must then be told.
+void TestStartup::openerAnswer_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("handed on") << "exit 0" << true;
+    QTest::newRow("no program for the page") << "echo 'no method available' >&2; exit 3" << false;
+    QTest::newRow("killed") << "kill -9 $$" << false;
+    QTest::newRow("not there") << QString() << false;
+}
+
+void TestStartup::openerAnswer()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString opener = dir.filePath("opener");
+    if (!script.isNull()) {
+        QFile file(opener);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QCOMPARE(platform::openWith(opener, QUrl::fromLocalFile(dir.filePath("page.html")), 60000), opened);
 }
 
 void TestStartup::defaultSuffix_data()
