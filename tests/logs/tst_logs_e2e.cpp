@@ -854,10 +854,13 @@ void tst_logs_e2e::lostStationEndsRead()
     QVERIFY(f->stationLogText("123").contains("Связь с ЦАТС потеряна"));
     if (closes) {
         QVERIFY(f->stationLogText("123").contains("Соединение с ЦАТС закрыто"));
-        bool brokenShown = false;
-        for (const auto &box : qAsConst(f->seam.boxes))
-            brokenShown = brokenShown || box.text == QStringLiteral("Соединение с ЦАТС 123 было прервано");
-        QVERIFY(brokenShown);
+        // The broken connection's box is queued behind the read's end.
+        QVERIFY(spin([this] {
+            for (const auto &box : qAsConst(f->seam.boxes))
+                if (box.text == QStringLiteral("Соединение с ЦАТС 123 было прервано"))
+                    return true;
+            return false;
+        }));
     }
     // Its "Готово" records an interrupted operation, never a completed one.
     QVERIFY(!f->operatorLogRows().filter("Операция прервана").isEmpty());
