@@ -10,6 +10,7 @@
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
+#include "frame/datsmsg.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -108,7 +109,9 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
 
 void CommandsController::onTakeAll(const QString &msg)
 {
-    if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText())
+    const QByteArray from = link.noticeStation();
+    if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText()
+        || (!from.isEmpty() && from != running.station))
         return;
     if (!running.stationError.isEmpty()) {
         finishFailed(tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(running.stationError));
@@ -121,6 +124,12 @@ void CommandsController::onStationError(const QByteArray &ATCIDent, const QStrin
                                         const QString &forErrMsg, quint8 errorCode)
 {
     if (running.kind == LongKind::None || ATCIDent != running.station)
+        return;
+    // Only a refusal of the command's own request ends it (a refused status poll does not).
+    const DATSFunction asked = running.kind == LongKind::ServiceInfo ? DATSFunction::ServiceInfo
+                               : running.kind == LongKind::Statistic ? DATSFunction::StatisticSSPD
+                                                                      : DATSFunction::RegistrAbonents;
+    if (DATSMsg::functionCode(link.answerInHand().request.frame) != code(asked))
         return;
     const bool fragmentRefused = running.kind == LongKind::ServiceInfo
                                  && (errorCode == ServiceChecksumError || errorCode == ServiceApplyError)

@@ -99,44 +99,50 @@ void ConfigTransfer::endWrite(int end)
 
 void ConfigTransfer::operatorCancelledWrite(const QString &msg)
 {
-    endWrite(int(CONFIGDATS::WriteEnd::Cancelled));
-    cancelSendingCfg(msg);
+    interruptWrite(int(CONFIGDATS::WriteEnd::Cancelled), msg);
+}
+
+bool ConfigTransfer::noticeFor(const QByteArray &ATCIDent) const
+{
+    // The link's notices name their station while they are delivered; another station's
+    // operation ending says nothing of this one.
+    const QByteArray from = link.noticeStation();
+    return from.isEmpty() || from == ATCIDent;
 }
 
 void ConfigTransfer::onTakeAll(const QString &msg)
 {
-    if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation)
+    if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation && noticeFor(writeStation))
         endWrite(int(CONFIGDATS::WriteEnd::Completed));
-    if (msg == SERIALPORTS::configReadDoneText() && wait.current() == readOperation)
+    if (msg == SERIALPORTS::configReadDoneText() && wait.current() == readOperation && noticeFor(readStation))
         readEnded = true;
 }
 
 // A station that stops answering, or whose connection closes, ends its transfer: the link has
 // dropped its requests, so no end notice would come. A transfer that has ended already (a
-// write after which the station restarts) keeps its end.
+// write after which the station restarts, a read complete or refused) keeps its end.
 void ConfigTransfer::onLostConnection(const QByteArray &ATCIDent)
 {
     const QString reason = link.lostByClose() ? tr("Соединение с ЦАТС закрыто") : tr("Связь с ЦАТС потеряна");
-    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation
-        && writeEnd == int(CONFIGDATS::WriteEnd::None)) {
-        endWrite(int(CONFIGDATS::WriteEnd::StationLost));
-        cancelSendingCfg(reason);
-    }
-    if (ATCIDent == readStation && readOperation && wait.current() == readOperation && !readEnded)
-        cancelReadingSettings(reason);
+    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation)
+        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), reason);
+    if (ATCIDent == readStation && readOperation && wait.current() == readOperation)
+        interruptRead(reason);
 }
 
-void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine,
-                                    const QString &msg, int level, int event, bool toOperatorLog)
+void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
+                                    SERIALPORTS::OperationKind kind, const QString &redLine, const QString &msg,
+                                    int level, int event, bool toOperatorLog)
 {
-    ATC *station = stations.currentStation();
+    ATC *station = stations.stationByIdent(ATCIDent);
     if (!station)
         return;
     const QString line = redLine.arg(station->getId());
     // Only the window of this transfer, if it is still open, shows the cancel.
     wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(line));
     operationCancelled = true;
-    link.clearATCQueue(station->getATCIDent());
+    // Its requests leave; one already sent is still answered before the station's next request.
+    link.endOperation(ATCIDent, kind);
     station->writeConsole(level, msg);
     // The operator's log tells an interrupted transfer and why, as the station's log does.
     if (toOperatorLog)
@@ -152,9 +158,7 @@ void ConfigTransfer::logInterrupted(int event, const QString &line, const QStrin
 // The station's refusal of a write: its error names the reason in the operator's log.
 void ConfigTransfer::onStationError(const QByteArray &ATCIDent, const QString &, const QString &forErrMsg, quint8)
 {
-    // The answer names its sender by address and port: the station byte may differ.
-    const int peer = RequestQueue::PeerSize;
-    if (!refusedWriteUnlogged || ATCIDent.left(peer) != writeStation.left(peer))
+    if (!refusedWriteUnlogged || ATCIDent != writeStation)
         return;
     refusedWriteUnlogged = false;
     const ATC *station = stations.stationByIdent(writeStation);
@@ -165,31 +169,51 @@ void ConfigTransfer::onStationError(const QByteArray &ATCIDent, const QString &,
 
 void ConfigTransfer::cancelReadingSettings(const QString &msg)
 {
-    if (ATC *station = stations.currentStation()) {
+    if (noticeFor(readStation))
+        interruptRead(msg);
+}
+
+void ConfigTransfer::interruptRead(const QString &msg)
+{
+    // One end per read: a read complete, refused or cancelled is not ended again.
+    if (readStation.isEmpty() || readEnded)
+        return;
+    readEnded = true;
+    if (ATC *station = stations.stationByIdent(readStation)) {
         // A late answer must not ask for a further block.
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    cancelTransfer(readOperation, tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning,
-                   EventReadFromStation, true);
+    cancelTransfer(readOperation, readStation, SERIALPORTS::OperationKind::ConfigRead,
+                   tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning, EventReadFromStation, true);
 }
 
 void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
 {
     if (configWindow)
         configWindow->cancelReadFromDATS();
-    cancelReadingSettings(msg);
+    interruptRead(msg);
 }
 
 void ConfigTransfer::cancelSendingCfg(const QString &msg)
 {
-    // Reached directly from the link's exception answer; the other ends were recorded first.
-    // The station's error that follows the exception gives the operator's log its reason.
-    const bool refused = !writeStation.isEmpty() && writeEnd == int(CONFIGDATS::WriteEnd::None);
-    endWrite(int(CONFIGDATS::WriteEnd::Exception));
-    refusedWriteUnlogged = refused;
-    cancelTransfer(writeOperation, tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info,
-                   EventWriteToStation, !refused);
+    // Reached from the link: the station refused a request of the write (its error follows and
+    // gives the operator's log the reason), or the write ended with requests unanswered.
+    if (!noticeFor(writeStation))
+        return;
+    const bool refusal = link.answerInHand().request.id != 0;
+    interruptWrite(int(CONFIGDATS::WriteEnd::Exception), msg, refusal);
+}
+
+void ConfigTransfer::interruptWrite(int end, const QString &msg, bool refusal)
+{
+    // One end per write: the first counts.
+    if (writeStation.isEmpty() || writeEnd != int(CONFIGDATS::WriteEnd::None))
+        return;
+    endWrite(end);
+    refusedWriteUnlogged = refusal;
+    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite,
+                   tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info, EventWriteToStation, !refusal);
 }
 
 // ---- ready-made frames ----

@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include "link/serialports.h"
 #include "platform/waitwindow.h"
 
 class CONFIGDATS;
 class QWidget;
-class SERIALPORTS;
 class StationAccess;
 
 // The configuration transfer: opening the configuration window for the current station,
@@ -76,9 +76,15 @@ private:
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
-    // The red line of a cancel, the queue emptied, the reason into the station's log.
-    void cancelTransfer(platform::WaitWindow::OperationId op, const QString &redLine, const QString &msg, int level,
+    // The red line of a cancel, the operation's requests dropped, the reason into the station's log.
+    void cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
+                        SERIALPORTS::OperationKind kind, const QString &redLine, const QString &msg, int level,
                         int event, bool toOperatorLog);
+    // The read or write ends interrupted, once: later ends of the same transfer are ignored.
+    void interruptRead(const QString &msg);
+    void interruptWrite(int end, const QString &msg, bool refusal = false);
+    // Whether a link notice being delivered concerns that station (or names none).
+    bool noticeFor(const QByteArray &ATCIDent) const;
     void logInterrupted(int event, const QString &line, const QString &why);
     void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg,
                         quint8 errorCode);
@@ -106,7 +112,7 @@ private:
     struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
     QHash<QByteArray, ReadInfo> readInfo;
     QByteArray readStation;                 // the station of the read / write in progress
-    bool readEnded = false;                 // the read in progress has received its last block
+    bool readEnded = false;                 // the read in progress has ended (complete or interrupted)
     QByteArray writeStation;
     int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
     bool refusedWriteUnlogged = false;      // refused by the station; its error not logged yet

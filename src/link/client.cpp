@@ -148,6 +148,7 @@ void Client::slotReadyRead()
             traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), TraceLimit);
             // The length field of a spoiled frame cannot be trusted: start afresh.
             buffer.clear();
+            emit unreadableFrame(ATCIDent);
             return;
         }
         buffer.remove(0, frameSize);

@@ -43,6 +43,9 @@ signals:
     void errorNotOpen(QString curHostName, QString curPortName, QByteArray curATCID, int errCode);
     void connectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
     void disconnectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
+    // A frame came whose CRC did not match: an answer that cannot be read (the station's own
+    // identifier, since the frame's station byte cannot be trusted).
+    void unreadableFrame(QByteArray curATCID);
 
 private slots:
     void slotReadyRead();

@@ -128,6 +128,22 @@ QByteArray readLogNext(quint8 station, const QByteArray &digest, const QString &
     return logContinuation(station, digest, logName, partCounter, logFilter, 0x08, fault);
 }
 
+bool isReadLogNext(const QByteArray &frame)
+{
+    constexpr int Payload = DATSMsg::HeaderSize;
+    if (DATSMsg::functionCode(frame) != code(DATSFunction::ReadLog) || frame.size() <= Payload)
+        return false;
+    const int name = quint8(frame.at(Payload));
+    const int sign = Payload + name + 16;
+    if (sign >= frame.size() || quint8(frame.at(sign)) != 0x08)
+        return false;
+    // A first-part request has its times where these have zeros.
+    for (int i = Payload + name + 2; i <= Payload + name + 14; ++i)
+        if (frame.at(i) != 0)
+            return false;
+    return true;
+}
+
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
                       bool readCRC, bool readStartTime, QString *fault)
 {

@@ -37,6 +37,8 @@ QByteArray readLogPart(quint8 station, const QByteArray &digest, int partCounter
 QByteArray readLogNext(quint8 station, const QByteArray &digest, const QString &logName,
                        int partCounter, int logFilter,
                    QString *fault = nullptr);
+// Whether a frame is such a closing request (its part fields zero, then 0x08).
+bool isReadLogNext(const QByteArray &frame);
 // 0x47; the data selector: 1 checksums, else 2 start time, else 0 the status record.
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
                       bool readCRC, bool readStartTime,

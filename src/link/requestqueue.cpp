@@ -4,9 +4,10 @@
 
 bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner)
 {
-    const Request request{frame, ATCIDent, owner};
+    Request request{frame, ATCIDent, owner, 0};
     if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
         return false;
+    request.id = ++lastId;
     requests.append(request);
     ++queuedCount[request];
     ++queuedPerStation[ATCIDent];
@@ -15,7 +16,7 @@ bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int 
     return true;
 }
 
-RequestQueue::Decision RequestQueue::next()
+RequestQueue::Decision RequestQueue::next(Trigger trigger, qint64 now)
 {
     Decision d;
     if (requests.isEmpty())
@@ -23,10 +24,20 @@ RequestQueue::Decision RequestQueue::next()
     d.request = requests.first();
     const QByteArray &station = d.request.ATCIDent;
     if (answered.value(station, true)) {
+        if (trigger == Trigger::Answer) {
+            // The copies of a resent request are answered in turn before anything sent later.
+            const auto it = awaited.find(station);
+            if (it != awaited.end()) {
+                forgetOld(it.value(), now);
+                if (!it.value().isEmpty() && now - it.value().last().at < intervalMs)
+                    return d;
+            }
+        }
         d.step = Step::Send;
         resendCount = 0;
         answered.insert(station, false);
-        inFlight.insert(station, d.request);
+    } else if (trigger == Trigger::Answer) {
+        return d;       // the answer was another's: only the send timer resends
     } else if (resendCount >= MaxResends) {
         d.step = Step::Lost;
         dropStation(station);
@@ -34,23 +45,75 @@ RequestQueue::Decision RequestQueue::next()
     } else {
         d.step = Step::Resend;
         ++resendCount;
-        inFlight.insert(station, d.request);
     }
     return d;
 }
 
-bool RequestQueue::answer(const QByteArray &ATCIDent, Request *taken)
+void RequestQueue::sent(const Request &request, qint64 now)
 {
-    answered.insert(ATCIDent, true);
-    const Request sent = inFlight.take(ATCIDent);
-    if (taken)
-        *taken = sent;
-    if (requests.isEmpty())
-        return true;
-    if (requests.first().ATCIDent.left(PeerSize) != ATCIDent.left(PeerSize))
-        return false;
-    removeAt(0);
-    return true;
+    if (!requests.isEmpty() && requests.first().id == request.id)
+        headWritten = request.id;
+    awaited[request.ATCIDent].append(Send{request.id, DATSMsg::functionCode(request.frame), now, false, request});
+}
+
+void RequestQueue::forgetOld(QList<Send> &sends, qint64 now) const
+{
+    const qint64 horizon = qint64(ForgetAfterIntervals) * intervalMs;
+    while (!sends.isEmpty() && now - sends.first().at > horizon)
+        sends.removeFirst();
+}
+
+RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 function, qint64 now)
+{
+    Answer a;
+    const auto it = awaited.find(ATCIDent);
+    if (it == awaited.end())
+        return a;
+    QList<Send> &sends = it.value();
+    forgetOld(sends, now);
+    const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
+    int k = 0;
+    while (k < sends.size() && sends.at(k).function != asked)
+        ++k;
+    if (k == sends.size()) {
+        if (sends.isEmpty())
+            awaited.erase(it);
+        return a;
+    }
+    // Sends before it were skipped by the station: their answers will not come.
+    const Send send = sends.at(k);
+    sends.erase(sends.begin(), sends.begin() + k + 1);
+    a.request = send.request;
+    if (!requests.isEmpty() && requests.first().id == send.id) {
+        a.pairing = Pairing::Taken;
+        for (Send &s : sends)
+            if (s.id == send.id)
+                s.answeredBefore = true;
+        answered.insert(ATCIDent, true);
+        removeAt(0);
+    } else {
+        a.pairing = send.answeredBefore ? Pairing::Duplicate : Pairing::Late;
+    }
+    if (sends.isEmpty())
+        awaited.erase(it);
+    return a;
+}
+
+void RequestQueue::unreadableAnswer(const QByteArray &ATCIDent)
+{
+    const auto it = awaited.find(ATCIDent);
+    if (it == awaited.end())
+        return;
+    it.value().removeFirst();
+    if (it.value().isEmpty())
+        awaited.erase(it);
+}
+
+void RequestQueue::forgetSends(const QByteArray &ATCIDent)
+{
+    awaited.remove(ATCIDent);
+    if (!requests.isEmpty() && requests.first().ATCIDent == ATCIDent)
+        headWritten = 0;
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)
@@ -62,26 +125,36 @@ void RequestQueue::dropStation(const QByteArray &ATCIDent)
 
 void RequestQueue::dropOwned(const QByteArray &ATCIDent, int owner)
 {
-    const auto sent = inFlight.constFind(ATCIDent);
-    const bool headInFlight = !requests.isEmpty() && sent != inFlight.constEnd() && requests.first() == sent.value();
-    for (int i = requests.size() - 1; i >= (headInFlight ? 1 : 0); --i)
-        if (requests.at(i).ATCIDent == ATCIDent && requests.at(i).owner == owner)
-            removeAt(i);
+    dropUnless(ATCIDent, [owner](int o) { return o != owner; });
+}
+
+bool RequestQueue::inFlight() const
+{
+    return !requests.isEmpty() && headWritten == requests.first().id && !answered.value(requests.first().ATCIDent, true);
 }
 
 bool RequestQueue::inFlightTo(const QByteArray &ATCIDent, Request *request) const
 {
-    const auto it = inFlight.constFind(ATCIDent);
-    if (it == inFlight.constEnd())
+    if (!inFlight() || requests.first().ATCIDent != ATCIDent)
         return false;
     if (request)
-        *request = it.value();
+        *request = requests.first();
     return true;
 }
 
 bool RequestQueue::contains(const QByteArray &ATCIDent) const
 {
     return queuedPerStation.contains(ATCIDent);
+}
+
+bool RequestQueue::containsOwned(const QByteArray &ATCIDent, int owner) const
+{
+    if (!contains(ATCIDent))
+        return false;
+    for (const Request &r : requests)
+        if (r.owner == owner && r.ATCIDent == ATCIDent)
+            return true;
+    return false;
 }
 
 QList<QByteArray> RequestQueue::frames() const
@@ -124,6 +197,7 @@ void RequestQueue::removeAt(int index)
 void RequestQueue::newHead()
 {
     resendCount = 0;
+    headWritten = 0;
     if (!requests.isEmpty())
         answered.insert(requests.first().ATCIDent, true);
 }

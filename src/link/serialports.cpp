@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "link/client.h"
@@ -24,6 +25,8 @@ SERIALPORTS::SERIALPORTS()
 {
     connect(sendTimer, &QTimer::timeout, this, &SERIALPORTS::writeByTimer);
     sendTimer->start(sendInterval());
+    requests.setInterval(sendInterval());
+    clock.start();
 }
 
 SERIALPORTS::~SERIALPORTS()
@@ -86,17 +89,77 @@ bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDen
     return true;
 }
 
-bool SERIALPORTS::queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
-                               bool partOfOperation)
+bool SERIALPORTS::queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
 {
     if (frame.isEmpty()) {
         emit WriteInConsole(loglevel::Error, fault, ATCIDent);
-        if (partOfOperation)
-            operationFrameRefused = true;
         return false;
     }
     addMsgInQueue(frame, ATCIDent);
     return true;
+}
+
+// ---- operations ----
+
+int SERIALPORTS::ownerOf(const QByteArray &ATCIDent, OperationKind kind) const
+{
+    if (kind == OperationKind::LogRead)
+        return logReadOpen && logReadATCIDent == ATCIDent ? logReadNumber : 0;
+    for (auto it = operations.cbegin(); it != operations.cend(); ++it)
+        if (it.value().kind == kind && it.value().station == ATCIDent)
+            return it.key();
+    return 0;
+}
+
+int SERIALPORTS::beginOperation(const QByteArray &ATCIDent, OperationKind kind)
+{
+    Operation op;
+    op.kind = kind;
+    op.station = ATCIDent;
+    operations.insert(++lastOwner, op);
+    return lastOwner;
+}
+
+int SERIALPORTS::operationFor(const QByteArray &ATCIDent, OperationKind kind)
+{
+    const int owner = ownerOf(ATCIDent, kind);
+    return owner != 0 ? owner : beginOperation(ATCIDent, kind);
+}
+
+bool SERIALPORTS::ownerRunning(int owner) const
+{
+    return owner != 0 && (operations.contains(owner) || (logReadOpen && owner == logReadNumber));
+}
+
+void SERIALPORTS::dropOperation(int owner)
+{
+    const auto it = operations.constFind(owner);
+    if (it == operations.constEnd())
+        return;
+    const QByteArray station = it.value().station;
+    operations.erase(it);
+    requests.dropOwned(station, owner);
+}
+
+void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
+{
+    if (kind == OperationKind::LogRead)
+        endLogRead(ATCIDent, false);
+    else
+        dropOperation(ownerOf(ATCIDent, kind));
+}
+
+void SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
+                                      int owner)
+{
+    Operation &op = operations[owner];
+    if (frame.isEmpty()) {
+        emit WriteInConsole(loglevel::Error, fault, ATCIDent);
+        op.frameRefused = true;
+        return;
+    }
+    if (requests.add(frame, ATCIDent, owner))
+        ++op.queued;
 }
 
 int SERIALPORTS::sendTimerInterval() const
@@ -109,28 +172,22 @@ void SERIALPORTS::restartTimer(int interval)
     sendTimer->start(interval > 0 ? interval : sendInterval());
 }
 
-void SERIALPORTS::dropStationRequests(const QByteArray &ATCIDent)
-{
-    requests.dropStation(ATCIDent);
-    // A purged operation did not complete: it ends without the success notice.
-    if (operationATCIDent == ATCIDent) {
-        configWriteRunning = false;
-        serviceInfoRunning = false;
-        operationFrameRefused = false;
-    }
-}
-
 void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
 {
-    dropStationRequests(ATCIDent);
+    // A purged operation did not complete: it ends without the success notice.
+    for (auto it = operations.begin(); it != operations.end();)
+        it = it.value().station == ATCIDent ? operations.erase(it) : std::next(it);
+    requests.dropStation(ATCIDent);
 }
 
-void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
+bool SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 {
+    bool written = writeWithoutConnection && !clientsByIdent.contains(ATCIDent);
     const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
     for (Client *c : snapshot) {
         if (!c->writeMsg(msg))
             continue;
+        written = true;
         const QString hex = Client::maskedHex(msg);
         if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {
             restartTimer(LongWaitInterval);
@@ -144,48 +201,57 @@ void SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
         emit MsgWasSend(msg, ATCIDent);
         emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + hex, ATCIDent);
     }
-}
-
-bool SERIALPORTS::hasQueuedConfigWrite(const QByteArray &ATCIDent) const
-{
-    const QList<QByteArray> frames = requests.frames();
-    const QList<QByteArray> idents = requests.idents();
-    for (int i = 0; i < frames.size(); ++i) {
-        const quint8 function = DATSMsg::functionCode(frames.at(i));
-        if (idents.at(i) == ATCIDent
-            && (function == code(DATSFunction::SetParam) || function == code(DATSFunction::SetParamFast)))
-            return true;
-    }
-    return false;
+    return written;
 }
 
 void SERIALPORTS::finishOperations()
 {
-    // An operation one of whose frames was refused did not complete: no success notice.
-    // A write ends when its own requests are answered: a status poll of the station queued
-    // meanwhile must not hold the notice back (a station that restarts never answers it).
-    if (configWriteRunning && !hasQueuedConfigWrite(operationATCIDent)) {
-        configWriteRunning = false;
-        if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(configWriteDoneText());
+    // A write or transfer ends when its own requests have left the queue: a status poll of the
+    // station queued meanwhile must not hold the notice back (a station that restarts never
+    // answers it). It completed only when every request it queued was answered.
+    QList<int> drained;
+    for (auto it = operations.cbegin(); it != operations.cend(); ++it) {
+        const Operation &op = it.value();
+        if ((op.kind == OperationKind::ConfigWrite || op.kind == OperationKind::ServiceInfo)
+            && !requests.containsOwned(op.station, it.key()))
+            drained.append(it.key());
     }
-    if (serviceInfoRunning && !requests.contains(operationATCIDent)) {
-        serviceInfoRunning = false;
-        if (!std::exchange(operationFrameRefused, false))
-            emit takeAll(serviceInfoDoneText());
+    std::sort(drained.begin(), drained.end());
+    for (int owner : qAsConst(drained)) {
+        const Operation op = operations.take(owner);
+        const bool complete = !op.frameRefused && op.answered == op.queued;
+        if (op.kind == OperationKind::ServiceInfo) {
+            // A refused fragment frame has said so already; the transfer is not reported done.
+            if (complete)
+                emitNotice(op.station, [this] { emit takeAll(serviceInfoDoneText()); });
+        } else if (complete) {
+            emitNotice(op.station, [this] { emit takeAll(configWriteDoneText()); });
+        } else {
+            const QString text = tr("Отправка конфигурации прервана: ЦАТС ответила на %1 из %2 параметров")
+                                     .arg(op.answered).arg(op.queued);
+            emit WriteInConsole(loglevel::Error, text, op.station);
+            emitNotice(op.station, [this, &text] { emit CancelSendConfInDATS(text); });
+        }
     }
 }
 
 void SERIALPORTS::writeByTimer()
 {
+    sendStep(RequestQueue::Trigger::Timer);
+}
+
+void SERIALPORTS::sendStep(RequestQueue::Trigger trigger)
+{
     finishOperations();
-    const RequestQueue::Decision d = requests.next();
+    const RequestQueue::Decision d = requests.next(trigger, clock.elapsed());
     switch (d.step) {
     case RequestQueue::Step::Idle:
         break;
     case RequestQueue::Step::Send:
     case RequestQueue::Step::Resend:
-        writeMsg(d.request.frame, d.request.ATCIDent);
+        // Only a frame that went out is awaited: a station without a connection answers nothing.
+        if (writeMsg(d.request.frame, d.request.ATCIDent))
+            requests.sent(d.request, clock.elapsed());
         break;
     case RequestQueue::Step::Lost:
         // The queue dropped the station's requests; its running operation ends with them.
@@ -196,14 +262,16 @@ void SERIALPORTS::writeByTimer()
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
 {
-    return (operationATCIDent == ATCIDent && (configWriteRunning || serviceInfoRunning))
-           || configReadATCIDent == ATCIDent || (logReadOpen && logReadATCIDent == ATCIDent);
+    for (const Operation &op : operations)
+        if (op.station == ATCIDent)
+            return true;
+    return logReadOpen && logReadATCIDent == ATCIDent;
 }
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
 {
+    // Its operations are over (later answers are not taken); their owners learn it from
+    // lostConnection.
+    clearATCQueue(ATCIDent);
     emit lostConnection(ATCIDent);
-    if (configReadATCIDent == ATCIDent)
-        configReadATCIDent.clear();     // the read is over: later answers are not taken
-    dropStationRequests(ATCIDent);
 }

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <utility>
 
 #include "link/requestqueue.h"
 
@@ -46,7 +49,8 @@ public:
     QByteArray getSvertka(const QByteArray &ATCIDent) const;
     void restartTimer(int interval);
     int sendTimerInterval() const;
-    void writeMsg(const QByteArray &msg, const QByteArray &ATCIDent);
+    // True when the frame went out on at least one connection that is up.
+    bool writeMsg(const QByteArray &msg, const QByteArray &ATCIDent);
     void clearATCQueue(const QByteArray &ATCIDent);
     void connectToDATS(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent);
@@ -56,6 +60,23 @@ public:
     // reports one that stopped answering.
     bool lostByClose() const { return closeLoss; }
     static QByteArray shortToByteArray(int value);
+
+    // ---- operations ----
+    // A configuration read or write, a service information transfer and a log read are
+    // operations: bound to one station (all 7 bytes) and to their own requests, and ended exactly
+    // once. An answer or an exception answer counts only for the request it answers (see
+    // RequestQueue); an exception ends the operation whose request it refuses and nothing of
+    // another station's or another operation's.
+    enum class OperationKind { LogRead, ConfigRead, ConfigWrite, ServiceInfo };
+    bool operationRunning(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind) != 0; }
+    // Ends the station's operation of that kind from outside (the operator's cancel): its queued
+    // requests leave, except one in flight, whose answer is awaited before the station's next
+    // request goes out. No notice follows.
+    void endOperation(const QByteArray &ATCIDent, OperationKind kind);
+    // While takeAll or a Cancel signal is emitted: the station whose operation it ends.
+    QByteArray noticeStation() const { return notice; }
+    // While an answer is handled: how it paired with the requests sent (its request, operation).
+    const RequestQueue::Answer &answerInHand() const { return inHand; }
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -113,6 +134,9 @@ public:
     // waited for before that station's next request goes out.
     void beginLogRead(const QByteArray &ATCIDent);
     void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
+    // Test seam: a frame for a station without a connection counts as written, so that the
+    // dispatcher can be driven without one.
+    void setWriteWithoutConnection(bool on) { writeWithoutConnection = on; }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
@@ -163,25 +187,46 @@ public slots:
 
 private:
     // ---- core (queue, timer, connections, dispatcher) ----
+    // The tick's work: after an answer the head goes out only when its station may be asked.
+    void sendStep(RequestQueue::Trigger trigger);
     void parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType);
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent);
     int sendInterval() const;                               // SendMessageTimer, positive
-    void dropStationRequests(const QByteArray &ATCIDent);   // purge: no end notice follows
     void finishOperations();                                // end notices of drained operations
-    bool hasQueuedConfigWrite(const QByteArray &ATCIDent) const;
     // An operation of the station has not ended yet: a configuration read or write, a service
     // transfer or a log read.
     bool operationRunning(const QByteArray &ATCIDent) const;
+    struct Operation {
+        OperationKind kind = OperationKind::ConfigWrite;
+        QByteArray station;
+        int queued = 0;             // requests queued for it
+        int answered = 0;           // and answered
+        bool frameRefused = false;  // a frame of it was not queued
+    };
+    int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
+    int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
+    int operationFor(const QByteArray &ATCIDent, OperationKind kind);   // the running one, or a new one
+    void dropOperation(int owner);      // out of the table; its queued requests leave
+    bool ownerRunning(int owner) const;
+    // Queues a frame of an operation, or reports the encoder's fault and marks the operation.
+    void queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent, int owner);
+    // Emits an end or cancel notice with noticeStation() set.
+    template <typename Emit>
+    void emitNotice(const QByteArray &ATCIDent, Emit e)
+    {
+        const QByteArray outer = std::exchange(notice, ATCIDent);
+        e();
+        notice = outer;
+    }
+    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent);
     // The station is lost: its requests and running operations end as after the resend
     // allowance, and every listener of lostConnection learns it.
     void loseStation(const QByteArray &ATCIDent);
     // A connection of the station closed: what it still waited for can never be answered.
     void connectionClosed(const QByteArray &ATCIDent);
-    // Queues an encoder's frame, or reports its fault (an empty frame) and marks the running
-    // write or transfer as not complete.
-    bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
-                      bool partOfOperation = false);
+    // Queues an encoder's frame, or reports its fault (an empty frame).
+    bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // The client list grows and shrinks only here, with its indexes kept in step.
     void listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent);
     bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
@@ -196,15 +241,17 @@ private:
     RequestQueue requests;
     QHash<QByteArray, QByteArray> digests;
     int logContinuation = 0;
-    QByteArray configReadATCIDent;      // station whose configuration read runs; empty: none
+    QHash<int, Operation> operations;   // running configuration and service operations by owner
+    int lastOwner = 0;                  // owners of every kind come from one count
+    QByteArray notice;                  // see noticeStation
+    RequestQueue::Answer inHand;        // see answerInHand
+    QElapsedTimer clock;                // the queue's time
+    bool writeWithoutConnection = false;
     QByteArray logReadATCIDent;         // station whose log read runs; empty: none
     int logReadNumber = 0;              // owner of the running read's requests; 0: none yet
     bool logReadOpen = false;           // the read takes answers (not ended)
-    int answeredOwner = 0;              // owner of the request the answer being parsed answers
     bool ofLogRead(const QByteArray &ATCIDent) const;
     void queueLogRequest(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
-    // Whether an answer comes from the station of a running read (all 7 bytes).
-    static bool fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent);
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;
     QList<QByteArray> cfgParamValues;
@@ -213,10 +260,6 @@ private:
     QList<QByteArray> logMaskATCIDents;
     QList<int> logMasks;
     QByteArray longWaitMessage;
-    bool configWriteRunning = false;
-    bool serviceInfoRunning = false;
-    bool operationFrameRefused = false;  // a frame of the running write or transfer was not queued
-    QByteArray operationATCIDent;
     QList<Client *> clients;
     QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
     QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"

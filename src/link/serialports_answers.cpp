@@ -144,16 +144,12 @@ void SERIALPORTS::clearReadConfigLists()
     cfgParamValues.clear();
 }
 
-bool SERIALPORTS::fromReadStation(const QByteArray &readATCIDent, const QByteArray &ATCIDent)
-{
-    return !readATCIDent.isEmpty() && readATCIDent == ATCIDent;     // all 7 bytes: stations may share a place
-}
-
 void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
-    // Only a running read of this station takes an answer: any other would grow the lists
-    // that nothing empties until the next read.
-    if (!fromReadStation(configReadATCIDent, ATCIDent)) {
+    // Only an answer to a request of the running read takes: any other (one of a read that ended)
+    // would grow the lists that nothing empties until the next read.
+    const int owner = inHand.request.owner;
+    if (owner == 0 || owner != ownerOf(ATCIDent, OperationKind::ConfigRead)) {
         emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
         return;
     }
@@ -168,12 +164,10 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         QLatin1String(ConfigReadMaxKey), ConfigReadMaxDefault);
     if (received > limit) {
         const QString text = tr("Чтение конфигурации прервано: ЦАТС передала больше %1 параметров").arg(limit);
-        const QByteArray station = configReadATCIDent;
-        configReadATCIDent.clear();
+        dropOperation(owner);
         clearReadConfigLists();
-        clearATCQueue(station);
         emit WriteInConsole(loglevel::Error, text, ATCIDent);
-        emit CancelReadConfFromDATS(text);
+        emitNotice(ATCIDent, [this, &text] { emit CancelReadConfFromDATS(text); });
         return;
     }
 
@@ -181,8 +175,8 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         if (a.continuation == 0) {
             emit takeAllSettStatusMarker(a.firstPartSign);
         } else if (a.continuation == 1) {
-            configReadATCIDent.clear();     // complete: the lists wait for the hand-over
-            emit takeAll(configReadDoneText());
+            dropOperation(owner);     // complete: the lists wait for the hand-over
+            emitNotice(ATCIDent, [this] { emit takeAll(configReadDoneText()); });
         }
     }
     // Names are escaped in console lines: the console shows rich text.

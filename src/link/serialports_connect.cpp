@@ -62,12 +62,15 @@ void SERIALPORTS::connectToDATS(const QString &host, const QString &port, const 
 void SERIALPORTS::createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType)
 {
     auto *c = new Client;
+    // Nothing sent on an earlier connection is answered on this one.
+    requests.forgetSends(ATCIDent);
     // Listed first: the attempt may report its failure before openConnection returns.
     listClient(c, host, port, ATCIDent);
     connect(c, &Client::newDataInBufTCP, this, &SERIALPORTS::slot_insertInBuf);
     connect(c, &Client::errorNotOpen, this, &SERIALPORTS::slot_error);
     connect(c, &Client::connectSignal, this, &SERIALPORTS::slot_connect);
     connect(c, &Client::disconnectSignal, this, &SERIALPORTS::slot_disconnect);
+    connect(c, &Client::unreadableFrame, this, [this](const QByteArray &ATCID) { requests.unreadableAnswer(ATCID); });
     c->openConnection(host, port, ATCIDent, ATCType);
 }
 
@@ -128,6 +131,7 @@ void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
 {
     if (identsClosing.contains(ATCIDent) || hasConnection(ATCIDent))
         return;
+    requests.forgetSends(ATCIDent);
     if (!requests.contains(ATCIDent) && !operationRunning(ATCIDent))
         return;
     loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));
@@ -157,10 +161,12 @@ void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, c
         }
     }
     identsClosing.removeOne(ATCIDent);
+    if (!hasConnection(ATCIDent))
+        requests.forgetSends(ATCIDent);
     if (running && !hasConnection(ATCIDent)) {
         loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: операция прервана"));
         return;
     }
     // The operator's disconnect ends everything queued for the station.
-    dropStationRequests(ATCIDent);
+    clearATCQueue(ATCIDent);
 }

@@ -5,6 +5,7 @@
 #include "link/serialports.h"
 
 #include "link/encoders.h"
+#include "initServices/loglevel.h"
 #include "initServices/appsettings.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr char LastInBlock = 0x01;
 void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
 {
     logReadATCIDent = ATCIDent;
-    ++logReadNumber;
+    logReadNumber = ++lastOwner;
     logReadOpen = true;
     logContinuation = 0;
 }
@@ -142,13 +143,11 @@ void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent
                                      const QByteArray &fileContent, int firstMsgSign,
                                      int msgsCountMarker, int lastMsgSign, int serviceInfoCode)
 {
-    serviceInfoRunning = true;
-    operationATCIDent = ATCIDent;
+    const int owner = operationFor(ATCIDent, OperationKind::ServiceInfo);
     QString fault;
-    queueEncoded(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent),
-                                       fileContent, firstMsgSign, msgsCountMarker,
-                                       lastMsgSign, serviceInfoCode, &fault),
-                 fault, ATCIDent, true);
+    queueOperationFrame(encoders::serviceInfo(slaveAdr, getSvertka(ATCIDent), fileContent, firstMsgSign,
+                                              msgsCountMarker, lastMsgSign, serviceInfoCode, &fault),
+                        fault, ATCIDent, owner);
 }
 
 void SERIALPORTS::sendReqRebootDATS(quint8 slaveAdr, const QByteArray &ATCIDent)
@@ -161,21 +160,19 @@ void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
                                   const QString &curComponentName, const QString &curParamName,
                                   const QByteArray &curParamValue, int serviceBlock)
 {
-    configWriteRunning = true;
-    operationATCIDent = ATCIDent;
+    const int owner = operationFor(ATCIDent, OperationKind::ConfigWrite);
     QString fault;
     const QByteArray frame = encoders::setParam(slaveAdr, getSvertka(ATCIDent), curComponentName,
                                                 curParamName, curParamValue, serviceBlock, &fault);
     if (!frame.isEmpty() && curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0)
         longWaitMessage = frame;
-    queueEncoded(frame, fault, ATCIDent, true);
+    queueOperationFrame(frame, fault, ATCIDent, owner);
 }
 
 void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDent, int firstMsgSign,
                                       const QByteArray &curParamValue)
 {
-    configWriteRunning = true;
-    operationATCIDent = ATCIDent;
+    const int owner = operationFor(ATCIDent, OperationKind::ConfigWrite);
     if (firstMsgSign == 1)
         fragmentSequence = 0;
     QString fault;
@@ -185,25 +182,31 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
     // answer may take a while.
     if (!frame.isEmpty() && !curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock)
         longWaitMessage = frame;
-    queueEncoded(frame, fault, ATCIDent, true);
+    queueOperationFrame(frame, fault, ATCIDent, owner);
     fragmentSequence = (fragmentSequence >= 255) ? 0 : fragmentSequence + 1;
 }
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
-    // A read starts with empty lists, and only this station's answers go into them.
+    // A read starts with empty lists, and only the answers to its own requests go into them.
     clearReadConfigLists();
-    configReadATCIDent = ATCIDent;
+    dropOperation(ownerOf(ATCIDent, OperationKind::ConfigRead));
+    const int owner = beginOperation(ATCIDent, OperationKind::ConfigRead);
     QString fault;
-    queueEncoded(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
+    queueOperationFrame(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent, owner);
 }
 
 void SERIALPORTS::sendReqReadConfigNext(quint8 slaveAdr, const QByteArray &ATCIDent, int requestSequence,
                                         int configIndex, int signCurConfig)
 {
+    // A block is asked for only by the read that runs: an ended read asks for nothing more.
+    const int owner = ownerOf(ATCIDent, OperationKind::ConfigRead);
+    if (owner == 0) {
+        emit WriteInConsole(loglevel::Warning, tr("Запрос блока конфигурации без чтения не отправлен"), ATCIDent);
+        return;
+    }
     QString fault;
-    const QByteArray frame = encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent),
-                                                      requestSequence, configIndex,
-                                           signCurConfig, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    const QByteArray frame = encoders::readConfigNext(slaveAdr, getSvertka(ATCIDent), requestSequence, configIndex,
+                                                      signCurConfig, &fault);
+    queueOperationFrame(frame, fault, ATCIDent, owner);
 }

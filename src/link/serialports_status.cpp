@@ -4,9 +4,12 @@
 #include "link/serialports.h"
 
 #include "frame/logrecord.h"
+#include "link/encoders.h"
 #include "link/statusrecord_p.h"
 
 #include "initServices/appsettings.h"
+
+#include <algorithm>
 
 using statusrecord::detail::byteAt;
 
@@ -59,7 +62,19 @@ void SERIALPORTS::emitStatusOutputs(const QVector<statusrecord::StatusOutput> &o
 
 void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    emitStatusOutputs(statusrecord::readStatus(msg, clockSettings()), ATCIDent);
+    QVector<statusrecord::StatusOutput> outputs = statusrecord::readStatus(msg, clockSettings());
+    // An answer that answers no request only shows the station's state: it asks for no further
+    // part and brings no checksums or start time that nobody asked for.
+    if (inHand.pairing != RequestQueue::Pairing::Taken) {
+        using statusrecord::StatusOutput;
+        outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                                     [](const StatusOutput &o) {
+                                         return o.kind == StatusOutput::StatusMarker || o.kind == StatusOutput::Checksums
+                                                || o.kind == StatusOutput::StartTime;
+                                     }),
+                      outputs.end());
+    }
+    emitStatusOutputs(outputs, ATCIDent);
 }
 
 void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
@@ -79,19 +94,26 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
 bool SERIALPORTS::ofLogRead(const QByteArray &ATCIDent) const
 {
     // All 7 bytes: two stations may share an address and port.
-    return logReadNumber != 0 && answeredOwner == logReadNumber && ATCIDent == logReadATCIDent;
+    return logReadNumber != 0 && inHand.request.owner == logReadNumber && ATCIDent == logReadATCIDent;
 }
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
 {
-    // Only an answer to a request of the running read drives it: any other (another station's,
-    // or a late one of a read that ended) would move that read on and land in its files.
+    // Only an answer to a request of the running read drives it: any other (a late one of a read
+    // that ended) would move that read on and land in its files.
     const QString dropped = tr("Ответ на чтение журнала без запроса отброшен");
-    if (!ofLogRead(ATCIDent)) {
+    const int end = frame::payloadEnd(msg);
+    // The answer to a closing request carries nothing more, also when its read has ended meanwhile:
+    // an expected answer, not an error.
+    const bool closingAnswer = encoders::isReadLogNext(inHand.request.frame);
+    if (closingAnswer && !ofLogRead(ATCIDent)) {
+        emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
+        return;
+    }
+    if (!ofLogRead(ATCIDent) || (!closingAnswer && !logReadOpen)) {
         emit WriteInConsole(loglevel::Error, dropped, ATCIDent);
         return;
     }
-    const int end = frame::payloadEnd(msg);
     if (end < 8) {
         emit WriteInConsole(loglevel::Error, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
                             ATCIDent);
@@ -99,11 +121,6 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     }
     const quint8 status = byteAt(msg, 4);
     const quint8 lastMsg = byteAt(msg, 6);
-    const bool closingAnswer = lastMsg == 1 && logContinuation;
-    if (!closingAnswer && !logReadOpen) {
-        emit WriteInConsole(loglevel::Error, dropped, ATCIDent);
-        return;
-    }
     // Without the station's layout the piece could not be stored: the read must not move on.
     const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
     if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size())) {

@@ -123,6 +123,18 @@ private:
 
 // Hands an answer to the link as the transport does (its public slot) and keeps what the
 // decoder reported: the dispatcher's own line about the received frame is dropped.
+// Sends a request of the frame's function to the station unless one is in flight, so that the
+// frame is taken as its answer.
+inline void ask(SERIALPORTS &sp, const QByteArray &frame, const QByteArray &ident)
+{
+    sp.setWriteWithoutConnection(true);
+    if (sp.queue().inFlightTo(ident))
+        return;
+    const quint8 function = quint8(frame.at(1)) & 0x7F;
+    sp.addMsgInQueue(QByteArray(1, frame.at(0)) + char(function) + QByteArray::fromHex("00040000 0000"), ident);
+    sp.writeByTimer();
+}
+
 inline void receive(SERIALPORTS &sp, Recorder &rec, const QByteArray &frame, const QByteArray &ident, int type = 102)
 {
     const int before = rec.lines.size();

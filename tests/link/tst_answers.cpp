@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "frame/crc16.h"
+#include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "platform/programinfo.h"
@@ -37,6 +38,22 @@ QByteArray configAnswer(int count, quint8 continuation = 0)
     p.append(char(count >> 8)).append(char(count & 0xFF));
     p.append(QByteArray(2 * count, '\0'));
     return answer(0x44, p);
+}
+
+// Hands the frame over as the answer to a request the link sent: one of the answer's function
+// (a configuration read's next block while a read runs) is sent first, unless one is in flight.
+void feed(SERIALPORTS &link, const QByteArray &frame, int type = 104)
+{
+    link.setWriteWithoutConnection(true);
+    if (!link.queue().inFlightTo(Ident)) {
+        const quint8 asked = DATSMsg::functionCode(frame) & 0x7F;
+        if (link.queue().isEmpty() && asked == 0x44)
+            link.sendReqReadConfigNext(1, Ident, 1, 0, 0);
+        if (link.queue().isEmpty())
+            link.addMsgInQueue(DATSMsg::build(1, asked, QByteArray(4, '\0')), Ident);
+        link.writeByTimer();
+    }
+    link.slot_insertInBuf(frame, Ident, type);
 }
 
 // The largest answer a frame holds: 32,752 empty parameters, 65,514 payload bytes.
@@ -115,7 +132,7 @@ QStringList tst_answers::decode(SERIALPORTS &link, const QByteArray &frame, int 
                      [add](QByteArray msg) { add("abonents " + QString::fromLatin1(msg.toHex())); });
 
     // As the transport hands it over; the dispatcher's own line about the frame is not the decoder's.
-    link.slot_insertInBuf(frame, Ident, type);
+    feed(link, frame, type);
     if (!seen.isEmpty() && seen.first().startsWith(QStringLiteral("console 5 <b> Принято сообщение")))
         seen.removeFirst();
     link.disconnect(this);
@@ -234,7 +251,7 @@ void tst_answers::configAnswerOutsideReadDropped()
     if (!readStation.isEmpty())
         link.sendReqReadAllConfig(1, readStation);
     if (readCompleted) {
-        link.slot_insertInBuf(configAnswer(2, 1), Ident, 104);
+        feed(link, configAnswer(2, 1));
         QCOMPARE(link.readConfigParamNames().size(), 2);
         link.clearReadConfigLists();        // the hand-over
     }
@@ -262,13 +279,13 @@ void tst_answers::configReadStartEmptiesLists()
 {
     SERIALPORTS link;
     link.sendReqReadAllConfig(1, Ident);
-    link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);
+    feed(link, configAnswer(3, 1));
     QCOMPARE(link.readConfigParamNames().size(), 3);
     link.sendReqReadAllConfig(1, Ident);
     QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
-    link.slot_insertInBuf(configAnswer(2, 0), Ident, 104);
-    link.slot_insertInBuf(configAnswer(1, 1), Ident, 104);
+    feed(link, configAnswer(2, 0));
+    feed(link, configAnswer(1, 1));
     QCOMPARE(link.readConfigParamNames().size(), 3);
 }
 
@@ -281,14 +298,14 @@ void tst_answers::configReadBoundEndsRead()
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
     link.sendReqReadAllConfig(1, Ident);
-    link.slot_insertInBuf(configAnswer(20), Ident, 104);
-    link.slot_insertInBuf(configAnswer(30), Ident, 104);         // 50: at the bound, still taken
+    feed(link, configAnswer(20));
+    feed(link, configAnswer(30));         // 50: at the bound, still taken
     QCOMPARE(link.readConfigParamNames().size(), 50);
     QCOMPARE(cancelled.count(), 0);
     link.sendReqReadConfigNext(1, Ident, 2, 0, 0);
     link.sendReqReadConfigNext(1, Ident, 3, 0, 0);               // queued behind the head
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
-    link.slot_insertInBuf(configAnswer(1), Ident, 104);          // 51
+    feed(link, configAnswer(1));          // 51
     Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("ConfigReadMaxParams"), QString());
     SettingsService::resetCacheForTests();
 
@@ -318,7 +335,7 @@ void tst_answers::configFloodInsideReadEndsRead()
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     link.sendReqReadAllConfig(1, Ident);
-    link.slot_insertInBuf(configAnswer(FloodParameters), Ident, 104);
+    feed(link, configAnswer(FloodParameters));
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(cancelled.at(0).at(0).toString(),
              QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 20000 параметров"));
@@ -333,8 +350,8 @@ void tst_answers::configReadErrorAnswerEndsRead()
     SERIALPORTS link;
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     link.sendReqReadAllConfig(1, Ident);
-    link.slot_insertInBuf(configAnswer(2), Ident, 104);
-    link.slot_insertInBuf(answer(0xC4, hex("02")), Ident, 104);
+    feed(link, configAnswer(2));
+    feed(link, answer(0xC4, hex("02")));
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(link.readConfigParamNames().size(), 2);     // kept until the next read empties them
     link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);

@@ -232,8 +232,7 @@ void tst_encoders::parameterWriteMarksOperationAndLongWait()
     QFETCH(bool, longWait);
     SERIALPORTS link;
     link.sendReqSetParam(1, Ident, component, "p1", hex("0102"), serviceBlock);
-    QVERIFY(link.configWriteRunning);
-    QCOMPARE(link.operationATCIDent, Ident);
+    QVERIFY(link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigWrite));
     QCOMPARE(link.longWaitMessage == link.queue().frames().first(), longWait);
     QCOMPARE(link.longWaitMessage.isEmpty(), !longWait);
 }
@@ -256,7 +255,7 @@ void tst_encoders::packedWriteSequenceWrapsAndRestarts()
     QCOMPARE(link.queue().frames().at(256),
              encoders::setParamFast(1, testDigest(), 0, 0, hex("0000") + "256"));
     QCOMPARE(quint8(link.queue().frames().at(257).at(5)), quint8(1));
-    QVERIFY(link.configWriteRunning);
+    QVERIFY(link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigWrite));
     // The last message of a block is the one whose answer may be slow.
     QCOMPARE(link.longWaitMessage, link.queue().frames().at(257));
 
@@ -270,9 +269,8 @@ void tst_encoders::serviceInfoMarksTransfer()
 {
     SERIALPORTS link;
     link.sendReqServiceInfo(1, Ident, "abc", 1, 0, 0, 1);
-    QVERIFY(link.serviceInfoRunning);
-    QVERIFY(!link.configWriteRunning);
-    QCOMPARE(link.operationATCIDent, Ident);
+    QVERIFY(link.operationRunning(Ident, SERIALPORTS::OperationKind::ServiceInfo));
+    QVERIFY(!link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigWrite));
     QCOMPARE(link.queue().frames().size(), 1);
 }
 

@@ -131,7 +131,8 @@ void tst_link_e2e::answerDelivery_data()
     QTest::addColumn<int>("answers");       // dispatched answers
     QTest::addColumn<int>("requests");      // request frames the station received
     QTest::newRow("split over three writes") << StationSim::Failure::Split << 1 << 1;
-    QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 2 << 1;
+    // The second copy answers nothing: it is dropped, not decoded.
+    QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 1 << 1;
     QTest::newRow("bad CRC, then the resend's answer") << StationSim::Failure::BadCrc << 1 << 2;
 }
 

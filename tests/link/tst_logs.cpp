@@ -3,6 +3,7 @@
 #include "status_fixture.h"
 
 #include "frame/logrecord.h"
+#include "link/encoders.h"
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
 
@@ -148,7 +149,7 @@ void tst_logs::recordRow()
 void tst_logs::answers_data()
 {
     QTest::addColumn<int>("mask");             // -1: no read was asked of the station
-    QTest::addColumn<int>("continuation");
+    QTest::addColumn<int>("continuation");     // 1: a closing request was queued, 2: this answers it
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("continuationAfter");
@@ -163,7 +164,7 @@ void tst_logs::answers_data()
                                   << QStringList{"stat 1", okLine, "logmarker 1", row1, row2, done} << 0;
     QTest::newRow("last, no records") << 0 << 0 << logFrame(1, 0, QByteArray())
                                       << QStringList{"stat 1", okLine, "logmarker 1", done} << 0;
-    QTest::newRow("closing answer") << 0 << 1 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine} << 0;
+    QTest::newRow("closing answer") << 0 << 2 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine} << 0;
     QTest::newRow("flag waits for a last part") << 0 << 1 << logFrame(0, 2, two)
                                                 << QStringList{"stat 1", okLine, "logmarker 0", row1, row2} << 1;
     QTest::newRow("gzip piece") << 6 << 0 << logFrame(0, 2, QByteArray::fromHex("1f8b0800"))
@@ -196,11 +197,15 @@ void tst_logs::answers()
         sp.logReadATCIDent = ident;
         sp.logReadNumber = 1;
         sp.logReadOpen = true;
-        sp.answeredOwner = 1;
+        sp.inHand.pairing = RequestQueue::Pairing::Taken;
+        sp.inHand.request.owner = 1;
+        // 2: the answer answers the read's closing request.
+        sp.inHand.request.frame = continuation == 2 ? encoders::readLogNext(1, QByteArray(), "LOG", 1, 0xFF)
+                                                    : encoders::readLogPart(1, QByteArray(), 1, "LOG", 0xFF);
         sp.logMaskATCIDents.append(ident);
         sp.logMasks.append(mask);
     }
-    sp.logContinuation = continuation;
+    sp.logContinuation = continuation != 0;
     Recorder rec(sp);
     sp.parseReadLog(frame, ident);
     QTEST(withoutTimes(rec.lines), "lines");
@@ -214,6 +219,7 @@ void tst_logs::answers()
 void tst_logs::onlyTheReadStation()
 {
     SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);    // no connection: a send counts as written
     Recorder rec(sp);
     QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
     const QByteArray day = QByteArray::fromHex("180301000000");
@@ -263,6 +269,7 @@ void tst_logs::onlyTheReadStation()
 void tst_logs::cancelledReadsLateAnswer()
 {
     SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);    // no connection: a send counts as written
     Recorder rec(sp);
     const QByteArray day = QByteArray::fromHex("180301000000");
     sp.beginLogRead(ident);
@@ -276,12 +283,18 @@ void tst_logs::cancelledReadsLateAnswer()
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
     QCOMPARE(sp.queue().size(), 2);                     // not taken for a duplicate
     QCOMPARE(sp.queue().frames().at(0), sp.queue().frames().at(1));
-    sp.writeByTimer();                                  // waits: nothing new goes out
+    sp.writeByTimer();                                  // the one in flight is resent, nothing new
     QCOMPARE(sp.queue().size(), 2);
 
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // the late answer
     QCOMPARE(rec.lines, QStringList{droppedLine});
-    QCOMPARE(sp.queue().size(), 1);                     // the new read's request went out
+    QCOMPARE(sp.queue().size(), 1);
+    QCOMPARE(sp.queue().awaitedSends(ident), 1);        // the resend's answer comes first
+    rec.lines.clear();
+    receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // and is dropped
+    QVERIFY(rec.with("logmarker").isEmpty());
+    QVERIFY(rec.with("zip").isEmpty());
+    QVERIFY(sp.queue().inFlightTo(ident));              // the new read's request went out
     rec.lines.clear();
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});

@@ -58,7 +58,6 @@ private slots:
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
     void answerRemovesOnlyItsOwnStationsHead();
-    void answerTakesItsStationsRequestInFlight();
     void ownedRequestsLeaveButNotTheOneInFlight();
     void answerWithoutDecoder();
     void exceptionAnswer_data();
@@ -103,6 +102,7 @@ void tst_queue::duplicateRule()
     QFETCH(int, queued);
     ProgramFolder folder;
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     for (int i = 0; i < frames.size(); ++i)
         link.addMsgInQueue(frames.at(i), idents.at(i));
     QCOMPARE(link.queue().frames().size(), queued);
@@ -126,6 +126,7 @@ void tst_queue::overflowingFrameIsRefused()
     QFETCH(int, kind);
     ProgramFolder folder;
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     switch (kind) {
     case 0: link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x')); break;
@@ -164,6 +165,7 @@ void tst_queue::largestPayload()
     QFETCH(int, over);
     ProgramFolder folder;
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     const QByteArray digest = adminDigest();
     storeDigest(link, IdentA, digest);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
@@ -191,6 +193,7 @@ void tst_queue::digestLookup()
 {
     ProgramFolder folder;
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QVERIFY(link.getSvertka(IdentA).isEmpty());
     link.setDigest(IdentA, "first");
     link.setDigest(IdentB, "b");
@@ -216,6 +219,7 @@ void tst_queue::sendTimerSetting()
     QFETCH(int, interval);
     ProgramFolder folder(setting);
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QCOMPARE(link.sendTimerInterval(), interval);
     link.restartTimer(0);
     QCOMPARE(link.sendTimerInterval(), interval);
@@ -227,6 +231,7 @@ void tst_queue::silentStationsEachGetTheirAllowance()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x47), IdentB);
@@ -277,6 +282,7 @@ void tst_queue::endNoticeOnlyWhenDrained()
     QFETCH(int, notices);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     link.sendReqServiceInfo(1, IdentA, "fragment", 1, 1, 1, 1);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
 
@@ -304,6 +310,7 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     // The first packed message is too big for the length field; the second goes out.
@@ -322,21 +329,28 @@ void tst_queue::answerRemovesOnlyItsOwnStationsHead()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
-    link.addMsgInQueue(request(0x47), IdentA);
-    link.addMsgInQueue(request(0x47), IdentB);
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.addMsgInQueue(request(0x48), IdentB);
     link.writeByTimer();
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
 
-    // Station B answers out of turn: decoded, but A's request keeps the head.
-    link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);
-    QCOMPARE(stamp.count(), 1);
-    QCOMPARE(stamp.at(0).at(1).toByteArray(), IdentB);
-    QCOMPARE(link.queue().idents(), (QList<QByteArray>{IdentA, IdentB}));
-
-    // A's own answer, even with another station byte, takes it off.
+    // Station B answers unasked, and so does a station at A's place with another station byte:
+    // neither is decoded, and A's request keeps the head.
     QByteArray otherByte = IdentA;
     otherByte[6] = char(9);
-    link.slot_insertInBuf(answer(otherByte, 0x48, QByteArray::fromHex("03")), otherByte, 102);
+    for (const QByteArray &from : {IdentB, otherByte})
+        link.slot_insertInBuf(answer(from, 0x48, QByteArray::fromHex("03")), from, 102);
+    QCOMPARE(stamp.count(), 0);
+    QCOMPARE(link.queue().idents(), (QList<QByteArray>{IdentA, IdentB}));
+    QCOMPARE(console.at(1).at(0).toInt(), 3);
+    QCOMPARE(console.at(1).at(1).toString(),
+             QStringLiteral("Ответ ЦАТС без запроса отброшен: Смена режима работы ЦАТС (0x48)"));
+
+    // A's own answer takes it off.
+    link.slot_insertInBuf(answer(IdentA, 0x48, QByteArray::fromHex("03")), IdentA, 102);
+    QCOMPARE(stamp.count(), 1);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
     QCOMPARE(link.queue().resends(), 0);
 }
@@ -345,7 +359,8 @@ void tst_queue::answerWithoutDecoder()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
-    link.addMsgInQueue(request(0x47), IdentA);
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    link.addMsgInQueue(request(0x4C), IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
     link.writeByTimer();
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
@@ -384,8 +399,17 @@ void tst_queue::exceptionAnswer()
     QFETCH(QString, cancel);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
-    // The exception answers the log read's request, which is in flight.
-    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    // The exception answers the request in flight of the function it refuses: a log read's, a
+    // configuration write's or read's, or a reboot (no operation).
+    switch (code) {
+    case 0xC6:
+        link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
+        break;
+    case 0xC1: link.sendReqSetParam(1, IdentA, QStringLiteral("SipServer"), QStringLiteral("P"), "v", 1); break;
+    case 0xC4: link.sendReqReadAllConfig(1, IdentA); break;
+    default: link.addMsgInQueue(request(code & 0x7F), IdentA);
+    }
     link.writeByTimer();
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
@@ -430,6 +454,7 @@ void tst_queue::operatorDisconnectDropsAllRequests()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
@@ -455,6 +480,7 @@ void tst_queue::disconnectEndsRunningRead()
     QFETCH(int, lost);
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     if (read == "log")
         link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     else if (read == "config")
@@ -470,26 +496,6 @@ void tst_queue::disconnectEndsRunningRead()
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 }
 
-// The request an answer answers is the one last sent to its station (all 7 bytes), even when
-// an answer from the same place with another station byte took it off the head.
-void tst_queue::answerTakesItsStationsRequestInFlight()
-{
-    const QByteArray samePlace = QByteArray::fromHex("7f000001138803");
-    RequestQueue q;
-    q.add(request(0x46), IdentA, 7);
-    q.add(request(0x47), IdentA);
-    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Send));
-    RequestQueue::Request taken;
-    QVERIFY(q.answer(samePlace, &taken));            // the head goes, by the place
-    QVERIFY(taken.frame.isEmpty());                  // but nothing was sent to that station
-    QCOMPARE(q.size(), 1);
-    QVERIFY(q.answer(IdentA, &taken));
-    QCOMPARE(taken.frame, request(0x46));
-    QCOMPARE(taken.owner, 7);
-    QVERIFY(q.answer(IdentA, &taken));               // answered already: nothing in flight
-    QVERIFY(taken.frame.isEmpty());
-}
-
 // An operation's requests leave the queue, except the one already sent: nothing goes to that
 // station before its answer. The same frame of another owner is no duplicate.
 void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
@@ -499,7 +505,9 @@ void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
     q.add(request(0x47), IdentA);
     q.add(request(0x48), IdentA, 1);
     q.add(request(0x48), IdentB, 1);
-    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Send));
+    const RequestQueue::Decision d = q.next();
+    QCOMPARE(int(d.step), int(RequestQueue::Step::Send));
+    q.sent(d.request);
     q.dropOwned(IdentA, 1);
     QCOMPARE(q.frames(), (QList<QByteArray>{request(0x46), request(0x47), request(0x48)}));
     QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentA, IdentB}));

@@ -89,8 +89,10 @@ void tst_queueindex::queueIndexFollowsQueue()
     verifyQueueIndex(queue);
 
     // The head answered: the same request may be queued again, behind the others.
-    QCOMPARE(queue.next().step, RequestQueue::Step::Send);
-    QVERIFY(queue.answer(IdentA));
+    const RequestQueue::Decision d = queue.next();
+    QCOMPARE(d.step, RequestQueue::Step::Send);
+    queue.sent(d.request);
+    QCOMPARE(queue.answer(IdentA, 0x47).pairing, RequestQueue::Pairing::Taken);
     verifyQueueIndex(queue);
     QVERIFY(queue.add(s, IdentA));
     QCOMPARE(queue.idents(), (QList<QByteArray>{IdentB, IdentA, IdentA}));

@@ -102,6 +102,7 @@ void tst_status::wholeRecordInOrder()
     QCOMPARE(data.size(), 126);
     SERIALPORTS sp;
     Recorder rec(sp);
+    ask(sp, statusFrame(1, 1, 4, char(data.size()) + data), ident);
     receive(sp, rec, statusFrame(1, 1, 4, char(data.size()) + data), ident);
 
     QStringList expected = {"marker", "stat", "sn", "revision", "temp", "mode", "zone", "notices", "type", "clock"};
@@ -516,6 +517,7 @@ void tst_status::statusAnswers()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     Recorder rec(sp);
+    ask(sp, frame, ident);
     receive(sp, rec, frame, ident);
     QTEST(rec.lines, "lines");
 }
@@ -535,6 +537,7 @@ void tst_status::setDateTimeAnswer()
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
     Recorder rec(sp);
+    ask(sp, frame, ident);
     receive(sp, rec, frame, ident);
     QTEST(rec.lines, "lines");
 }

@@ -812,7 +812,8 @@ void tst_logs_e2e::twoStationsAtOnePlace()
         else if (logRequests <= 3)
             sim->sendRaw(chunk(2, logRequests == 3) + chunk(0, 0));
     });
-    runRead("action_18", nullptr, false, true, {"OK"});      // 102's error
+    // 102's refusal answers nothing it was asked: no box, one line in its log.
+    runRead("action_18", nullptr, false, true, {});
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 101 завершено"));
     const QString folder = f->path(QStringLiteral("log/user/UserName_%1/ATSid_101/Журнал %2/")
@@ -823,6 +824,7 @@ void tst_logs_e2e::twoStationsAtOnePlace()
         QCOMPARE(logsfixture::readAll(gz[i]), simGzip(sim->status.gzipFiles[i]));
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
     QCOMPARE(f->stationLogText("102").count("Ответ на чтение журнала без запроса отброшен"), 2);
+    QCOMPARE(f->stationLogText("102").count("Ответ ЦАТС без запроса отброшен: Чтение журнала (0xc6)"), 1);
     QVERIFY(!f->stationLogText("101").contains("Чтение журнала прервано"));
 }
 
