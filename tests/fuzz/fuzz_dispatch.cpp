@@ -1,14 +1,21 @@
 // The receive dispatcher and every answer decoder behind it, fed with well-formed frames (right
 // length field and CRC) of every function code and its exception form, so that the decoders,
-// not the frame check, see the bytes. A configuration read and a log read may be running, and
-// answers come from two stations at one address and port (station bytes 1 and 2), while log
-// reads are started, cancelled and finished and requests go out in between.
+// not the frame check, see the bytes. Configuration reads and writes, service transfers and log
+// reads of two stations at one address and port (station bytes 1 and 2) are started, cancelled
+// and finished while answers come: duplicate, late, stray and refused ones, and requests go out
+// in between (a send counts as written: no connection is needed).
 //
 // Input: station type, read flags, log mask, then steps. A step is a frame: selector byte (bit
 // 0x40: from the second station), payload length (two bytes), payload; or, with a selector from
 // 0xF0 on, an action: send tick, cancel the read, start a read of either station, finish the
-// read. A marker of the running read queues its next request, as the log reader does.
+// read, start a configuration read, write or service transfer of either station, cancel one. A
+// marker of the running read queues its next request, as the log reader does.
+//
+// Checked: every operation ends exactly once. An end notice (takeAll, a Cancel signal) comes only
+// for an operation that runs, for its own station; when the input is spent, the stations fall
+// silent and every operation still running ends by the loss of its station.
 
+#include <cstdlib>
 #include <memory>
 
 #include "fuzzsupport.h"
@@ -40,14 +47,82 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray other = Client::senderIdent(0x7F000001, 50101, StationByte + 1);
 
     auto link = std::make_unique<SERIALPORTS>();
+    link->setWriteWithoutConnection(true);
+    using Kind = SERIALPORTS::OperationKind;
+    // What the harness believes runs, per station and kind; each end must find it running.
+    QHash<QPair<QByteArray, int>, bool> running;
+    auto started = [&](const QByteArray &station, Kind kind) {
+        running[qMakePair(station, int(kind))] = link->operationRunning(station, kind);
+    };
+    auto ended = [&](const QByteArray &station, Kind kind) {
+        bool &r = running[qMakePair(station, int(kind))];
+        if (station.isEmpty() || !r)
+            std::abort();       // an end notice for an operation that is not running: ended twice
+        r = false;
+    };
+    auto endNotice = [&](Kind kind) { ended(link->noticeStation(), kind); };
+    QObject::connect(link.get(), &SERIALPORTS::takeAll, [&](const QString &msg) {
+        if (msg == SERIALPORTS::configWriteDoneText()) endNotice(Kind::ConfigWrite);
+        else if (msg == SERIALPORTS::configReadDoneText()) endNotice(Kind::ConfigRead);
+        else if (msg == SERIALPORTS::serviceInfoDoneText()) endNotice(Kind::ServiceInfo);
+    });
+    QObject::connect(link.get(), &SERIALPORTS::CancelSendConfInDATS, [&] { endNotice(Kind::ConfigWrite); });
+    QObject::connect(link.get(), &SERIALPORTS::CancelReadConfFromDATS, [&] { endNotice(Kind::ConfigRead); });
     QByteArray reading;     // the station whose read runs here
+    QObject::connect(link.get(), &SERIALPORTS::CancelReadLogFromDATS, [&] {
+        endNotice(Kind::LogRead);
+        reading.clear();
+    });
+    // A service transfer has no cancel signal: the station's refusal of a fragment ends it (the
+    // refusals 42 and 43 inside an ordinary answer do not: the transfer goes on).
+    QObject::connect(link.get(), &SERIALPORTS::openErrorWindow, [&](const QByteArray &station, const QString &,
+                                                                    const QString &, quint8 error) {
+        const bool ofTransfer = DATSMsg::functionCode(link->answerInHand().request.frame) == 0x58;
+        if (ofTransfer && error != 42 && error != 43 && running.value(qMakePair(station, int(Kind::ServiceInfo))))
+            ended(station, Kind::ServiceInfo);
+    });
+    QObject::connect(link.get(), &SERIALPORTS::lostConnection, [&](const QByteArray &station) {
+        for (auto it = running.begin(); it != running.end(); ++it)
+            if (it.key().first == station)
+                it.value() = false;
+        if (station == reading)
+            reading.clear();
+    });
     auto startRead = [&](const QByteArray &station) {
+        if (!reading.isEmpty())
+            running[qMakePair(reading, int(Kind::LogRead))] = false;   // a new read replaces it
         reading = station;
         link->beginLogRead(station);
         link->sendReqReadLog(quint8(station.at(6)), station, QStringLiteral("Журнал"), QByteArray(6, '\0'),
                              QByteArray(6, '\0'), 10, flags >> 4, mask);
+        started(station, Kind::LogRead);
+    };
+    auto endRead = [&](bool keepQueued) {
+        link->endLogRead(reading, keepQueued);
+        if (!reading.isEmpty())
+            running[qMakePair(reading, int(Kind::LogRead))] = false;
+        reading.clear();
+    };
+    auto startOperation = [&](const QByteArray &station, Kind kind, int count) {
+        const quint8 st = quint8(station.at(6));
+        if (kind == Kind::ConfigRead) {
+            link->sendReqReadAllConfig(st, station);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                if (kind == Kind::ConfigWrite)
+                    link->sendReqSetParam(st, station, QStringLiteral("SipServer"), QStringLiteral("P%1").arg(i), "v", 1);
+                else
+                    link->sendReqServiceInfo(st, station, QByteArray(1, char(i)), i == 0, i, i == count - 1, 1);
+            }
+        }
+        started(station, kind);
     };
     int part = 0;
+    QObject::connect(link.get(), &SERIALPORTS::takeAllSettStatusMarker, [&](quint8) {
+        for (const QByteArray &station : {ident, other})
+            if (link->operationRunning(station, Kind::ConfigRead))
+                link->sendReqReadConfigNext(quint8(station.at(6)), station, 1, 0, 0);
+    });
     QObject::connect(link.get(), &SERIALPORTS::takeLogStatusMarker, [&](int lastMsg) {
         if (reading.isEmpty())
             return;
@@ -57,18 +132,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             link->sendReqReadLogPart(quint8(reading.at(6)), reading, ++part, QStringLiteral("Журнал"), 0, 0xFF);
     });
     if (flags & 1)
-        link->sendReqReadAllConfig(StationByte, ident);
+        startOperation(ident, Kind::ConfigRead, 1);
     if (flags & 2)
         startRead(ident);
     while (!in.atEnd()) {
         const quint8 selector = in.byte();
         if (selector >= FirstAction) {
-            switch (selector % 5) {
+            const QByteArray &station = selector & 1 ? other : ident;
+            switch (selector % 10) {
             case 0: link->writeByTimer(); break;
-            case 1: link->endLogRead(reading, false); reading.clear(); break;
+            case 1: endRead(false); break;
             case 2: startRead(ident); break;
             case 3: startRead(other); break;
-            case 4: link->endLogRead(reading, true); reading.clear(); break;
+            case 4: endRead(true); break;
+            case 5: startOperation(station, Kind::ConfigRead, 1); break;
+            case 6: startOperation(station, Kind::ConfigWrite, 1 + in.byte() % 4); break;
+            case 7: startOperation(station, Kind::ServiceInfo, 1 + in.byte() % 4); break;
+            case 8:
+            case 9: {
+                // The operator cancels a configuration operation.
+                const Kind kind = selector % 10 == 8 ? Kind::ConfigRead : Kind::ConfigWrite;
+                link->endOperation(station, kind);
+                running[qMakePair(station, int(kind))] = false;
+                break;
+            }
             }
             continue;
         }
@@ -81,5 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray payload = in.take(in.word());
         link->slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(quint8(from.at(6)), function, payload)), from, type);
     }
+    // The stations fall silent: whatever still runs ends with their loss, once.
+    endRead(false);
+    for (int tick = 0; tick < 10000 && !link->queue().isEmpty(); ++tick)
+        link->writeByTimer();
+    link->writeByTimer();       // drained writes and transfers end
+    for (auto it = running.cbegin(); it != running.cend(); ++it)
+        if (link->operationRunning(it.key().first, Kind(it.key().second)) != it.value()
+            || (it.value() && Kind(it.key().second) != Kind::ConfigRead))
+            std::abort();
     return 0;
 }
