@@ -312,7 +312,13 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
         return true;
     }
     if (code == codeReadLog) {
-        answers.append(logAnswer(state, station, payload));
+        // A first-part request starts the read afresh anyway.
+        const bool firstPart = byteOrZero(payload, byteOrZero(payload, 0) + 1) == 0;
+        if (firstPart || payload != state.lastLogRequest || state.lastLogAnswer.isEmpty()) {
+            state.lastLogRequest = payload;
+            state.lastLogAnswer = logAnswer(state, station, payload);
+        }
+        answers.append(state.lastLogAnswer);
         return true;
     }
     return false;

@@ -107,6 +107,10 @@ struct SimStatusState
     int nextStatusPart = 0;
     int logMask = -1;
     int nextLogPart = 0;
+    // The last log request and its answer: a resent request (the same bytes again) is answered
+    // as it was the first time, not with the next part.
+    QByteArray lastLogRequest;
+    QByteArray lastLogAnswer;
     QList<QPair<int, QByteArray>> gzipPieces;
     QStringList servedRecords;      // the records of the running read
     QList<int> servedBad;           // their indexes in the source list
