@@ -26,6 +26,8 @@ private slots:
     void answerDelivery();
     void refusedConnection();
     void closedConnection();
+    void closedConnectionEndsOperations_data();
+    void closedConnectionEndsOperations();
     void connectingTwiceReusesTheConnection();
     void operatorDisconnect();
     void exceptionAnswer_data();
@@ -195,6 +197,54 @@ void tst_link_e2e::closedConnection()
     sim.closeConnections();
     QTRY_COMPARE(events, (QStringList{"error 1", "down"}));
     QVERIFY(link.clients.isEmpty());
+}
+
+// The link itself ends what a closed connection still waited for, on the error path (a remote
+// close) and on the disconnect notice alike, once; an idle station's close ends nothing.
+void tst_link_e2e::closedConnectionEndsOperations_data()
+{
+    QTest::addColumn<bool>("errorPath");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("remote close, write waiting") << true << true;
+    QTest::newRow("disconnect notice, write waiting") << false << true;
+    QTest::newRow("remote close, idle") << true << false;
+    QTest::newRow("disconnect notice, idle") << false << false;
+}
+
+void tst_link_e2e::closedConnectionEndsOperations()
+{
+    QFETCH(bool, errorPath);
+    QFETCH(bool, busy);
+    ProgramFolder folder;
+    StationSim sim;
+    sim.setFailure(StationSim::Failure::Silent);
+    SERIALPORTS link;
+    QVERIFY(listenAndConnect(link, sim));
+    QList<bool> lost;       // lostByClose while each lostConnection is delivered
+    connect(&link, &SERIALPORTS::lostConnection, this, [&] { lost << link.lostByClose(); });
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+    if (busy) {
+        link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), "SipServer", "SSPDIP", "10.0.0.1", 1);
+        QTRY_COMPARE(sim.received().size(), 1);
+    }
+    if (errorPath)
+        sim.closeConnections();
+    else
+        link.slot_disconnect(sim.host(), QString::number(sim.port()), sim.atcIdent());
+    QTRY_VERIFY(link.clients.isEmpty());
+    QTest::qWait(3 * SendTimerMs);
+    const int closedLines = consoleLines(console, 4).count("Соединение с ЦАТС закрыто: ожидаемые ответы не придут");
+    if (busy) {
+        QCOMPARE(lost, QList<bool>{true});
+        QCOMPARE(closedLines, 1);
+        QVERIFY(!link.operationRunning(sim.atcIdent(), SERIALPORTS::OperationKind::ConfigWrite));
+        QVERIFY(link.queue().isEmpty());
+    } else {
+        QVERIFY(lost.isEmpty());
+        QCOMPARE(closedLines, 0);
+    }
+    QCOMPARE(done.count(), 0);
 }
 
 void tst_link_e2e::connectingTwiceReusesTheConnection()

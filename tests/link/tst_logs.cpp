@@ -70,6 +70,7 @@ private slots:
     void answers();
     void onlyTheReadStation();
     void cancelledReadsLateAnswer();
+    void finishedReadsClosingAnswerIsNoError();
 
 private:
     QTemporaryDir dir;
@@ -299,6 +300,35 @@ void tst_logs::cancelledReadsLateAnswer()
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});
     QCOMPARE(rec.with("zip"), QStringList{"zip 0 1f8b08"});
+}
+
+// A read that completed is followed at once by another: the first read's closing answer, which
+// comes meanwhile, is the expected answer to its own request, written at level 5, not an error;
+// the new read is not moved by it.
+void tst_logs::finishedReadsClosingAnswerIsNoError()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.beginLogRead(ident);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.endLogRead(ident, true);                                                 // done
+    sp.writeByTimer();
+    QVERIFY(sp.queue().inFlightTo(ident));                                      // the closing request
+
+    sp.beginLogRead(ident);                                                     // the next read
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // the closing answer
+    QCOMPARE(rec.lines, QStringList{"console 5 Ответ на завершающий запрос законченного чтения журнала"});
+    QVERIFY(sp.queue().inFlightTo(ident));                                      // the new read's request
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
+    QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 1"});
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

@@ -95,6 +95,11 @@ private slots:
     void lostStationEndsRead();
     void converterHangs();
     void noStationNoAction();
+    void slowStationReadsEveryDay();
+    void lostStationsLateAnswersNotTaken();
+    void strayFramesDuringClosingRequest();
+    void refusedClosingRequestEndsOnce();
+    void refusedStatusPollLeavesReadRunning();
 
 private:
     MAINWINDOW &connectSim();
@@ -909,6 +914,145 @@ void tst_logs_e2e::noStationNoAction()
     f->seam.answerFile(QString());                 // the chooser is cancelled
     QVERIFY(QMetaObject::invokeMethod(&w, "pushButton_openOperatorLog"));
     QCOMPARE(f->seam.files.size(), 1);
+}
+
+// A station slower than the send interval: every request is resent and both copies answered.
+// The second answer of a request is never taken for the next one: the read completes, every day
+// byte for byte, and the station's log names the repeated answers, not unasked ones.
+void tst_logs_e2e::slowStationReadsEveryDay()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {40, 40});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() / 2 + 1;     // two answers a day
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    sim->setFailure(StationSim::Failure::Delay, 300);                // send interval: 200 ms
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 2);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+    const QString log = f->stationLogText("123");
+    QVERIFY(log.contains("Повторный ответ ЦАТС на уже отвеченный запрос отброшен"));
+    QVERIFY(!log.contains("без запроса отброшен"));
+}
+
+// A station given up as lost answers its lost request's sends late, after the operator asked for
+// the next day: those answers are dropped, and the new read's files hold only their own day.
+void tst_logs_e2e::lostStationsLateAnswersNotTaken()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {40, 40});
+    // Day 1's request and its resends are not answered in time: the station is lost.
+    sim->failOnRequest(0x46, 1, StationSim::CodeFailure::Silent, 0, 1 + RequestQueue::MaxResends);
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    runRead("action_18", days(first, 1), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+
+    // Day 2 alone; as its request arrives, the four late answers of day 1 come first.
+    const QByteArray late = StationSim::withCrc(
+        simAnswerFrame(StationSim::DefaultStationByte, 0x46, simAnswerHead(1, 1, 0) + simGzip(files[0])));
+    bool sentLate = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && !sentLate) {
+            sentLate = true;
+            sim->sendRaw(late + late + late + late);
+        }
+    });
+    sim->setFailure(StationSim::Failure::Delay, 50);     // the real answer after the late ones
+    runRead("action_18", days(first.addDays(1), 1), false, true);
+    QVERIFY(sentLate);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder + first.toString("yyyy/MM_dd/"), ".gz").size(), 0);
+    checkDayFile(folder, first.addDays(1), files[1]);
+    QCOMPARE(f->stationLogText("123").count("Ответ на чтение журнала без запроса отброшен"), 4);
+}
+
+// Frames of other stations at the read's address and port (station byte 0, and 2) arrive while a
+// day's closing request waits for its answer: they answer nothing, and the read completes.
+void tst_logs_e2e::strayFramesDuringClosingRequest()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {30, 30});
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    auto stray = [](quint8 station) {
+        return StationSim::withCrc(simAnswerFrame(station, 0x46, simAnswerHead(1, 1, 0) + QByteArray(20, 'x')));
+    };
+    int strays = 0;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        const int name = quint8(frame.at(4));
+        if (quint8(frame.at(1)) == 0x46 && quint8(frame.at(4 + name + 16)) == 0x08 && strays++ == 0)
+            sim->sendRaw(stray(0) + stray(2));
+    });
+    sim->setFailure(StationSim::Failure::Delay, 50);
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QVERIFY(strays > 0);
+    const QString folder = readFolder(techTitle);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+}
+
+// The station refuses the closing request of a read that is done: the read stays done (no red end
+// after "завершено"), and its last day is kept.
+void tst_logs_e2e::refusedClosingRequestEndsOnce()
+{
+    const QDate first = QDate::currentDate().addDays(-1);
+    const QList<QByteArray> files = serveDays(first, {30});
+    sim->failOnRequest(0x46, 2, StationSim::CodeFailure::Exception, 4);     // the closing request
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    runRead("action_18", days(first, 1), false, true, {"OK"});              // the station's error
+    QVERIFY(seen.finished);
+    QVERIFY(spin([this] { return sim->receivedWithCode(0x46).size() == 2; }));
+    QVERIFY(spin([this] { return f->seam.pendingBoxAnswers() == 0; }));
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    checkDayFile(readFolder(techTitle), first, files[0]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
+    QVERIFY(!f->stationLogText("123").contains("Чтение журнала прервано"));
+}
+
+// A status poll of the read's station is refused while the read runs, and frames nobody asked
+// for arrive (0xC1, 0xC4, 0xD9): none of them ends the read or drops its requests.
+void tst_logs_e2e::refusedStatusPollLeavesReadRunning()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {40, 40});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() / 3 + 1;
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    bool started = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x47)
+            MainWindowPeer::statusTimer(w)->stop();         // one poll, refused
+        if (quint8(frame.at(1)) != 0x46 || started)
+            return;
+        started = true;
+        sim->failOnRequest(0x47, 1, StationSim::CodeFailure::Exception, 4);
+        MainWindowPeer::statusTimer(w)->start(50);
+        for (quint8 code : {0xC1, 0xC4, 0xD9})
+            sim->sendRaw(StationSim::withCrc(StationSim::exceptionAnswer(StationSim::DefaultStationByte, code, 4)));
+    });
+    sim->setFailure(StationSim::Failure::Delay, 50);
+    const int polls = sim->receivedWithCode(0x47).size();
+    runRead("action_18", days(first, 2), false, true, {"OK"});     // the refused poll's error
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QCOMPARE(sim->receivedWithCode(0x47).size(), polls + 1);
+    QVERIFY(spin([this] { return f->seam.pendingBoxAnswers() == 0; }));
+    const QString folder = readFolder(techTitle);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(f->stationLogText("123").count("Ответ ЦАТС без запроса отброшен"), 3);
 }
 
 QTEST_MAIN(tst_logs_e2e)
