@@ -53,7 +53,9 @@ void RequestQueue::sent(const Request &request, qint64 now)
 {
     if (!requests.isEmpty() && requests.first().id == request.id)
         headWritten = request.id;
-    awaited[request.ATCIDent].append(Send{request.id, DATSMsg::functionCode(request.frame), now, false, request});
+    QList<Send> &sends = awaited[request.ATCIDent];
+    forgetOld(sends, now);      // a silent station's sends do not pile up
+    sends.append(Send{request.id, DATSMsg::functionCode(request.frame), now, false, request});
 }
 
 void RequestQueue::forgetOld(QList<Send> &sends, qint64 now) const

@@ -54,6 +54,7 @@ private slots:
     void sendTimerSetting_data();
     void sendTimerSetting();
     void silentStationsEachGetTheirAllowance();
+    void lostStationEndsConfigRead();
     void endNoticeOnlyWhenDrained_data();
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
@@ -518,6 +519,28 @@ void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
     fresh.add(request(0x46), IdentA, 1);
     fresh.dropOwned(IdentA, 1);
     QVERIFY(fresh.isEmpty());
+}
+
+// A station lost in the middle of a configuration read ends the read at the link: its late
+// answers (one per send) are not taken into the lists, and no block is asked for.
+void tst_queue::lostStationEndsConfigRead()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
+    link.sendReqReadAllConfig(1, IdentA);
+    for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
+        link.writeByTimer();
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!link.operationRunning(IdentA, SERIALPORTS::OperationKind::ConfigRead));
+    QByteArray block = QByteArray::fromHex("01000000 00 01 01 43 0001 00 00");
+    for (int i = 0; i <= RequestQueue::MaxResends; ++i)
+        link.slot_insertInBuf(answer(IdentA, 0x44, block), IdentA, 104);
+    QVERIFY(link.readConfigParamNames().isEmpty());
+    QCOMPARE(marker.count(), 0);
+    QVERIFY(link.queue().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_queue)
