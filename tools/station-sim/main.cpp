@@ -71,8 +71,9 @@ QString helpDescription()
         "  102  type 104  --listen 127.0.0.2 --sim 50102,1,104\n"
         "  103  type 105  --listen 127.0.0.3 --sim 50103,1,105\n"
         "Each station starts in work mode 3 (main work) and serves three days of records in\n"
-        "each log (APP, SipServer, SU) and one compressed file a day, a small configuration of\n"
-        "its type, two remote stations in the WAN statistics and four SIP subscribers.\n"
+        "each log (APP, SipServer, SU) and one compressed file a day (today and the two days\n"
+        "before; deleting a log's day takes its file away), a small configuration of its type,\n"
+        "two remote stations in the WAN statistics and four SIP subscribers.\n"
         "\n"
         "Users: \"admin\" with the password \"admin\" on every station, and those of --user.\n"
         "\n"
@@ -194,9 +195,7 @@ int main(int argc, char **argv)
         auto sim = std::make_unique<StationSim>();
         sim->setStationByte(quint8(s.stationByte));
         sim->setStationType(s.type);
-        simFillDemoLogs(sim->status);
-        simFillDemoCommands(sim->ordinary);
-        sim->ordinary.config = simDefaultConfig(s.type);
+        sim->fillDemo();
         for (const QString &user : parser.values(userOpt)) {
             const int colon = user.indexOf(QLatin1Char(':'));
             if (colon <= 0) {

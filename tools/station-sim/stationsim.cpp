@@ -83,6 +83,15 @@ void StationSim::setStationType(int t)
 }
 int StationSim::stationType() const { return type; }
 
+void StationSim::fillDemo()
+{
+    simFillDemoLogs(status);
+    simFillDemoCommands(ordinary);
+    ordinary.config = simDefaultConfig(type);
+    for (const QString &log : status.logRecordsByName.keys())
+        ordinary.logDays.insert(log, status.gzipFilesByDay.keys());
+}
+
 void StationSim::addUser(const QString &name, const QString &password)
 {
     users.append(loginDigest(name, password));
@@ -301,7 +310,7 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
         // A mode the station took is what its later status answers report.
         if (code == 0x48 && ordinary.workMode != status.currentMode)
             status.currentMode = status.prescribedMode = ordinary.workMode;
-    } else if (!simAnswerStatus(status, request, answers)) {
+    } else if (!simAnswerStatus(status, request, answers, ordinary.logDays)) {
         answers.append(defaultAnswer(station, code));
     }
 

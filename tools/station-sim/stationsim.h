@@ -59,6 +59,11 @@ public:
     void setStationType(int type);
     int stationType() const;
 
+    // Fills the station as the demo's stations are: three days of records in each log and one
+    // compressed file a day, every log holding those days until a deletion takes one away; the
+    // WAN statistics and SIP subscribers of the commands; a small configuration of its type.
+    void fillDemo();
+
     // Users allowed to log in. The demo user "admin" / "admin" is there from construction.
     void addUser(const QString &name, const QString &password);
     // The login digest of a user: name as UTF-8, then the 16 MD5 bytes of the Windows-1251 password.
