@@ -36,7 +36,7 @@ public:
     }
 
     // Writes requests (frames without their CRC) in one write.
-    void send(const QList<QByteArray> &requests)
+    void sendAll(const QList<QByteArray> &requests)
     {
         QByteArray bytes;
         for (const QByteArray &r : requests)
@@ -45,7 +45,7 @@ public:
         socket.write(bytes);
         socket.flush();
     }
-    void send(const QByteArray &request) { send(QList<QByteArray>{request}); }
+    void send(const QByteArray &request) { sendAll(QList<QByteArray>{request}); }
 
     // Waits until at least count frames have come; false when they have not within 10 s.
     bool waitFrames(int count)
