@@ -3,13 +3,13 @@
 //   station-sim [--listen ADDR] [--port P] [--station BYTE] [--type T]
 //               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
 //               [--failure MODE[:VALUE]] [--failure-count N]
-//               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close[:TIMES]]...
+//               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close|twice|hold[:TIMES]]...
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
 // failure modes. --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1
-// after it (TIMES -1: all from the NTH on) with exception ERROR, silence or a closed connection; see
-// StationSim::failOnRequest.
+// after it (TIMES -1: all from the NTH on) with exception ERROR, silence, a closed connection, an
+// answer written twice or answers held for good; see StationSim::failOnRequest.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -55,6 +55,10 @@ const char *failureHelp(StationSim::Failure mode)
         return "closes the connection instead of answering";
     case StationSim::Failure::Delay:
         return "answers VALUE ms late";
+    case StationSim::Failure::Twice:
+        return "writes every answer twice, the second copy VALUE ms after the first";
+    case StationSim::Failure::Hold:
+        return "holds answers back for VALUE ms from the first held one (0: for good)";
     }
     return "";
 }
@@ -71,8 +75,9 @@ QString helpDescription()
         "  102  type 104  --listen 127.0.0.2 --sim 50102,1,104\n"
         "  103  type 105  --listen 127.0.0.3 --sim 50103,1,105\n"
         "Each station starts in work mode 3 (main work) and serves three days of records in\n"
-        "each log (APP, SipServer, SU) and one compressed file a day, a small configuration of\n"
-        "its type, two remote stations in the WAN statistics and four SIP subscribers.\n"
+        "each log (APP, SipServer, SU) and one compressed file a day (today and the two days\n"
+        "before; deleting a log's day takes its file away), a small configuration of its type,\n"
+        "two remote stations in the WAN statistics and four SIP subscribers.\n"
         "\n"
         "Users: \"admin\" with the password \"admin\" on every station, and those of --user.\n"
         "\n"
@@ -83,7 +88,9 @@ QString helpDescription()
                     .arg(QString::fromLatin1(e.key(i)).toLower(), -14)
                     .arg(QString::fromLatin1(failureHelp(static_cast<StationSim::Failure>(e.value(i)))));
     text += QStringLiteral("--fail-code fails only the NTH request of one function code (0x41 or 65)\n"
-                           "and TIMES - 1 after it (TIMES -1: every one from the NTH on).");
+                           "and TIMES - 1 after it (TIMES -1: every one from the NTH on): exception\n"
+                           "ERROR, silent, close, twice (the answer written twice) or hold (that answer\n"
+                           "and every later one of the connection held for good).");
     return text;
 }
 
@@ -145,7 +152,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("-1"));
     const QCommandLineOption failCodeOpt(QStringLiteral("fail-code"),
                                          QStringLiteral("Fail the NTH request of a function: "
-                                                        "CODE:NTH:exception:ERROR[:TIMES] or CODE:NTH:silent|close[:TIMES]."),
+                                                        "CODE:NTH:exception:ERROR[:TIMES] or "
+                                                        "CODE:NTH:silent|close|twice|hold[:TIMES]."),
                                          QStringLiteral("rule"));
     const QCommandLineOption refuseDayOpt(QStringLiteral("refuse-log-day"),
                                           QStringLiteral("Refuse a log read of that day (yyyy-MM-dd) with "
@@ -194,9 +202,7 @@ int main(int argc, char **argv)
         auto sim = std::make_unique<StationSim>();
         sim->setStationByte(quint8(s.stationByte));
         sim->setStationType(s.type);
-        simFillDemoLogs(sim->status);
-        simFillDemoCommands(sim->ordinary);
-        sim->ordinary.config = simDefaultConfig(s.type);
+        sim->fillDemo();
         for (const QString &user : parser.values(userOpt)) {
             const int colon = user.indexOf(QLatin1Char(':'));
             if (colon <= 0) {

@@ -71,7 +71,8 @@ struct SimOrdinaryState
     bool sipRepeatFirstAnswer = false;
     QByteArray sipFirstAnswer;                  // payload of the first answer (kept by the simulator)
 
-    // Logs present per log name and day; days not yet read completely cannot be deleted.
+    // Logs present per log name and day; days not yet read completely cannot be deleted. A
+    // deleted day is gone from the list, and a compressed read of it gets nothing.
     QMap<QString, QList<QDate>> logDays;
     QMap<QString, QList<QDate>> unreadLogDays;
     QList<QPair<QString, QDate>> deletedLogs;

@@ -171,7 +171,20 @@ void selectRecords(SimStatusState &state, const QByteArray &payload)
     }
 }
 
-QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload)
+// The plain files a compressed read starting on day is served.
+QList<QByteArray> gzipFilesOf(const SimStatusState &state, const QString &logName, const QDate &day,
+                              const QMap<QString, QList<QDate>> &heldLogDays)
+{
+    if (state.gzipFilesByDay.isEmpty())
+        return state.gzipFiles;
+    const auto held = heldLogDays.constFind(logName);
+    if (held != heldLogDays.constEnd() && !held->contains(day))
+        return {};
+    return state.gzipFilesByDay.value(day);
+}
+
+QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &payload,
+                     const QMap<QString, QList<QDate>> &heldLogDays)
 {
     const int nameLength = byteOrZero(payload, 0);
     const int part = byteOrZero(payload, nameLength + 1);
@@ -192,9 +205,8 @@ QByteArray logAnswer(SimStatusState &state, quint8 station, const QByteArray &pa
         state.gzipPieces.clear();
         const int pieceSize = qBound(1, state.gzipPieceSize, 60000);
         const bool raw = !state.gzipRawFiles.isEmpty();
-        const QList<QByteArray> plain =
-            state.gzipFilesByDay.isEmpty() ? state.gzipFiles
-                                           : state.gzipFilesByDay.value(requestTime(payload, nameLength + 2).date());
+        const QList<QByteArray> plain = gzipFilesOf(state, QString::fromLatin1(payload.mid(1, nameLength)),
+                                                    requestTime(payload, nameLength + 2).date(), heldLogDays);
         const int files = raw ? state.gzipRawFiles.size() : plain.size();
         for (int f = 0; f < files; ++f) {
             const QByteArray gz = raw ? state.gzipRawFiles.at(f) : simGzip(plain.at(f));
@@ -300,7 +312,8 @@ QByteArray simGzip(const QByteArray &data)
     return rc == Z_STREAM_END ? out : QByteArray();
 }
 
-bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers)
+bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers,
+                     const QMap<QString, QList<QDate>> &heldLogDays)
 {
     if (request.size() < 4)
         return false;
@@ -316,7 +329,7 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
         const bool firstPart = byteOrZero(payload, byteOrZero(payload, 0) + 1) == 0;
         if (firstPart || payload != state.lastLogRequest || state.lastLogAnswer.isEmpty()) {
             state.lastLogRequest = payload;
-            state.lastLogAnswer = logAnswer(state, station, payload);
+            state.lastLogAnswer = logAnswer(state, station, payload, heldLogDays);
         }
         answers.append(state.lastLogAnswer);
         return true;

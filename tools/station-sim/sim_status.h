@@ -86,7 +86,8 @@ struct SimStatusState
     QList<QByteArray> gzipFiles;    // plain contents; each is sent gzip-compressed (file index = position)
     QList<QByteArray> gzipRawFiles; // sent as they are instead (already compressed, or spoiled on purpose)
     // Plain contents per day; when set, a compressed read is served the files of the day its
-    // range starts on (none for a day not listed) instead of gzipFiles.
+    // range starts on (none for a day not listed, nor for a day its log does not hold: see
+    // simAnswerStatus) instead of gzipFiles.
     QMap<QDate, QList<QByteArray>> gzipFilesByDay;
     int gzipPieceSize = 1000;
     // Days whose first-part log request is refused with exception answer refuseLogError (the
@@ -118,7 +119,11 @@ struct SimStatusState
 
 // request: a received request frame without its CRC. Returns true when the function code is
 // one of these; the answer frames (without CRC) are appended to answers.
-bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers);
+// heldLogDays: the days each log holds, by log name (SimOrdinaryState::logDays, which a
+// deletion shrinks); a compressed read of a listed log is served gzipFilesByDay only for the
+// days it holds. Logs not listed are served every day.
+bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QByteArray> &answers,
+                     const QMap<QString, QList<QDate>> &heldLogDays = {});
 
 // An answer frame without its CRC: station byte, function code, payload length, payload.
 QByteArray simAnswerFrame(quint8 station, quint8 code, const QByteArray &payload);

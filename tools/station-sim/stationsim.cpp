@@ -1,15 +1,17 @@
 #include "station-sim/stationsim.h"
 
 #include <QCryptographicHash>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextCodec>
-#include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 #include "frame/bytereader.h"
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
+#include "station-sim/sim_outbox.h"
 
 namespace {
 
@@ -83,6 +85,15 @@ void StationSim::setStationType(int t)
 }
 int StationSim::stationType() const { return type; }
 
+void StationSim::fillDemo()
+{
+    simFillDemoLogs(status);
+    simFillDemoCommands(ordinary);
+    ordinary.config = simDefaultConfig(type);
+    for (const QString &log : status.logRecordsByName.keys())
+        ordinary.logDays.insert(log, status.gzipFilesByDay.keys());
+}
+
 void StationSim::addUser(const QString &name, const QString &password)
 {
     users.append(loginDigest(name, password));
@@ -121,6 +132,22 @@ void StationSim::clearCodeFailures()
     codeRules.clear();
 }
 
+namespace {
+
+// The kinds of --fail-code, by name; only an exception takes an error code.
+struct CodeFailureName
+{
+    const char *name;
+    StationSim::CodeFailure how;
+};
+constexpr CodeFailureName codeFailureNames[] = {
+    {"exception", StationSim::CodeFailure::Exception}, {"silent", StationSim::CodeFailure::Silent},
+    {"close", StationSim::CodeFailure::Close},         {"twice", StationSim::CodeFailure::Twice},
+    {"hold", StationSim::CodeFailure::Hold},
+};
+
+} // namespace
+
 bool StationSim::failOnRequest(const QString &rule)
 {
     const QStringList parts = rule.split(QLatin1Char(':'));
@@ -133,15 +160,17 @@ bool StationSim::failOnRequest(const QString &rule)
     const int nth = parts.at(1).toInt(&ok);
     if (!ok || nth < 1)
         return false;
-    const QString how = parts.at(2).trimmed().toLower();
+    const QString name = parts.at(2).trimmed().toLower();
+    const auto kind = std::find_if(std::begin(codeFailureNames), std::end(codeFailureNames),
+                                   [&name](const CodeFailureName &k) { return name == QLatin1String(k.name); });
+    if (kind == std::end(codeFailureNames))
+        return false;
     int error = 0;
     int next = 3;
-    if (how == QLatin1String("exception")) {
+    if (kind->how == CodeFailure::Exception) {
         error = parts.value(next++).toInt(&ok, 0);
         if (!ok || error < 0 || error > 0xFF)
             return false;
-    } else if (how != QLatin1String("silent") && how != QLatin1String("close")) {
-        return false;
     }
     int times = 1;
     if (parts.size() > next) {
@@ -151,10 +180,7 @@ bool StationSim::failOnRequest(const QString &rule)
     }
     if (parts.size() > next)
         return false;
-    const CodeFailure failure = how == QLatin1String("silent") ? CodeFailure::Silent
-                                : how == QLatin1String("close")  ? CodeFailure::Close
-                                                                 : CodeFailure::Exception;
-    failOnRequest(quint8(code), nth, failure, quint8(error), times);
+    failOnRequest(quint8(code), nth, kind->how, quint8(error), times);
     return true;
 }
 
@@ -180,19 +206,40 @@ QList<QByteArray> StationSim::receivedWithCode(quint8 code) const
 }
 
 int StationSim::badDigestCount() const { return badDigest; }
-int StationSim::connectionCount() const { return buffers.size(); }
+int StationSim::connectionCount() const { return connections.size(); }
 
 void StationSim::sendRaw(const QByteArray &bytes)
 {
-    for (QTcpSocket *s : buffers.keys()) {
+    for (QTcpSocket *s : connections.keys()) {
         s->write(bytes);
         s->flush();
     }
 }
 
+void StationSim::sendUnasked(quint8 stationByte, quint8 code, const QByteArray &payload)
+{
+    sendRaw(withCrc(simAnswerFrame(stationByte, code, payload)));
+}
+
+void StationSim::releaseHeld()
+{
+    // A write may find its connection closed, which leaves the table at once: go over a copy.
+    const QList<Connection> open = connections.values();
+    for (const Connection &c : open)
+        c.outbox->release();
+}
+
+int StationSim::heldCount() const
+{
+    int n = 0;
+    for (const Connection &c : connections)
+        n += c.outbox->heldCount();
+    return n;
+}
+
 void StationSim::closeConnections()
 {
-    for (QTcpSocket *s : buffers.keys())
+    for (QTcpSocket *s : connections.keys())
         s->disconnectFromHost();
 }
 
@@ -219,10 +266,10 @@ QByteArray StationSim::withCrc(const QByteArray &frameWithoutCrc)
 void StationSim::onNewConnection()
 {
     while (QTcpSocket *s = server->nextPendingConnection()) {
-        buffers.insert(s, QByteArray());
+        connections.insert(s, Connection{QByteArray(), new SimOutbox(s)});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            if (buffers.remove(s) > 0)
+            if (connections.remove(s) > 0)
                 emit clientDisconnected();
             s->deleteLater();
         });
@@ -232,12 +279,12 @@ void StationSim::onNewConnection()
 
 void StationSim::onReadyRead(QTcpSocket *socket)
 {
-    if (!buffers.contains(socket))
+    if (!connections.contains(socket))
         return;
-    buffers[socket].append(socket->readAll());
+    connections[socket].buffer.append(socket->readAll());
     // Answering, or a receiver of frameReceived, may close the connection: look it up anew.
-    while (buffers.contains(socket)) {
-        QByteArray &buf = buffers[socket];
+    while (connections.contains(socket)) {
+        QByteArray &buf = connections[socket].buffer;
         const int frameSize = DATSMsg::expectedFrameLength(buf);        // -1 until 4 bytes are there
         if (frameSize < 0 || buf.size() < frameSize)
             break;
@@ -248,7 +295,7 @@ void StationSim::onReadyRead(QTcpSocket *socket)
         // A frame with a wrong CRC is recorded but not answered.
         if (!CRC16::checkCRC16(frame))
             continue;
-        if (buffers.contains(socket))
+        if (connections.contains(socket))
             handleFrame(socket, frame);
     }
 }
@@ -265,106 +312,100 @@ bool StationSim::digestAccepted(const QByteArray &request) const
     return users.contains(payload.mid(off + 1, n));
 }
 
-void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
+StationSim::Treatment StationSim::treatmentFor(quint8 code)
 {
-    const Failure m = mode;
-    const int value = modeValue;
+    const Treatment byMode{mode, modeValue};
     if (modeCount > 0 && --modeCount == 0)
         mode = Failure::None;
+    const CodeRule *rule = codeRuleFor(code);
+    if (!rule)
+        return byMode;
+    switch (rule->how) {
+    case CodeFailure::Exception: return {Failure::Exception, rule->error};
+    case CodeFailure::Silent:    return {Failure::Silent, 0};
+    case CodeFailure::Close:     return {Failure::Close, 0};
+    case CodeFailure::Twice:     return {Failure::Twice, 0};
+    case CodeFailure::Hold:      return {Failure::Hold, 0};
+    }
+    return byMode;
+}
 
-    const QByteArray request = frame.left(frame.size() - 2);
+QList<QByteArray> StationSim::answer(const QByteArray &request, bool &closeAfter)
+{
     const quint8 code = byteAt(request, 1);
-
-    if (const CodeRule *rule = codeRuleFor(code)) {
-        if (rule->how == CodeFailure::Exception)
-            writeAnswers(socket, {withCrc(exceptionAnswer(station, code, rule->error))});
-        else if (rule->how == CodeFailure::Close)
-            socket->disconnectFromHost();
-        return;
-    }
-    if (m == Failure::Silent)
-        return;
-    if (m == Failure::Close) {
-        socket->disconnectFromHost();
-        return;
-    }
-
     QList<QByteArray> answers;
-    bool closeAfter = false;
-    const bool knownCode = carriesDigest(code);
-    if (m == Failure::Exception) {
-        answers.append(exceptionAnswer(station, code, quint8(value)));
-    } else if (checkDigest && knownCode && !digestAccepted(request)) {
+    if (checkDigest && carriesDigest(code) && !digestAccepted(request)) {
         ++badDigest;
         answers.append(exceptionAnswer(station, code, ErrorNoAccess));
     } else if (simAnswerOrdinary(ordinary, request, answers, closeAfter)) {
         // A mode the station took is what its later status answers report.
         if (code == 0x48 && ordinary.workMode != status.currentMode)
             status.currentMode = status.prescribedMode = ordinary.workMode;
-    } else if (!simAnswerStatus(status, request, answers)) {
+    } else if (!simAnswerStatus(status, request, answers, ordinary.logDays)) {
         answers.append(defaultAnswer(station, code));
     }
+    return answers;
+}
 
-    const quint8 from = m == Failure::WrongStation ? quint8(station + 1) : station;
-    QList<QByteArray> wire;
+void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
+{
+    const QByteArray request = frame.left(frame.size() - 2);
+    const quint8 code = byteAt(request, 1);
+    const Treatment how = treatmentFor(code);
+    if (how.mode == Failure::Silent)
+        return;
+    if (how.mode == Failure::Close) {
+        socket->disconnectFromHost();
+        return;
+    }
+
+    bool closeAfter = false;
+    const QList<QByteArray> answers = how.mode == Failure::Exception
+                                          ? QList<QByteArray>{exceptionAnswer(station, code, quint8(how.value))}
+                                          : answer(request, closeAfter);
+    const quint8 from = how.mode == Failure::WrongStation ? quint8(station + 1) : station;
+    QList<QByteArray> frames;
     for (QByteArray a : answers) {
         if (a.isEmpty())
             continue;
         a[0] = char(from);
         QByteArray bytes = withCrc(a);
-        if (m == Failure::BadCrc)
+        if (how.mode == Failure::BadCrc)
             bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5A);
-        wire.append(bytes);
+        frames.append(bytes);
     }
+    deliver(connections.value(socket).outbox, frames, how, closeAfter);
+}
 
-    if (m == Failure::Delay) {
-        QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(value, this, [this, guard, wire, closeAfter] {
-            if (guard && buffers.contains(guard)) {
-                writeAnswers(guard, wire);
-                if (closeAfter)
-                    guard->disconnectFromHost();
-            }
-        });
-        return;
-    }
-    if (m == Failure::Split) {
-        for (const QByteArray &w : wire)
-            writePieces(socket, w, value > 1 ? value : DefaultSplitPieces);
-        return;
-    }
-    if (m == Failure::Joined) {
-        QList<QByteArray> doubled;
-        for (const QByteArray &w : wire)
-            doubled.append(w + w);
-        writeAnswers(socket, doubled);
-    } else {
-        writeAnswers(socket, wire);
+void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter)
+{
+    for (const QByteArray &f : frames) {
+        switch (how.mode) {
+        case Failure::Delay:
+            outbox->add(f, how.value);
+            break;
+        case Failure::Split: {
+            const int pieces = how.value > 1 ? how.value : DefaultSplitPieces;
+            const int step = qMax(1, (f.size() + pieces - 1) / pieces);
+            for (int at = 0; at < f.size(); at += step)
+                outbox->add(f.mid(at, step), 0, at > 0 ? SplitGapMs : 0);
+            break;
+        }
+        case Failure::Joined:
+            outbox->add(f + f);
+            break;
+        case Failure::Twice:
+            outbox->add(f);
+            outbox->add(f, 0, how.value);
+            break;
+        case Failure::Hold:
+            outbox->addHeld(f, how.value);
+            break;
+        default:
+            outbox->add(f);
+            break;
+        }
     }
     if (closeAfter)
-        socket->disconnectFromHost();
-}
-
-void StationSim::writeAnswers(QTcpSocket *socket, const QList<QByteArray> &answers)
-{
-    for (const QByteArray &a : answers) {
-        socket->write(a);
-        socket->flush();
-    }
-}
-
-void StationSim::writePieces(QTcpSocket *socket, const QByteArray &bytes, int pieces)
-{
-    const int step = qMax(1, (bytes.size() + pieces - 1) / pieces);
-    QPointer<QTcpSocket> guard(socket);
-    int delay = 0;
-    for (int from = 0; from < bytes.size(); from += step, delay += SplitGapMs) {
-        const QByteArray piece = bytes.mid(from, step);
-        QTimer::singleShot(delay, this, [this, guard, piece] {
-            if (guard && buffers.contains(guard)) {
-                guard->write(piece);
-                guard->flush();
-            }
-        });
-    }
+        outbox->closeAfterLast();
 }

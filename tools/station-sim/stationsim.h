@@ -12,6 +12,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class SimOutbox;
 
 // A simulated station on a TCP port: cuts the byte stream into frames by the length field,
 // checks each frame's CRC and login digest, records what it received and answers. Used in
@@ -19,7 +20,9 @@ class QTcpSocket;
 //
 // Answers come from simAnswerOrdinary() and simAnswerStatus(); any other function code gets
 // the default answer: station byte, code, length 1, status byte 1. A wrong or missing login
-// digest gets exception answer 6 ("no access").
+// digest gets exception answer 6 ("no access"). A connection's answers go out in the order its
+// requests came, each frame as a write of its own unless a failure mode says otherwise: an
+// answer that is late (Delay) or held (Hold) keeps every later answer behind it.
 class StationSim : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
         WrongStation,   // the answer's station byte is the station byte + 1
         Close,          // the connection is closed instead of answering
         Delay,          // the answer is written value ms later
+        Twice,          // every answer frame is written twice, the second copy value ms after the first
+        Hold,           // answers are held: from the first held one for value ms (0: until releaseHeld())
     };
     Q_ENUM(Failure)
 
@@ -59,6 +64,11 @@ public:
     void setStationType(int type);
     int stationType() const;
 
+    // Fills the station as the demo's stations are: three days of records in each log and one
+    // compressed file a day, every log holding those days until a deletion takes one away; the
+    // WAN statistics and SIP subscribers of the commands; a small configuration of its type.
+    void fillDemo();
+
     // Users allowed to log in. The demo user "admin" / "admin" is there from construction.
     void addUser(const QString &name, const QString &password);
     // The login digest of a user: name as UTF-8, then the 16 MD5 bytes of the Windows-1251 password.
@@ -67,7 +77,8 @@ public:
     void setCheckDigest(bool on);
 
     // The failure mode for the next `count` requests that reach the answer stage
-    // (-1: until changed). value: exception error code, number of split pieces, or delay in ms.
+    // (-1: until changed). value: exception error code, number of split pieces, or delay,
+    // gap (Twice) or hold (Hold) in ms.
     void setFailure(Failure mode, int value = 0, int count = -1);
     Failure failure() const;
 
@@ -75,18 +86,22 @@ public:
     // write, a service transfer): the nth request of `code` (1 = the next one; counted among
     // the requests of that code with a good CRC from this call on) and the `times - 1` after
     // it (times -1: every one from the nth on) are answered with exception `error`
-    // (CodeFailure::Exception), not at all (CodeFailure::Silent), or by closing the
-    // connection instead of answering (CodeFailure::Close). Other codes and other
-    // requests are answered as usual. A rule for a code replaces the code's earlier rule and
-    // goes before the failure mode of setFailure.
+    // (CodeFailure::Exception), not at all (CodeFailure::Silent), by closing the connection
+    // instead of answering (CodeFailure::Close), with the answer written twice, one write
+    // after the other (CodeFailure::Twice), or with the answer held, and every later answer
+    // of the connection behind it, until releaseHeld() (CodeFailure::Hold). Other codes and
+    // other requests are answered as usual. A rule for a code replaces the code's earlier
+    // rule and goes before the failure mode of setFailure.
     //
     //   sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);  // 3rd write: busy
     //   sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent);        // 2nd fragment lost
     //   sim.failOnRequest(0x44, 2, StationSim::CodeFailure::Close);         // link drops mid-read
+    //   sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Twice);         // a stray second copy
+    //   sim.failOnRequest(0x46, 2, StationSim::CodeFailure::Hold);          // late from the 2nd on
     //
-    // Command line: --fail-code CODE:NTH:exception:ERROR[:TIMES], CODE:NTH:silent[:TIMES] or
-    // CODE:NTH:close[:TIMES].
-    enum class CodeFailure { Exception, Silent, Close };
+    // Command line: --fail-code CODE:NTH:exception:ERROR[:TIMES] or
+    // CODE:NTH:silent|close|twice|hold[:TIMES].
+    enum class CodeFailure { Exception, Silent, Close, Twice, Hold };
     void failOnRequest(quint8 code, int nth, CodeFailure how, quint8 error = 0, int times = 1);
     void clearCodeFailures();
     // Parses one --fail-code value and applies it; false (nothing applied) when it is not one.
@@ -100,8 +115,18 @@ public:
 
     int connectionCount() const;            // connections open now
 
-    // Writes raw bytes to every open connection, as one write.
+    // Writes raw bytes to every open connection, as one write, at once (ahead of any answer
+    // still waiting to go out).
     void sendRaw(const QByteArray &bytes);
+    // Writes one well-formed frame that answers no request (station byte, code, length,
+    // payload of at most 65535 bytes, CRC) to every open connection, as sendRaw does.
+    void sendUnasked(quint8 stationByte, quint8 code, const QByteArray &payload);
+    // Writes every held answer now, in order, each as a write of its own (Hold,
+    // CodeFailure::Hold); so are the answers that waited behind them, as far as they are due.
+    void releaseHeld();
+    // Answers held now over the open connections, with those waiting behind them. Held answers
+    // go only to the connection their request came on; when it closes they are dropped.
+    int heldCount() const;
     // Closes every open connection from the station's side.
     void closeConnections();
 
@@ -122,15 +147,31 @@ signals:
     void clientDisconnected();
 
 private:
+    // How one request is answered: the failure mode and its value.
+    struct Treatment
+    {
+        Failure mode = Failure::None;
+        int value = 0;
+    };
+    struct Connection
+    {
+        QByteArray buffer;                  // bytes of a frame not yet complete
+        SimOutbox *outbox = nullptr;        // answers on their way out
+    };
+
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void handleFrame(QTcpSocket *socket, const QByteArray &frame);
     bool digestAccepted(const QByteArray &request) const;
-    void writeAnswers(QTcpSocket *socket, const QList<QByteArray> &answers);
-    void writePieces(QTcpSocket *socket, const QByteArray &bytes, int pieces);
+    // Counts the request for the failure mode and for its code's rule, which goes first.
+    Treatment treatmentFor(quint8 code);
+    // The answers of a sound station to the request (frames without CRC).
+    QList<QByteArray> answer(const QByteArray &request, bool &closeAfter);
+    // Queues the answer frames (with CRC) on the connection, written as the failure mode writes them.
+    void deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter);
 
     QTcpServer *server = nullptr;
-    QHash<QTcpSocket *, QByteArray> buffers;
+    QHash<QTcpSocket *, Connection> connections;
     QList<QByteArray> receivedFrames;
     QList<QByteArray> users;                // accepted login digests
     quint8 station = DefaultStationByte;
