@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTextCodec>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -100,6 +101,7 @@ private slots:
     void strayFramesDuringClosingRequest();
     void refusedClosingRequestEndsOnce();
     void refusedStatusPollLeavesReadRunning();
+    void closingAnswerAfterNextReadBegan();
 
 private:
     MAINWINDOW &connectSim();
@@ -1053,6 +1055,33 @@ void tst_logs_e2e::refusedStatusPollLeavesReadRunning()
     for (int day = 0; day < 2; ++day)
         checkDayFile(folder, first.addDays(day), files[day]);
     QCOMPARE(f->stationLogText("123").count("Ответ ЦАТС без запроса отброшен"), 3);
+}
+
+// A read completes and the next one starts at once; the first read's closing answer comes only
+// then: the expected answer to its own request, written at level 5, not dropped as an error, and
+// the next read runs whole.
+void tst_logs_e2e::closingAnswerAfterNextReadBegan()
+{
+    const QDate first = QDate::currentDate().addDays(-1);
+    const QList<QByteArray> files = serveDays(first, {30});
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    sim->failOnRequest(0x46, 2, StationSim::CodeFailure::Hold);      // the closing request's answer
+    connect(sim.get(), &StationSim::frameReceived, this, [this](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && sim->receivedWithCode(0x46).size() == 3)
+            QTimer::singleShot(0, sim.get(), [this] { sim->releaseHeld(); });   // the next read asks
+    });
+    runRead("action_18", days(first, 1), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    QVERIFY(spin([this] { return sim->heldCount() == 1; }));
+    runRead("action_18", days(first, 1), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString log = f->stationLogText("123");
+    QCOMPARE(log.count("Ответ на завершающий запрос законченного чтения журнала"), 1);
+    QVERIFY(!log.contains("без запроса отброшен"));
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
 }
 
 QTEST_MAIN(tst_logs_e2e)
