@@ -1,6 +1,7 @@
 #include "platform/scriptedseam.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QtTest>
 
@@ -127,14 +128,18 @@ QString ScriptedSeam::getExistingDirectory(QWidget *, const QString &caption, co
     return nextFile(QStringLiteral("directory"), caption, dir, QString());
 }
 
-bool ScriptedSeam::openUrl(const QUrl &url)
+void ScriptedSeam::openUrl(const QUrl &url, QObject *context, std::function<void()> failed)
 {
     urls << url;
-    if (m_urlAnswers.isEmpty()) {
-        unscripted << QStringLiteral("URL %1").arg(url.toString());
-        return true;
+    if (m_urlAnswers.isEmpty() && !urlOpener.isEmpty()) {
+        openers << openWith(urlOpener, url, context, std::move(failed));
+        return;
     }
-    return m_urlAnswers.dequeue();
+    if (m_urlAnswers.isEmpty())
+        unscripted << QStringLiteral("URL %1").arg(url.toString());
+    else if (!m_urlAnswers.dequeue() && failed)
+        QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::move(failed),
+                                  Qt::QueuedConnection);
 }
 
 int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)
