@@ -24,15 +24,25 @@ ScriptedSeam::ScriptedSeam()
 
 ScriptedSeam::~ScriptedSeam()
 {
-    setSeam(m_previous);
+    // Still installed while it waits: the boxes still to come are the ones it was told of.
     const QStringList found = problems();
+    setSeam(m_previous);
     if (!found.isEmpty() && QTest::currentTestFunction())
         QTest::qFail(qPrintable(QStringLiteral("scripted seam: ") + found.join(QStringLiteral("; "))), __FILE__,
                      __LINE__);
 }
 
-QStringList ScriptedSeam::problems() const
+bool ScriptedSeam::waitForAnswersUsed(int timeoutMs)
 {
+    const auto allUsed = [this] {
+        return m_boxAnswers.isEmpty() && m_dialogAnswers.isEmpty() && m_fileAnswers.isEmpty() && m_urlAnswers.isEmpty();
+    };
+    return allUsed() || QTest::qWaitFor(allUsed, timeoutMs);
+}
+
+QStringList ScriptedSeam::problems()
+{
+    waitForAnswersUsed();
     QStringList out;
     for (const QString &u : unscripted)
         out << QStringLiteral("unscripted ") + u;

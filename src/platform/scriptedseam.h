@@ -109,8 +109,16 @@ public:
     // Answers still queued (a test may check they were all used).
     int pendingBoxAnswers() const { return m_boxAnswers.size(); }
     int pendingDialogAnswers() const { return m_dialogAnswers.size(); }
-    // What makes the test fail at destruction, one line each; empty when all is well.
-    QStringList problems() const;
+    // Runs the event loop until every queued box, dialog, file and URL answer has been used, or
+    // the time is up; true when none is left. A box may come from a queued event (a station's
+    // answer behind the end of a read): this gives it time before it counts as never used.
+    // problems() waits so; a fixture that destroys the code under test before the seam calls it
+    // first.
+    static constexpr int AnswerWaitMs = 10000;
+    bool waitForAnswersUsed(int timeoutMs = AnswerWaitMs);
+    // What makes the test fail at destruction, one line each; empty when all is well. Waits
+    // for the queued answers first (waitForAnswersUsed).
+    QStringList problems();
 
     // ---- Seam ----
     int execBox(QMessageBox &box) override;
