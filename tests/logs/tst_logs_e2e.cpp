@@ -168,6 +168,13 @@ MAINWINDOW &tst_logs_e2e::twoStationsAfterOthersRead(StationSim &other)
     }
     f->seam.answerUrl();
     runRead("action_30", nullptr);                  // station 456's own read, complete
+    // Its closing request goes out after the read's end, on a send tick: its answer is in before
+    // the test goes on, or it would be one more answer of 456 dropped in what the test counts.
+    if (!spin([&] {
+            return other.status.logClosingRequests == 1
+                   && !MainWindowPeer::serialPorts(w).queue().inFlightTo(other.atcIdent());
+        }))
+        qWarning("station 456's closing request was not answered");
     return w;
 }
 
@@ -640,6 +647,9 @@ void tst_logs_e2e::archivedDaysInPieces()
 // it keeps its log mask) neither move the read on nor reach its pages.
 void tst_logs_e2e::otherStationsAnswersDropped()
 {
+    // The answers' delay stays well inside the send interval, also on a loaded machine: a request
+    // resent meanwhile would be answered twice.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     StationSim other;
     other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|своя запись другой"};
     sim->status.recordsPerPart = 2;
@@ -662,9 +672,9 @@ void tst_logs_e2e::otherStationsAnswersDropped()
     f->seam.answerUrl();
     runRead("action_30", nullptr);
     QVERIFY(seen.finished);
-    QCOMPARE(strays, 3);
     QCOMPARE(sim->status.logNextRequests, 1);       // two parts: one next-part request, no more
     QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
+    QCOMPARE(strays, 3);                            // the third came with the closing request
     const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
                                                      .arg(MainWindowPeer::userName(w))), ".html");
     QCOMPARE(pages.size(), 1);
@@ -758,8 +768,11 @@ void tst_logs_e2e::cancelAfterFirstDayKeepsIt()
     const QDate first = QDate::currentDate().addDays(-2);
     const QList<QByteArray> files = serveDays(first, {4, 200});
     sim->status.gzipPieceSize = simGzip(files[0]).size() + 1;     // day 1 in one answer, day 2 in more
+    // Well inside the send interval, also on a loaded machine: a request resent meanwhile would be
+    // answered twice, and the second answer taken for the next request.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     connectSim();
-    sim->setFailure(StationSim::Failure::Delay, 100);             // within the send timer
+    sim->setFailure(StationSim::Failure::Delay, 100);
     runRead("action_18", days(first, 2), false, true, {}, [this] { return sim->status.logNextRequests >= 1; });
     QVERIFY(seen.finished);         // cancelled while day 1 or 2 was coming
     const QString folder = readFolder(techTitle);
