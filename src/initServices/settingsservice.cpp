@@ -1,13 +1,18 @@
 #include "initServices/settingsservice.h"
 
 #include "initServices/logfiles.h"
+#include "initServices/loglevel.h"
+#include "initServices/mainlog.h"
+#include "initServices/singleton.h"
 
 #include "platform/programinfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QSettings>
 #include <QTextStream>
 
@@ -27,6 +32,24 @@ QTextStream &diagnostics()
 {
     static QTextStream stream(stderr);
     return stream;
+}
+
+// Main log event of a whole-number setting whose value is refused.
+constexpr int EventSettingRefused = 14;    // "Настройка %1: значение '%2' не принято, взято %3"
+
+// The refused "key=value" pairs already written to the main log in this run.
+QSet<QString> &refusedReported()
+{
+    static QSet<QString> reported;
+    return reported;
+}
+
+// A whole number within min..max, blanks around it allowed.
+bool wholeNumberIn(const QString &text, int min, int max, int *value)
+{
+    bool ok = false;
+    *value = text.trimmed().toInt(&ok);
+    return ok && *value >= min && *value <= max;
 }
 
 // Marks a key that is absent from the file.
@@ -121,14 +144,28 @@ bool SettingsService::getSettingsBool(const QString &key, bool def)
 
 int SettingsService::getIntSetting(const QString &key, int def, int min, int max)
 {
-    return intFromText(getSettings(key, double(def)), def, min, max);
+    // In full digits: the six significant digits of the number form would write 536870912 as
+    // "5.36871e+08", which this rule then refuses.
+    const QString text = getSettings(key, QString::number(def));
+    int value = 0;
+    if (wholeNumberIn(text, min, max, &value))
+        return value;
+    // Once per run and value: the setting is read again at every use.
+    if (!refusedReported().contains(key + QLatin1Char('=') + text)) {
+        refusedReported().insert(key + QLatin1Char('=') + text);
+        Singleton<MainLog>::instance()->logWrite(
+            EventSettingRefused, loglevel::Error, QStringLiteral("getIntSetting"),
+            QCoreApplication::translate("SettingsService", "Настройка %1: значение '%2' не принято, взято %3")
+                .arg(key, text, QString::number(def)),
+            false);
+    }
+    return def;
 }
 
 int SettingsService::intFromText(const QString &text, int def, int min, int max)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok && value >= min && value <= max ? value : def;
+    int value = 0;
+    return wholeNumberIn(text, min, max, &value) ? value : def;
 }
 
 int SettingsService::getPositiveSetting(const QString &key, int def)
@@ -187,4 +224,5 @@ void SettingsService::setCacheOnly(const QString &key, int value)
 void SettingsService::resetCacheForTests()
 {
     cache().clear();
+    refusedReported().clear();
 }

@@ -20,7 +20,8 @@ public:
     // getSettings with "true"/"false"; true when the value reads "true".
     bool getSettingsBool(const QString &key, bool def);
     // The one rule for whole-number settings: a whole number within min..max, anything else
-    // (not a number, out of range) gives def. Missing, def is written as getSettings does.
+    // (not a number, out of range) gives def, with a line in the main log naming the key, the
+    // value and def (once per run and value). Missing, def is written in full digits.
     int getIntSetting(const QString &key, int def, int min, int max);
     // The rule itself, on a text.
     static int intFromText(const QString &text, int def, int min, int max);

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -443,12 +444,9 @@ void LogReader::progBarWasClosed()
             const QString path = QStringLiteral("%1/UserName_%2/ATSid_%3/%4%5/%6/%7.html")
                                      .arg(root, userName, id, tr("Журнал "), logKindTitle, logStamp,
                                           pages.firstPageName());
-            if (platform::seam().openUrl(QUrl::fromLocalFile(QDir::cleanPath(path))))
-                MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"),
-                                     tr("Открытие файла '%1' в браузере ").arg(path));
-            else
-                urlNotOpened(eventOpenUrl, QStringLiteral("Open URL error"),
-                             tr("Открытие файла '%1' в браузере не удалось").arg(path), path);
+            openPage(QDir::cleanPath(path), eventOpenUrl, QStringLiteral("Open URL"),
+                     tr("Открытие файла '%1' в браузере ").arg(path), QStringLiteral("Open URL error"),
+                     tr("Открытие файла '%1' в браузере не удалось").arg(path));
         }
         return;
     }
@@ -465,12 +463,20 @@ void LogReader::progBarWasClosed()
     archive.dropChunks();
 }
 
-void LogReader::urlNotOpened(int code, const QString &source, const QString &text, const QString &path)
+void LogReader::openPage(const QString &path, int code, const QString &source, const QString &text,
+                         const QString &failedSource, const QString &failedText)
 {
-    Singleton<MainLog>::instance()->logWrite(code, loglevel::Error, source, text, true);
-    // Without a browser for the desktop nothing shows: the operator is told where the page is.
-    platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"),
-                          tr("Страница не открылась в браузере. Откройте её сами:\n%1").arg(QDir::toNativeSeparators(path)));
+    // The opener runs on its own and is not waited for: the log tells that the page is being
+    // opened, and a failure, when it comes, is written after that.
+    MainLog::writeAction(code, source, text);
+    QPointer<QWidget> parent(window);
+    platform::seam().openUrl(QUrl::fromLocalFile(path), this, [parent, code, failedSource, failedText, path] {
+        Singleton<MainLog>::instance()->logWrite(code, loglevel::Error, failedSource, failedText, true);
+        // Without a browser for the desktop nothing shows: the operator is told where the page is.
+        platform::showMessage(parent, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"),
+                              tr("Страница не открылась в браузере. Откройте её сами:\n%1")
+                                  .arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 int LogReader::runConverter(const QString &program, const QStringList &args)
@@ -514,11 +520,8 @@ void LogReader::openHtmlLog(const QString &folder)
         MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Оператор отменил действие"));
         return;
     }
-    if (platform::seam().openUrl(QUrl::fromLocalFile(path)))
-        MainLog::writeAction(eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path));
-    else
-        urlNotOpened(eventOpenSaved, QStringLiteral("openHtmlLog error"),
-                     tr("Открытие журнала '%1' в браузере не удалось").arg(path), path);
+    openPage(path, eventOpenSaved, QStringLiteral("openHtmlLog"), tr("Открытие журнала '%1' в браузере ").arg(path),
+             QStringLiteral("openHtmlLog error"), tr("Открытие журнала '%1' в браузере не удалось").arg(path));
 }
 
 void LogReader::pushButton_openOperatorLog()

@@ -102,7 +102,10 @@ private:
     void writeStationLog(int level, const QString &text);
     int runConverter(const QString &program, const QStringList &args);
     void openHtmlLog(const QString &folder);
-    void urlNotOpened(int code, const QString &source, const QString &text, const QString &path);
+    // Hands the page to the browser, writing `text`; when no program opens it, writes `failedText`
+    // at the error level and shows the operator where the page is.
+    void openPage(const QString &path, int code, const QString &source, const QString &text,
+                  const QString &failedSource, const QString &failedText);
     void openSavedStationLog(int kindRow, int code, const char *source, const char *text);
     void resetRead();
 

@@ -1,6 +1,7 @@
 #include "platform/scriptedseam.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QtTest>
 
@@ -23,15 +24,25 @@ ScriptedSeam::ScriptedSeam()
 
 ScriptedSeam::~ScriptedSeam()
 {
-    setSeam(m_previous);
+    // Still installed while it waits: the boxes still to come are the ones it was told of.
     const QStringList found = problems();
+    setSeam(m_previous);
     if (!found.isEmpty() && QTest::currentTestFunction())
         QTest::qFail(qPrintable(QStringLiteral("scripted seam: ") + found.join(QStringLiteral("; "))), __FILE__,
                      __LINE__);
 }
 
-QStringList ScriptedSeam::problems() const
+bool ScriptedSeam::waitForAnswersUsed(int timeoutMs)
 {
+    const auto allUsed = [this] {
+        return m_boxAnswers.isEmpty() && m_dialogAnswers.isEmpty() && m_fileAnswers.isEmpty() && m_urlAnswers.isEmpty();
+    };
+    return allUsed() || QTest::qWaitFor(allUsed, timeoutMs);
+}
+
+QStringList ScriptedSeam::problems()
+{
+    waitForAnswersUsed();
     QStringList out;
     for (const QString &u : unscripted)
         out << QStringLiteral("unscripted ") + u;
@@ -127,14 +138,18 @@ QString ScriptedSeam::getExistingDirectory(QWidget *, const QString &caption, co
     return nextFile(QStringLiteral("directory"), caption, dir, QString());
 }
 
-bool ScriptedSeam::openUrl(const QUrl &url)
+void ScriptedSeam::openUrl(const QUrl &url, QObject *context, std::function<void()> failed)
 {
     urls << url;
-    if (m_urlAnswers.isEmpty()) {
-        unscripted << QStringLiteral("URL %1").arg(url.toString());
-        return true;
+    if (m_urlAnswers.isEmpty() && !urlOpener.isEmpty()) {
+        openers << openWith(urlOpener, url, context, std::move(failed));
+        return;
     }
-    return m_urlAnswers.dequeue();
+    if (m_urlAnswers.isEmpty())
+        unscripted << QStringLiteral("URL %1").arg(url.toString());
+    else if (!m_urlAnswers.dequeue() && failed)
+        QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::move(failed),
+                                  Qt::QueuedConnection);
 }
 
 int ScriptedSeam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
@@ -16,11 +18,12 @@ namespace platform {
 // was in use before. Every box, dialog, file chooser, URL and process is recorded; answers
 // come from queues filled beforehand.
 //
-// It is strict: a box, file chooser or URL that the test did not script (no queued answer)
-// is answered by default but listed in `unscripted`, and destroying the seam inside a test
-// function fails that test when anything is unscripted, an answer could not be applied
-// (`errors`) or a scripted answer was never used. Dialogs without a queued callback are
-// rejected, as before. A test that means a failure to be seen checks and clears the lists.
+// It is strict: a box, file chooser or URL that the test did not script (no queued answer, and
+// for a URL no `urlOpener`) is answered by default but listed in `unscripted`, and destroying
+// the seam inside a test function fails that test when anything is unscripted, an answer could
+// not be applied (`errors`) or a scripted answer was never used. Dialogs without a queued
+// callback are rejected, as before. A test that means a failure to be seen checks and clears
+// the lists.
 //
 //   platform::ScriptedSeam seam;
 //   seam.answerBox("Да");                       // the next box: click the button "Да"
@@ -85,14 +88,20 @@ public:
     // With no queued answer, run the real program (as the default seam does) instead of
     // answering 0; it is recorded all the same.
     bool runRealProcesses = false;
-    // The next URL opening returns this (default true).
+    // The next URL is opened (default), or not: then the caller's failure callback comes from
+    // the event loop, as from a real opener that gives up.
     void answerUrl(bool opened = true) { m_urlAnswers.enqueue(opened); }
+    // With no queued answer, open URLs by running this program (a test's stand-in for xdg-open)
+    // as the default seam runs xdg-open; recorded all the same, and its processes kept in
+    // `openers` (null once ended).
+    QString urlOpener;
 
     // ---- what happened ----
     QList<BoxRecord> boxes;
     QList<DialogRecord> dialogs;
     QList<FileRecord> files;
     QList<QUrl> urls;
+    QList<QPointer<QProcess>> openers;
     QList<ProcessRecord> processes;
     QStringList errors;           // answers that could not be applied
     QStringList unscripted;       // boxes, choosers and URLs that came without a queued answer
@@ -100,8 +109,16 @@ public:
     // Answers still queued (a test may check they were all used).
     int pendingBoxAnswers() const { return m_boxAnswers.size(); }
     int pendingDialogAnswers() const { return m_dialogAnswers.size(); }
-    // What makes the test fail at destruction, one line each; empty when all is well.
-    QStringList problems() const;
+    // Runs the event loop until every queued box, dialog, file and URL answer has been used, or
+    // the time is up; true when none is left. A box may come from a queued event (a station's
+    // answer behind the end of a read): this gives it time before it counts as never used.
+    // problems() waits so; a fixture that destroys the code under test before the seam calls it
+    // first.
+    static constexpr int AnswerWaitMs = 10000;
+    bool waitForAnswersUsed(int timeoutMs = AnswerWaitMs);
+    // What makes the test fail at destruction, one line each; empty when all is well. Waits
+    // for the queued answers first (waitForAnswersUsed).
+    QStringList problems();
 
     // ---- Seam ----
     int execBox(QMessageBox &box) override;
@@ -111,7 +128,7 @@ public:
     QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                             const QString &filter) override;
     QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
-    bool openUrl(const QUrl &url) override;
+    void openUrl(const QUrl &url, QObject *context, std::function<void()> failed) override;
     int runProcess(const QString &program, const QStringList &arguments, int timeoutMs = -1) override;
 
 private:

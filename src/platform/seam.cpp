@@ -1,10 +1,12 @@
 #include "platform/seam.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,8 +16,6 @@
 namespace platform {
 
 namespace {
-
-constexpr int OpenerSettleMs = 3000;    // xdg-open hands a page on, or gives up, well within this
 
 Seam *&current()
 {
@@ -87,34 +87,49 @@ QString Seam::getExistingDirectory(QWidget *parent, const QString &caption, cons
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-bool Seam::openUrl(const QUrl &url)
+void Seam::openUrl(const QUrl &url, QObject *context, std::function<void()> failed)
 {
     // Qt starts xdg-open detached and reports success even when it then finds no program for
-    // the page; waiting for its answer lets the operator be told.
-    if (url.isLocalFile() && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        return openWith(QStringLiteral("xdg-open"), url, OpenerSettleMs);
-    return QDesktopServices::openUrl(url);
+    // the page; watching it lets the operator be told.
+    if (url.isLocalFile() && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        openWith(QStringLiteral("xdg-open"), url, context, std::move(failed));
+        return;
+    }
+    if (!QDesktopServices::openUrl(url) && failed)
+        QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::move(failed),
+                                  Qt::QueuedConnection);
 }
 
-bool openWith(const QString &opener, const QUrl &url, int settleMs)
+QProcess *openWith(const QString &opener, const QUrl &url, QObject *context, std::function<void()> failed)
 {
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
-    if (!process->waitForStarted(-1)) {
-        delete process;
-        return false;
-    }
-    if (process->waitForFinished(settleMs)) {
-        const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-        delete process;
-        return opened;
-    }
-    // Deleting a QProcess kills its program, the operator's browser here: it is released when
-    // the program ends, and outlives this one if it has to.
+    // The report is queued on the context: a box shown for it never runs inside QProcess's
+    // signals, and nothing is reported to a context that has gone.
+    const QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    auto report = [guard, guarded, failed]() {
+        if (!failed || (guarded && !guard))
+            return;
+        QMetaObject::invokeMethod(guarded ? guard.data() : QCoreApplication::instance(), failed,
+                                  Qt::QueuedConnection);
+    };
+    // Deleting a QProcess kills its program, the operator's browser maybe: it is released once the
+    // program has ended, and outlives this one if it has to.
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     &QObject::deleteLater);
-    return true;
+                     [process, report](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             report();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;             // a crash ends with finished() as well
+        report();
+        process->deleteLater();
+    });
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    return process;
 }
 
 int Seam::runProcess(const QString &program, const QStringList &arguments, int timeoutMs)

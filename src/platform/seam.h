@@ -8,6 +8,8 @@
 
 class QAbstractButton;
 class QDialog;
+class QObject;
+class QProcess;
 class QUrl;
 class QWidget;
 
@@ -42,8 +44,11 @@ public:
     virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
                                          const QString &dir = QString());
 
-    // Opens a URL (a local HTML file, for instance) in the default browser.
-    virtual bool openUrl(const QUrl &url);
+    // Hands a URL (a local HTML file, for instance) to the default browser and returns at once.
+    // When no program takes it (the opener cannot be started, crashes or ends with an error),
+    // `failed` is called later from the event loop, unless `context` is gone by then. An opener
+    // that ends well, or keeps running (a browser in the foreground), has opened the page.
+    virtual void openUrl(const QUrl &url, QObject *context, std::function<void()> failed);
 
     // Runs a program with its argument list (each argument reaches it whole, no shell) and
     // waits for it; returns its exit code, -2 when it could not be started and -1 when it
@@ -59,11 +64,13 @@ QString defaultSuffixOf(const QString &filter);
 // The path with the filter's default suffix added when its file name has no suffix.
 QString withDefaultSuffix(const QString &path, const QString &filter);
 
-// Opens the URL with `opener`, a program that takes it as its one argument and ends with 0 once
-// it has handed it on (as xdg-open does). False when the opener cannot be started, or ends with
-// an error within settleMs: no program opened it. One still running by then holds the page itself
-// (a browser in the foreground); it counts as opened and is left to run.
-bool openWith(const QString &opener, const QUrl &url, int settleMs);
+// Starts `opener`, a program that takes the URL as its one argument and ends with 0 once it has
+// handed it on (as xdg-open does), and returns without waiting for it. When it cannot be started,
+// crashes or ends with another code, no program opened the page: `failed` is called from the
+// event loop after that, unless `context` (when given) is gone by then. One that keeps running
+// holds the page itself (a browser in the foreground) and is left to run. Returns the opener's
+// process, which deletes itself once the program has ended.
+QProcess *openWith(const QString &opener, const QUrl &url, QObject *context, std::function<void()> failed);
 
 // The seam in use: the one set by setSeam, or the real default.
 Seam &seam();

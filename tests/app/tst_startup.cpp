@@ -8,11 +8,30 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// An executable shell script in the folder, standing in for xdg-open.
+QString writeOpener(const QTemporaryDir &dir, const QString &name, const QString &script)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return path;
+    file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -29,6 +48,7 @@ private slots:
     void scriptedDialogsFilesProcesses();
     void openerAnswer_data();
     void openerAnswer();
+    void openerRunsOnItsOwn();
     void defaultSuffix_data();
     void defaultSuffix();
     void saveDialogAddsSuffix();
@@ -158,8 +178,12 @@ void TestStartup::scriptedDialogsFilesProcesses()
         QCOMPARE(seam.processes[0].arguments, QStringList({"a", "b"}));
         seam.answerUrl(true);
         seam.answerUrl(false);
-        QVERIFY(platform::seam().openUrl(QUrl::fromLocalFile("/tmp/x.html")));
-        QVERIFY(!platform::seam().openUrl(QUrl::fromLocalFile("/tmp/y.html")));
+        QObject context;
+        QStringList failed;
+        platform::seam().openUrl(QUrl::fromLocalFile("/tmp/x.html"), &context, [&failed] { failed << "x"; });
+        platform::seam().openUrl(QUrl::fromLocalFile("/tmp/y.html"), &context, [&failed] { failed << "y"; });
+        QVERIFY(failed.isEmpty());                  // told later, as by a real opener
+        QTRY_COMPARE(failed, QStringList{"y"});
         QCOMPARE(seam.urls.size(), 2);
         QVERIFY(seam.problems().isEmpty());
     }
@@ -168,33 +192,72 @@ void TestStartup::scriptedDialogsFilesProcesses()
     QCOMPARE(platform::seam().runProcess("/no/such/program", {}), -2);
 }
 
-// A page counts as opened only when the opener hands it on: xdg-open that finds no program for
-// it ends with 3, and the operator must then be told.
+// A page counts as opened unless the opener fails: xdg-open that finds no program for it ends
+// with 3, and the operator must then be told.
 void TestStartup::openerAnswer_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("handed on") << "exit 0" << true;
-    QTest::newRow("no program for the page") << "echo 'no method available' >&2; exit 3" << false;
-    QTest::newRow("killed") << "kill -9 $$" << false;
-    QTest::newRow("not there") << QString() << false;
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("handed on") << "exit 0" << false;
+    QTest::newRow("no program for the page") << "echo 'no method available' >&2; exit 3" << true;
+    QTest::newRow("killed") << "kill -9 $$" << true;
+    QTest::newRow("not there") << QString() << true;
 }
 
 void TestStartup::openerAnswer()
 {
     QFETCH(QString, script);
-    QFETCH(bool, opened);
+    QFETCH(bool, failed);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString opener = dir.filePath("opener");
-    if (!script.isNull()) {
-        QFile file(opener);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QCOMPARE(platform::openWith(opener, QUrl::fromLocalFile(dir.filePath("page.html")), 60000), opened);
+    const QString opener = script.isNull() ? dir.filePath("opener") : writeOpener(dir, "opener", script);
+    QObject context;
+    int failures = 0;
+    QPointer<QProcess> process = platform::openWith(opener, QUrl::fromLocalFile(dir.filePath("page.html")), &context,
+                                                    [&failures] { ++failures; });
+    QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), 60000);     // ended, and released
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failures, failed ? 1 : 0);
+}
+
+// The opener is not waited for: the window goes on while it runs, a failure is told when it
+// ends, whenever that is, and one that keeps running has opened the page.
+void TestStartup::openerRunsOnItsOwn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QUrl page = QUrl::fromLocalFile(dir.filePath("page.html"));
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(50);
+    auto context = std::make_unique<QObject>();
+    QStringList failed;
+    int ticksAtFailure = -1;
+    bool endedFirst = false;
+    QPointer<QProcess> browser = platform::openWith(writeOpener(dir, "browser", "exec sleep 1000"), page,
+                                                    context.get(), [&failed] { failed << "browser"; });
+    QPointer<QProcess> late;
+    late = platform::openWith(writeOpener(dir, "late", "sleep 5; exit 3"), page, context.get(), [&] {
+        failed << "late";
+        ticksAtFailure = ticks;
+        endedFirst = late.isNull() || late->state() == QProcess::NotRunning;
+    });
+    // Back at once: not even the start was waited for.
+    QVERIFY(late && browser);
+    QCOMPARE(late->state(), QProcess::Starting);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+    QCOMPARE(failed, QStringList{"late"});
+    QVERIFY(endedFirst);
+    QVERIFY2(ticksAtFailure >= 5, qPrintable(QString::number(ticksAtFailure)));   // the loop ran meanwhile
+    QVERIFY(browser && browser->state() == QProcess::Running);
+
+    // Its context gone, the browser's end is told to nobody; the process is released.
+    context.reset();
+    browser->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(browser.isNull(), 60000);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failed, QStringList{"late"});
 }
 
 void TestStartup::defaultSuffix_data()

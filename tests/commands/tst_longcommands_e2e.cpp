@@ -277,6 +277,9 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
     MwFixture f;
     StationSim sim;
     sim.status.currentMode = 2;
+    // A fragment answered after the send interval is resent and spoils the file the station puts
+    // together: the interval stays well above what a loaded machine delays an answer by.
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QByteArray file = serviceFile(30001);

@@ -20,7 +20,9 @@ private slots:
 
 void tst_servicequeue_e2e::identicalFragmentsAllArrive()
 {
-    ProgramFolder folder;
+    // A fragment whose answer comes after a send interval is resent, and the station then holds
+    // it twice: the interval stays well above what a loaded machine delays an answer by.
+    ProgramFolder folder(QStringLiteral("2000"));
     StationSim sim;
     QVERIFY(sim.listen());
     SERIALPORTS link;

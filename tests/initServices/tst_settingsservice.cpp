@@ -1,9 +1,12 @@
 #include "services_fixture.h"
 #include "initServices/appsettings.h"
+#include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 
 #include <QtTest>
+
+#include <limits>
 
 // No application object: the program's name is unknown, so the file is cfg/velmar.cfg.
 class TestSettingsService : public QObject
@@ -23,6 +26,10 @@ private slots:
     void cyrillicValueRoundTrip();
     void mskTimeZoneRule_data();
     void mskTimeZoneRule();
+    void intDefaultWrittenWhole_data();
+    void intDefaultWrittenWhole();
+    void refusedValueLogged_data();
+    void refusedValueLogged();
 };
 
 void TestSettingsService::fileNameFallsBack()
@@ -163,6 +170,76 @@ void TestSettingsService::mskTimeZoneRule()
     QCOMPARE(appsettings::mskTimeZone(), zone);
     if (stored == QLatin1String("-"))
         QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("MSK_timeZone=3"));
+}
+
+// A missing whole-number setting is written with its default in full digits, which reads back as
+// that number; small defaults are written as the number form always wrote them.
+void TestSettingsService::intDefaultWrittenWhole_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("def");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("gunzip cap") << "gzipMaxUnpackedSize" << 536870912 << QByteArray("536870912");
+    QTest::newRow("7 digits") << "maxSize" << 20000000 << QByteArray("20000000");
+    QTest::newRow("status period") << "statusTimer" << 15 << QByteArray("15");
+    QTest::newRow("send timer") << "SendMessageTimer" << 5000 << QByteArray("5000");
+    QTest::newRow("clock error") << "timingError" << 60 << QByteArray("60");
+    QTest::newRow("zone") << "MSK_timeZone" << 3 << QByteArray("3");
+    QTest::newRow("converter") << "TrelinTimeoutSec" << 120 << QByteArray("120");
+    QTest::newRow("6 digits") << "big" << 999999 << QByteArray("999999");
+    QTest::newRow("negative") << "zoneWest" << -12 << QByteArray("-12");
+}
+
+void TestSettingsService::intDefaultWrittenWhole()
+{
+    QFETCH(QString, key);
+    QFETCH(int, def);
+    QFETCH(QByteArray, stored);
+    ProgramFolder dir;
+    SettingsService *s = Singleton<SettingsService>::instance();
+    StderrCapture err;
+    QCOMPARE(s->getIntSetting(key, def, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()), def);
+    QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("\n" + key.toLatin1() + "=" + stored + "\n"));
+    SettingsService::resetCacheForTests();     // a fresh run reads it from the file
+    QCOMPARE(s->getIntSetting(key, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()), def);
+}
+
+// A value the rule refuses gives the default, and the main log tells which key, value and default,
+// once however often the setting is read.
+void TestSettingsService::refusedValueLogged_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("exponent") << QByteArray("1e9");
+    QTest::newRow("the old written form") << QByteArray("5.36871e+08");
+    QTest::newRow("text") << QByteArray("abc");
+    QTest::newRow("zero") << QByteArray("0");
+    QTest::newRow("beyond int") << QByteArray("4294967296");
+}
+
+void TestSettingsService::refusedValueLogged()
+{
+    QFETCH(QByteArray, stored);
+    ProgramFolder dir;
+    writeAll(dir.file("cfg/velmar.cfg"), "[General]\ngzipMaxUnpackedSize=" + stored + "\nstatusTimer=15\n");
+    MainLog *log = Singleton<MainLog>::instance();
+    log->setLogPath(dir.file("log/"));
+    log->setMsgLevelAccessText("7");
+    log->start(0, nullptr, "velmar");
+    SettingsService *s = Singleton<SettingsService>::instance();
+    StderrCapture err;
+    QCOMPARE(s->getPositiveSetting("gzipMaxUnpackedSize", 536870912), 536870912);
+    QCOMPARE(s->getPositiveSetting("gzipMaxUnpackedSize", 536870912), 536870912);
+    QCOMPARE(s->getPositiveSetting("statusTimer", 7), 15);
+    const QList<LogLine> lines = parseLog(readAll(dir.file("log/velmar.log")));
+    QStringList refused;
+    for (const LogLine &line : lines)
+        if (line.text.contains("getIntSetting"))
+            refused << line.text.section(" | ", 1);
+    QCOMPARE(refused, QStringList{QString("14 | Error | %1 | getIntSetting | Настройка gzipMaxUnpackedSize: "
+                                          "значение '%2' не принято, взято 536870912")
+                                      .arg(log->userName(), QString::fromLatin1(stored))});
+    // The file keeps what the operator wrote.
+    QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("gzipMaxUnpackedSize=" + stored));
 }
 
 QTEST_APPLESS_MAIN(TestSettingsService)

@@ -80,6 +80,9 @@ private slots:
     void operatorCancels();
     void deleteDay();
     void savedLogs();
+    void savedLogOpener_data();
+    void savedLogOpener();
+    void firstPageNotOpened();
     void archivedRead();
     void archivedCheckFails();
     void archivedKeptAsReceived();
@@ -172,6 +175,13 @@ MAINWINDOW &tst_logs_e2e::twoStationsAfterOthersRead(StationSim &other)
     }
     f->seam.answerUrl();
     runRead("action_30", nullptr);                  // station 456's own read, complete
+    // Its closing request goes out after the read's end, on a send tick: its answer is in before
+    // the test goes on, or it would be one more answer of 456 dropped in what the test counts.
+    if (!spin([&] {
+            return other.status.logClosingRequests == 1
+                   && !MainWindowPeer::serialPorts(w).queue().inFlightTo(other.atcIdent());
+        }))
+        qWarning("station 456's closing request was not answered");
     return w;
 }
 
@@ -424,14 +434,86 @@ void tst_logs_e2e::savedLogs()
     MainWindowPeer::action(w, "action_21")->trigger();        // cancelled chooser
     QVERIFY(f->seam.files[1].dir.contains("Журнал действий операторов"));
     QCOMPARE(f->seam.urls.size(), 1);
-    // No program opens the page: the operator is told where it is.
+    // No program opens the page: the operator is told where it is, once the opener has given up.
     f->seam.answerFile(chosen);
     f->seam.answerUrl(false);
     f->seam.answerBox(QStringLiteral("OK"));
+    const int boxes = f->seam.boxes.size();
     MainWindowPeer::action(w, "action_24")->trigger();
     QCOMPARE(f->seam.urls.size(), 2);
+    QVERIFY(spin([&] { return f->seam.boxes.size() > boxes; }));
     QVERIFY(f->seam.boxes.last().text.contains(chosen));
     QVERIFY(f->seam.boxes.last().text.startsWith("Страница не открылась в браузере"));
+}
+
+// A real opener, not waited for: one that gives up after seconds brings the box when it ends, and
+// the main log tells the page's start and then its failure; one that hands it on brings nothing.
+void tst_logs_e2e::savedLogOpener_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("gives up after 5 s") << "sleep 5; exit 3" << true;
+    QTest::newRow("hands it on") << "exit 0" << false;
+}
+
+void tst_logs_e2e::savedLogOpener()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, fails);
+    MAINWINDOW &w = f->build();
+    const QString opener = f->path("opener");
+    {
+        QFile file(opener);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    f->seam.urlOpener = opener;
+    const QString chosen = f->path("chosen.html");
+    f->seam.answerFile(chosen);
+    if (fails)
+        f->seam.answerBox(QStringLiteral("OK"));
+    MainWindowPeer::action(w, "action_21")->trigger();
+    QCOMPARE(f->seam.urls, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+    QCOMPARE(f->seam.openers.size(), 1);
+    QVERIFY(f->seam.openers[0]);                    // still running: the window goes on
+    QVERIFY(f->seam.boxes.isEmpty());
+    const QString started = QStringLiteral("| openHtmlLog | Открытие журнала '%1' в браузере ").arg(chosen);
+    const QString failed = QStringLiteral("| openHtmlLog error | Открытие журнала '%1' в браузере не удалось").arg(chosen);
+    QVERIFY(f->mainLogText().contains(started));
+    QVERIFY(!f->mainLogText().contains(failed));
+
+    QVERIFY(spin([this] { return f->seam.openers[0].isNull(); }, 60000));     // it has ended
+    if (fails)
+        QVERIFY(spin([this] { return !f->seam.boxes.isEmpty(); }));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f->seam.boxes.size(), fails ? 1 : 0);
+    const QString log = f->mainLogText();
+    QCOMPARE(log.contains(failed), fails);
+    QVERIFY(log.indexOf(started) < log.lastIndexOf(failed) || !fails);
+    if (fails) {
+        QCOMPARE(f->seam.boxes[0].text,
+                 QStringLiteral("Страница не открылась в браузере. Откройте её сами:\n") + chosen);
+        QVERIFY(f->operatorLogRows().join('\n').contains("в браузере не удалось"));
+    }
+}
+
+// The first page of a read that no program opens: the box names it.
+void tst_logs_e2e::firstPageNotOpened()
+{
+    sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|a"};
+    connectSim();
+    f->seam.answerUrl(false);
+    runRead("action_30", nullptr, false, false, {"OK"});
+    QVERIFY(seen.finished);
+    QCOMPARE(f->seam.urls.size(), 1);
+    const QString page = f->seam.urls[0].toLocalFile();
+    QVERIFY(spin([this] { return !f->seam.boxes.isEmpty() && f->seam.boxes.last().text.contains("Откройте"); }));
+    QCOMPARE(f->seam.boxes.last().text, QStringLiteral("Страница не открылась в браузере. Откройте её сами:\n") + page);
+    const QString log = f->mainLogText();
+    QVERIFY(log.contains(QStringLiteral("| Open URL | Открытие файла '")));
+    QVERIFY(log.contains(QStringLiteral("| Open URL error | Открытие файла '")));
 }
 
 void tst_logs_e2e::archivedRead()
@@ -572,6 +654,9 @@ void tst_logs_e2e::archivedDaysInPieces()
 // it keeps its log mask) neither move the read on nor reach its pages.
 void tst_logs_e2e::otherStationsAnswersDropped()
 {
+    // The answers' delay stays well inside the send interval, also on a loaded machine: a request
+    // resent meanwhile would be answered twice.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     StationSim other;
     other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|своя запись другой"};
     sim->status.recordsPerPart = 2;
@@ -594,9 +679,9 @@ void tst_logs_e2e::otherStationsAnswersDropped()
     f->seam.answerUrl();
     runRead("action_30", nullptr);
     QVERIFY(seen.finished);
-    QCOMPARE(strays, 3);
     QCOMPARE(sim->status.logNextRequests, 1);       // two parts: one next-part request, no more
     QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
+    QCOMPARE(strays, 3);                            // the third came with the closing request
     const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
                                                      .arg(MainWindowPeer::userName(w))), ".html");
     QCOMPARE(pages.size(), 1);
@@ -690,8 +775,11 @@ void tst_logs_e2e::cancelAfterFirstDayKeepsIt()
     const QDate first = QDate::currentDate().addDays(-2);
     const QList<QByteArray> files = serveDays(first, {4, 200});
     sim->status.gzipPieceSize = simGzip(files[0]).size() + 1;     // day 1 in one answer, day 2 in more
+    // Well inside the send interval, also on a loaded machine: a request resent meanwhile would be
+    // answered twice, and the second answer taken for the next request.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     connectSim();
-    sim->setFailure(StationSim::Failure::Delay, 100);             // within the send timer
+    sim->setFailure(StationSim::Failure::Delay, 100);
     runRead("action_18", days(first, 2), false, true, {}, [this] { return sim->status.logNextRequests >= 1; });
     QVERIFY(seen.finished);         // cancelled while day 1 or 2 was coming
     const QString folder = readFolder(techTitle);

@@ -93,6 +93,9 @@ public:
 
     ~MwFixture()
     {
+        // The boxes a test scripted may still be on their way (queued behind the answer that
+        // ended an operation): the window must live until they have come.
+        seam.waitForAnswersUsed();
         window.reset();
         QDir::setCurrent(QDir::tempPath());
         platform::overrideProgramFolder(QString());
