@@ -2,12 +2,14 @@
 // block by block with its MD5 check, writing it back one parameter at a time and packed, the
 // restart after a network change, a station that goes silent, answers an exception or closes
 // the connection in the middle of a read or write, what the operator log keeps of a refused
-// write, and the read that runs when the work mode comes to allow it.
+// write, and the read that runs when the work mode comes to allow it. Then answers no request
+// waits for: a resent status poll's late first answer.
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
 #include "config/configdatsform.h"
 #include "config/configparamtable.h"
+#include "frame/bytereader.h"
 #include "mainwindow/progressbar.h"
 
 #include <QEventLoop>
@@ -40,6 +42,8 @@ private slots:
     void refusedWriteInOperatorLog();
     void modeAllowingReadReadsUntouchedForm_data();
     void modeAllowingReadReadsUntouchedForm();
+    void lateStatusAnswerDuringWrite();
+    void lateFirstStatusAnswerBeforeAutomaticRead();
 };
 
 namespace {
@@ -140,6 +144,53 @@ std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<boo
     };
 }
 
+// The answer the station gives to a request now, as a frame with its CRC; the simulator's own
+// state is left as it is (for an answer it is made to send late, or once more).
+QByteArray answerTo(const StationSim &sim, const QByteArray &request)
+{
+    SimOrdinaryState ordinary = sim.ordinary;
+    SimStatusState status = sim.status;
+    const QByteArray bare = request.left(request.size() - 2);
+    QList<QByteArray> answers;
+    bool closeAfter = false;
+    if (!simAnswerOrdinary(ordinary, bare, answers, closeAfter))
+        simAnswerStatus(status, bare, answers);
+    if (answers.isEmpty())
+        return QByteArray();
+    QByteArray answer = answers.first();
+    answer[0] = char(sim.stationByte());
+    return StationSim::withCrc(answer);
+}
+
+// "component/name" of a parameter write (0x41), from a frame as sent or as received.
+QString paramKey(const QByteArray &frame)
+{
+    frame::ByteReader r = frame::ByteReader::payloadOf(frame, DATSMsg::HeaderSize);
+    QByteArray component, name;
+    if (frame.size() < 2 || quint8(frame.at(1)) != 0x41 || !r.skip(1) || !r.counted(component) || !r.counted(name))
+        return QString();
+    return QString::fromUtf8(component) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+// The parameters the station received writes of, each once however often it was sent.
+QSet<QString> writtenParams(const StationSim &sim)
+{
+    QSet<QString> keys;
+    for (const QByteArray &frame : sim.receivedWithCode(0x41))
+        keys.insert(paramKey(frame));
+    return keys;
+}
+
+// The parameters the window's last write queued, in order.
+QStringList collectedParams()
+{
+    QStringList keys;
+    const ConfigParamTable &t = *ConfigParamTable::instance();
+    for (int i = 0; i < t.count(); ++i)
+        keys << t.at(i).componentName + QLatin1Char('/') + t.at(i).paramName;
+    return keys;
+}
+
 struct Station
 {
     MwFixture f;
@@ -156,6 +207,27 @@ struct Station
         sim.ordinary.config = stationConfig(type, sim.host());
         connectStation(f, *w, 0);
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+    }
+
+    // Has the station write an answer no request waits for at this moment (a late one, an extra
+    // one) while the link's send timer is held: nothing queued goes out before the link has
+    // handled the answer, unless handling it sends. True when the link received it.
+    bool deliverHeld(StationSim &from, const QByteArray &answer)
+    {
+        SERIALPORTS &link = MainWindowPeer::serialPorts(*w);
+        // The link's console line of every frame it receives shows the frame in hex.
+        const QString hex = QString::fromLatin1(answer.left(answer.size() - 2).toHex());
+        bool arrived = false;
+        const QMetaObject::Connection seen = QObject::connect(
+            &link, &SERIALPORTS::WriteInConsole, &link, [&](int, const QString &line, const QByteArray &) {
+                arrived = arrived || line.contains(hex);
+            });
+        link.restartTimer(WaitMs);
+        from.sendRaw(answer);
+        waitUntil([&] { return arrived; }, 10000);
+        QObject::disconnect(seen);
+        link.restartTimer(0);
+        return arrived;
     }
 
     // Opens the configuration window; the automatic first read runs, then the scenario.
@@ -715,6 +787,120 @@ void TestConfigE2E::modeAllowingReadReadsUntouchedForm()
         // The station's own configuration went back, not the type's defaults.
         QCOMPARE(simValue(s.sim, "ATC", "CustomName"), QString("Станция"));
     }
+}
+
+namespace {
+
+const QString ReadDone = QStringLiteral("Чтение конфигурации завершено");
+const QString WriteDone = QStringLiteral("Запись конфигурации в ЦАТС завершена");
+
+} // namespace
+
+// A status poll went unanswered and its resend was answered. The poll's first answer comes late:
+// after "В ЦАТС" has queued the write, while its first parameter (SipServer/SSPDIP) waits at the
+// head of the queue, not sent yet. That answer belongs to a request already answered and takes
+// nothing: every parameter of the write reaches the station and the write ends green. A write
+// that lost a parameter may end only in red, never green.
+void TestConfigE2E::lateStatusAnswerDuringWrite()
+{
+    Station s;
+    s.start(104);
+    QString readLine, writeLine, headWhenLate;
+    QStringList queued;
+    bool lateArrived = false;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        // The next status poll goes unanswered; the link resends it and the resend is answered.
+        const int polls = s.sim.receivedWithCode(0x47).size();
+        s.sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Silent);
+        QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
+        const QByteArray unanswered = s.sim.receivedWithCode(0x47).at(polls);
+        QCOMPARE(s.sim.receivedWithCode(0x47).at(polls + 1), unanswered);
+        // No poll of the main window's is queued ahead of the write.
+        QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
+        statusTimer->stop();
+        const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+        QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 7"));
+        s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        s.f.seam.answerDialog([&](QDialog &d) {
+            // The write is queued and nothing of it sent: now the poll's first answer comes.
+            headWhenLate = paramKey(link.queue().frames().value(0));
+            lateArrived = s.deliverHeld(s.sim, answerTo(s.sim, unanswered));
+            return closeWhenFinished(&writeLine)(d);
+        });
+        window.on_pushButton_2_clicked();
+        end = window.lastWriteEnd();
+        queued = collectedParams();
+        statusTimer->start();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(headWhenLate, QString("SipServer/SSPDIP"));
+    QVERIFY(lateArrived);
+    QVERIFY(!queued.isEmpty());
+    QCOMPARE(queued.first(), QString("SipServer/SSPDIP"));
+    const QSet<QString> written = writtenParams(s.sim);
+    const bool allWritten = written.size() == queued.size() && written.contains(queued.first());
+    QVERIFY2(allWritten || writeLine != WriteDone, "a write that lost a parameter ended green");
+    QVERIFY2(allWritten, qPrintable(QStringLiteral("%1 of %2 written").arg(written.size()).arg(queued.size())));
+    QCOMPARE(writeLine, WriteDone);
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
+}
+
+// The configuration window opens before the station's first status, so it may not read yet. The
+// first status poll goes unanswered, its resend is answered (mode 2) and the window queues its
+// read; the poll's first answer comes only then, while the read's first request waits at the head
+// of the queue. The late answer takes nothing: the read runs once and ends, and the station
+// received one first request.
+void TestConfigE2E::lateFirstStatusAnswerBeforeAutomaticRead()
+{
+    Station s;
+    addSimStation(s.f, s.sim, QStringLiteral("101"), 104);
+    s.sim.status.currentMode = 2;
+    s.sim.status.prescribedMode = 2;
+    s.sim.ordinary.configBlockSize = 250;
+    s.w = &s.f.build();
+    s.sim.ordinary.config = stationConfig(104, s.sim.host());
+    s.sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Silent);
+    connectStation(s.f, *s.w, 0);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+
+    QString readLine;
+    bool openedBeforeStatus = false, readWaiting = false, lateArrived = false, formRead = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        openedBeforeStatus = s.sim.receivedWithCode(0x47).isEmpty() && !window.form()->pushButton_5->isEnabled();
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            // The read was queued on the resend's answer; nothing of it has been sent.
+            const QList<QByteArray> polls = s.sim.receivedWithCode(0x47);
+            readWaiting = polls.size() >= 2 && polls.at(0) == polls.at(1) && s.sim.receivedWithCode(0x44).isEmpty()
+                          && DATSMsg::functionCode(link.queue().frames().value(0)) == 0x44;
+            lateArrived = s.deliverHeld(s.sim, answerTo(s.sim, polls.value(0)));
+            return closeWhenFinished(&readLine)(bar);
+        });
+        waitUntil([&] { return !readLine.isEmpty(); });
+        formRead = window.formSource() == CONFIGDATS::FormSource::Station
+                   && window.form()->lineEdit_SNMP_Name->text() == QStringLiteral("Станция");
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(openedBeforeStatus);
+    QVERIFY(readWaiting);
+    QVERIFY(lateArrived);
+    QCOMPARE(readLine, ReadDone);
+    QVERIFY(formRead);
+    QCOMPARE(s.sim.ordinary.configReadSequences.count(0), 1);
+    const QStringList rows = s.f.operatorLogRows();
+    QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101</td>").size(), 1);
+    QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101 завершена").size(), 1);
 }
 
 QTEST_MAIN(TestConfigE2E)
