@@ -3,7 +3,7 @@
 // restart after a network change, a station that goes silent, answers an exception or closes
 // the connection in the middle of a read or write, what the operator log keeps of a refused
 // write, and the read that runs when the work mode comes to allow it. Then answers no request
-// waits for: a resent status poll's late first answer.
+// waits for: a resent status poll's late first answer, another station's exception.
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -44,6 +44,8 @@ private slots:
     void modeAllowingReadReadsUntouchedForm();
     void lateStatusAnswerDuringWrite();
     void lateFirstStatusAnswerBeforeAutomaticRead();
+    void otherStationsExceptionLeavesWrite_data();
+    void otherStationsExceptionLeavesWrite();
 };
 
 namespace {
@@ -196,6 +198,7 @@ struct Station
     MwFixture f;
     StationSim sim;
     MAINWINDOW *w = nullptr;
+    std::unique_ptr<StationSim> other;      // a second station, see startTwo
 
     void start(int type)
     {
@@ -207,6 +210,29 @@ struct Station
         sim.ordinary.config = stationConfig(type, sim.host());
         connectStation(f, *w, 0);
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+    }
+
+    // Stations 101 (sim) and 103 (other, at another address), both of the type, both connected
+    // and allowing configuration reads and writes. Station 103 is the current one.
+    void startTwo(int type)
+    {
+        other.reset(new StationSim);
+        addSimStation(f, sim, QStringLiteral("101"), type);
+        other->setStationType(type);
+        QVERIFY(other->listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+        f.addStation(QStringLiteral("103"), other->host(), other->port(), type);
+        for (StationSim *station : {&sim, other.get()}) {
+            station->status.currentMode = 2;
+            station->status.prescribedMode = 2;
+            station->ordinary.configBlockSize = 250;
+        }
+        w = &f.build();
+        sim.ordinary.config = stationConfig(type, sim.host());
+        other->ordinary.config = stationConfig(type, other->host());
+        for (int row : {0, 1}) {
+            connectStation(f, *w, row);
+            QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+        }
     }
 
     // Has the station write an answer no request waits for at this moment (a late one, an extra
@@ -901,6 +927,64 @@ void TestConfigE2E::lateFirstStatusAnswerBeforeAutomaticRead()
     const QStringList rows = s.f.operatorLogRows();
     QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101</td>").size(), 1);
     QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101 завершена").size(), 1);
+}
+
+void TestConfigE2E::otherStationsExceptionLeavesWrite_data()
+{
+    QTest::addColumn<int>("writer");        // the writing station's row: 0 is 101, 1 is 103
+    QTest::addColumn<int>("refused");       // the function the other station's exception refuses
+    QTest::newRow("101 writes, 103 refuses a write") << 0 << 0x41;
+    QTest::newRow("103 writes, 101 refuses a read") << 1 << 0x44;
+}
+
+// While one station writes its configuration, the other station sends an exception answer to a
+// request nobody sent it (a parameter write's, a configuration read's). It is dropped at the
+// station that sent it and ends nothing of the write: the write runs to its green end with every
+// parameter written, its wait window not left busy.
+void TestConfigE2E::otherStationsExceptionLeavesWrite()
+{
+    QFETCH(int, writer);
+    QFETCH(int, refused);
+    Station s;
+    s.startTwo(104);
+    StationSim &writing = writer == 0 ? s.sim : *s.other;
+    StationSim &stray = writer == 0 ? *s.other : s.sim;
+    const QString strayId = writer == 0 ? QStringLiteral("103") : QStringLiteral("101");
+    MainWindowPeer::selectATCRow(*s.w, writer);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*s.w), WaitMs);
+
+    QString readLine, writeLine;
+    QStringList queued;
+    int strays = 0;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        const QByteArray exception =
+            StationSim::withCrc(StationSim::exceptionAnswer(stray.stationByte(), quint8(refused), 4));
+        int writes = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&writing, &StationSim::frameReceived, &window, [&](const QByteArray &frame) {
+                if (quint8(frame.at(1)) == 0x41 && ++writes == 3) {
+                    ++strays;
+                    stray.sendRaw(exception);
+                }
+            });
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 8"));
+        s.write(window, &writeLine);
+        QObject::disconnect(watch);
+        end = window.lastWriteEnd();
+        queued = collectedParams();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(strays, 1);
+    QCOMPARE(writeLine, WriteDone);
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
+    QCOMPARE(writtenParams(writing).size(), queued.size());
+    QVERIFY(writtenParams(stray).isEmpty());
+    // Dropped where it came from, with no box of a station error.
+    QVERIFY(waitUntil([&] { return s.f.stationLogText(strayId).contains("Ответ ЦАТС без запроса отброшен"); }));
 }
 
 QTEST_MAIN(TestConfigE2E)
