@@ -3,7 +3,8 @@
 // restart after a network change, a station that goes silent, answers an exception or closes
 // the connection in the middle of a read or write, what the operator log keeps of a refused
 // write, and the read that runs when the work mode comes to allow it. Then answers no request
-// waits for: a resent status poll's late first answer, another station's exception.
+// waits for: a resent status poll's late first answer, another station's exception, an extra
+// configuration block; a read refused and then cut off; a cancelled read's request in flight.
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -12,6 +13,7 @@
 #include "frame/bytereader.h"
 #include "mainwindow/progressbar.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -46,6 +48,10 @@ private slots:
     void lateFirstStatusAnswerBeforeAutomaticRead();
     void otherStationsExceptionLeavesWrite_data();
     void otherStationsExceptionLeavesWrite();
+    void refusedReadThenClosedEndsOnce();
+    void extraBlockAfterReadAsksNothing_data();
+    void extraBlockAfterReadAsksNothing();
+    void cancelledReadKeepsRequestInFlight();
 };
 
 namespace {
@@ -234,6 +240,9 @@ struct Station
             QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
         }
     }
+
+    // The station identifier of a row of the station list.
+    QByteArray ident(int row) const { return MainWindowPeer::atcList(*w).at(row)->getATCIDent(); }
 
     // Has the station write an answer no request waits for at this moment (a late one, an extra
     // one) while the link's send timer is held: nothing queued goes out before the link has
@@ -819,6 +828,8 @@ namespace {
 
 const QString ReadDone = QStringLiteral("Чтение конфигурации завершено");
 const QString WriteDone = QStringLiteral("Запись конфигурации в ЦАТС завершена");
+const QString ReadInterrupted = QStringLiteral("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>");
+const QString UnaskedConfigBlock = QStringLiteral("Ответ на чтение конфигурации без запроса отброшен");
 
 } // namespace
 
@@ -985,6 +996,214 @@ void TestConfigE2E::otherStationsExceptionLeavesWrite()
     QVERIFY(writtenParams(stray).isEmpty());
     // Dropped where it came from, with no box of a station error.
     QVERIFY(waitUntil([&] { return s.f.stationLogText(strayId).contains("Ответ ЦАТС без запроса отброшен"); }));
+}
+
+// The station refuses the configuration read, then closes its connection while the read's red end
+// is still on show (a status poll of the station still awaited). The read ends once: the window
+// keeps its one red line, the operator log has one "прервано" entry and the station log the
+// refusal's reason only; the closed connection ends nothing more.
+void TestConfigE2E::refusedReadThenClosedEndsOnce()
+{
+    Station s;
+    s.start(104);
+    s.sim.failOnRequest(0x44, 1, StationSim::CodeFailure::Exception, 4);
+    s.f.seam.answerBox(QStringLiteral("OK"));       // the station's error
+    s.f.seam.answerBox(QStringLiteral("OK"));       // the broken connection
+    const QString broken = QStringLiteral("Соединение с ЦАТС 101 было прервано");
+    const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
+    QString refusedLine, closedLine;
+    bool closed = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            auto *ready = bar.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+            auto *label = bar.findChild<QLabel *>(QStringLiteral("label"));
+            waitUntil([&] { return ready->isEnabled(); });
+            refusedLine = label->text();
+            // A request still awaited from the station when it closes: a poll it does not answer.
+            s.sim.setFailure(StationSim::Failure::Silent);
+            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, false, false);
+            s.sim.closeConnections();
+            // The link gives up what it awaited (and tells the transfer so), then the box follows.
+            closed = waitUntil([&] {
+                return s.boxTexts().contains(broken) && !station->isConnected()
+                       && s.f.stationLogText("101").contains("Соединение с ЦАТС закрыто: ожидаемые ответы не придут");
+            });
+            closedLine = label->text();
+            ready->click();
+            return bar.result();
+        });
+        waitUntil([&] { return !closedLine.isEmpty(); });
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(closed);
+    QCOMPARE(refusedLine, ReadInterrupted);
+    QCOMPARE(closedLine, ReadInterrupted);
+    QVERIFY(s.boxTexts().join('|').contains("Устройство занято"));
+    const QStringList rows = s.f.operatorLogRows();
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано").size(), 1);
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: Чтение конфигурации прервано").size(), 1);
+    QCOMPARE(rows.filter("Операция прервана").size(), 1);
+    const QString log = s.f.stationLogText("101");
+    // The reasons the transfer writes: the refusal's once, the closed connection's never.
+    QCOMPARE(log.count("</b>Чтение конфигурации прервано <"), 1);
+    QCOMPARE(log.count("</b>Соединение с ЦАТС закрыто <"), 0);
+}
+
+void TestConfigE2E::extraBlockAfterReadAsksNothing_data()
+{
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("window idle") << false;
+    QTest::newRow("next read waiting to be sent") << true;
+}
+
+namespace {
+
+// A read's request sequences with the copies of a resent request left out.
+QList<int> withoutResends(const QList<int> &sequences)
+{
+    QList<int> out;
+    for (int sequence : sequences)
+        if (out.isEmpty() || out.last() != sequence)
+            out << sequence;
+    return out;
+}
+
+} // namespace
+
+// After "Чтение конфигурации завершено" the station sends one more configuration block, its first
+// one again (more to follow). No request of a read asked for it: it is dropped, and asks for no
+// next block. With the window idle the station receives no further read request; when the
+// operator has started the next read, whose first request waits to be sent, that read is not
+// taken in by the block: it sends its own requests, each once, and reads the configuration whole.
+void TestConfigE2E::extraBlockAfterReadAsksNothing()
+{
+    QFETCH(bool, readAgain);
+    Station s;
+    s.start(104);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+    QString readLine, againLine;
+    QList<int> firstSequences, againSequences;
+    int requestsBefore = -1, requestsAfter = -1;
+    bool waiting = false, arrived = false, dropped = false, formRead = false;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        const QList<QByteArray> reads = s.sim.receivedWithCode(0x44);
+        requestsBefore = reads.size();
+        QVERIFY(requestsBefore > 1);
+        firstSequences = s.sim.ordinary.configReadSequences;
+        const QByteArray extra = answerTo(s.sim, reads.first());
+        if (readAgain) {
+            // No poll of the main window's is queued ahead of the read.
+            QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
+            statusTimer->stop();
+            QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+            s.f.seam.answerDialog([&](QDialog &bar) {
+                // The read's first request is queued, nothing of it sent: now the block comes.
+                waiting = DATSMsg::functionCode(link.queue().frames().value(0)) == 0x44
+                          && s.sim.receivedWithCode(0x44).size() == requestsBefore;
+                arrived = s.deliverHeld(s.sim, extra);
+                return closeWhenFinished(&againLine)(bar);
+            });
+            window.on_pushButton_5_clicked();
+            statusTimer->start();
+            againSequences = s.sim.ordinary.configReadSequences.mid(firstSequences.size());
+            formRead = window.form()->lineEdit_SNMP_Name->text() == QStringLiteral("Станция");
+        } else {
+            s.sim.sendRaw(extra);
+            arrived = true;
+        }
+        dropped = waitUntil([&] { return s.f.stationLogText("101").contains(UnaskedConfigBlock); });
+        // Two status polls later the queue has run.
+        const int polls = s.sim.receivedWithCode(0x47).size();
+        QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
+        requestsAfter = s.sim.receivedWithCode(0x44).size();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(arrived);
+    QVERIFY(dropped);
+    if (!readAgain) {
+        QCOMPARE(requestsAfter, requestsBefore);
+        return;
+    }
+    QVERIFY(waiting);
+    QCOMPARE(againLine, ReadDone);
+    QVERIFY(formRead);
+    // Its own requests, the first one first, none asked for by the extra block.
+    QCOMPARE(withoutResends(againSequences), withoutResends(firstSequences));
+    QCOMPARE(requestsAfter - requestsBefore, againSequences.size());
+}
+
+// The operator cancels a configuration read while one of its requests is in flight, answered late
+// (LateMs after it came: later than the send interval, so the link resends it once, and the resend
+// is answered as late). The cancel keeps that request awaited: the station's next request, a
+// status poll queued as the read is cancelled, reaches the station only after the late answer was
+// written, and the late answer reaches no read.
+void TestConfigE2E::cancelledReadKeepsRequestInFlight()
+{
+    constexpr int LateMs = 350;     // the send interval is 200 ms
+    Station s;
+    s.start(104);
+    s.sim.ordinary.configBlockSize = 5;
+    QElapsedTimer clock;
+    clock.start();
+    QList<QPair<qint64, QByteArray>> arrivals;     // from now on: when each frame came, and the frame
+    int late = -1;                                  // the read request answered late
+    QObject::connect(&s.sim, &StationSim::frameReceived, &s.sim, [&](const QByteArray &frame) {
+        arrivals.append({clock.elapsed(), frame});
+        if (late < 0 && quint8(frame.at(1)) == 0x44 && s.sim.receivedWithCode(0x44).size() == 3) {
+            late = arrivals.size() - 1;
+            s.sim.setFailure(StationSim::Failure::Delay, LateMs, 2);      // it and its resend
+        }
+    });
+    // The first request after the late one other than its resend.
+    const auto nextRequest = [&] {
+        for (int i = late + 1; late >= 0 && i < arrivals.size(); ++i)
+            if (arrivals.at(i).second != arrivals.at(late).second)
+                return i;
+        return -1;
+    };
+
+    QString readLine;
+    qint64 cancelledAt = -1;
+    bool lateDropped = false, formKept = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        const auto cancel = cancelWhen([&] { return late >= 0; }, &readLine);
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            const int result = cancel(bar);
+            cancelledAt = clock.elapsed();
+            // The station's next request, queued as the read is cancelled.
+            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, false, false);
+            return result;
+        });
+        waitUntil([&] { return !readLine.isEmpty(); });
+        waitUntil([&] { return nextRequest() >= 0; });
+        lateDropped = waitUntil([&] { return s.f.stationLogText("101").contains(UnaskedConfigBlock); });
+        formKept = window.form()->lineEdit_SNMP_Name->text().isEmpty();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(readLine, ReadInterrupted);
+    QVERIFY(late >= 0);
+    const qint64 lateCame = arrivals.at(late).first;
+    QVERIFY2(cancelledAt - lateCame < LateMs, "cancelled only after the late answer");
+    const int next = nextRequest();
+    QVERIFY(next > late);
+    QCOMPARE(int(quint8(arrivals.at(next).second.at(1))), 0x47);
+    const qint64 after = arrivals.at(next).first - lateCame;
+    QVERIFY2(after >= LateMs, qPrintable(QStringLiteral("the next request came %1 ms after the late one").arg(after)));
+    QVERIFY(lateDropped);
+    QVERIFY(formKept);
 }
 
 QTEST_MAIN(TestConfigE2E)
