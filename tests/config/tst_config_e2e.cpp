@@ -2,14 +2,18 @@
 // block by block with its MD5 check, writing it back one parameter at a time and packed, the
 // restart after a network change, a station that goes silent, answers an exception or closes
 // the connection in the middle of a read or write, what the operator log keeps of a refused
-// write, and the read that runs when the work mode comes to allow it.
+// write, and the read that runs when the work mode comes to allow it. Then answers no request
+// waits for: a resent status poll's late first answer, another station's exception, an extra
+// configuration block; a read refused and then cut off; a cancelled read's request in flight.
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
 #include "config/configdatsform.h"
 #include "config/configparamtable.h"
+#include "frame/bytereader.h"
 #include "mainwindow/progressbar.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -40,6 +44,14 @@ private slots:
     void refusedWriteInOperatorLog();
     void modeAllowingReadReadsUntouchedForm_data();
     void modeAllowingReadReadsUntouchedForm();
+    void lateStatusAnswerDuringWrite();
+    void lateFirstStatusAnswerBeforeAutomaticRead();
+    void otherStationsExceptionLeavesWrite_data();
+    void otherStationsExceptionLeavesWrite();
+    void refusedReadThenClosedEndsOnce();
+    void extraBlockAfterReadAsksNothing_data();
+    void extraBlockAfterReadAsksNothing();
+    void cancelledReadKeepsRequestInFlight();
 };
 
 namespace {
@@ -140,11 +152,59 @@ std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<boo
     };
 }
 
+// The answer the station gives to a request now, as a frame with its CRC; the simulator's own
+// state is left as it is (for an answer it is made to send late, or once more).
+QByteArray answerTo(const StationSim &sim, const QByteArray &request)
+{
+    SimOrdinaryState ordinary = sim.ordinary;
+    SimStatusState status = sim.status;
+    const QByteArray bare = request.left(request.size() - 2);
+    QList<QByteArray> answers;
+    bool closeAfter = false;
+    if (!simAnswerOrdinary(ordinary, bare, answers, closeAfter))
+        simAnswerStatus(status, bare, answers);
+    if (answers.isEmpty())
+        return QByteArray();
+    QByteArray answer = answers.first();
+    answer[0] = char(sim.stationByte());
+    return StationSim::withCrc(answer);
+}
+
+// "component/name" of a parameter write (0x41), from a frame as sent or as received.
+QString paramKey(const QByteArray &frame)
+{
+    frame::ByteReader r = frame::ByteReader::payloadOf(frame, DATSMsg::HeaderSize);
+    QByteArray component, name;
+    if (frame.size() < 2 || quint8(frame.at(1)) != 0x41 || !r.skip(1) || !r.counted(component) || !r.counted(name))
+        return QString();
+    return QString::fromUtf8(component) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+// The parameters the station received writes of, each once however often it was sent.
+QSet<QString> writtenParams(const StationSim &sim)
+{
+    QSet<QString> keys;
+    for (const QByteArray &frame : sim.receivedWithCode(0x41))
+        keys.insert(paramKey(frame));
+    return keys;
+}
+
+// The parameters the window's last write queued, in order.
+QStringList collectedParams()
+{
+    QStringList keys;
+    const ConfigParamTable &t = *ConfigParamTable::instance();
+    for (int i = 0; i < t.count(); ++i)
+        keys << t.at(i).componentName + QLatin1Char('/') + t.at(i).paramName;
+    return keys;
+}
+
 struct Station
 {
     MwFixture f;
     StationSim sim;
     MAINWINDOW *w = nullptr;
+    std::unique_ptr<StationSim> other;      // a second station, see startTwo
 
     void start(int type)
     {
@@ -156,6 +216,53 @@ struct Station
         sim.ordinary.config = stationConfig(type, sim.host());
         connectStation(f, *w, 0);
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+    }
+
+    // Stations 101 (sim) and 103 (other, at another address), both of the type, both connected
+    // and allowing configuration reads and writes. Station 103 is the current one.
+    void startTwo(int type)
+    {
+        other.reset(new StationSim);
+        addSimStation(f, sim, QStringLiteral("101"), type);
+        other->setStationType(type);
+        QVERIFY(other->listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+        f.addStation(QStringLiteral("103"), other->host(), other->port(), type);
+        for (StationSim *station : {&sim, other.get()}) {
+            station->status.currentMode = 2;
+            station->status.prescribedMode = 2;
+            station->ordinary.configBlockSize = 250;
+        }
+        w = &f.build();
+        sim.ordinary.config = stationConfig(type, sim.host());
+        other->ordinary.config = stationConfig(type, other->host());
+        for (int row : {0, 1}) {
+            connectStation(f, *w, row);
+            QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+        }
+    }
+
+    // The station identifier of a row of the station list.
+    QByteArray ident(int row) const { return MainWindowPeer::atcList(*w).at(row)->getATCIDent(); }
+
+    // Has the station write an answer no request waits for at this moment (a late one, an extra
+    // one) while the link's send timer is held: nothing queued goes out before the link has
+    // handled the answer, unless handling it sends. True when the link received it.
+    bool deliverHeld(StationSim &from, const QByteArray &answer)
+    {
+        SERIALPORTS &link = MainWindowPeer::serialPorts(*w);
+        // The link's console line of every frame it receives shows the frame in hex.
+        const QString hex = QString::fromLatin1(answer.left(answer.size() - 2).toHex());
+        bool arrived = false;
+        const QMetaObject::Connection seen = QObject::connect(
+            &link, &SERIALPORTS::WriteInConsole, &link, [&](int, const QString &line, const QByteArray &) {
+                arrived = arrived || line.contains(hex);
+            });
+        link.restartTimer(WaitMs);
+        from.sendRaw(answer);
+        waitUntil([&] { return arrived; }, 10000);
+        QObject::disconnect(seen);
+        link.restartTimer(0);
+        return arrived;
     }
 
     // Opens the configuration window; the automatic first read runs, then the scenario.
@@ -715,6 +822,388 @@ void TestConfigE2E::modeAllowingReadReadsUntouchedForm()
         // The station's own configuration went back, not the type's defaults.
         QCOMPARE(simValue(s.sim, "ATC", "CustomName"), QString("Станция"));
     }
+}
+
+namespace {
+
+const QString ReadDone = QStringLiteral("Чтение конфигурации завершено");
+const QString WriteDone = QStringLiteral("Запись конфигурации в ЦАТС завершена");
+const QString ReadInterrupted = QStringLiteral("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>");
+const QString UnaskedConfigBlock = QStringLiteral("Ответ на чтение конфигурации без запроса отброшен");
+
+} // namespace
+
+// A status poll went unanswered and its resend was answered. The poll's first answer comes late:
+// after "В ЦАТС" has queued the write, while its first parameter (SipServer/SSPDIP) waits at the
+// head of the queue, not sent yet. That answer belongs to a request already answered and takes
+// nothing: every parameter of the write reaches the station and the write ends green. A write
+// that lost a parameter may end only in red, never green.
+void TestConfigE2E::lateStatusAnswerDuringWrite()
+{
+    Station s;
+    s.start(104);
+    QString readLine, writeLine, headWhenLate;
+    QStringList queued;
+    bool lateArrived = false;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        // The next status poll goes unanswered; the link resends it and the resend is answered.
+        const int polls = s.sim.receivedWithCode(0x47).size();
+        s.sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Silent);
+        QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
+        const QByteArray unanswered = s.sim.receivedWithCode(0x47).at(polls);
+        QCOMPARE(s.sim.receivedWithCode(0x47).at(polls + 1), unanswered);
+        // No poll of the main window's is queued ahead of the write.
+        QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
+        statusTimer->stop();
+        const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+        QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 7"));
+        s.f.seam.answerBox(QStringLiteral("OK"));
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        s.f.seam.answerDialog([&](QDialog &d) {
+            // The write is queued and nothing of it sent: now the poll's first answer comes.
+            headWhenLate = paramKey(link.queue().frames().value(0));
+            lateArrived = s.deliverHeld(s.sim, answerTo(s.sim, unanswered));
+            return closeWhenFinished(&writeLine)(d);
+        });
+        window.on_pushButton_2_clicked();
+        end = window.lastWriteEnd();
+        queued = collectedParams();
+        statusTimer->start();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(headWhenLate, QString("SipServer/SSPDIP"));
+    QVERIFY(lateArrived);
+    QVERIFY(!queued.isEmpty());
+    QCOMPARE(queued.first(), QString("SipServer/SSPDIP"));
+    const QSet<QString> written = writtenParams(s.sim);
+    const bool allWritten = written.size() == queued.size() && written.contains(queued.first());
+    QVERIFY2(allWritten || writeLine != WriteDone, "a write that lost a parameter ended green");
+    QVERIFY2(allWritten, qPrintable(QStringLiteral("%1 of %2 written").arg(written.size()).arg(queued.size())));
+    QCOMPARE(writeLine, WriteDone);
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
+}
+
+// The configuration window opens before the station's first status, so it may not read yet. The
+// first status poll goes unanswered, its resend is answered (mode 2) and the window queues its
+// read; the poll's first answer comes only then, while the read's first request waits at the head
+// of the queue. The late answer takes nothing: the read runs once and ends, and the station
+// received one first request.
+void TestConfigE2E::lateFirstStatusAnswerBeforeAutomaticRead()
+{
+    Station s;
+    addSimStation(s.f, s.sim, QStringLiteral("101"), 104);
+    s.sim.status.currentMode = 2;
+    s.sim.status.prescribedMode = 2;
+    s.sim.ordinary.configBlockSize = 250;
+    s.w = &s.f.build();
+    s.sim.ordinary.config = stationConfig(104, s.sim.host());
+    s.sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Silent);
+    connectStation(s.f, *s.w, 0);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+
+    QString readLine;
+    bool openedBeforeStatus = false, readWaiting = false, lateArrived = false, formRead = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        openedBeforeStatus = s.sim.receivedWithCode(0x47).isEmpty() && !window.form()->pushButton_5->isEnabled();
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            // The read was queued on the resend's answer; nothing of it has been sent.
+            const QList<QByteArray> polls = s.sim.receivedWithCode(0x47);
+            readWaiting = polls.size() >= 2 && polls.at(0) == polls.at(1) && s.sim.receivedWithCode(0x44).isEmpty()
+                          && DATSMsg::functionCode(link.queue().frames().value(0)) == 0x44;
+            lateArrived = s.deliverHeld(s.sim, answerTo(s.sim, polls.value(0)));
+            return closeWhenFinished(&readLine)(bar);
+        });
+        waitUntil([&] { return !readLine.isEmpty(); });
+        formRead = window.formSource() == CONFIGDATS::FormSource::Station
+                   && window.form()->lineEdit_SNMP_Name->text() == QStringLiteral("Станция");
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(openedBeforeStatus);
+    QVERIFY(readWaiting);
+    QVERIFY(lateArrived);
+    QCOMPARE(readLine, ReadDone);
+    QVERIFY(formRead);
+    QCOMPARE(s.sim.ordinary.configReadSequences.count(0), 1);
+    const QStringList rows = s.f.operatorLogRows();
+    QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101</td>").size(), 1);
+    QCOMPARE(rows.filter("Загрузка настроек из ЦАТС 101 завершена").size(), 1);
+}
+
+void TestConfigE2E::otherStationsExceptionLeavesWrite_data()
+{
+    QTest::addColumn<int>("writer");        // the writing station's row: 0 is 101, 1 is 103
+    QTest::addColumn<int>("refused");       // the function the other station's exception refuses
+    QTest::newRow("101 writes, 103 refuses a write") << 0 << 0x41;
+    QTest::newRow("103 writes, 101 refuses a read") << 1 << 0x44;
+}
+
+// While one station writes its configuration, the other station sends an exception answer to a
+// request nobody sent it (a parameter write's, a configuration read's). It is dropped at the
+// station that sent it and ends nothing of the write: the write runs to its green end with every
+// parameter written, its wait window not left busy.
+void TestConfigE2E::otherStationsExceptionLeavesWrite()
+{
+    QFETCH(int, writer);
+    QFETCH(int, refused);
+    Station s;
+    s.startTwo(104);
+    StationSim &writing = writer == 0 ? s.sim : *s.other;
+    StationSim &stray = writer == 0 ? *s.other : s.sim;
+    const QString strayId = writer == 0 ? QStringLiteral("103") : QStringLiteral("101");
+    MainWindowPeer::selectATCRow(*s.w, writer);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*s.w), WaitMs);
+
+    QString readLine, writeLine;
+    QStringList queued;
+    int strays = 0;
+    CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        const QByteArray exception =
+            StationSim::withCrc(StationSim::exceptionAnswer(stray.stationByte(), quint8(refused), 4));
+        int writes = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&writing, &StationSim::frameReceived, &window, [&](const QByteArray &frame) {
+                if (quint8(frame.at(1)) == 0x41 && ++writes == 3) {
+                    ++strays;
+                    stray.sendRaw(exception);
+                }
+            });
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 8"));
+        s.write(window, &writeLine);
+        QObject::disconnect(watch);
+        end = window.lastWriteEnd();
+        queued = collectedParams();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(strays, 1);
+    QCOMPARE(writeLine, WriteDone);
+    QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
+    QCOMPARE(writtenParams(writing).size(), queued.size());
+    QVERIFY(writtenParams(stray).isEmpty());
+    // Dropped where it came from, with no box of a station error.
+    QVERIFY(waitUntil([&] { return s.f.stationLogText(strayId).contains("Ответ ЦАТС без запроса отброшен"); }));
+}
+
+// The station refuses the configuration read, then closes its connection while the read's red end
+// is still on show (a status poll of the station still awaited). The read ends once: the window
+// keeps its one red line, the operator log has one "прервано" entry and the station log the
+// refusal's reason only; the closed connection ends nothing more.
+void TestConfigE2E::refusedReadThenClosedEndsOnce()
+{
+    Station s;
+    s.start(104);
+    s.sim.failOnRequest(0x44, 1, StationSim::CodeFailure::Exception, 4);
+    s.f.seam.answerBox(QStringLiteral("OK"));       // the station's error
+    s.f.seam.answerBox(QStringLiteral("OK"));       // the broken connection
+    const QString broken = QStringLiteral("Соединение с ЦАТС 101 было прервано");
+    const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
+    QString refusedLine, closedLine;
+    bool closed = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            auto *ready = bar.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+            auto *label = bar.findChild<QLabel *>(QStringLiteral("label"));
+            waitUntil([&] { return ready->isEnabled(); });
+            refusedLine = label->text();
+            // A request still awaited from the station when it closes: a poll it does not answer.
+            s.sim.setFailure(StationSim::Failure::Silent);
+            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, false, false);
+            s.sim.closeConnections();
+            // The link gives up what it awaited (and tells the transfer so), then the box follows.
+            closed = waitUntil([&] {
+                return s.boxTexts().contains(broken) && !station->isConnected()
+                       && s.f.stationLogText("101").contains("Соединение с ЦАТС закрыто: ожидаемые ответы не придут");
+            });
+            closedLine = label->text();
+            ready->click();
+            return bar.result();
+        });
+        waitUntil([&] { return !closedLine.isEmpty(); });
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(closed);
+    QCOMPARE(refusedLine, ReadInterrupted);
+    QCOMPARE(closedLine, ReadInterrupted);
+    QVERIFY(s.boxTexts().join('|').contains("Устройство занято"));
+    const QStringList rows = s.f.operatorLogRows();
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано").size(), 1);
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: Чтение конфигурации прервано").size(), 1);
+    QCOMPARE(rows.filter("Операция прервана").size(), 1);
+    const QString log = s.f.stationLogText("101");
+    // The reasons the transfer writes: the refusal's once, the closed connection's never.
+    QCOMPARE(log.count("</b>Чтение конфигурации прервано <"), 1);
+    QCOMPARE(log.count("</b>Соединение с ЦАТС закрыто <"), 0);
+}
+
+void TestConfigE2E::extraBlockAfterReadAsksNothing_data()
+{
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("window idle") << false;
+    QTest::newRow("next read waiting to be sent") << true;
+}
+
+namespace {
+
+// A read's request sequences with the copies of a resent request left out.
+QList<int> withoutResends(const QList<int> &sequences)
+{
+    QList<int> out;
+    for (int sequence : sequences)
+        if (out.isEmpty() || out.last() != sequence)
+            out << sequence;
+    return out;
+}
+
+} // namespace
+
+// After "Чтение конфигурации завершено" the station sends one more configuration block, its first
+// one again (more to follow). No request of a read asked for it: it is dropped, and asks for no
+// next block. With the window idle the station receives no further read request; when the
+// operator has started the next read, whose first request waits to be sent, that read is not
+// taken in by the block: it sends its own requests, each once, and reads the configuration whole.
+void TestConfigE2E::extraBlockAfterReadAsksNothing()
+{
+    QFETCH(bool, readAgain);
+    Station s;
+    s.start(104);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
+    QString readLine, againLine;
+    QList<int> firstSequences, againSequences;
+    int requestsBefore = -1, requestsAfter = -1;
+    bool waiting = false, arrived = false, dropped = false, formRead = false;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        const QList<QByteArray> reads = s.sim.receivedWithCode(0x44);
+        requestsBefore = reads.size();
+        QVERIFY(requestsBefore > 1);
+        firstSequences = s.sim.ordinary.configReadSequences;
+        const QByteArray extra = answerTo(s.sim, reads.first());
+        if (readAgain) {
+            // No poll of the main window's is queued ahead of the read.
+            QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
+            statusTimer->stop();
+            QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+            s.f.seam.answerDialog([&](QDialog &bar) {
+                // The read's first request is queued, nothing of it sent: now the block comes.
+                waiting = DATSMsg::functionCode(link.queue().frames().value(0)) == 0x44
+                          && s.sim.receivedWithCode(0x44).size() == requestsBefore;
+                arrived = s.deliverHeld(s.sim, extra);
+                return closeWhenFinished(&againLine)(bar);
+            });
+            window.on_pushButton_5_clicked();
+            statusTimer->start();
+            againSequences = s.sim.ordinary.configReadSequences.mid(firstSequences.size());
+            formRead = window.form()->lineEdit_SNMP_Name->text() == QStringLiteral("Станция");
+        } else {
+            s.sim.sendRaw(extra);
+            arrived = true;
+        }
+        dropped = waitUntil([&] { return s.f.stationLogText("101").contains(UnaskedConfigBlock); });
+        // Two status polls later the queue has run.
+        const int polls = s.sim.receivedWithCode(0x47).size();
+        QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
+        requestsAfter = s.sim.receivedWithCode(0x44).size();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QVERIFY(arrived);
+    QVERIFY(dropped);
+    if (!readAgain) {
+        QCOMPARE(requestsAfter, requestsBefore);
+        return;
+    }
+    QVERIFY(waiting);
+    QCOMPARE(againLine, ReadDone);
+    QVERIFY(formRead);
+    // Its own requests, the first one first, none asked for by the extra block.
+    QCOMPARE(withoutResends(againSequences), withoutResends(firstSequences));
+    QCOMPARE(requestsAfter - requestsBefore, againSequences.size());
+}
+
+// The operator cancels a configuration read while one of its requests is in flight, answered late
+// (LateMs after it came: later than the send interval, so the link resends it once, and the resend
+// is answered as late). The cancel keeps that request awaited: the station's next request, a
+// status poll queued as the read is cancelled, reaches the station only after the late answer was
+// written, and the late answer reaches no read.
+void TestConfigE2E::cancelledReadKeepsRequestInFlight()
+{
+    constexpr int LateMs = 350;     // the send interval is 200 ms
+    Station s;
+    s.start(104);
+    s.sim.ordinary.configBlockSize = 5;
+    QElapsedTimer clock;
+    clock.start();
+    QList<QPair<qint64, QByteArray>> arrivals;     // from now on: when each frame came, and the frame
+    int late = -1;                                  // the read request answered late
+    QObject::connect(&s.sim, &StationSim::frameReceived, &s.sim, [&](const QByteArray &frame) {
+        arrivals.append({clock.elapsed(), frame});
+        if (late < 0 && quint8(frame.at(1)) == 0x44 && s.sim.receivedWithCode(0x44).size() == 3) {
+            late = arrivals.size() - 1;
+            s.sim.setFailure(StationSim::Failure::Delay, LateMs, 2);      // it and its resend
+        }
+    });
+    // The first request after the late one other than its resend.
+    const auto nextRequest = [&] {
+        for (int i = late + 1; late >= 0 && i < arrivals.size(); ++i)
+            if (arrivals.at(i).second != arrivals.at(late).second)
+                return i;
+        return -1;
+    };
+
+    QString readLine;
+    qint64 cancelledAt = -1;
+    bool lateDropped = false, formKept = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        const auto cancel = cancelWhen([&] { return late >= 0; }, &readLine);
+        s.f.seam.answerDialog([&](QDialog &bar) {
+            const int result = cancel(bar);
+            cancelledAt = clock.elapsed();
+            // The station's next request, queued as the read is cancelled.
+            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, false, false);
+            return result;
+        });
+        waitUntil([&] { return !readLine.isEmpty(); });
+        waitUntil([&] { return nextRequest() >= 0; });
+        lateDropped = waitUntil([&] { return s.f.stationLogText("101").contains(UnaskedConfigBlock); });
+        formKept = window.form()->lineEdit_SNMP_Name->text().isEmpty();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(readLine, ReadInterrupted);
+    QVERIFY(late >= 0);
+    const qint64 lateCame = arrivals.at(late).first;
+    QVERIFY2(cancelledAt - lateCame < LateMs, "cancelled only after the late answer");
+    const int next = nextRequest();
+    QVERIFY(next > late);
+    QCOMPARE(int(quint8(arrivals.at(next).second.at(1))), 0x47);
+    const qint64 after = arrivals.at(next).first - lateCame;
+    QVERIFY2(after >= LateMs, qPrintable(QStringLiteral("the next request came %1 ms after the late one").arg(after)));
+    QVERIFY(lateDropped);
+    QVERIFY(formKept);
 }
 
 QTEST_MAIN(TestConfigE2E)
