@@ -8,6 +8,7 @@
 #include "config/remapingtable.h"
 #include "stations/atc.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -36,6 +37,15 @@ const char *const ipv4Pattern =
 const char *const maskOctet = "(?:255|254|252|248|240|224|192|128|000|0)";
 const char *const macPattern = "([0-9a-fA-F]{2}){6}";
 const char *const snmpPattern = "([A-z0-9А-я()W ,.:!;\"-]{64})";
+
+// A view tells whether a cell editor is open only to its subclasses; a pointer to the member,
+// formed here, asks any view.
+struct ViewState : QAbstractItemView {
+    static bool editing(const QAbstractItemView *view)
+    {
+        return (view->*(&ViewState::state))() == QAbstractItemView::EditingState;
+    }
+};
 
 } // namespace
 
@@ -118,7 +128,14 @@ QByteArray CONFIGDATS::formFingerprint()
 
 bool CONFIGDATS::formUntouched()
 {
-    return origin == FormSource::Defaults && !operatorReset && formFingerprint() == defaultsFingerprint;
+    if (origin != FormSource::Defaults || operatorReset)
+        return false;
+    // A value being typed into a cell is not in the cell yet: the open editor is the edit.
+    const QList<QAbstractItemView *> views = findChildren<QAbstractItemView *>();
+    for (const QAbstractItemView *view : views)
+        if (ViewState::editing(view))
+            return false;
+    return formFingerprint() == defaultsFingerprint;
 }
 
 void CONFIGDATS::readUntouchedForm()

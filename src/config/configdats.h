@@ -50,7 +50,8 @@ public:
     // file load succeeds.
     enum class FormSource { Defaults, Station, File };
     FormSource formSource() const { return origin; }
-    // The form holds the type's defaults as built: nothing read, loaded, reset or edited.
+    // The form holds the type's defaults as built: nothing read, loaded, reset or edited, and no
+    // cell editor open.
     bool formUntouched();
 
     // A Yes/No question titled "Настройка ЦАТС <id> "; the answer goes to the operator log.

@@ -143,10 +143,11 @@ void CONFIGDATS::on_pushButton_3_clicked()
         return;
     if (!askYesNo(tr("Сохранить текущие настройки в файл?")))
         return;
-    // A name typed without ".cfg" would be a file that "Из файла" does not list.
-    const QString filter = QStringLiteral("*.cfg");
-    const QString path = platform::withDefaultSuffix(
-        platform::seam().getSaveFileName(this, tr("Сохранить как"), QStringLiteral("./"), filter), filter);
+    // A name typed without ".cfg" would be a file that "Из файла" does not list. An existing file
+    // of the name with ".cfg" is replaced only after the chooser's question: "No" is as a
+    // cancelled chooser.
+    const QString path = platform::getSaveFileNameWithSuffix(this, tr("Сохранить как"), QStringLiteral("./"),
+                                                             QStringLiteral("*.cfg"));
     const auto notSaved = [&](const QString &reason) {
         logLine(SaveNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл для сохранения настроек ЦАТС %1 %2 не открылся").arg(stationId, path));

@@ -7,6 +7,7 @@
 #include "logs/logkinds.h"
 #include "logs/logrequest.h"
 #include "logs/readlogsfromats.h"
+#include "logs/readstamp.h"
 
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
@@ -222,12 +223,7 @@ void LogReader::selectFoldertoSaveLog(const QString &title, int bitMask)
     logBitMask = bitMask;
     stationLogBitMask = bitMask;
     logKindTitle = title;
-    QDateTime now = QDateTime::currentDateTime();
-    // Files of a read are appended to by name: a read started again within the same second
-    // must not write into the folder of the one before.
-    if (now.toString(QStringLiteral("yyyyMMdd_hhmmss")) <= lastStamp)
-        now = QDateTime::fromString(lastStamp, QStringLiteral("yyyyMMdd_hhmmss")).addSecs(1);
-    lastStamp = now.toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const QDateTime now = logs::nextReadTime(QDateTime::currentDateTime(), &lastStamp);
     logRequestTime = now.toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
     logStamp = now.toString(QStringLiteral("yyyyMMdd_hhmmss"));
     ATC *station = readStation();

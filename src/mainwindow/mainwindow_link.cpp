@@ -29,6 +29,9 @@ MainLog *mainLog() { return Singleton<MainLog>::instance(); }
 const int defaultTemporarilyOutOfConnect = 30;
 const int defaultConnectionLostTime = 60;
 
+// "Режим не определен": what a connection knows of the work mode before its first status answer.
+constexpr int UnknownWorkMode = 0;
+
 } // namespace
 
 // ---- log in ----
@@ -293,8 +296,12 @@ void MAINWINDOW::slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteAr
     Q_UNUSED(curIPAddress)
     Q_UNUSED(curIPPort)
     const int i = indexOfATC(ATCID);
-    if (i >= 0)
+    if (i >= 0) {
         atcList.at(i)->linkUpTime = QDateTime::currentSecsSinceEpoch();
+        // The mode of an earlier connection says nothing of this one: what the commands and the
+        // configuration window may do waits for this connection's first status answer.
+        atcList.at(i)->setWorkMode(UnknownWorkMode);
+    }
     setConnectionState(ATCID, true, ATC::Connected, "slot_openTCPIP");
 }
 

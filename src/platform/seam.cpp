@@ -82,6 +82,24 @@ QString withDefaultSuffix(const QString &path, const QString &filter)
     return path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
 }
 
+QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    const QString chosen = seam().getSaveFileName(parent, caption, dir, filter);
+    const QString path = withDefaultSuffix(chosen, filter);
+    if (path != chosen && QFileInfo::exists(path) && !confirmReplace(parent, caption, path))
+        return QString();
+    return path;
+}
+
+bool confirmReplace(QWidget *parent, const QString &title, const QString &path)
+{
+    QMessageBox box(QMessageBox::Warning, title,
+                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return seam().execBox(box) == QMessageBox::Yes;
+}
+
 QString Seam::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);

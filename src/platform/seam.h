@@ -63,6 +63,16 @@ public:
 QString defaultSuffixOf(const QString &filter);
 // The path with the filter's default suffix added when its file name has no suffix.
 QString withDefaultSuffix(const QString &path, const QString &filter);
+// The save chooser (through the seam), and the name it returns with the filter's default suffix.
+// The chooser asks before it replaces the file it returns; a name the suffix changed after it
+// ("st101." or "dir.v2/st101" to ".cfg") is asked about here the same way. Empty when the chooser
+// was cancelled or the operator would not replace the file.
+QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir,
+                                  const QString &filter);
+// The save chooser's own question before it replaces an existing file: its title, Qt's text
+// "<name> already exists. Do you want to replace it?", "Yes" and "No" with "No" the default.
+// True only for "Yes".
+bool confirmReplace(QWidget *parent, const QString &title, const QString &path);
 
 // Starts `opener`, a program that takes the URL as its one argument and ends with 0 once it has
 // handed it on (as xdg-open does), and returns without waiting for it. When it cannot be started,

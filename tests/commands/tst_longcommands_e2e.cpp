@@ -88,6 +88,19 @@ void sendServiceFile(MwFixture &f, const QString &path, const char *kindButton =
     });
 }
 
+// What the operator log says of the operations the operator closed with "Готово", in order.
+QStringList readyRows(const MwFixture &f)
+{
+    QStringList ends;
+    const QStringList rows = f.operatorLogRows();
+    for (const QString &row : rows) {
+        for (const QString &end : {QStringLiteral("Операция завершена"), QStringLiteral("Операция прервана")})
+            if (row.contains(QLatin1Char('>') + end + QLatin1Char('<')))
+                ends << end;
+    }
+    return ends;
+}
+
 } // namespace
 
 class tst_longcommands_e2e : public QObject
@@ -299,6 +312,7 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
     trigger(w, "action_15");
 
     QCOMPARE(line, QString("Отправка служебной информации в ЦАТС завершена"));
+    QCOMPARE(readyRows(f), QStringList{"Операция завершена"});
     QCOMPARE(sim.receivedWithCode(0x58).size(), 3);
     QCOMPARE(sim.ordinary.serviceFiles.size(), 1);
     QVERIFY(sim.ordinary.serviceFiles.first() == file);
@@ -354,6 +368,7 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     trigger(w, "action_15");
     QVERIFY2(line.contains("color=red") && line.contains("нет связи"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
     QCOMPARE(sim.receivedWithCode(0x58).size() >= 2, true);
     if (closes) {
@@ -380,6 +395,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     trigger(w, "action_15");
     QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
     // The rest of the file was dropped with the station's queue.
     QVERIFY(flushed(sim));
@@ -402,6 +418,7 @@ void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
     f.seam.answerBox("OK");           // the station's error box
     trigger(w, "action_15");
     QVERIFY2(line.contains("color=red") && line.contains("Ошибка применения служебных данных"), qPrintable(line));
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
 }
 

@@ -14,6 +14,7 @@
 #include "mainwindow/progressbar.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -52,6 +53,7 @@ private slots:
     void extraBlockAfterReadAsksNothing_data();
     void extraBlockAfterReadAsksNothing();
     void cancelledReadKeepsRequestInFlight();
+    void cellBeingTypedIsNotReadOver();
 };
 
 namespace {
@@ -1204,6 +1206,64 @@ void TestConfigE2E::cancelledReadKeepsRequestInFlight()
     QVERIFY2(after >= LateMs, qPrintable(QStringLiteral("the next request came %1 ms after the late one").arg(after)));
     QVERIFY(lateDropped);
     QVERIFY(formKept);
+}
+
+// A cell editor open when the mode comes to allow reading is an edit like any other: nothing is
+// read over it, and the value typed reaches its cell when the editor closes.
+void TestConfigE2E::cellBeingTypedIsNotReadOver()
+{
+    Station s;
+    addSimStation(s.f, s.sim, QStringLiteral("101"), 104);
+    s.sim.status.currentMode = 1;          // no exchange
+    s.sim.status.prescribedMode = 1;
+    s.w = &s.f.build();
+    s.sim.ordinary.config = stationConfig(104, s.sim.host());
+    connectStation(s.f, *s.w, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowPeer::atcList(*s.w).at(0)->getWorkMode(), 1, WaitMs);
+
+    QString typed, whileOpen, committed;
+    bool readAllowed = false, stillOpen = false;
+    s.f.seam.answerDialog([&](QDialog &d) {
+        auto &window = static_cast<CONFIGDATS &>(d);
+        Ui::CONFIGDATS *ui = window.form();
+        // Past the window's own first read: none in this mode.
+        QTimer *autoRead = d.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        waitUntil([autoRead] { return autoRead && !autoRead->isActive(); });
+        QTableWidget *table = ui->tableWidget_8;
+        const QModelIndex cell = table->model()->index(1, 0);
+        table->editItem(table->item(1, 0));
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("555"));
+        typed = editor->text();
+
+        s.sim.status.currentMode = 2;
+        s.sim.status.prescribedMode = 2;
+        readAllowed = waitUntil([&] { return ui->pushButton_5->isEnabled(); });
+        // Two status polls later the read would have been asked for.
+        const int polls = s.sim.receivedWithCode(0x47).size();
+        waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; });
+        stillOpen = table->indexWidget(cell) == editor;
+        whileOpen = editor->text();
+        QTest::keyClick(editor, Qt::Key_Return);      // the editor commits and closes from the event loop
+        waitUntil([&] { return !table->indexWidget(cell); });
+        committed = table->item(1, 0)->text();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+        return window.result();
+    });
+    MainWindowPeer::action(*s.w, "action_2")->trigger();
+    QVERIFY2(s.f.seam.errors.isEmpty(), qPrintable(s.f.seam.errors.join('|')));
+    QCOMPARE(typed, QString("555"));
+    QVERIFY(readAllowed);
+    QVERIFY(s.sim.ordinary.configReadSequences.isEmpty());
+    QVERIFY(stillOpen);
+    QCOMPARE(whileOpen, QString("555"));
+    QCOMPARE(committed, QString("555"));
+    for (const auto &dialog : s.f.seam.dialogs)
+        QVERIFY(dialog.objectName != QLatin1String("ProgressBar"));      // no wait window came
 }
 
 QTEST_MAIN(TestConfigE2E)

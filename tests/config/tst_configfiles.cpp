@@ -29,6 +29,8 @@ private slots:
     void unencodableRefused();
     void declinedOrCancelled();
     void nameWithoutSuffixGetsCfg();
+    void suffixedNameOfExistingFileAsks_data();
+    void suffixedNameOfExistingFileAsks();
 };
 
 namespace {
@@ -284,6 +286,66 @@ void TestConfigFiles::nameWithoutSuffixGetsCfg()
     load(b, seam, folder.path() + "/st101.cfg");
     QVERIFY(seam.errors.isEmpty());
     QCOMPARE(b->formSource(), CONFIGDATS::FormSource::File);
+}
+
+void TestConfigFiles::suffixedNameOfExistingFileAsks_data()
+{
+    QTest::addColumn<QString>("typed");        // the name as the chooser returns it
+    QTest::addColumn<QString>("existing");     // a file there before
+    QTest::addColumn<QString>("answer");       // to the replace question; empty: none asked
+    QTest::addColumn<QString>("saved");        // the file written; empty: none
+    QTest::newRow("dot at the end, replaced") << "st101." << "st101.cfg" << "Yes" << "st101.cfg";
+    QTest::newRow("dot at the end, kept") << "st101." << "st101.cfg" << "No" << "";
+    QTest::newRow("dot at the end, default kept") << "st101." << "st101.cfg" << "default" << "";
+    QTest::newRow("dot in a folder, replaced") << "dir.v2/st101" << "dir.v2/st101.cfg" << "Yes" << "dir.v2/st101.cfg";
+    QTest::newRow("dot in a folder, kept") << "dir.v2/st101" << "dir.v2/st101.cfg" << "No" << "";
+    QTest::newRow("suffix added, new file") << "st101" << "st101" << "" << "st101.cfg";
+    QTest::newRow("name as typed: the chooser asked") << "st101.cfg" << "st101.cfg" << "" << "st101.cfg";
+}
+
+// The chooser asks before replacing the name it returns; when ".cfg" is added to that name
+// afterwards and the file so named exists, the window asks the chooser's question itself. "No"
+// writes nothing, as a cancelled chooser.
+void TestConfigFiles::suffixedNameOfExistingFileAsks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(QString, answer);
+    QFETCH(QString, saved);
+    WorkFolder folder;
+    QVERIFY(QDir(folder.path()).mkpath("dir.v2"));
+    const QString existingPath = folder.path() + "/" + existing;
+    writeBytes(existingPath, "old file");
+    platform::ScriptedSeam seam;
+    Window w(104);
+    clearLog();
+    seam.answerBox("Да");
+    seam.answerFile(folder.path() + "/" + typed);
+    if (answer == "default")
+        seam.answerBoxDefault();
+    else if (!answer.isEmpty())
+        seam.answerBox(answer);
+    w->on_pushButton_3_clicked();
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
+    QCOMPARE(seam.boxes.size(), answer.isEmpty() ? 1 : 2);
+    if (!answer.isEmpty()) {
+        const auto &question = seam.boxes.last();
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.title, QString("Сохранить как"));
+        QCOMPARE(question.text, QFileInfo(existing).fileName() + " already exists.\nDo you want to replace it?");
+        QCOMPARE(question.buttons, QStringList({"Yes", "No"}));
+    }
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files) + QDir(folder.path() + "/dir.v2").entryList(QDir::Files);
+    if (saved.isEmpty()) {
+        QCOMPARE(fileBytes(existingPath), QByteArray("old file"));
+        QCOMPARE(files, QStringList{QFileInfo(existing).fileName()});
+        QCOMPARE(logCodes().last(), 255);
+        return;
+    }
+    QVERIFY(fileBytes(folder.path() + "/" + saved).contains("DATSConfiguration"));
+    if (existing != saved)
+        QCOMPARE(fileBytes(existingPath), QByteArray("old file"));
+    QCOMPARE(logCodes().count(255), 0);
 }
 
 QTEST_MAIN(TestConfigFiles)

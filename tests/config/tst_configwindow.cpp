@@ -1,11 +1,14 @@
 // The configuration window as it opens and closes: layout by station type, the transfer buttons
-// and the automatic first read, validators, the confirmed close paths, the port remapping window.
+// and the automatic first read, the read when the work mode comes to allow it, validators, the
+// confirmed close paths, the port remapping window.
 #include "configwindow_fixture.h"
 #include "config/remapingtable.h"
 #include "platform/scriptedseam.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace configtest;
@@ -25,6 +28,10 @@ private slots:
     void transferButtonsAndAutoRead_data();
     void transferButtonsAndAutoRead();
     void autoReadStopsWhenCancelled();
+    void readAllowedLaterReadsOnlyUntouched_data();
+    void readAllowedLaterReadsOnlyUntouched();
+    void readAllowedSoonAfterOpeningReadsOnce_data();
+    void readAllowedSoonAfterOpeningReadsOnce();
     void repaintsAfterFilling();
     void validators_data();
     void validators();
@@ -196,6 +203,100 @@ void TstConfigWindow::autoReadStopsWhenCancelled()
     QVERIFY(w->readCancelled);
     QCOMPARE(progress.size(), 0);
     QCOMPARE(handOver.size(), 0);
+}
+
+namespace {
+
+// The timer of the window's own first read, 500 ms after opening.
+QTimer *openingReadTimer(CONFIGDATS &window)
+{
+    return window.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Lets everything posted until now run: the window starts its read from the event loop.
+bool postedCallsRun()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; }, 5000);
+}
+
+} // namespace
+
+void TstConfigWindow::readAllowedLaterReadsOnlyUntouched_data()
+{
+    QTest::addColumn<QString>("touch");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("untouched: read") << "" << 1;
+    QTest::newRow("field edited") << "field" << 0;
+    QTest::newRow("reset to the defaults") << "reset" << 0;
+    QTest::newRow("cell editor open") << "cell editor" << 0;
+}
+
+// A window opened while reading is not allowed reads when it comes to be allowed, only while its
+// form is untouched. A reset form holds the defaults again, but the operator chose them; a cell
+// editor holds a value not yet in its cell.
+void TstConfigWindow::readAllowedLaterReadsOnlyUntouched()
+{
+    QFETCH(QString, touch);
+    QFETCH(int, reads);
+    platform::ScriptedSeam seam;
+    Window w(104, true, false);
+    w->show();
+    QTimer *timer = openingReadTimer(*w.window);
+    QVERIFY(timer);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    if (touch == "field") {
+        w.ui->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 1"));
+    } else if (touch == "reset") {
+        seam.answerBox(QStringLiteral("Да"));
+        w->on_pushButton_6_clicked();
+    } else if (touch == "cell editor") {
+        QTableWidget *table = w.ui->tableWidget_8;
+        table->editItem(table->item(1, 0));
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(1, 0)));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("555"));
+    }
+    QSignalSpy request(w.window.get(), &CONFIGDATS::sendReqConfigDATS);
+    w->enableExchange(true, true);
+    QVERIFY(postedCallsRun());
+    QCOMPARE(request.size(), reads);
+    QCOMPARE(w->formUntouched(), touch.isEmpty());
+}
+
+void TstConfigWindow::readAllowedSoonAfterOpeningReadsOnce_data()
+{
+    QTest::addColumn<bool>("stillReading");
+    QTest::newRow("read over before the opening read's moment") << false;
+    QTest::newRow("read still running at that moment") << true;
+}
+
+// Reading allowed within the first 500 ms, by one status answer and the next: the read it starts
+// is the window's first read, and the opening timer starts no second one, whether the first read
+// is over by then or still waiting for the station.
+void TstConfigWindow::readAllowedSoonAfterOpeningReadsOnce()
+{
+    QFETCH(bool, stillReading);
+    Window w(104, true, false);
+    QTimer *timer = openingReadTimer(*w.window);
+    QVERIFY(timer && timer->isActive());
+    QSignalSpy request(w.window.get(), &CONFIGDATS::sendReqConfigDATS);
+    QSignalSpy progress(w.window.get(), &CONFIGDATS::openProgressBar);
+    bool timerFiredDuringRead = false;
+    if (stillReading) {
+        // The wait window runs its own event loop until the opening timer has fired.
+        connect(w.window.get(), &CONFIGDATS::openProgressBar, w.window.get(), [&] {
+            timerFiredDuringRead = QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000);
+        });
+    }
+    w->enableExchange(true, true);
+    w->enableExchange(true, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    QVERIFY(postedCallsRun());
+    QCOMPARE(timerFiredDuringRead, stillReading);
+    QCOMPARE(request.size(), 1);
+    QCOMPARE(progress.size(), 1);
 }
 
 // Filling holds repaints; afterwards every widget paints again, after opening and after a reset.

@@ -1,6 +1,7 @@
-// scripts/pictures makes every picture of docs/ under its docs/ name, as a PNG with content: run
-// on this build into a temporary folder, so that a hook that stops saving, or a picture added to
-// docs/ without a hook, shows here rather than in a hand-renamed file.
+// scripts/pictures makes every picture of docs/ under its docs/ name, as a PNG with content and
+// of the committed picture's size: run on this build into a temporary folder, so that a hook that
+// stops saving, a picture added to docs/ without a hook, or a window that changed its size since
+// its picture was committed shows here rather than in a hand-renamed or stale file.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -41,6 +42,15 @@ void TstPictures::everyDocsPictureIsMade()
         QVERIFY2(reader.format() == "png", qPrintable(name + QStringLiteral(" is not a PNG")));
         const QImage image = reader.read();
         QVERIFY2(!image.isNull() && image.width() > 0 && image.height() > 0, qPrintable(name));
+        // The time and date shown change from run to run; the size only when the window did.
+        const QSize committed = QImageReader(QStringLiteral(VELMAR_SOURCE_DIR "/docs/") + name).size();
+        QVERIFY2(image.size() == committed,
+                 qPrintable(QStringLiteral("%1 is %2x%3 now, %4x%5 in docs/: remake it with scripts/pictures")
+                                .arg(name)
+                                .arg(image.width())
+                                .arg(image.height())
+                                .arg(committed.width())
+                                .arg(committed.height())));
     }
 }
 

@@ -244,6 +244,9 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
             return int(QDialog::Rejected);
         });
     MainWindowPeer::action(w, action)->trigger();
+    // A station's error box is shown from the event loop and may come after the wait window has
+    // closed: every box answered here has come before the test looks on.
+    spin([this] { return f->seam.pendingBoxAnswers() == 0; });
 }
 
 void tst_logs_e2e::plainReadThreeDays()

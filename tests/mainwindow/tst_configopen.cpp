@@ -1,7 +1,7 @@
 // Opening and closing the configuration window from the main window: the menu command, its log
 // entry, the window's confirmed close paths, the wait window's cancel reaching the window during a
 // read, the station disconnected after a run that ends other than accepted, and the open window's
-// exchange buttons following the station's work mode.
+// exchange buttons following the work mode of the station's current connection.
 #include "monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -38,6 +38,8 @@ private slots:
     void endOtherThanAcceptedDisconnects_data();
     void endOtherThanAcceptedDisconnects();
     void followsWorkModeWhileOpen();
+    void reconnectedStationHasNoModeBeforeItsStatus_data();
+    void reconnectedStationHasNoModeBeforeItsStatus();
 };
 
 void tst_configopen::openAndCloseByButton()
@@ -259,6 +261,81 @@ void tst_configopen::followsWorkModeWhileOpen()
     for (const auto &dialog : f.seam.dialogs)
         waits += dialog.objectName == QLatin1String("ProgressBar") ? 1 : 0;
     QCOMPARE(waits, 1);
+}
+
+void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus_data()
+{
+    QTest::addColumn<bool>("closedByStation");
+    QTest::newRow("disconnected by the operator") << false;
+    QTest::newRow("closed by the station") << true;
+}
+
+// The work mode belongs to a connection: connected again, the station has no known mode until
+// the new connection's first status answer. A window opened before it reads nothing, with the
+// mode the station had before; it reads once that answer allows it.
+void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus()
+{
+    QFETCH(bool, closedByStation);
+    MwFixture f;
+    f.setSetting(QStringLiteral("statusTimer"), QStringLiteral("3600"));     // polled when the test says
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("101"), 104);
+    sim.status.currentMode = 2;
+    sim.ordinary.config = simDefaultConfig(104);
+    MAINWINDOW &w = f.build();
+    const ATC *station = MainWindowPeer::atcList(w).at(0);
+    QTimer *poll = MainWindowPeer::statusTimer(w);
+    connectStation(f, w, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(station->isConnected(), waitMs);
+    poll->start(100);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::configTransfer(w).canReadConfig(), waitMs);
+    poll->stop();
+    QCOMPARE(station->getWorkMode(), 2);
+
+    if (closedByStation) {
+        const QString broken = QStringLiteral("Соединение с ЦАТС 101 было прервано");
+        f.seam.answerBox(QStringLiteral("OK"));
+        sim.closeConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.seam.boxes.isEmpty() && f.seam.boxes.last().text == broken, waitMs);
+    } else {
+        f.seam.answerBox(QStringLiteral("Да"));      // "Отключиться?"
+        connectButton(w)->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!station->isConnected(), waitMs);
+    const int statusRequests = sim.receivedWithCode(0x47).size();
+    connectStation(f, w, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(station->isConnected(), waitMs);
+    QCOMPARE(label(w, "label_workMode"), MAINWINDOW::workModeText(0));
+    QVERIFY(!MainWindowPeer::configTransfer(w).canReadConfig());
+
+    bool readBeforeStatus = true, noStatusYet = false, readAfterStatus = false;
+    f.seam.answerDialog([&](QDialog &d) {
+        QPushButton *from = button(d, "pushButton_5");
+        QTimer *autoRead = d.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!autoRead || !QTest::qWaitFor([autoRead] { return !autoRead->isActive(); }, waitMs))
+            return int(QDialog::Rejected);
+        noStatusYet = sim.receivedWithCode(0x47).size() == statusRequests;
+        readBeforeStatus = from->isEnabled() || !sim.ordinary.configReadSequences.isEmpty();
+        // The first status answer of this connection: mode 2, and the untouched form is read.
+        f.seam.answerDialog([](QDialog &bar) {
+            QPushButton *ready = button(bar, "pushButton_2");
+            (void)QTest::qWaitFor([ready] { return ready->isEnabled(); }, waitMs);
+            ready->click();
+            return bar.result();
+        });
+        poll->start(100);
+        readAfterStatus = QTest::qWaitFor([&] { return !sim.ordinary.configReadSequences.isEmpty(); }, waitMs);
+        f.seam.answerBox(QStringLiteral("Да"));
+        button(d, "pushButton")->click();
+        return d.result();
+    });
+    MainWindowPeer::action(w, "action_2")->trigger();
+    QCOMPARE(f.seam.dialogs.last().objectName, QString("CONFIGDATS"));
+    QVERIFY(noStatusYet);
+    QVERIFY(!readBeforeStatus);
+    QVERIFY(readAfterStatus);
+    QCOMPARE(sim.ordinary.configReadSequences.count(0), 1);
+    QVERIFY2(f.seam.errors.isEmpty(), qPrintable(f.seam.errors.join('|')));
 }
 
 QTEST_MAIN(tst_configopen)
