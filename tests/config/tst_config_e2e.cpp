@@ -49,6 +49,7 @@ private slots:
     void lateFirstStatusAnswerBeforeAutomaticRead();
     void otherStationsExceptionLeavesWrite_data();
     void otherStationsExceptionLeavesWrite();
+    void refusedReadThenClosedEndsOnce_data();
     void refusedReadThenClosedEndsOnce();
     void extraBlockAfterReadAsksNothing_data();
     void extraBlockAfterReadAsksNothing();
@@ -1000,16 +1001,27 @@ void TestConfigE2E::otherStationsExceptionLeavesWrite()
     QVERIFY(waitUntil([&] { return s.f.stationLogText(strayId).contains("Ответ ЦАТС без запроса отброшен"); }));
 }
 
-// The station refuses the configuration read, then closes its connection while the read's red end
-// is still on show (a status poll of the station still awaited). The read ends once: the window
-// keeps its one red line, the operator log has one "прервано" entry and the station log the
-// refusal's reason only; the closed connection ends nothing more.
+// The station refuses the configuration read (or the read completes), then closes its connection
+// while the read's end is still on show (a status poll of the station still awaited). The read
+// ends once: the window keeps its one end line, the operator log has one "прервано" entry for a
+// refused read and none for a complete one, the station log the refusal's reason only; the closed
+// connection ends nothing more.
+void TestConfigE2E::refusedReadThenClosedEndsOnce_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("refused, then closed") << true;
+    QTest::newRow("complete, then closed") << false;
+}
+
 void TestConfigE2E::refusedReadThenClosedEndsOnce()
 {
+    QFETCH(bool, refused);
     Station s;
     s.start(104);
-    s.sim.failOnRequest(0x44, 1, StationSim::CodeFailure::Exception, 4);
-    s.f.seam.answerBox(QStringLiteral("OK"));       // the station's error
+    if (refused) {
+        s.sim.failOnRequest(0x44, 1, StationSim::CodeFailure::Exception, 4);
+        s.f.seam.answerBox(QStringLiteral("OK"));   // the station's error
+    }
     s.f.seam.answerBox(QStringLiteral("OK"));       // the broken connection
     const QString broken = QStringLiteral("Соединение с ЦАТС 101 было прервано");
     const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
@@ -1043,16 +1055,18 @@ void TestConfigE2E::refusedReadThenClosedEndsOnce()
     MainWindowPeer::action(*s.w, "action_2")->trigger();
     QVERIFY(s.f.seam.errors.isEmpty());
     QVERIFY(closed);
-    QCOMPARE(refusedLine, ReadInterrupted);
-    QCOMPARE(closedLine, ReadInterrupted);
-    QVERIFY(s.boxTexts().join('|').contains("Устройство занято"));
+    const QString endLine = refused ? ReadInterrupted : ReadDone;
+    QCOMPARE(refusedLine, endLine);
+    QCOMPARE(closedLine, endLine);
+    QCOMPARE(s.boxTexts().join('|').contains("Устройство занято"), refused);
     const QStringList rows = s.f.operatorLogRows();
-    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано").size(), 1);
-    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: Чтение конфигурации прервано").size(), 1);
-    QCOMPARE(rows.filter("Операция прервана").size(), 1);
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано").size(), refused ? 1 : 0);
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: Чтение конфигурации прервано").size(),
+             refused ? 1 : 0);
+    QCOMPARE(rows.filter("Операция прервана").size(), refused ? 1 : 0);
     const QString log = s.f.stationLogText("101");
     // The reasons the transfer writes: the refusal's once, the closed connection's never.
-    QCOMPARE(log.count("</b>Чтение конфигурации прервано <"), 1);
+    QCOMPARE(log.count("</b>Чтение конфигурации прервано <"), refused ? 1 : 0);
     QCOMPARE(log.count("</b>Соединение с ЦАТС закрыто <"), 0);
 }
 
