@@ -116,8 +116,8 @@ public:
     // ---- ordinary answer decoders ----
     // The configuration read lists, one entry per received parameter; the configuration side
     // takes them when a read is complete and empties them. sendReqReadAllConfig starts a read:
-    // it empties them, and configuration answers are taken only from that station until the
-    // read is complete, answered with an error, or grows past ConfigReadMaxParams parameters
+    // it empties them, and only answers to that read's own requests are taken until the read is
+    // complete, answered with an error, or grows past ConfigReadMaxParams parameters
     // (default 20000), which ends it as cancelled (CancelReadConfFromDATS).
     const QStringList &readConfigComponentNames() const { return cfgComponentNames; }
     const QStringList &readConfigParamNames() const { return cfgParamNames; }
@@ -126,8 +126,9 @@ public:
 
     // ---- log reads ----
     // A log read is bound to one station (all 7 bytes) and to its own requests: log answers are
-    // taken only when they answer a request the running read sent; any other (a cancelled or
-    // finished read's late answer, another station's) is dropped with a level-3 line.
+    // taken only when they answer a request the running read sent; any other (a cancelled read's
+    // late answer, another station's) is dropped with a level-3 line; the answer to a finished
+    // read's closing request is expected, and written at level 5.
     // beginLogRead starts a new read (a first-part request to a station no read is bound to
     // starts one by itself); endLogRead ends it: with keepQueued false (cancelled, refused,
     // lost) its queued requests leave the queue, except one already sent, whose answer is
