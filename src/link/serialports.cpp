@@ -270,8 +270,12 @@ bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
 {
-    // Its operations are over (later answers are not taken); their owners learn it from
-    // lostConnection.
+    // Its operations are over (later answers are not taken), its log read too; their owners
+    // learn it from lostConnection.
+    if (logReadOpen && logReadATCIDent == ATCIDent) {
+        logReadOpen = false;
+        logContinuation = 0;
+    }
     clearATCQueue(ATCIDent);
     emit lostConnection(ATCIDent);
 }

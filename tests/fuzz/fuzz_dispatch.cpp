@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         endNotice(Kind::LogRead);
         reading.clear();
     });
-    // A service transfer has no cancel signal: the station's refusal of a fragment ends it (the
-    // refusals 42 and 43 inside an ordinary answer do not: the transfer goes on).
-    QObject::connect(link.get(), &SERIALPORTS::openErrorWindow, [&](const QByteArray &station, const QString &,
-                                                                    const QString &, quint8 error) {
+    // A service transfer has no cancel signal: the station's exception answer to a fragment ends
+    // it, with its error window (a refusal inside an ordinary answer does not: the transfer goes on).
+    QObject::connect(link.get(), &SERIALPORTS::openErrorWindow, [&](const QByteArray &station) {
         const bool ofTransfer = DATSMsg::functionCode(link->answerInHand().request.frame) == 0x58;
-        if (ofTransfer && error != 42 && error != 43 && running.value(qMakePair(station, int(Kind::ServiceInfo))))
+        if (ofTransfer && running.value(qMakePair(station, int(Kind::ServiceInfo)))
+            && !link->operationRunning(station, Kind::ServiceInfo))
             ended(station, Kind::ServiceInfo);
     });
     QObject::connect(link.get(), &SERIALPORTS::lostConnection, [&](const QByteArray &station) {
