@@ -194,7 +194,8 @@ void tst_simfailures::nthRequestTwiceOrHeld()
     client.sendAll({modeRequest(1), modeRequest(2), modeRequest(3), statusRequest()});
     if (held > 0) {
         QTRY_COMPARE_WITH_TIMEOUT(sim.heldCount(), held, 10000);
-        QCOMPARE(modes(client), before);
+        // The answers before the held one are written; the client reads them from its loop.
+        QTRY_COMPARE_WITH_TIMEOUT(modes(client), before, 10000);
         sim.releaseHeld();
     }
     // The status answer comes last: every work-mode answer is there by then.
