@@ -2,7 +2,9 @@
 // exception, goes unanswered, closes the connection, is answered twice or has its answer held;
 // the requests around it and other codes are answered. The delivery modes (late, split, doubled,
 // held) keep a connection's answers in the order of its requests, and a frame nobody asked for
-// can be sent.
+// can be sent. Lost requests (dropped, while busy, ignored repeats) get nothing and are counted,
+// a station with an answer time works through a backlog one request at a time, and an answer can
+// come behind a spoiled copy of itself in one write.
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -52,6 +54,56 @@ QList<int> modes(const rawclient::RawClient &client)
 QByteArray modeRequest(int mode) { return encoders::changeWorkMode(1, digest(), mode); }
 QByteArray statusRequest() { return encoders::readStatus(1, digest(), 0, false, false); }
 
+// Work-mode requests by number; a negative one is mode -n with a wrong login.
+QList<QByteArray> requestsFor(const QList<int> &numbers)
+{
+    const QByteArray wrong = StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("wrong"));
+    QList<QByteArray> out;
+    for (int n : numbers)
+        out << (n > 0 ? modeRequest(n) : encoders::changeWorkMode(1, wrong, -n));
+    return out;
+}
+
+// Each frame the client got: "mode N", "exception E" or "spoiled" (a bad CRC).
+QStringList labels(const rawclient::RawClient &client)
+{
+    QStringList out;
+    for (const QByteArray &f : client.frames) {
+        if (!CRC16::checkCRC16(f))
+            out << QStringLiteral("spoiled");
+        else if (DATSMsg::functionCode(f) & DATSMsg::ExceptionBit)
+            out << QStringLiteral("exception %1").arg(quint8(f.at(4)));
+        else
+            out << QStringLiteral("mode %1").arg(quint8(f.at(4)));
+    }
+    return out;
+}
+
+// What a row switches on before its requests go out.
+struct Misbehaviour
+{
+    int dropNth = 0;
+    int dropEvery = 0;
+    int busyMs = 0;
+    bool ignoreRepeats = false;
+    int answerTime = 0;
+    StationSim::Failure failure = StationSim::Failure::None;
+    int failureValue = 0;
+    int failureCount = -1;
+
+    void applyTo(StationSim &sim) const
+    {
+        sim.setFailure(failure, failureValue, failureCount);
+        if (dropNth > 0)
+            sim.dropRequest(dropNth);
+        sim.dropEvery(dropEvery);
+        if (busyMs > 0)
+            sim.busyFor(busyMs);
+        sim.setIgnoreRepeats(ignoreRepeats);
+        sim.setAnswerTime(answerTime);
+    }
+};
+
 QString outcome(const QByteArray &answer)
 {
     if (answer.isEmpty())
@@ -63,6 +115,8 @@ QString outcome(const QByteArray &answer)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Misbehaviour)
 
 class tst_simfailures : public QObject
 {
@@ -80,6 +134,13 @@ private slots:
     void answersInOrder();
     void heldUntilReleased();
     void unaskedFrame();
+    void lostRequests_data();
+    void lostRequests();
+    void busyEnds();
+    void repeatsPerConnection();
+    void answerTime_data();
+    void answerTime();
+    void badCrcJoinedInOneWrite();
 };
 
 void tst_simfailures::nthRequestOfCode_data()
@@ -311,6 +372,214 @@ void tst_simfailures::unaskedFrame()
     sim.releaseHeld();
     QVERIFY(a.waitFrames(2));
     QCOMPARE(modes(a), QList<int>{2});
+}
+
+// Requests in one write: which are answered, in what order, and what the station counted.
+void tst_simfailures::lostRequests_data()
+{
+    QTest::addColumn<Misbehaviour>("how");
+    QTest::addColumn<QList<int>>("requests");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<int>("dropped");
+
+    using F = StationSim::Failure;
+    Misbehaviour m;
+    QTest::newRow("sound: repeats answered") << m << QList<int>{1, 1, 2, 1}
+                                             << QStringList{"mode 1", "mode 1", "mode 2", "mode 1"} << 0;
+    m = {};
+    m.dropNth = 2;
+    QTest::newRow("second lost") << m << QList<int>{1, 2, 3, 4} << QStringList{"mode 1", "mode 3", "mode 4"} << 1;
+    m = {};
+    m.dropEvery = 2;
+    QTest::newRow("every second lost") << m << QList<int>{1, 2, 3, 4, 5} << QStringList{"mode 1", "mode 3", "mode 5"}
+                                       << 2;
+    m = {};
+    m.dropNth = 1;
+    m.dropEvery = 3;
+    QTest::newRow("first and every third lost") << m << QList<int>{1, 2, 3, 4, 5, 1}
+                                                << QStringList{"mode 2", "mode 4", "mode 5"} << 3;
+    m = {};
+    m.dropNth = 3;
+    m.dropEvery = 3;
+    QTest::newRow("lost twice over, counted once") << m << QList<int>{1, 2, 3, 4}
+                                                   << QStringList{"mode 1", "mode 2", "mode 4"} << 1;
+    m = {};
+    m.dropNth = 2;
+    QTest::newRow("a refused login is not counted") << m << QList<int>{1, -2, 3, 4}
+                                                    << QStringList{"mode 1", "exception 6", "mode 4"} << 1;
+    m = {};
+    m.dropNth = 1;
+    m.failure = F::Exception;
+    m.failureValue = 4;
+    m.failureCount = 1;
+    QTest::newRow("a lost request does not use up the failure") << m << QList<int>{1, 2, 3}
+                                                                << QStringList{"exception 4", "mode 3"} << 1;
+    m = {};
+    m.busyMs = 60000;
+    QTest::newRow("busy") << m << QList<int>{1, 2, 3} << QStringList{} << 3;
+    m = {};
+    m.ignoreRepeats = true;
+    QTest::newRow("repeats ignored") << m << QList<int>{1, 1, 1, 2, 1, 1} << QStringList{"mode 1", "mode 2", "mode 1"}
+                                     << 3;
+    m = {};
+    m.failure = F::BadCrcJoined;
+    QTest::newRow("bad CRC joined") << m << QList<int>{1, 2}
+                                    << QStringList{"spoiled", "mode 1", "spoiled", "mode 2"} << 0;
+    m.failureCount = 1;
+    QTest::newRow("bad CRC joined, the first answer only") << m << QList<int>{1, 2}
+                                                           << QStringList{"spoiled", "mode 1", "mode 2"} << 0;
+    m.dropNth = 1;
+    QTest::newRow("bad CRC joined after a lost request") << m << QList<int>{1, 2, 3}
+                                                         << QStringList{"spoiled", "mode 2", "mode 3"} << 1;
+}
+
+void tst_simfailures::lostRequests()
+{
+    QFETCH(Misbehaviour, how);
+    QFETCH(QList<int>, requests);
+    QFETCH(QStringList, frames);
+    QFETCH(int, dropped);
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    how.applyTo(sim);
+
+    client.sendAll(requestsFor(requests));
+    // The station answers a request as it cuts it: once all are in, every answer is queued.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), requests.size(), 10000);
+    QCOMPARE(sim.droppedCount(), dropped);
+    QCOMPARE(sim.answeredCount(), frames.size() - frames.count(QStringLiteral("spoiled")));
+    QVERIFY(client.waitFrames(frames.size()));
+    QCOMPARE(labels(client), frames);
+}
+
+// A busy station loses what comes meanwhile and answers as soon as the time is over.
+void tst_simfailures::busyEnds()
+{
+    constexpr int BusyMs = 500;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    sim.busyFor(BusyMs);
+    QElapsedTimer since;        // started after the busy time: when it shows BusyMs, that is over
+    since.start();
+
+    client.send(modeRequest(1));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.droppedCount(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > BusyMs, 10000);
+    client.send(modeRequest(2));
+    QVERIFY(client.waitFrames(1));
+    QCOMPARE(labels(client), QStringList{"mode 2"});
+    QCOMPARE(sim.droppedCount(), 1);
+    QCOMPARE(sim.answeredCount(), 1);
+}
+
+// A repeat is one on the same connection: the same request on another one is answered.
+void tst_simfailures::repeatsPerConnection()
+{
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setIgnoreRepeats(true);
+    rawclient::RawClient a;
+    rawclient::RawClient b;
+    QVERIFY(a.connectTo(sim));
+    QVERIFY(b.connectTo(sim));
+
+    a.send(modeRequest(1));
+    QVERIFY(a.waitFrames(1));
+    b.send(modeRequest(1));
+    QVERIFY(b.waitFrames(1));
+    a.sendAll({modeRequest(1), modeRequest(2)});
+    QVERIFY(a.waitFrames(2));
+    QCOMPARE(labels(a), (QStringList{"mode 1", "mode 2"}));
+    QCOMPARE(labels(b), QStringList{"mode 1"});
+    QCOMPARE(sim.droppedCount(), 1);
+}
+
+// Requests in one write to a station that takes answerMs on each: every answer comes no sooner
+// than the work queued ahead of it allows. A request after the backlog is worked on from its
+// arrival.
+void tst_simfailures::answerTime_data()
+{
+    QTest::addColumn<Misbehaviour>("how");
+    QTest::addColumn<QList<int>>("requests");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QList<int>>("earliest");      // each frame's, in answer times after the send
+
+    constexpr int AnswerMs = 200;
+    Misbehaviour m;
+    m.answerTime = AnswerMs;
+    QTest::newRow("backlog") << m << QList<int>{1, 2, 3} << QStringList{"mode 1", "mode 2", "mode 3"}
+                             << QList<int>{1, 2, 3};
+    m.ignoreRepeats = true;
+    QTest::newRow("a repeat ignored while the first is worked on")
+        << m << QList<int>{1, 1, 2} << QStringList{"mode 1", "mode 2"} << QList<int>{1, 2};
+    m.ignoreRepeats = false;
+    m.dropNth = 2;
+    QTest::newRow("a lost request in the backlog") << m << QList<int>{1, 2, 3} << QStringList{"mode 1", "mode 3"}
+                                                   << QList<int>{1, 2};
+    m.dropNth = 0;
+    m.failure = StationSim::Failure::Delay;
+    m.failureValue = AnswerMs;
+    QTest::newRow("late on top of the work") << m << QList<int>{1, 2} << QStringList{"mode 1", "mode 2"}
+                                             << QList<int>{2, 3};
+    m.failure = StationSim::Failure::Exception;
+    m.failureValue = 4;
+    QTest::newRow("an exception takes time too") << m << QList<int>{1, 2} << QStringList{"exception 4", "exception 4"}
+                                                 << QList<int>{1, 2};
+}
+
+void tst_simfailures::answerTime()
+{
+    QFETCH(Misbehaviour, how);
+    QFETCH(QList<int>, requests);
+    QFETCH(QStringList, frames);
+    QFETCH(QList<int>, earliest);
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    how.applyTo(sim);
+
+    client.sendAll(requestsFor(requests));
+    QVERIFY(client.waitFrames(frames.size()));
+    QCOMPARE(labels(client), frames);
+    for (int i = 0; i < frames.size(); ++i)
+        QVERIFY2(client.arrivedAt.at(i) - client.sentAt >= earliest.at(i) * how.answerTime,
+                 qPrintable(QStringLiteral("frame %1 after %2 ms").arg(i).arg(client.arrivedAt.at(i) - client.sentAt)));
+
+    sim.setFailure(StationSim::Failure::None);
+    client.send(modeRequest(5));
+    QVERIFY(client.waitFrames(frames.size() + 1));
+    QCOMPARE(labels(client).constLast(), QStringLiteral("mode 5"));
+    QVERIFY(client.arrivedAt.constLast() - client.sentAt >= how.answerTime);
+}
+
+// The spoiled copy and the answer come in one write: the first read holds both.
+void tst_simfailures::badCrcJoinedInOneWrite()
+{
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setFailure(StationSim::Failure::BadCrcJoined);
+    QTcpSocket socket;
+    QSignalSpy up(&socket, &QTcpSocket::connected);
+    socket.connectToHost(sim.host(), sim.port());
+    QVERIFY(up.wait(3000));
+
+    QSignalSpy ready(&socket, &QTcpSocket::readyRead);
+    socket.write(DATSMsg::withCRC(modeRequest(2)));
+    socket.flush();
+    QVERIFY(ready.wait(5000));
+    const QByteArray bytes = socket.readAll();
+    const QByteArray good = DATSMsg::withCRC(QByteArray::fromHex("0148000102"));
+    QCOMPARE(bytes.size(), 2 * good.size());
+    QCOMPARE(bytes.mid(good.size()), good);
+    const QByteArray spoiled = bytes.left(good.size());
+    QCOMPARE(spoiled.left(good.size() - 2), good.left(good.size() - 2));
+    QVERIFY(!CRC16::checkCRC16(spoiled));
+    QCOMPARE(sim.answeredCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_simfailures)

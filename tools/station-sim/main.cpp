@@ -4,12 +4,15 @@
 //               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
 //               [--failure MODE[:VALUE]] [--failure-count N]
 //               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close|twice|hold[:TIMES]]...
+//               [--drop-every K] [--answer-time MS] [--ignore-repeats] [--busy MS]
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
 // failure modes. --fail-code fails the NTH request of function CODE (0x41 or 65) and TIMES - 1
 // after it (TIMES -1: all from the NTH on) with exception ERROR, silence, a closed connection, an
 // answer written twice or answers held for good; see StationSim::failOnRequest.
+// --drop-every, --answer-time, --ignore-repeats and --busy apply to every station: see
+// StationSim::dropEvery, setAnswerTime, setIgnoreRepeats and busyFor.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -20,6 +23,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "station-sim/stationsim.h"
@@ -59,6 +63,8 @@ const char *failureHelp(StationSim::Failure mode)
         return "writes every answer twice, the second copy VALUE ms after the first";
     case StationSim::Failure::Hold:
         return "holds answers back for VALUE ms from the first held one (0: for good)";
+    case StationSim::Failure::BadCrcJoined:
+        return "writes each answer behind a copy with a spoiled CRC, both in one write";
     }
     return "";
 }
@@ -90,7 +96,13 @@ QString helpDescription()
     text += QStringLiteral("--fail-code fails only the NTH request of one function code (0x41 or 65)\n"
                            "and TIMES - 1 after it (TIMES -1: every one from the NTH on): exception\n"
                            "ERROR, silent, close, twice (the answer written twice) or hold (that answer\n"
-                           "and every later one of the connection held for good).");
+                           "and every later one of the connection held for good).\n"
+                           "\n"
+                           "Lost requests are recorded but never answered: --drop-every K loses requests\n"
+                           "K, 2K, 3K, ... (counted with a good CRC and login), --busy MS every request\n"
+                           "of the first MS after start, --ignore-repeats a request equal to the\n"
+                           "connection's previous one. --answer-time MS answers one request at a time,\n"
+                           "each MS after the station starts on it; lost requests take no time.");
     return text;
 }
 
@@ -159,8 +171,21 @@ int main(int argc, char **argv)
                                           QStringLiteral("Refuse a log read of that day (yyyy-MM-dd) with "
                                                          "exception answer 4."),
                                           QStringLiteral("day"));
+    const QCommandLineOption dropEveryOpt(QStringLiteral("drop-every"),
+                                          QStringLiteral("Leave every Kth request unanswered (0: none)."),
+                                          QStringLiteral("k"), QStringLiteral("0"));
+    const QCommandLineOption answerTimeOpt(QStringLiteral("answer-time"),
+                                           QStringLiteral("Work MS on each request, one at a time (0: answer "
+                                                          "at once)."),
+                                           QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption ignoreRepeatsOpt(QStringLiteral("ignore-repeats"),
+                                              QStringLiteral("Leave a request equal to the connection's previous "
+                                                             "one unanswered."));
+    const QCommandLineOption busyOpt(QStringLiteral("busy"),
+                                     QStringLiteral("Leave every request of the first MS after start unanswered."),
+                                     QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt,
-                       refuseDayOpt});
+                       refuseDayOpt, dropEveryOpt, answerTimeOpt, ignoreRepeatsOpt, busyOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -191,6 +216,21 @@ int main(int argc, char **argv)
         err << "station-sim: unknown failure mode: " << parser.value(failOpt) << "\n";
         return 2;
     }
+    // The options that take a count or a time: none may be negative.
+    int dropEvery = 0;
+    int answerTime = 0;
+    int busyMs = 0;
+    const std::pair<const QCommandLineOption *, int *> numbers[] = {
+        {&dropEveryOpt, &dropEvery}, {&answerTimeOpt, &answerTime}, {&busyOpt, &busyMs}};
+    for (const auto &n : numbers) {
+        bool ok = false;
+        *n.second = parser.value(*n.first).toInt(&ok);
+        if (!ok || *n.second < 0) {
+            err << "station-sim: bad --" << n.first->names().constFirst() << " value: "
+                << parser.value(*n.first) << "\n";
+            return 2;
+        }
+    }
     const QHostAddress address(parser.value(listenOpt));
     if (address.isNull()) {
         err << "station-sim: bad --listen address: " << parser.value(listenOpt) << "\n";
@@ -218,6 +258,10 @@ int main(int argc, char **argv)
                 return 2;
             }
         }
+        sim->dropEvery(dropEvery);
+        sim->setAnswerTime(answerTime);
+        sim->setIgnoreRepeats(parser.isSet(ignoreRepeatsOpt));
+        sim->busyFor(busyMs);
         for (const QString &text : parser.values(refuseDayOpt)) {
             const QDate day = QDate::fromString(text, Qt::ISODate);
             if (!day.isValid()) {

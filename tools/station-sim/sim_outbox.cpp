@@ -30,12 +30,12 @@ void SimOutbox::add(const QByteArray &bytes, int delayMs, int gapMs)
     pump();
 }
 
-void SimOutbox::addHeld(const QByteArray &bytes, int holdMs)
+void SimOutbox::addHeld(const QByteArray &bytes, int holdMs, int delayMs)
 {
     const qint64 now = clock.nsecsElapsed();
     Entry e;
     e.bytes = bytes;
-    e.notBefore = now;
+    e.notBefore = now + qMax(0, delayMs) * NsPerMs;
     e.held = true;
     const Entry *open = openHold(now);
     e.holdEnd = open ? open->holdEnd : holdMs > 0 ? now + holdMs * NsPerMs : -1;

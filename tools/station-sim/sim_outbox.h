@@ -20,9 +20,10 @@ public:
 
     // Queues bytes, written delayMs from now at the earliest and gapMs after the write before it.
     void add(const QByteArray &bytes, int delayMs = 0, int gapMs = 0);
-    // Queues bytes held back. A hold opens with the first held entry queued while none is open
-    // and lasts holdMs from then (0: until release()); the held entries queued meanwhile join it.
-    void addHeld(const QByteArray &bytes, int holdMs);
+    // Queues bytes held back, and not written before delayMs from now either. A hold opens with
+    // the first held entry queued while none is open and lasts holdMs from then (0: until
+    // release()); the held entries queued meanwhile join it.
+    void addHeld(const QByteArray &bytes, int holdMs, int delayMs = 0);
     // Closes the connection once everything queued so far is written.
     void closeAfterLast();
     // Ends the hold: what it held, and what waits behind it, is written now (as far as due).

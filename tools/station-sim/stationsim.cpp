@@ -19,6 +19,7 @@ constexpr int HeadSize = DATSMsg::HeaderSize;
 constexpr quint8 ErrorNoAccess = 6;
 constexpr int DefaultSplitPieces = 3;
 constexpr int SplitGapMs = 30;              // long enough for each piece to arrive in a read of its own
+constexpr qint64 NsPerMs = 1000000;
 
 using frame::byteAt;
 
@@ -34,6 +35,13 @@ bool carriesDigest(quint8 code)
     }
 }
 
+// The frame with its CRC spoiled: the workstation must throw it away.
+QByteArray spoiled(QByteArray frame)
+{
+    frame[frame.size() - 1] = char(frame.at(frame.size() - 1) ^ 0x5A);
+    return frame;
+}
+
 } // namespace
 
 StationSim::StationSim(QObject *parent)
@@ -41,6 +49,7 @@ StationSim::StationSim(QObject *parent)
     , server(new QTcpServer(this))
 {
     addUser(QStringLiteral("admin"), QStringLiteral("admin"));
+    clock.start();
     connect(server, &QTcpServer::newConnection, this, &StationSim::onNewConnection);
 }
 
@@ -194,6 +203,27 @@ const StationSim::CodeRule *StationSim::codeRuleFor(quint8 code)
     return applies ? &*it : nullptr;
 }
 
+void StationSim::dropRequest(int nth)
+{
+    dropAt = nth > 0 ? counted + nth : 0;
+}
+
+void StationSim::dropEvery(int k)
+{
+    dropStep = qMax(0, k);
+    dropFrom = counted;
+}
+
+void StationSim::busyFor(int ms)
+{
+    busyUntil = ms > 0 ? clock.nsecsElapsed() + ms * NsPerMs : -1;
+}
+
+void StationSim::setAnswerTime(int ms) { answerTime = qMax(0, ms); }
+void StationSim::setIgnoreRepeats(bool on) { ignoreRepeats = on; }
+int StationSim::answeredCount() const { return answered; }
+int StationSim::droppedCount() const { return dropped; }
+
 QList<QByteArray> StationSim::received() const { return receivedFrames; }
 
 QList<QByteArray> StationSim::receivedWithCode(quint8 code) const
@@ -266,7 +296,7 @@ QByteArray StationSim::withCrc(const QByteArray &frameWithoutCrc)
 void StationSim::onNewConnection()
 {
     while (QTcpSocket *s = server->nextPendingConnection()) {
-        connections.insert(s, Connection{QByteArray(), new SimOutbox(s)});
+        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray()});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (connections.remove(s) > 0)
@@ -312,6 +342,37 @@ bool StationSim::digestAccepted(const QByteArray &request) const
     return users.contains(payload.mid(off + 1, n));
 }
 
+bool StationSim::lost(Connection &c, const QByteArray &frame)
+{
+    // Every check runs: each counts the request whatever the others decide.
+    const bool repeat = ignoreRepeats && frame == c.lastRequest;
+    c.lastRequest = frame;
+    bool drop = false;
+    const QByteArray request = frame.left(frame.size() - 2);
+    const quint8 code = byteAt(request, 1);
+    if (!checkDigest || !carriesDigest(code) || digestAccepted(request)) {
+        ++counted;
+        if (counted == dropAt) {
+            drop = true;
+            dropAt = 0;
+        }
+        if (dropStep > 0 && (counted - dropFrom) % dropStep == 0)
+            drop = true;
+    }
+    const bool busy = busyUntil > clock.nsecsElapsed();
+    return repeat || drop || busy;
+}
+
+int StationSim::workTimeMs()
+{
+    if (answerTime <= 0)
+        return 0;
+    const qint64 now = clock.nsecsElapsed();
+    workFreeAt = qMax(now, workFreeAt) + answerTime * NsPerMs;
+    // Rounded up: an answer is never written before its work is done.
+    return int((workFreeAt - now + NsPerMs - 1) / NsPerMs);
+}
+
 StationSim::Treatment StationSim::treatmentFor(quint8 code)
 {
     const Treatment byMode{mode, modeValue};
@@ -351,6 +412,10 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
 {
     const QByteArray request = frame.left(frame.size() - 2);
     const quint8 code = byteAt(request, 1);
+    if (lost(connections[socket], frame)) {
+        ++dropped;
+        return;
+    }
     const Treatment how = treatmentFor(code);
     if (how.mode == Failure::Silent)
         return;
@@ -369,40 +434,45 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
         if (a.isEmpty())
             continue;
         a[0] = char(from);
-        QByteArray bytes = withCrc(a);
-        if (how.mode == Failure::BadCrc)
-            bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5A);
-        frames.append(bytes);
+        const QByteArray bytes = withCrc(a);
+        frames.append(how.mode == Failure::BadCrc ? spoiled(bytes) : bytes);
     }
-    deliver(connections.value(socket).outbox, frames, how, closeAfter);
+    answered += frames.size();
+    // Only a request that is answered keeps the station at work.
+    const int workMs = frames.isEmpty() ? 0 : workTimeMs();
+    deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs);
 }
 
-void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter)
+void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter,
+                         int workMs)
 {
     for (const QByteArray &f : frames) {
         switch (how.mode) {
         case Failure::Delay:
-            outbox->add(f, how.value);
+            outbox->add(f, workMs + how.value);
             break;
         case Failure::Split: {
             const int pieces = how.value > 1 ? how.value : DefaultSplitPieces;
             const int step = qMax(1, (f.size() + pieces - 1) / pieces);
             for (int at = 0; at < f.size(); at += step)
-                outbox->add(f.mid(at, step), 0, at > 0 ? SplitGapMs : 0);
+                outbox->add(f.mid(at, step), workMs, at > 0 ? SplitGapMs : 0);
             break;
         }
         case Failure::Joined:
-            outbox->add(f + f);
+            outbox->add(f + f, workMs);
+            break;
+        case Failure::BadCrcJoined:
+            outbox->add(spoiled(f) + f, workMs);
             break;
         case Failure::Twice:
-            outbox->add(f);
-            outbox->add(f, 0, how.value);
+            outbox->add(f, workMs);
+            outbox->add(f, workMs, how.value);
             break;
         case Failure::Hold:
-            outbox->addHeld(f, how.value);
+            outbox->addHeld(f, how.value, workMs);
             break;
         default:
-            outbox->add(f);
+            outbox->add(f, workMs);
             break;
         }
     }

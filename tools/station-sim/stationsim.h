@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -23,6 +24,16 @@ class SimOutbox;
 // digest gets exception answer 6 ("no access"). A connection's answers go out in the order its
 // requests came, each frame as a write of its own unless a failure mode says otherwise: an
 // answer that is late (Delay) or held (Hold) keeps every later answer behind it.
+//
+// Lost requests are recorded and counted (droppedCount) but get no answer, and reach neither
+// the failure mode nor a code's rule:
+//   dropRequest(n)        the nth request from now is lost, once
+//   dropEvery(k)          every kth request from now is lost
+//   busyFor(ms)           every request arriving in the next ms is lost
+//   setIgnoreRepeats(on)  a request equal, CRC included, to the connection's previous one is lost
+// setAnswerTime(ms) makes the station work on one answered request at a time, ms each, so
+// requests that come faster build a backlog; lost requests take no time.
+// BadCrcJoined writes each answer behind a copy with a spoiled CRC, both in one write.
 class StationSim : public QObject
 {
     Q_OBJECT
@@ -41,6 +52,7 @@ public:
         Delay,          // the answer is written value ms later
         Twice,          // every answer frame is written twice, the second copy value ms after the first
         Hold,           // answers are held: from the first held one for value ms (0: until releaseHeld())
+        BadCrcJoined,   // each answer written in one write behind a copy of it with a spoiled CRC
     };
     Q_ENUM(Failure)
 
@@ -107,6 +119,30 @@ public:
     // Parses one --fail-code value and applies it; false (nothing applied) when it is not one.
     bool failOnRequest(const QString &rule);
 
+    // Lost requests, for the tests of a workstation getting back in step. Counted are the
+    // requests with a good CRC and an accepted login digest (or none needed), of any code,
+    // from the call on; a request counts whether or not something else loses it.
+    // The nth request (1 = the next) is lost; once. nth <= 0 cancels it.
+    void dropRequest(int nth);
+    // Requests k, 2k, 3k, ... are lost until changed; k <= 0 switches it off.
+    void dropEvery(int k);
+    // Every request arriving in the next ms is lost (the station is busy with something else);
+    // afterwards it answers at once. ms <= 0 ends it now.
+    void busyFor(int ms);
+    // The station works on one request at a time: an answer is written ms after the station
+    // starts on its request, which is when the request arrives or the answer before it is
+    // due, whichever is later; Delay comes on top and holds up no work. 0: answers at once.
+    void setAnswerTime(int ms);
+    // A request equal byte for byte (CRC included) to the previous good-CRC frame of its
+    // connection is lost.
+    void setIgnoreRepeats(bool on);
+
+    // Answer frames queued for writing, exceptions included (one each, however many copies a
+    // failure mode writes).
+    int answeredCount() const;
+    // Requests lost to dropRequest, dropEvery, busyFor or setIgnoreRepeats.
+    int droppedCount() const;
+
     // Every complete frame received, exact bytes with CRC, in order (bad CRC ones included).
     QList<QByteArray> received() const;
     // Only the received frames of one function code.
@@ -157,18 +193,24 @@ private:
     {
         QByteArray buffer;                  // bytes of a frame not yet complete
         SimOutbox *outbox = nullptr;        // answers on their way out
+        QByteArray lastRequest;             // the previous good-CRC frame, for setIgnoreRepeats
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void handleFrame(QTcpSocket *socket, const QByteArray &frame);
     bool digestAccepted(const QByteArray &request) const;
+    // Whether the request is lost to a drop, busy time or a repeat; counts it for them.
+    bool lost(Connection &c, const QByteArray &frame);
+    // Books the station's work on one answered request: ms from now until its answer is due.
+    int workTimeMs();
     // Counts the request for the failure mode and for its code's rule, which goes first.
     Treatment treatmentFor(quint8 code);
     // The answers of a sound station to the request (frames without CRC).
     QList<QByteArray> answer(const QByteArray &request, bool &closeAfter);
     // Queues the answer frames (with CRC) on the connection, written as the failure mode writes them.
-    void deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter);
+    // Nothing goes out before workMs from now.
+    void deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter, int workMs);
 
     QTcpServer *server = nullptr;
     QHash<QTcpSocket *, Connection> connections;
@@ -191,4 +233,15 @@ private:
     int modeValue = 0;
     int modeCount = -1;
     int badDigest = 0;
+    QElapsedTimer clock;                    // times below in ns of it
+    int counted = 0;                        // requests counted for the drops
+    int dropAt = 0;                         // the count that is lost next; 0: none
+    int dropStep = 0;
+    int dropFrom = 0;                       // the count when dropEvery was called
+    qint64 busyUntil = -1;
+    int answerTime = 0;                     // ms
+    qint64 workFreeAt = 0;                  // when the last answer booked is due
+    bool ignoreRepeats = false;
+    int answered = 0;
+    int dropped = 0;
 };
