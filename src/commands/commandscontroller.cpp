@@ -35,9 +35,6 @@ constexpr int EventOpenClock = 143;        // "Открытие окна' Уст
 constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
 constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
 constexpr int MskZoneDefault = 3;
-// The station's refusals of a service fragment (checksum, applying) do not stop the transfer.
-constexpr quint8 ServiceChecksumError = 42;
-constexpr quint8 ServiceApplyError = 43;
 
 QString red(const QString &text)
 {
@@ -61,9 +58,7 @@ CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &s
     , window(parentWindow)
 {
     // The long commands learn here how their station's requests ended.
-    connect(&link, &SERIALPORTS::takeAll, this, &CommandsController::onTakeAll);
-    connect(&link, &SERIALPORTS::openErrorWindow, this, &CommandsController::onStationError);
-    connect(&link, &SERIALPORTS::lostConnection, this, &CommandsController::onLost);
+    connect(&link, &SERIALPORTS::operationEnded, this, &CommandsController::onOperationEnded);
 }
 
 ATC *CommandsController::connectedStation() const
@@ -107,47 +102,35 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
     wait.finish(running.id, text);
 }
 
-void CommandsController::onTakeAll(const QString &msg)
+void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
-    const QByteArray from = link.noticeStation();
-    if (running.kind != LongKind::ServiceInfo || msg != SERIALPORTS::serviceInfoDoneText()
-        || (!from.isEmpty() && from != running.station))
+    using Kind = SERIALPORTS::OperationKind;
+    using Outcome = SERIALPORTS::Outcome;
+    if (running.kind == LongKind::None || end.station != running.station)
         return;
-    if (!running.stationError.isEmpty()) {
-        finishFailed(tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(running.stationError));
+    // Only the command's own requests end it (a refused status poll does not).
+    const Kind own = running.kind == LongKind::ServiceInfo ? Kind::ServiceInfo
+                     : running.kind == LongKind::Statistic ? Kind::Statistic
+                                                            : Kind::Abonents;
+    if (end.kind != own)
         return;
-    }
-    finishRunning(LongKind::ServiceInfo, msg);
-}
-
-void CommandsController::onStationError(const QByteArray &ATCIDent, const QString &errFunct,
-                                        const QString &forErrMsg, quint8 errorCode)
-{
-    if (running.kind == LongKind::None || ATCIDent != running.station)
-        return;
-    // Only a refusal of the command's own request ends it (a refused status poll does not).
-    const DATSFunction asked = running.kind == LongKind::ServiceInfo ? DATSFunction::ServiceInfo
-                               : running.kind == LongKind::Statistic ? DATSFunction::StatisticSSPD
-                                                                      : DATSFunction::RegistrAbonents;
-    if (DATSMsg::functionCode(link.answerInHand().request.frame) != code(asked))
-        return;
-    const bool fragmentRefused = running.kind == LongKind::ServiceInfo
-                                 && (errorCode == ServiceChecksumError || errorCode == ServiceApplyError)
-                                 && errFunct == tr("Передача в ЦАТС служебной информации");
-    if (fragmentRefused) {
-        // The remaining fragments still go out; the transfer ends when they have.
-        if (running.stationError.isEmpty())
-            running.stationError = forErrMsg;
-        return;
-    }
-    // An exception answer: the station's queued requests are dropped, nothing more comes.
-    finishFailed(tr("Операция прервана ЦАТС: %1").arg(forErrMsg));
-}
-
-void CommandsController::onLost(const QByteArray &ATCIDent)
-{
-    if (running.kind != LongKind::None && ATCIDent == running.station)
+    switch (end.outcome) {
+    case Outcome::Done:
+        // A transfer is done when every fragment was answered; a reading, when its dialog says so.
+        if (running.kind == LongKind::ServiceInfo)
+            finishRunning(LongKind::ServiceInfo, end.text);
+        break;
+    case Outcome::Refused:
+        finishFailed(tr("Операция прервана ЦАТС: %1").arg(end.stationError));
+        break;
+    case Outcome::Failed:
+        finishFailed(end.text);
+        break;
+    case Outcome::Lost:
+    case Outcome::Closed:
         finishFailed(tr("Операция прервана: нет связи с ЦАТС"));
+        break;
+    }
 }
 
 // ---- status, checksums, start time ----

@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include "link/serialports.h"
 #include "platform/waitwindow.h"
 
 class ATC;
 class QWidget;
-class SERIALPORTS;
 class StationAccess;
 class readRegistredAbonents;
 class readsspdstatistic;
@@ -71,7 +71,6 @@ private:
         LongKind kind = LongKind::None;
         QByteArray station;                                 // ATCIDent of its station
         platform::WaitWindow::OperationId id = 0;
-        QString stationError;                               // a service fragment the station refused
     };
 
     // The current station while its connection is open, else nullptr: commands need both.
@@ -80,9 +79,8 @@ private:
     void finishFailed(const QString &text);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
-    void onTakeAll(const QString &msg);
-    void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg, quint8 errorCode);
-    void onLost(const QByteArray &ATCIDent);
+    // The link ended an operation: the running long command's own ends it.
+    void onOperationEnded(const SERIALPORTS::OperationEnd &end);
 
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's

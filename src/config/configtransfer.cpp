@@ -3,10 +3,8 @@
 #include "config/configdats.h"
 #include "initServices/loglevel.h"
 
-#include "frame/datsmsg.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
-#include "link/requestqueue.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -16,7 +14,6 @@
 
 namespace {
 
-constexpr int EventConfigSent = 323;
 constexpr int EventOpenConfigWindow = 140;
 constexpr int EventWriteToStation = 165;
 constexpr int EventReadFromStation = 166;
@@ -31,9 +28,7 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
     , wait(waitWindow)
     , window(parentWindow)
 {
-    connect(&link, &SERIALPORTS::takeAll, this, &ConfigTransfer::onTakeAll);
-    connect(&link, &SERIALPORTS::lostConnection, this, &ConfigTransfer::onLostConnection);
-    connect(&link, &SERIALPORTS::openErrorWindow, this, &ConfigTransfer::onStationError);
+    connect(&link, &SERIALPORTS::operationEnded, this, &ConfigTransfer::onOperationEnded);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -77,7 +72,6 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
     const ATC *station = stations.currentStation();
     writeStation = station ? station->getATCIDent() : QByteArray();
     writeEnd = int(CONFIGDATS::WriteEnd::None);
-    refusedWriteUnlogged = false;
     writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::operatorCancelledWrite,
                              SERIALPORTS::configWriteDoneText());
     wait.exec(writeOperation);
@@ -102,32 +96,42 @@ void ConfigTransfer::operatorCancelledWrite(const QString &msg)
     interruptWrite(int(CONFIGDATS::WriteEnd::Cancelled), msg);
 }
 
-bool ConfigTransfer::noticeFor(const QByteArray &ATCIDent) const
+// A read or write ends with its operation on the link. A transfer that has ended already (a
+// write after which the station restarts, a read complete, refused or cancelled) keeps its end.
+void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
-    // The link's notices name their station while they are delivered; another station's
-    // operation ending says nothing of this one.
-    const QByteArray from = link.noticeStation();
-    return from.isEmpty() || from == ATCIDent;
-}
-
-void ConfigTransfer::onTakeAll(const QString &msg)
-{
-    if (msg == SERIALPORTS::configWriteDoneText() && wait.current() == writeOperation && noticeFor(writeStation))
-        endWrite(int(CONFIGDATS::WriteEnd::Completed));
-    if (msg == SERIALPORTS::configReadDoneText() && wait.current() == readOperation && noticeFor(readStation))
-        readEnded = true;
-}
-
-// A station that stops answering, or whose connection closes, ends its transfer: the link has
-// dropped its requests, so no end notice would come. A transfer that has ended already (a
-// write after which the station restarts, a read complete or refused) keeps its end.
-void ConfigTransfer::onLostConnection(const QByteArray &ATCIDent)
-{
-    const QString reason = link.lostByClose() ? tr("Соединение с ЦАТС закрыто") : tr("Связь с ЦАТС потеряна");
-    if (ATCIDent == writeStation && writeOperation && wait.current() == writeOperation)
-        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), reason);
-    if (ATCIDent == readStation && readOperation && wait.current() == readOperation)
-        interruptRead(reason);
+    using Outcome = SERIALPORTS::Outcome;
+    const bool gone = end.outcome == Outcome::Lost || end.outcome == Outcome::Closed;
+    const QString reason = end.outcome == Outcome::Lost     ? tr("Связь с ЦАТС потеряна")
+                           : end.outcome == Outcome::Closed ? tr("Соединение с ЦАТС закрыто")
+                                                            : end.text;
+    if (end.kind == SERIALPORTS::OperationKind::ConfigRead && end.station == readStation) {
+        if (end.outcome == Outcome::Done) {
+            if (wait.current() == readOperation)
+                readEnded = true;
+        } else if (!gone || (readOperation && wait.current() == readOperation)) {
+            interruptRead(reason);
+        }
+        return;
+    }
+    if (end.kind != SERIALPORTS::OperationKind::ConfigWrite || end.station != writeStation)
+        return;
+    if (end.outcome == Outcome::Done) {
+        if (wait.current() == writeOperation)
+            endWrite(int(CONFIGDATS::WriteEnd::Completed));
+        return;
+    }
+    if (gone && !(writeOperation && wait.current() == writeOperation))
+        return;
+    // How far it came, as a write that ended with parameters unanswered says it.
+    const QString counted = tr("ЦАТС ответила на %1 из %2 параметров").arg(end.answered).arg(end.queued);
+    if (end.outcome == Outcome::Refused)
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text,
+                       tr("ЦАТС ответила ошибкой '%1'; %2").arg(end.stationError, counted));
+    else if (gone)
+        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), reason, reason + QStringLiteral("; ") + counted);
+    else
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
@@ -155,24 +159,6 @@ void ConfigTransfer::logInterrupted(int event, const QString &line, const QStrin
                                              line + QStringLiteral(": ") + why, true);
 }
 
-// The station's refusal of a write: its error names the reason in the operator's log.
-void ConfigTransfer::onStationError(const QByteArray &ATCIDent, const QString &, const QString &forErrMsg, quint8)
-{
-    if (!refusedWriteUnlogged || ATCIDent != writeStation)
-        return;
-    refusedWriteUnlogged = false;
-    const ATC *station = stations.stationByIdent(writeStation);
-    logInterrupted(EventWriteToStation,
-                   tr("Отправка конфигурации в ЦАТС %1 прервана").arg(station ? station->getId() : QString()),
-                   tr("ЦАТС ответила ошибкой '%1'").arg(forErrMsg));
-}
-
-void ConfigTransfer::cancelReadingSettings(const QString &msg)
-{
-    if (noticeFor(readStation))
-        interruptRead(msg);
-}
-
 void ConfigTransfer::interruptRead(const QString &msg)
 {
     // One end per read: a read complete, refused or cancelled is not ended again.
@@ -195,67 +181,19 @@ void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
     interruptRead(msg);
 }
 
-void ConfigTransfer::cancelSendingCfg(const QString &msg)
-{
-    // Reached from the link: the station refused a request of the write (its error follows and
-    // gives the operator's log the reason), or the write ended with requests unanswered.
-    if (!noticeFor(writeStation))
-        return;
-    const bool refusal = link.answerInHand().request.id != 0;
-    interruptWrite(int(CONFIGDATS::WriteEnd::Exception), msg, refusal);
-}
-
-void ConfigTransfer::interruptWrite(int end, const QString &msg, bool refusal)
+void ConfigTransfer::interruptWrite(int end, const QString &msg, const QString &why)
 {
     // One end per write: the first counts.
     if (writeStation.isEmpty() || writeEnd != int(CONFIGDATS::WriteEnd::None))
         return;
     endWrite(end);
-    refusedWriteUnlogged = refusal;
-    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite,
-                   tr("Отправка конфигурации в ЦАТС %1 прервана"), msg, loglevel::Info, EventWriteToStation, !refusal);
-}
-
-// ---- ready-made frames ----
-
-void ConfigTransfer::sendMessage(const QByteArray &msg, const QByteArray &ATCIDent)
-{
-    ATC *station = stations.stationByIdent(ATCIDent);
-    if (!station)
-        return;
-    station->setReadSettingsCancelled(false);
-    pendingFrames[ATCIDent].append(msg);
-    link.addMsgInQueue(msg, ATCIDent);
-}
-
-void ConfigTransfer::MsgWasSend_slot(const QByteArray &msg, const QByteArray &ATCID)
-{
-    ATC *station = stations.stationByIdent(ATCID);
-    if (!station || !pendingFrames.contains(ATCID))
-        return;
-    QList<QByteArray> &pending = pendingFrames[ATCID];
-    const quint8 function = DATSMsg::functionCode(msg);
-    // A configuration read request only leaves the list.
-    if (function == code(DATSFunction::ReadAllConfig)) {
-        pending.removeOne(msg);
-        return;
+    const QString line = tr("Отправка конфигурации в ЦАТС %1 прервана");
+    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite, line, msg, loglevel::Info,
+                   EventWriteToStation, why.isEmpty());
+    if (!why.isEmpty()) {
+        const ATC *station = stations.stationByIdent(writeStation);
+        logInterrupted(EventWriteToStation, line.arg(station ? station->getId() : QString()), why);
     }
-    if (!pending.contains(msg))
-        return;     // a resend of a frame already reported, or a frame never handed over
-    const int n = pending.size();
-    if (pendingMsgTotal < n) {
-        wait.setProgress(writeOperation, 0);
-        pendingMsgTotal = n;
-    }
-    // The frame being reported still counts: the first of a series shows 0.
-    wait.setProgress(writeOperation, int((-100.0 / pendingMsgTotal) * n + 100.0));
-    pending.removeOne(msg);
-    if (function != code(DATSFunction::SetParam) || !pending.isEmpty())
-        return;
-    emit statusLineCleared();
-    const QString done = tr("Отправка конфигурации в ЦАТС %1 завершена").arg(station->getId());
-    MainLog::writeAction(EventConfigSent, QStringLiteral("MsgWasSend_slotmsg"), done);
-    wait.finish(writeOperation, done);
 }
 
 // ---- the configuration window and its relays ----

@@ -15,8 +15,7 @@ class StationAccess;
 
 // The configuration transfer: opening the configuration window for the current station,
 // reading the configuration from the station block by block, writing it parameter by
-// parameter, and the transfer's share of the wait window (its openers, cancels and the
-// percentage of ready-made frames sent). The state of a transfer lives here; the main window
+// parameter, and the transfer's share of the wait window (its openers and cancels). The state of a transfer lives here; the main window
 // owns one and each of its configuration slots forwards here in one line (the methods carry
 // the slots' names).
 //
@@ -57,10 +56,6 @@ public:
     void TakeAllSettStatusMarker(quint8 signFirstReq);
     void sendParamByteArray(const QString &curComponentName, const QString &curParamName, const QByteArray &curParamValue, int serviceBlock);
     void sendParamByteArrayFast(int firstMsgSign, const QByteArray &curParamValue);
-    void sendMessage(const QByteArray &msg, const QByteArray &ATCIDent);
-    void MsgWasSend_slot(const QByteArray &msg, const QByteArray &ATCID);
-    void cancelReadingSettings(const QString &msg);
-    void cancelSendingCfg(const QString &msg);
 
 signals:
     // The main window's status line has served its turn (a configuration write ended).
@@ -70,9 +65,8 @@ private:
     using Cancel = void (ConfigTransfer::*)(const QString &);
     // The operator's cancel of a write (the link's exception answer comes to cancelSendingCfg).
     void operatorCancelledWrite(const QString &msg);
-    // The link's notices that end a transfer by themselves.
-    void onTakeAll(const QString &msg);
-    void onLostConnection(const QByteArray &ATCIDent);
+    // The link's end of a read or write: done, refused, failed, lost or closed.
+    void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
@@ -81,13 +75,10 @@ private:
                         SERIALPORTS::OperationKind kind, const QString &redLine, const QString &msg, int level,
                         int event, bool toOperatorLog);
     // The read or write ends interrupted, once: later ends of the same transfer are ignored.
+    // `why` is the reason for the operator's log when it differs from the station log's `msg`.
     void interruptRead(const QString &msg);
-    void interruptWrite(int end, const QString &msg, bool refusal = false);
-    // Whether a link notice being delivered concerns that station (or names none).
-    bool noticeFor(const QByteArray &ATCIDent) const;
+    void interruptWrite(int end, const QString &msg, const QString &why = QString());
     void logInterrupted(int event, const QString &line, const QString &why);
-    void onStationError(const QByteArray &ATCIDent, const QString &errFunct, const QString &forErrMsg,
-                        quint8 errorCode);
     // The operator's cancel of a read's wait window: the open configuration window learns it too.
     void cancelReadFromWaitWindow(const QString &msg);
     void connectWindow(CONFIGDATS *dialog);
@@ -103,10 +94,6 @@ private:
     CONFIGDATS *configWindow = nullptr;
     platform::WaitWindow::OperationId readOperation = 0;
     platform::WaitWindow::OperationId writeOperation = 0;
-    // Ready-made frames handed over by sendMessage and not yet reported sent, per station,
-    // and the largest count seen: the base of the percentage (never reset).
-    QHash<QByteArray, QList<QByteArray>> pendingFrames;
-    int pendingMsgTotal = 0;
 
     // The configuration index and sign that next-block read requests carry, per station.
     struct ReadInfo { int configIndex = 0; int signCurConfig = 0; };
@@ -115,5 +102,4 @@ private:
     bool readEnded = false;                 // the read in progress has ended (complete or interrupted)
     QByteArray writeStation;
     int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
-    bool refusedWriteUnlogged = false;      // refused by the station; its error not logged yet
 };

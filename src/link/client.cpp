@@ -95,6 +95,12 @@ void Client::openConnection(const QString &hostName, const QString &portName, co
     socket->connectToHost(host, portNumber(port), QIODevice::ReadWrite);
 }
 
+void Client::reopen()
+{
+    // The old socket goes quietly: nothing it still receives is read, and its close is no end.
+    openConnection(host, port, ATCIDent, ATCType);
+}
+
 void Client::closeConnection()
 {
     if (!socket || (settled && !connected))
@@ -146,10 +152,11 @@ void Client::slotReadyRead()
         const QString hex = QString::fromLatin1(frame.toHex());
         if (!CRC16::checkCRC16(frame)) {
             traceFrame("READ CRC ERROR |", "hh:mm:ss.zzz: ", hex, frame.size(), TraceLimit);
-            // The length field of a spoiled frame cannot be trusted: start afresh.
-            buffer.clear();
+            // Skipped by its length: a good frame after it in the same read is still taken. When
+            // the length itself was spoiled, what follows fails its check too and goes the same way.
+            buffer.remove(0, frameSize);
             emit unreadableFrame(ATCIDent);
-            return;
+            continue;
         }
         buffer.remove(0, frameSize);
         traceFrame("READ |", "hh:mm:ss.zzz: ", hex, frame.size(), ReadTraceLimit);

@@ -21,6 +21,9 @@ public:
 
     void openConnection(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void closeConnection();
+    // Drops the connection without a notice and opens a new one to the same place; the new one
+    // reports itself as connectSignal, or its failure as errorNotOpen.
+    void reopen();
     // Returns true when the frame was handed to a connected socket.
     bool writeMsg(const QByteArray &msg);
 
@@ -44,7 +47,7 @@ signals:
     void connectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
     void disconnectSignal(QString curHostName, QString curPortName, QByteArray curATCID);
     // A frame came whose CRC did not match: an answer that cannot be read (the station's own
-    // identifier, since the frame's station byte cannot be trusted).
+    // identifier, since the frame's station byte cannot be trusted). It is skipped by its length.
     void unreadableFrame(QByteArray curATCID);
 
 private slots:

@@ -2,124 +2,230 @@
 
 #include "frame/datsmsg.h"
 
-bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner)
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+quint8 functionOf(const QByteArray &frame)
 {
-    Request request{frame, ATCIDent, owner, 0};
-    if (DATSMsg::functionCode(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
+    return DATSMsg::functionCode(frame);
+}
+
+} // namespace
+
+bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner, int minWaitMs)
+{
+    Request request{frame, ATCIDent, owner, 0, minWaitMs};
+    if (functionOf(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
         return false;
     request.id = ++lastId;
     requests.append(request);
     ++queuedCount[request];
     ++queuedPerStation[ATCIDent];
-    if (requests.size() == 1)
-        newHead();
     return true;
 }
 
-RequestQueue::Decision RequestQueue::next(Trigger trigger, qint64 now)
+int RequestQueue::waitOf(const Station &s, int minWaitMs) const
+{
+    double base = intervalMs;
+    if (s.hasSample)
+        base = std::max(base, s.srtt + 4 * s.rttvar);
+    const double backedOff = std::min(base * s.backoff, double(std::max(MaxWaitMs, intervalMs)));
+    return std::max(int(std::ceil(backedOff)), minWaitMs);
+}
+
+int RequestQueue::waitMs(const QByteArray &ATCIDent, int minWaitMs) const
+{
+    const auto it = stations.constFind(ATCIDent);
+    return it == stations.constEnd() ? std::max(intervalMs, minWaitMs) : waitOf(it.value(), minWaitMs);
+}
+
+qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
+{
+    const qint64 from = std::max(copy.at, s.lastAnswer);
+    if (!s.hasSample)
+        return from + waitOf(s, 0);
+    return from + qint64(std::ceil(s.srtt + 4 * s.rttvar)) + LingerMarginMs;
+}
+
+bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 &until) const
+{
+    bool held = false;
+    for (int i = s.sends.size() - 1; i >= 0; --i) {
+        const Send &c = s.sends.at(i);
+        if (!c.answered)
+            continue;
+        const qint64 end = lingerEnd(s, c);
+        if (end <= now) {
+            s.sends.removeAt(i);        // presumed dropped by the station
+        } else if (c.function == function) {
+            until = held ? std::max(until, end) : end;
+            held = true;
+        }
+    }
+    return held;
+}
+
+RequestQueue::Decision RequestQueue::next(qint64 now)
 {
     Decision d;
-    if (requests.isEmpty())
+    // A resend or a loss that is due comes first, whatever else waits.
+    for (const QByteArray &ident : qAsConst(flying)) {
+        Station &s = stations[ident];
+        if (now - s.lastAttempt < waitOf(s, s.flying.minWaitMs))
+            continue;
+        d.request = s.flying;
+        if (s.attempts > MaxResends) {
+            d.step = Step::Lost;
+            const QByteArray lost = ident;      // `flying` changes below
+            dropStation(lost);
+            forgetSends(lost);
+            return d;
+        }
+        d.step = Step::Resend;
+        ++s.attempts;
+        s.lastAttempt = now;
+        if (fresh == s.flying.id)
+            fresh = 0;      // no longer holds the other stations back
         return d;
-    d.request = requests.first();
-    const QByteArray &station = d.request.ATCIDent;
-    if (answered.value(station, true)) {
-        if (trigger == Trigger::Answer) {
-            // The copies of a resent request are answered in turn before anything sent later.
-            const auto it = awaited.find(station);
-            if (it != awaited.end()) {
-                forgetOld(it.value(), now);
-                if (!it.value().isEmpty() && now - it.value().last().at < intervalMs)
-                    return d;
+    }
+    lingerWake = -1;
+    if (fresh != 0)
+        return d;
+    // The first request of a station with nothing in flight and no copy lingering for it.
+    QSet<QByteArray> held;
+    for (const Request &r : qAsConst(requests)) {
+        if (held.contains(r.ATCIDent))
+            continue;
+        const auto it = stations.find(r.ATCIDent);
+        if (it != stations.end()) {
+            qint64 until = 0;
+            if (it.value().flying.id != 0) {
+                held.insert(r.ATCIDent);
+                continue;
+            }
+            if (lingering(it.value(), functionOf(r.frame), now, until)) {
+                held.insert(r.ATCIDent);
+                lingerWake = lingerWake < 0 ? until : std::min(lingerWake, until);
+                continue;
             }
         }
+        Station &s = stations[r.ATCIDent];
+        s.flying = r;
+        s.attempts = 1;
+        s.copies = 0;
+        s.lastAttempt = now;
+        flying.append(r.ATCIDent);
+        fresh = r.id;
         d.step = Step::Send;
-        resendCount = 0;
-        answered.insert(station, false);
-    } else if (trigger == Trigger::Answer) {
-        return d;       // the answer was another's: only the send timer resends
-    } else if (resendCount >= MaxResends) {
-        d.step = Step::Lost;
-        dropStation(station);
-        resendCount = 0;
-    } else {
-        d.step = Step::Resend;
-        ++resendCount;
+        d.request = r;
+        return d;
     }
     return d;
 }
 
-void RequestQueue::sent(const Request &request, qint64 now)
+qint64 RequestQueue::wakeAt() const
 {
-    if (!requests.isEmpty() && requests.first().id == request.id)
-        headWritten = request.id;
-    QList<Send> &sends = awaited[request.ATCIDent];
-    forgetOld(sends, now);      // a silent station's sends do not pile up
-    sends.append(Send{request.id, DATSMsg::functionCode(request.frame), now, false, request});
+    qint64 at = lingerWake;
+    for (const QByteArray &ident : flying) {
+        const Station &s = stations.value(ident);
+        const qint64 due = s.lastAttempt + waitOf(s, s.flying.minWaitMs);
+        at = at < 0 ? due : std::min(at, due);
+    }
+    return at;
 }
 
-void RequestQueue::forgetOld(QList<Send> &sends, qint64 now) const
+void RequestQueue::sent(const Request &request, qint64 now)
 {
-    const qint64 horizon = qint64(ForgetAfterIntervals) * intervalMs;
-    while (!sends.isEmpty() && now - sends.first().at > horizon)
-        sends.removeFirst();
+    Station &s = stations[request.ATCIDent];
+    if (s.flying.id == request.id)
+        ++s.copies;
+    s.sends.append(Send{functionOf(request.frame), now, false, request});
+}
+
+void RequestQueue::sample(Station &s, qint64 rtt)
+{
+    // RFC 6298, 2.2 and 2.3.
+    const double r = double(rtt);
+    if (!s.hasSample) {
+        s.srtt = r;
+        s.rttvar = r / 2;
+        s.hasSample = true;
+    } else {
+        s.rttvar = 0.75 * s.rttvar + 0.25 * std::fabs(s.srtt - r);
+        s.srtt = 0.875 * s.srtt + 0.125 * r;
+    }
+    s.backoff = 1;
+}
+
+void RequestQueue::land(Station &s, const QByteArray &ATCIDent)
+{
+    if (fresh == s.flying.id)
+        fresh = 0;
+    s.flying = Request();
+    s.attempts = 0;
+    s.copies = 0;
+    flying.removeOne(ATCIDent);
 }
 
 RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 function, qint64 now)
 {
     Answer a;
-    const auto it = awaited.find(ATCIDent);
-    if (it == awaited.end())
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
         return a;
-    QList<Send> &sends = it.value();
-    forgetOld(sends, now);
+    Station &s = it.value();
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
+    qint64 until = 0;
+    lingering(s, asked, now, until);      // copies past their linger were dropped by the station
     int k = 0;
-    while (k < sends.size() && sends.at(k).function != asked)
+    while (k < s.sends.size() && s.sends.at(k).function != asked)
         ++k;
-    if (k == sends.size()) {
-        if (sends.isEmpty())
-            awaited.erase(it);
+    if (k == s.sends.size())
         return a;
-    }
-    // Sends before it were skipped by the station: their answers will not come.
-    const Send send = sends.at(k);
-    sends.erase(sends.begin(), sends.begin() + k + 1);
+    const Send send = s.sends.at(k);
+    // Sends of that function before it were skipped by the station: their answers will not come.
+    for (int i = k; i >= 0; --i)
+        if (s.sends.at(i).function == asked)
+            s.sends.removeAt(i);
     a.request = send.request;
-    if (!requests.isEmpty() && requests.first().id == send.id) {
+    s.lastAnswer = now;
+    if (send.answered) {
+        a.pairing = Pairing::Duplicate;
+    } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
-        for (Send &s : sends)
-            if (s.id == send.id)
-                s.answeredBefore = true;
-        answered.insert(ATCIDent, true);
-        removeAt(0);
+        if (s.copies == 1)
+            sample(s, now - send.at);
+        else
+            s.backoff = std::min(s.backoff * 2, MaxBackoff);
+        for (Send &c : s.sends)
+            if (c.request.id == send.request.id)
+                c.answered = true;
+        land(s, ATCIDent);
+        removeId(send.request.id);
     } else {
-        a.pairing = send.answeredBefore ? Pairing::Duplicate : Pairing::Late;
+        a.pairing = Pairing::Late;
     }
-    if (sends.isEmpty())
-        awaited.erase(it);
     return a;
-}
-
-void RequestQueue::unreadableAnswer(const QByteArray &ATCIDent)
-{
-    const auto it = awaited.find(ATCIDent);
-    if (it == awaited.end())
-        return;
-    it.value().removeFirst();
-    if (it.value().isEmpty())
-        awaited.erase(it);
 }
 
 void RequestQueue::forgetSends(const QByteArray &ATCIDent)
 {
-    awaited.remove(ATCIDent);
-    if (!requests.isEmpty() && requests.first().ATCIDent == ATCIDent)
-        headWritten = 0;
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return;
+    it.value().sends.clear();
+    it.value().lastAnswer = -1;
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)
 {
+    const auto it = stations.find(ATCIDent);
+    if (it != stations.end() && it.value().flying.id != 0)
+        land(it.value(), ATCIDent);
     for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i)
         if (requests.at(i).ATCIDent == ATCIDent)
             removeAt(i);
@@ -130,18 +236,25 @@ void RequestQueue::dropOwned(const QByteArray &ATCIDent, int owner)
     dropUnless(ATCIDent, [owner](int o) { return o != owner; });
 }
 
-bool RequestQueue::inFlight() const
+quint64 RequestQueue::inFlightId(const QByteArray &ATCIDent) const
 {
-    return !requests.isEmpty() && headWritten == requests.first().id && !answered.value(requests.first().ATCIDent, true);
+    const auto it = stations.constFind(ATCIDent);
+    return it == stations.constEnd() ? 0 : it.value().flying.id;
 }
 
 bool RequestQueue::inFlightTo(const QByteArray &ATCIDent, Request *request) const
 {
-    if (!inFlight() || requests.first().ATCIDent != ATCIDent)
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd() || it.value().flying.id == 0 || it.value().copies == 0)
         return false;
     if (request)
-        *request = requests.first();
+        *request = it.value().flying;
     return true;
+}
+
+int RequestQueue::awaitedSends(const QByteArray &ATCIDent) const
+{
+    return stations.value(ATCIDent).sends.size();
 }
 
 bool RequestQueue::contains(const QByteArray &ATCIDent) const
@@ -192,14 +305,15 @@ void RequestQueue::removeAt(int index)
     countDown(queuedCount, requests.at(index));
     countDown(queuedPerStation, requests.at(index).ATCIDent);
     requests.removeAt(index);
-    if (index == 0)
-        newHead();
 }
 
-void RequestQueue::newHead()
+void RequestQueue::removeId(quint64 id)
 {
-    resendCount = 0;
-    headWritten = 0;
-    if (!requests.isEmpty())
-        answered.insert(requests.first().ATCIDent, true);
+    // The request answered is nearly always among the first.
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests.at(i).id == id) {
+            removeAt(i);
+            return;
+        }
+    }
 }

@@ -8,22 +8,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "link/client.h"
 #include "frame/datsmsg.h"
 #include "initServices/appsettings.h"
 
-namespace {
-
-constexpr int LongWaitInterval = 20000;     // answers to slow configuration writes
-
-} // namespace
-
 SERIALPORTS::SERIALPORTS()
     : sendTimer(new QTimer(this))
+    , wakeTimer(new QTimer(this))
 {
+    qRegisterMetaType<SERIALPORTS::OperationEnd>();
     connect(sendTimer, &QTimer::timeout, this, &SERIALPORTS::writeByTimer);
+    wakeTimer->setSingleShot(true);
+    connect(wakeTimer, &QTimer::timeout, this, &SERIALPORTS::writeByTimer);
     sendTimer->start(sendInterval());
     requests.setInterval(sendInterval());
     clock.start();
@@ -32,6 +31,7 @@ SERIALPORTS::SERIALPORTS()
 SERIALPORTS::~SERIALPORTS()
 {
     sendTimer->stop();
+    wakeTimer->stop();
     for (Client *c : qAsConst(clients)) {
         c->disconnect(this);
         delete c;
@@ -85,26 +85,33 @@ bool SERIALPORTS::addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDen
                             ATCIDent);
         return false;
     }
-    requests.add(msg, ATCIDent);     // a duplicate of a queued request is dropped
-    return true;
-}
-
-bool SERIALPORTS::queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
-{
-    if (frame.isEmpty()) {
-        emit WriteInConsole(loglevel::Error, fault, ATCIDent);
-        return false;
-    }
-    addMsgInQueue(frame, ATCIDent);
+    queueSingle(msg, QString(), ATCIDent);     // a duplicate of a queued request is dropped
     return true;
 }
 
 // ---- operations ----
 
+SERIALPORTS::OperationKind SERIALPORTS::operationKindOf(quint8 function)
+{
+    switch (static_cast<DATSFunction>(function)) {
+    case DATSFunction::SetParam:
+    case DATSFunction::SetParamFast: return OperationKind::ConfigWrite;
+    case DATSFunction::ReadAllConfig: return OperationKind::ConfigRead;
+    case DATSFunction::ReadLog: return OperationKind::LogRead;
+    case DATSFunction::ReadStatus: return OperationKind::Status;
+    case DATSFunction::ChangeWorkMode: return OperationKind::WorkMode;
+    case DATSFunction::SetDateTime: return OperationKind::Clock;
+    case DATSFunction::StatisticSSPD: return OperationKind::Statistic;
+    case DATSFunction::RegistrAbonents: return OperationKind::Abonents;
+    case DATSFunction::DeleteLog: return OperationKind::DeleteLog;
+    case DATSFunction::ServiceInfo: return OperationKind::ServiceInfo;
+    case DATSFunction::RebootDATS: return OperationKind::Reboot;
+    default: return OperationKind::Other;
+    }
+}
+
 int SERIALPORTS::ownerOf(const QByteArray &ATCIDent, OperationKind kind) const
 {
-    if (kind == OperationKind::LogRead)
-        return logReadOpen && logReadATCIDent == ATCIDent ? logReadNumber : 0;
     for (auto it = operations.cbegin(); it != operations.cend(); ++it)
         if (it.value().kind == kind && it.value().station == ATCIDent)
             return it.key();
@@ -126,40 +133,108 @@ int SERIALPORTS::operationFor(const QByteArray &ATCIDent, OperationKind kind)
     return owner != 0 ? owner : beginOperation(ATCIDent, kind);
 }
 
-bool SERIALPORTS::ownerRunning(int owner) const
-{
-    return owner != 0 && (operations.contains(owner) || (logReadOpen && owner == logReadNumber));
-}
-
-void SERIALPORTS::dropOperation(int owner)
+void SERIALPORTS::dropOperation(int owner, bool keepQueued)
 {
     const auto it = operations.constFind(owner);
     if (it == operations.constEnd())
         return;
     const QByteArray station = it.value().station;
+    if (singles.value(it.value().single) == owner)
+        singles.remove(it.value().single);
     operations.erase(it);
-    requests.dropOwned(station, owner);
+    if (!keepQueued)
+        requests.dropOwned(station, owner);
 }
 
 void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
 {
-    if (kind == OperationKind::LogRead)
-        endLogRead(ATCIDent, false);
-    else
-        dropOperation(ownerOf(ATCIDent, kind));
+    dropOperation(ownerOf(ATCIDent, kind));
 }
 
-void SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
-                                      int owner)
+void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError,
+                               bool keepQueued)
+{
+    const auto it = operations.constFind(owner);
+    if (it == operations.constEnd())
+        return;
+    const Operation op = it.value();
+    dropOperation(owner, keepQueued);
+    OperationEnd end;
+    end.station = op.station;
+    end.kind = op.kind;
+    end.outcome = outcome;
+    end.text = text;
+    end.stationError = stationError;
+    end.answered = op.answered;
+    end.queued = op.queued;
+    emit operationEnded(end);
+    // The notices of the system's own signals, for their listeners: ends of the operations of
+    // many requests (a ready-made frame of their function is an operation of its own).
+    if (!op.single.isEmpty())
+        return;
+    const bool done = outcome == Outcome::Done;
+    const bool cancelled = outcome == Outcome::Refused || outcome == Outcome::Failed;
+    switch (op.kind) {
+    case OperationKind::ConfigRead:
+        if (done)
+            emit takeAll(configReadDoneText());
+        else if (cancelled)
+            emit CancelReadConfFromDATS(text);
+        break;
+    case OperationKind::ConfigWrite:
+        if (done)
+            emit takeAll(configWriteDoneText());
+        else if (cancelled)
+            emit CancelSendConfInDATS(text);
+        break;
+    case OperationKind::ServiceInfo:
+        if (done)
+            emit takeAll(serviceInfoDoneText());
+        break;
+    case OperationKind::LogRead:
+        if (cancelled)
+            emit CancelReadLogFromDATS(text);
+        break;
+    default:
+        break;
+    }
+}
+
+bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
+                                      int owner, int minWaitMs)
 {
     Operation &op = operations[owner];
     if (frame.isEmpty()) {
         emit WriteInConsole(loglevel::Error, fault, ATCIDent);
         op.frameRefused = true;
-        return;
+        return false;
     }
-    if (requests.add(frame, ATCIDent, owner))
-        ++op.queued;
+    if (!requests.add(frame, ATCIDent, owner, minWaitMs))
+        return false;
+    ++op.queued;
+    return true;
+}
+
+bool SERIALPORTS::queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
+{
+    if (frame.isEmpty()) {
+        emit WriteInConsole(loglevel::Error, fault, ATCIDent);
+        return false;
+    }
+    // The same request of the station queued already and not answered yet is not asked twice;
+    // service fragments may repeat byte for byte and are all needed.
+    const quint8 function = DATSMsg::functionCode(frame);
+    const QByteArray key = ATCIDent + frame;
+    const bool once = function != code(DATSFunction::ServiceInfo);
+    const int prior = singles.value(key);
+    if (once && prior != 0 && requests.containsOwned(ATCIDent, prior))
+        return true;
+    const int owner = beginOperation(ATCIDent, operationKindOf(function));
+    operations[owner].single = key;
+    if (once)
+        singles.insert(key, owner);
+    queueOperationFrame(frame, fault, ATCIDent, owner);
+    return true;
 }
 
 int SERIALPORTS::sendTimerInterval() const
@@ -175,12 +250,16 @@ void SERIALPORTS::restartTimer(int interval)
 void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
 {
     // A purged operation did not complete: it ends without the success notice.
-    for (auto it = operations.begin(); it != operations.end();)
-        it = it.value().station == ATCIDent ? operations.erase(it) : std::next(it);
+    endStationOperations(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"));
     requests.dropStation(ATCIDent);
 }
 
 bool SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
+{
+    return writeFrame(msg, ATCIDent, false);
+}
+
+bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, bool longWait)
 {
     bool written = writeWithoutConnection && !clientsByIdent.contains(ATCIDent);
     const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
@@ -188,18 +267,14 @@ bool SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
         if (!c->writeMsg(msg))
             continue;
         written = true;
-        const QString hex = Client::maskedHex(msg);
-        if (!longWaitMessage.isEmpty() && msg == longWaitMessage) {
-            restartTimer(LongWaitInterval);
+        restartTimer(0);
+        if (longWait)
             emit WriteInConsole(loglevel::Info,
-                                tr("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>") + hex,
+                                tr("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>")
+                                    + Client::maskedHex(msg),
                                 ATCIDent);
-            longWaitMessage.clear();
-        } else {
-            restartTimer(0);
-        }
         emit MsgWasSend(msg, ATCIDent);
-        emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + hex, ATCIDent);
+        emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + Client::maskedHex(msg), ATCIDent);
     }
     return written;
 }
@@ -212,52 +287,61 @@ void SERIALPORTS::finishOperations()
     QList<int> drained;
     for (auto it = operations.cbegin(); it != operations.cend(); ++it) {
         const Operation &op = it.value();
-        if ((op.kind == OperationKind::ConfigWrite || op.kind == OperationKind::ServiceInfo)
+        if ((op.kind == OperationKind::ConfigWrite || op.kind == OperationKind::ServiceInfo) && op.single.isEmpty()
             && !requests.containsOwned(op.station, it.key()))
             drained.append(it.key());
     }
     std::sort(drained.begin(), drained.end());
     for (int owner : qAsConst(drained)) {
-        const Operation op = operations.take(owner);
+        const Operation op = operations.value(owner);
         const bool complete = !op.frameRefused && op.answered == op.queued;
         if (op.kind == OperationKind::ServiceInfo) {
-            // A refused fragment frame has said so already; the transfer is not reported done.
-            if (complete)
-                emitNotice(op.station, [this] { emit takeAll(serviceInfoDoneText()); });
+            if (!op.stationError.isEmpty())
+                endOperation(owner, Outcome::Failed,
+                             tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(op.stationError),
+                             op.stationError);
+            else if (complete)
+                endOperation(owner, Outcome::Done, serviceInfoDoneText());
+            else    // a refused fragment frame has said so already
+                endOperation(owner, Outcome::Failed, tr("Передача служебной информации в ЦАТС не выполнена"));
         } else if (complete) {
-            emitNotice(op.station, [this] { emit takeAll(configWriteDoneText()); });
+            endOperation(owner, Outcome::Done, configWriteDoneText());
         } else {
             const QString text = tr("Отправка конфигурации прервана: ЦАТС ответила на %1 из %2 параметров")
                                      .arg(op.answered).arg(op.queued);
             emit WriteInConsole(loglevel::Error, text, op.station);
-            emitNotice(op.station, [this, &text] { emit CancelSendConfInDATS(text); });
+            endOperation(owner, Outcome::Failed, text);
         }
     }
 }
 
 void SERIALPORTS::writeByTimer()
 {
-    sendStep(RequestQueue::Trigger::Timer);
+    sendStep();
 }
 
-void SERIALPORTS::sendStep(RequestQueue::Trigger trigger)
+void SERIALPORTS::sendStep()
 {
     finishOperations();
-    const RequestQueue::Decision d = requests.next(trigger, clock.elapsed());
-    switch (d.step) {
-    case RequestQueue::Step::Idle:
-        break;
-    case RequestQueue::Step::Send:
-    case RequestQueue::Step::Resend:
+    for (;;) {
+        const RequestQueue::Decision d = requests.next(now());
+        if (d.step == RequestQueue::Step::Idle)
+            break;
+        if (d.step == RequestQueue::Step::Lost) {
+            // The queue dropped the station's requests; its running operations end with them.
+            loseStation(d.request.ATCIDent);
+            continue;
+        }
         // Only a frame that went out is awaited: a station without a connection answers nothing.
-        if (writeMsg(d.request.frame, d.request.ATCIDent))
-            requests.sent(d.request, clock.elapsed());
-        break;
-    case RequestQueue::Step::Lost:
-        // The queue dropped the station's requests; its running operation ends with them.
-        loseStation(d.request.ATCIDent);
-        break;
+        const bool longWait = d.request.minWaitMs > requests.interval();
+        if (writeFrame(d.request.frame, d.request.ATCIDent, longWait))
+            requests.sent(d.request, now());
     }
+    const qint64 wake = requests.wakeAt();
+    if (wake < 0)
+        wakeTimer->stop();
+    else
+        wakeTimer->start(int(qBound<qint64>(0, wake - now(), std::numeric_limits<int>::max())));
 }
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
@@ -265,17 +349,34 @@ bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
     for (const Operation &op : operations)
         if (op.station == ATCIDent)
             return true;
-    return logReadOpen && logReadATCIDent == ATCIDent;
+    return false;
+}
+
+void SERIALPORTS::endStationOperations(const QByteArray &ATCIDent, Outcome outcome, const QString &text)
+{
+    QList<int> owners;
+    for (auto it = operations.cbegin(); it != operations.cend(); ++it)
+        if (it.value().station == ATCIDent)
+            owners.append(it.key());
+    std::sort(owners.begin(), owners.end());
+    for (int owner : qAsConst(owners))
+        endOperation(owner, outcome, text);
 }
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
 {
-    // Its operations are over (later answers are not taken), its log read too; their owners
-    // learn it from lostConnection.
-    if (logReadOpen && logReadATCIDent == ATCIDent) {
-        logReadOpen = false;
-        logContinuation = 0;
-    }
-    clearATCQueue(ATCIDent);
+    // Its operations are over (later answers are not taken); their owners learn it first.
+    endStationOperations(ATCIDent, Outcome::Lost, tr("Связь с ЦАТС потеряна"));
+    requests.dropStation(ATCIDent);
+    requests.forgetSends(ATCIDent);
     emit lostConnection(ATCIDent);
+    // Answers the station still owes would come on the old connection: a new one ends the doubt.
+    const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
+    if (snapshot.isEmpty())
+        return;
+    emit WriteInConsole(loglevel::Warning, tr("ЦАТС не отвечает: соединение открывается заново"), ATCIDent);
+    if (!reopening.contains(ATCIDent))
+        reopening.append(ATCIDent);
+    for (Client *c : snapshot)
+        c->reopen();
 }

@@ -40,13 +40,15 @@ public:
 
     // ---- queue, send timer, digests, connections ----
     // False when the frame was refused (a level-3 console line says why); a duplicate of a
-    // queued request is dropped silently.
+    // queued request is dropped silently. The frame is an operation of its own (Other).
     bool addMsgInQueue(const QByteArray &msg, const QByteArray &ATCIDent);
     const RequestQueue &queue() const { return requests; }
     // The station's login digest, kept from the log-in (a later log-in replaces it); the
     // encoders put it into every request. Empty for a station never logged in.
     void setDigest(const QByteArray &ATCIDent, const QByteArray &svertka);
     QByteArray getSvertka(const QByteArray &ATCIDent) const;
+    // The send tick: new requests go out at it, every SendMessageTimer ms (interval 0), or
+    // every `interval` ms; restarted at each write.
     void restartTimer(int interval);
     int sendTimerInterval() const;
     // True when the frame went out on at least one connection that is up.
@@ -56,27 +58,40 @@ public:
     void disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent);
     // Whether the station has a connection listed (up or being opened).
     bool hasConnection(const QByteArray &ATCIDent) const { return clientsByIdent.contains(ATCIDent); }
-    // True while lostConnection reports a station whose connection closed, false while it
-    // reports one that stopped answering.
-    bool lostByClose() const { return closeLoss; }
     static QByteArray shortToByteArray(int value);
 
     // ---- operations ----
-    // A configuration read or write, a service information transfer and a log read are
-    // operations: bound to one station (all 7 bytes) and to their own requests, and ended exactly
-    // once. An answer or an exception answer counts only for the request it answers (see
-    // RequestQueue); an exception ends the operation whose request it refuses and nothing of
-    // another station's or another operation's.
-    enum class OperationKind { LogRead, ConfigRead, ConfigWrite, ServiceInfo };
+    // Every request belongs to an operation, bound to one station (all 7 bytes): a log read, a
+    // configuration read or write and a service information transfer span many requests; every
+    // other command and each status request is an operation of one request. An answer counts
+    // only for the request it answers (see RequestQueue). Each operation ends exactly once, and
+    // its end is told by operationEnded, which names the station, the kind and how it ended: done
+    // (all its requests answered), refused (an exception answer to one of its requests; nothing
+    // of another operation ends with it), failed (an answer that cannot be read or trusted, or a
+    // station error), lost (no answer within the resend allowance) or closed (its connection
+    // closed, or the operator disconnected). Requests of an ended operation leave the queue,
+    // except one in flight, whose answer is awaited before the station's next request goes out.
+    enum class OperationKind {
+        LogRead, ConfigRead, ConfigWrite, ServiceInfo,
+        Status, WorkMode, Clock, Statistic, Abonents, DeleteLog, Reboot, Other
+    };
+    enum class Outcome { Done, Refused, Failed, Lost, Closed };
+    struct OperationEnd {
+        QByteArray station;
+        OperationKind kind = OperationKind::Other;
+        Outcome outcome = Outcome::Done;
+        QString text;           // the end's own line: done, cancel or reason text
+        QString stationError;   // Refused: the station's error text
+        int answered = 0;       // requests of it answered, of
+        int queued = 0;         // requests of it queued
+    };
+    // The kind of operation a request function belongs to, for every function a request encoder
+    // builds; Other for any other.
+    static OperationKind operationKindOf(quint8 function);
     bool operationRunning(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind) != 0; }
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
-    // requests leave, except one in flight, whose answer is awaited before the station's next
-    // request goes out. No notice follows.
+    // requests leave, except one in flight. No end notice follows.
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
-    // While takeAll or a Cancel signal is emitted: the station whose operation it ends.
-    QByteArray noticeStation() const { return notice; }
-    // While an answer is handled: how it paired with the requests sent (its request, operation).
-    const RequestQueue::Answer &answerInHand() const { return inHand; }
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -125,19 +140,20 @@ public:
     void clearReadConfigLists();
 
     // ---- log reads ----
-    // A log read is bound to one station (all 7 bytes) and to its own requests: log answers are
-    // taken only when they answer a request the running read sent; any other (a cancelled read's
-    // late answer, another station's) is dropped with a level-3 line; the answer to a finished
-    // read's closing request is expected, and written at level 5.
-    // beginLogRead starts a new read (a first-part request to a station no read is bound to
-    // starts one by itself); endLogRead ends it: with keepQueued false (cancelled, refused,
-    // lost) its queued requests leave the queue, except one already sent, whose answer is
-    // waited for before that station's next request goes out.
+    // A log read is an operation: log answers are taken only when they answer a request the
+    // running read sent; any other (a cancelled read's late answer, another station's) is dropped
+    // with a level-3 line, and one of the reading station that answers nothing ends the read as
+    // failed: the answers may have shifted. The answer to a finished read's closing request is
+    // expected, and written at level 5. beginLogRead starts a new read (a first-part request to a
+    // station no read is bound to starts one by itself); endLogRead ends it without a notice:
+    // with keepQueued (done) its closing request still goes out, else its queued requests leave.
     void beginLogRead(const QByteArray &ATCIDent);
     void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
     // Test seam: a frame for a station without a connection counts as written, so that the
     // dispatcher can be driven without one.
     void setWriteWithoutConnection(bool on) { writeWithoutConnection = on; }
+    // Test seam: the queue's clock moves on by ms, as if that much time had passed.
+    void advanceClock(qint64 ms) { clockOffset += ms; }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
@@ -174,7 +190,11 @@ signals:
     void CancelReadLogFromDATS(QString msg);
     void CancelSendConfInDATS(QString msg);
     void CancelReadConfFromDATS(QString msg);
+    // The station stopped answering within the resend allowance (not emitted for a closed
+    // connection, which its close notices tell); its operations have ended before it.
     void lostConnection(QByteArray ATCIDent);
+    // An operation ended; see the operations above.
+    void operationEnded(SERIALPORTS::OperationEnd end);
     void errTCPIP(QString curStrHost, QString curnPort, QByteArray ATCID, int errCode);
     void openTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);
     void disconnectTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);
@@ -188,83 +208,85 @@ public slots:
 
 private:
     // ---- core (queue, timer, connections, dispatcher) ----
-    // The tick's work: after an answer the head goes out only when its station may be asked.
-    void sendStep(RequestQueue::Trigger trigger);
+    // Runs the queue's decisions until it has nothing to do now, and sets the wake timer for
+    // its next due time.
+    void sendStep();
+    // writeMsg, with the long wait's own console line first.
+    bool writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, bool longWait);
     void parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType);
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
-    void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent);
+    void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
     int sendInterval() const;                               // SendMessageTimer, positive
     void finishOperations();                                // end notices of drained operations
-    // An operation of the station has not ended yet: a configuration read or write, a service
-    // transfer or a log read.
+    // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     struct Operation {
-        OperationKind kind = OperationKind::ConfigWrite;
+        OperationKind kind = OperationKind::Other;
         QByteArray station;
         int queued = 0;             // requests queued for it
         int answered = 0;           // and answered
         bool frameRefused = false;  // a frame of it was not queued
+        QString stationError;       // a service fragment the station refused
+        int fragmentSequence = 0;   // packed parameter messages sent
+        QByteArray single;          // an operation of one request: its station and frame
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
     int operationFor(const QByteArray &ATCIDent, OperationKind kind);   // the running one, or a new one
-    void dropOperation(int owner);      // out of the table; its queued requests leave
-    bool ownerRunning(int owner) const;
+    bool ownerRunning(int owner) const { return owner != 0 && operations.contains(owner); }
+    // Ends a running operation: out of the table, its queued requests leave (but one in flight,
+    // or all when keepQueued), operationEnded and the notice of its kind. Unless silent.
+    void endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError = QString(),
+                      bool keepQueued = false);
+    void dropOperation(int owner, bool keepQueued = false);     // the same without a notice
     // Queues a frame of an operation, or reports the encoder's fault and marks the operation.
-    void queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent, int owner);
-    // Emits an end or cancel notice with noticeStation() set.
-    template <typename Emit>
-    void emitNotice(const QByteArray &ATCIDent, Emit e)
-    {
-        const QByteArray outer = std::exchange(notice, ATCIDent);
-        e();
-        notice = outer;
-    }
-    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent);
-    // The station is lost: its requests and running operations end as after the resend
-    // allowance, and every listener of lostConnection learns it.
+    bool queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent, int owner,
+                             int minWaitMs = 0);
+    // Queues a log request: of the station's running read, or a request of its own.
+    void queueLogFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
+    // Queues a frame as an operation of one request of its function's kind.
+    bool queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
+    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
+    // An answer of the station that answered nothing, of the function of a read it runs: the
+    // read's answers may have shifted, so it cannot be trusted and ends as failed.
+    void answerInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // The station is lost: its requests and running operations end, and its connection is
+    // opened anew, so that nothing sent before can be answered.
     void loseStation(const QByteArray &ATCIDent);
+    // Every running operation of the station ends (lost or closed).
+    void endStationOperations(const QByteArray &ATCIDent, Outcome outcome, const QString &text);
     // A connection of the station closed: what it still waited for can never be answered.
     void connectionClosed(const QByteArray &ATCIDent);
-    // Queues an encoder's frame, or reports its fault (an empty frame).
-    bool queueEncoded(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // The client list grows and shrinks only here, with its indexes kept in step.
     void listClient(Client *c, const QString &host, const QString &port, const QByteArray &ATCIDent);
     bool unlistClient(Client *c);           // false when it was not listed (by its own place and identifier)
     QList<Client *> clientsAt(const QString &host, const QString &port) const;
     QStringList placesClosing;          // "host:port" whose clients slot_disconnect is closing
     QList<QByteArray> identsClosing;    // stations disconnectFromDATS is closing
-    bool closeLoss = false;             // see lostByClose
-    void loseClosedStation(const QByteArray &ATCIDent, const QString &why);
+    QList<QByteArray> reopening;        // stations whose connection is being opened anew after a loss
+    void closeStation(const QByteArray &ATCIDent, const QString &why);
     friend class tst_link_e2e;          // the clients of a place
     friend class tst_queueindex;        // the client list's indexes
 
     RequestQueue requests;
     QHash<QByteArray, QByteArray> digests;
-    int logContinuation = 0;
-    QHash<int, Operation> operations;   // running configuration and service operations by owner
+    QHash<int, Operation> operations;   // running operations by owner
+    QHash<QByteArray, int> singles;     // operations of one request by station and frame
     int lastOwner = 0;                  // owners of every kind come from one count
-    QByteArray notice;                  // see noticeStation
-    RequestQueue::Answer inHand;        // see answerInHand
-    QElapsedTimer clock;                // the queue's time
+    QElapsedTimer clock;                // the queue's time, with
+    qint64 clockOffset = 0;             // what advanceClock added
+    qint64 now() const { return clock.elapsed() + clockOffset; }
     bool writeWithoutConnection = false;
-    QByteArray logReadATCIDent;         // station whose log read runs; empty: none
-    int logReadNumber = 0;              // owner of the running read's requests; 0: none yet
-    bool logReadOpen = false;           // the read takes answers (not ended)
-    bool ofLogRead(const QByteArray &ATCIDent) const;
-    void queueLogRequest(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
     QStringList cfgParamNames;
     QList<QByteArray> cfgParamValues;
-    QTimer *sendTimer = nullptr;
-    int retryCounter = 0;
+    QTimer *sendTimer = nullptr;        // the send tick
+    QTimer *wakeTimer = nullptr;        // the queue's next due time (resend, loss, linger's end)
     QList<QByteArray> logMaskATCIDents;
     QList<int> logMasks;
-    QByteArray longWaitMessage;
     QList<Client *> clients;
     QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
     QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"
-    int fragmentSequence = 0;
 
     // ---- encoders ----
     friend class tst_encoders;      // the encoders' own bookkeeping (log masks, long wait)
@@ -272,18 +294,20 @@ private:
     // ---- ordinary answer decoders ----
     void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41
     void parseSetParamFastAnswer(const QByteArray &msg, const QByteArray &ATCIDent);   // 0x42
-    void parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType); // 0x44
+    void parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, int owner); // 0x44
     void parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent); // 0x48
     void parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent);        // 0x4B
     void parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x54
     void parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x56
-    void parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x58
+    void parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent, int owner); // 0x58
     void parseRebootAnswer(const QByteArray &msg, const QByteArray &ATCIDent);         // 0x59
 
     // ---- status and log answers ----
-    void parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent);              // 0x46
-    void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent);           // 0x47
+    void parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Request &asked); // 0x46
+    void parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent, bool taken); // 0x47
     void parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray &ATCIDent);    // 0x49
     void emitStatusOutputs(const QVector<statusrecord::StatusOutput> &outputs, const QByteArray &ATCIDent);
     friend class tst_logs;          // the log read's state around one answer
 };
+
+Q_DECLARE_METATYPE(SERIALPORTS::OperationEnd)

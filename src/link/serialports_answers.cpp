@@ -144,11 +144,10 @@ void SERIALPORTS::clearReadConfigLists()
     cfgParamValues.clear();
 }
 
-void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
+void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, int owner)
 {
     // Only an answer to a request of the running read takes: any other (one of a read that ended)
     // would grow the lists that nothing empties until the next read.
-    const int owner = inHand.request.owner;
     if (owner == 0 || owner != ownerOf(ATCIDent, OperationKind::ConfigRead)) {
         emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
         return;
@@ -156,6 +155,13 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
     const ConfigAnswer a = decodeConfigAnswer(msg, ATCType);
     if (a.hasStatus)
         emit changeDATCStat(a.status, ATCIDent);
+    // A block that cannot be read whole cannot be filed: the read ends, nothing of it is kept.
+    if (a.truncated) {
+        emitTruncated(*this, DATSFunction::ReadAllConfig, ATCIDent);
+        clearReadConfigLists();
+        endOperation(owner, Outcome::Failed, truncatedText(code(DATSFunction::ReadAllConfig)));
+        return;
+    }
 
     int received = cfgParamNames.size();
     for (const ConfigComponent &c : a.components)
@@ -164,21 +170,16 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         QLatin1String(ConfigReadMaxKey), ConfigReadMaxDefault);
     if (received > limit) {
         const QString text = tr("Чтение конфигурации прервано: ЦАТС передала больше %1 параметров").arg(limit);
-        dropOperation(owner);
         clearReadConfigLists();
         emit WriteInConsole(loglevel::Error, text, ATCIDent);
-        emitNotice(ATCIDent, [this, &text] { emit CancelReadConfFromDATS(text); });
+        endOperation(owner, Outcome::Failed, text);
         return;
     }
 
-    if (a.hasContinuation) {
-        if (a.continuation == 0) {
-            emit takeAllSettStatusMarker(a.firstPartSign);
-        } else if (a.continuation == 1) {
-            dropOperation(owner);     // complete: the lists wait for the hand-over
-            emitNotice(ATCIDent, [this] { emit takeAll(configReadDoneText()); });
-        }
-    }
+    if (a.continuation == 0)
+        emit takeAllSettStatusMarker(a.firstPartSign);
+    else if (a.continuation == 1)
+        endOperation(owner, Outcome::Done, configReadDoneText());     // the lists wait for the hand-over
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;
     for (const ConfigComponent &c : a.components) {
@@ -195,8 +196,6 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
             cfgParamValues.append(p.value);
         }
     }
-    if (a.truncated)
-        emitTruncated(*this, DATSFunction::ReadAllConfig, ATCIDent);
 }
 
 void SERIALPORTS::parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
@@ -273,16 +272,19 @@ void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &
                             + QString::number(result));
 }
 
-void SERIALPORTS::parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+void SERIALPORTS::parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent, int owner)
 {
     quint8 result = 0;
     const bool complete = frameByte(msg, StatusOffset + 2, result);
-    if (complete) {
+    if (complete && (result == '*' || result == '+')) {
         const QString operation = tr("Передача в ЦАТС служебной информации");
-        if (result == '*')
-            emit openErrorWindow(ATCIDent, operation, tr("Ошибка контрольной суммы служебных данных"), 42);
-        else if (result == '+')
-            emit openErrorWindow(ATCIDent, operation, tr("Ошибка применения служебных данных"), 43);
+        const QString error = result == '*' ? tr("Ошибка контрольной суммы служебных данных")
+                                            : tr("Ошибка применения служебных данных");
+        emit openErrorWindow(ATCIDent, operation, error, result == '*' ? 42 : 43);
+        // The remaining fragments still go out; the transfer then ends as not done.
+        const auto op = operations.find(owner);
+        if (op != operations.end() && op.value().stationError.isEmpty())
+            op.value().stationError = error;
     }
     emitStatus(*this, msg, ATCIDent);
     if (!complete)

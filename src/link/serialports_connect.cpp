@@ -70,12 +70,21 @@ void SERIALPORTS::createClient(const QString &host, const QString &port, const Q
     connect(c, &Client::errorNotOpen, this, &SERIALPORTS::slot_error);
     connect(c, &Client::connectSignal, this, &SERIALPORTS::slot_connect);
     connect(c, &Client::disconnectSignal, this, &SERIALPORTS::slot_disconnect);
-    connect(c, &Client::unreadableFrame, this, [this](const QByteArray &ATCID) { requests.unreadableAnswer(ATCID); });
+    connect(c, &Client::unreadableFrame, this, [this](const QByteArray &ATCID) {
+        // Not taken as anyone's answer: the request it may have answered is asked again.
+        emit WriteInConsole(loglevel::Error, tr("Кадр ЦАТС с неверной контрольной суммой отброшен"), ATCID);
+    });
     c->openConnection(host, port, ATCIDent, ATCType);
 }
 
 void SERIALPORTS::slot_connect(QString curStrHost, QString curPort, QByteArray ATCID)
 {
+    // A connection opened anew after a loss is the same link to the operator: the station counts
+    // as back when it answers.
+    if (reopening.removeOne(ATCID)) {
+        emit WriteInConsole(loglevel::Info, tr("Соединение с ЦАТС открыто заново"), ATCID);
+        return;
+    }
     emit openTCPIP(curStrHost, curPort, ATCID);
 }
 
@@ -119,35 +128,38 @@ void SERIALPORTS::slot_error(QString curHostName, QString curPort, QByteArray AT
         if (!closed.contains(c->atcIdent()))
             closed.append(c->atcIdent());
     }
-    for (const QByteArray &ident : qAsConst(closed))
+    for (const QByteArray &ident : qAsConst(closed)) {
+        reopening.removeOne(ident);
         connectionClosed(ident);
+    }
     emit errTCPIP(curHostName, curPort, ATCID, errCode);
 }
 
 // A closed connection answers nothing: a station that still waited for answers, or ran an
-// operation, ends it now as a silent one would after the resend allowance, instead of leaving
-// its requests queued for a connection that is gone. The console line says why.
+// operation, ends it now, instead of leaving its requests queued for a connection that is gone.
+// The console line says why.
 void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
 {
     if (identsClosing.contains(ATCIDent) || hasConnection(ATCIDent))
         return;
+    reopening.removeOne(ATCIDent);
     requests.forgetSends(ATCIDent);
     if (!requests.contains(ATCIDent) && !operationRunning(ATCIDent))
         return;
-    loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));
+    closeStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));
 }
 
-void SERIALPORTS::loseClosedStation(const QByteArray &ATCIDent, const QString &why)
+void SERIALPORTS::closeStation(const QByteArray &ATCIDent, const QString &why)
 {
     emit WriteInConsole(loglevel::Warning, why, ATCIDent);
-    const bool outer = std::exchange(closeLoss, true);
-    loseStation(ATCIDent);
-    closeLoss = outer;
+    endStationOperations(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"));
+    requests.dropStation(ATCIDent);
+    requests.forgetSends(ATCIDent);
 }
 
 void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent)
 {
-    // An operation cut off here would wait for ever: it ends as for a lost station.
+    // An operation cut off here would wait for ever: it ends as closed.
     const bool running = operationRunning(ATCIDent);
     const QString place = placeOf(host, port);
     identsClosing.append(ATCIDent);
@@ -161,10 +173,14 @@ void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, c
         }
     }
     identsClosing.removeOne(ATCIDent);
-    if (!hasConnection(ATCIDent))
-        requests.forgetSends(ATCIDent);
-    if (running && !hasConnection(ATCIDent)) {
-        loseClosedStation(ATCIDent, tr("Соединение с ЦАТС закрыто: операция прервана"));
+    if (hasConnection(ATCIDent)) {
+        clearATCQueue(ATCIDent);
+        return;
+    }
+    reopening.removeOne(ATCIDent);
+    requests.forgetSends(ATCIDent);
+    if (running) {
+        closeStation(ATCIDent, tr("Соединение с ЦАТС закрыто: операция прервана"));
         return;
     }
     // The operator's disconnect ends everything queued for the station.

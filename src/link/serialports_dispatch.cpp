@@ -33,57 +33,81 @@ void SERIALPORTS::slot_insertInBuf(QByteArray msg, QByteArray ATCIDent, int ATCT
 void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
 {
     const quint8 function = DATSMsg::functionCode(msg);
-    const RequestQueue::Answer outer = std::exchange(inHand, requests.answer(ATCIDent, function, clock.elapsed()));
+    const RequestQueue::Answer a = requests.answer(ATCIDent, function, now());
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);
 
     // Every decoded answer stamps the station's last contact first.
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
-    if (inHand.pairing != RequestQueue::Pairing::Taken) {
-        dropUnasked(msg, ATCIDent);
+    if (a.pairing != RequestQueue::Pairing::Taken) {
+        dropUnasked(msg, ATCIDent, a);
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
-            parseReadStatus(msg, ATCIDent);
+            parseReadStatus(msg, ATCIDent, false);
         }
+        if (a.pairing != RequestQueue::Pairing::Duplicate)
+            answerInDoubt(ATCIDent, DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function);
     } else {
-        const auto op = operations.find(inHand.request.owner);
+        const int owner = a.request.owner;
+        const auto op = operations.find(owner);
         if (op != operations.end() && !DATSMsg::isRoutedException(function))
             ++op.value().answered;
         if (DATSMsg::isRoutedException(function)) {
             stamp();
-            parseErrorAnswer(msg, ATCIDent);
+            parseErrorAnswer(msg, ATCIDent, a);
         } else {
             switch (static_cast<DATSFunction>(function)) {
             case DATSFunction::SetParam: stamp(); parseSetParamAnswer(msg, ATCIDent); break;
             case DATSFunction::SetParamFast: stamp(); parseSetParamFastAnswer(msg, ATCIDent); break;
-            case DATSFunction::ReadAllConfig: stamp(); parseReadConfig(msg, ATCIDent, ATCType); break;
-            case DATSFunction::ReadLog: stamp(); parseReadLog(msg, ATCIDent); break;
-            case DATSFunction::ReadStatus: stamp(); parseReadStatus(msg, ATCIDent); break;
+            case DATSFunction::ReadAllConfig: stamp(); parseReadConfig(msg, ATCIDent, ATCType, owner); break;
+            case DATSFunction::ReadLog: stamp(); parseReadLog(msg, ATCIDent, a.request); break;
+            case DATSFunction::ReadStatus: stamp(); parseReadStatus(msg, ATCIDent, true); break;
             case DATSFunction::ChangeWorkMode: stamp(); parseChangeWorkModeAnswer(msg, ATCIDent); break;
             case DATSFunction::SetDateTime: stamp(); parseSetDateTimeAnswer(msg, ATCIDent); break;
             case DATSFunction::StatisticSSPD: stamp(); parseStatisticSSPD(msg, ATCIDent); break;
             case DATSFunction::RegistrAbonents: stamp(); parseRegistrAbonents(msg, ATCIDent); break;
             case DATSFunction::DeleteLog: stamp(); parseDeleteLogAnswer(msg, ATCIDent); break;
-            case DATSFunction::ServiceInfo: stamp(); parseServiceInfoAnswer(msg, ATCIDent); break;
+            case DATSFunction::ServiceInfo: stamp(); parseServiceInfoAnswer(msg, ATCIDent, owner); break;
             case DATSFunction::RebootDATS: stamp(); parseRebootAnswer(msg, ATCIDent); break;
             default: break;     // no decoder: logged above and otherwise ignored
             }
         }
+        // An operation of one request is done with its answer.
+        const auto still = operations.constFind(owner);
+        if (still != operations.constEnd() && !still.value().single.isEmpty())
+            endOperation(owner, Outcome::Done, QString());
     }
-    inHand = outer;
 
     // The next request goes out at once when its station may be asked.
-    sendStep(RequestQueue::Trigger::Answer);
+    sendStep();
 }
 
-void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent)
+void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
+{
+    const OperationKind kind = operationKindOf(function);
+    if (kind != OperationKind::LogRead && kind != OperationKind::ConfigRead)
+        return;
+    // Only a read that has asked something can have its answers shifted by it.
+    const int owner = ownerOf(ATCIDent, kind);
+    RequestQueue::Request flying;
+    const bool asked = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
+    if (owner == 0 || (!asked && operations.value(owner).answered == 0))
+        return;
+    const QString text = tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    emit WriteInConsole(loglevel::Error, text, ATCIDent);
+    if (kind == OperationKind::ConfigRead)
+        clearReadConfigLists();
+    endOperation(owner, Outcome::Failed, text);
+}
+
+void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)
 {
     const quint8 function = DATSMsg::functionCode(msg);
     const QString what = functionText(function);
     QString line;
     int level = loglevel::Error;
-    if (inHand.pairing == RequestQueue::Pairing::Duplicate) {
+    if (a.pairing == RequestQueue::Pairing::Duplicate) {
         // A resend's answer: expected from a slow station.
         level = loglevel::Info;
         line = tr("Повторный ответ ЦАТС на уже отвеченный запрос отброшен: %1").arg(what);
@@ -92,7 +116,7 @@ void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent)
         line = tr("Ответ на чтение журнала без запроса отброшен");
     } else if (function == code(DATSFunction::ReadAllConfig)) {
         line = tr("Ответ на чтение конфигурации без запроса отброшен");
-    } else if (inHand.pairing == RequestQueue::Pairing::Late) {
+    } else if (a.pairing == RequestQueue::Pairing::Late) {
         line = tr("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен: %1").arg(what);
     } else {
         line = tr("Ответ ЦАТС без запроса отброшен: %1").arg(what);
@@ -100,17 +124,12 @@ void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent)
     emit WriteInConsole(level, line, ATCIDent);
 }
 
-void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
+void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)
 {
     const quint8 function = DATSMsg::functionCode(msg);
     // A frame without payload carries no error byte; its CRC must not be read as one.
     const quint8 error = DATSMsg::payloadLength(msg) > 0 ? quint8(msg.at(ErrorByte)) : 0;
     const DATSMsg::ExceptionRoute route = DATSMsg::exceptionRoute(function);
-    // The refusal belongs to the request it answers, and ends that request's operation only.
-    const int owner = inHand.request.owner;
-    const bool ofRunning = ownerRunning(owner);
-    const bool ofRead = logReadOpen && owner == logReadNumber;
-    const Operation op = operations.value(owner);
 
     if (route.named) {
         emit WriteInConsole(loglevel::Info, route.name, ATCIDent);
@@ -120,21 +139,9 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     const QString errorText = DATSMsg::exceptionErrorText(error);
     emit WriteInConsole(loglevel::Error, errorText, ATCIDent);
 
-    if (ofRead) {
-        // The read is over, and a pending closing answer is not waited for.
-        logReadOpen = false;
-        logContinuation = 0;
-        emitNotice(ATCIDent, [this, &route] { emit CancelReadLogFromDATS(route.cancelText); });
-    } else if (ofRunning) {
-        operations.remove(owner);
-        if (op.kind == OperationKind::ConfigRead) {
-            emitNotice(ATCIDent, [this, &route] { emit CancelReadConfFromDATS(route.cancelText); });
-        } else if (op.kind == OperationKind::ConfigWrite) {
-            emitNotice(ATCIDent, [this, &route] { emit CancelSendConfInDATS(route.cancelText); });
-        }
-    }
-    // The station's requests leave, but those of its other running operations: a refused status
-    // poll ends no read or write.
-    requests.dropUnless(ATCIDent, [this](int o) { return ownerRunning(o); });
+    // The refusal belongs to the request it answers, and ends that request's operation only: its
+    // other requests leave, those of the station's other operations stay.
+    endOperation(a.request.owner, Outcome::Refused, route.cancelText.isEmpty() ? errorText : route.cancelText,
+                 errorText);
     emit openErrorWindow(ATCIDent, route.name, errorText, error);
 }

@@ -1,6 +1,5 @@
-// SERIALPORTS: the request encoders. The frames come from encoders.h; here the link's own
-// members are kept (log masks, log continuation, running operations, long wait, fragment
-// sequence) and the frame is queued.
+// SERIALPORTS: the request encoders. The frames come from encoders.h; here each frame is queued
+// as a request of its operation (with its long wait, where it has one), and the log masks are kept.
 
 #include "link/serialports.h"
 
@@ -17,43 +16,29 @@ const char SlowComponent[] = "RTP";
 // First byte of a packed parameter message: 1 on the last message of a component block.
 constexpr char LastInBlock = 0x01;
 
+constexpr int LongWaitMs = 20000;       // answers to slow configuration writes
+
 } // namespace
 
 void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
 {
-    logReadATCIDent = ATCIDent;
-    logReadNumber = ++lastOwner;
-    logReadOpen = true;
-    logContinuation = 0;
+    // One read at a time: an earlier one still running ends here without a notice.
+    for (auto it = operations.begin(); it != operations.end();)
+        it = it.value().kind == OperationKind::LogRead ? operations.erase(it) : std::next(it);
+    beginOperation(ATCIDent, OperationKind::LogRead);
 }
 
 void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
 {
-    if (ATCIDent.isEmpty() || ATCIDent != logReadATCIDent || logReadNumber == 0)
-        return;
-    logReadOpen = false;
-    if (keepQueued)
-        return;     // a finished read's closing request still goes out and its answer is awaited
-    requests.dropOwned(ATCIDent, logReadNumber);
-    logContinuation = 0;
-}
-
-void SERIALPORTS::queueLogRequest(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
-{
-    if (frame.isEmpty()) {
-        queueEncoded(frame, fault, ATCIDent);     // reports the fault
-        return;
-    }
-    // Owned by the running read when it is that station's: its answers are taken, no other.
-    const bool owned = logReadOpen && ATCIDent == logReadATCIDent;
-    requests.add(frame, ATCIDent, owned ? logReadNumber : 0);
+    // Done: its closing request still goes out and its answer is awaited.
+    dropOperation(ownerOf(ATCIDent, OperationKind::LogRead), keepQueued);
 }
 
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
                                  const QByteArray &firstTime, const QByteArray &secondTime,
                                  int recNumbr, int logFilter, int bitmask)
 {
-    if (!logReadOpen || ATCIDent != logReadATCIDent)
+    if (!operationRunning(ATCIDent, OperationKind::LogRead))
         beginLogRead(ATCIDent);
     // The log answer decoder picks its format by the mask of the station's last request.
     const int i = logMaskATCIDents.indexOf(ATCIDent);
@@ -66,7 +51,7 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
     QString fault;
     const QByteArray frame = encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
                                     recNumbr, logFilter, bitmask, &fault);
-    queueLogRequest(frame, fault, ATCIDent);
+    queueOperationFrame(frame, fault, ATCIDent, ownerOf(ATCIDent, OperationKind::LogRead));
 }
 
 void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
@@ -76,7 +61,7 @@ void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent
     QString fault;
     const QByteArray frame = encoders::readLogPart(slaveAdr, getSvertka(ATCIDent),
                                                    partCounter, logName, logFilter, &fault);
-    queueLogRequest(frame, fault, ATCIDent);
+    queueLogFrame(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
@@ -85,9 +70,17 @@ void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent
     QString fault;
     const QByteArray frame = encoders::readLogNext(slaveAdr, getSvertka(ATCIDent),
                                                    logName, partCounter, logFilter, &fault);
-    queueLogRequest(frame, fault, ATCIDent);
-    // The station's final answer to this request carries nothing to show.
-    logContinuation = 1;
+    queueLogFrame(frame, fault, ATCIDent);
+}
+
+void SERIALPORTS::queueLogFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent)
+{
+    // A continuation belongs to the station's running read; without one it is a request of its own.
+    const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
+    if (owner != 0)
+        queueOperationFrame(frame, fault, ATCIDent, owner);
+    else
+        queueSingle(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqReadStatus(quint8 slaveAdr, const QByteArray &ATCIDent, int partNumber,
@@ -96,13 +89,13 @@ void SERIALPORTS::sendReqReadStatus(quint8 slaveAdr, const QByteArray &ATCIDent,
     QString fault;
     const QByteArray frame = encoders::readStatus(slaveAdr, getSvertka(ATCIDent),
                                                   partNumber, readCRC, readStartTime, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueSingle(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqChangeWorkMode(quint8 slaveAdr, const QByteArray &ATCIDent, int newMode)
 {
     QString fault;
-    queueEncoded(encoders::changeWorkMode(slaveAdr, getSvertka(ATCIDent), newMode, &fault), fault, ATCIDent);
+    queueSingle(encoders::changeWorkMode(slaveAdr, getSvertka(ATCIDent), newMode, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent)
@@ -112,13 +105,13 @@ void SERIALPORTS::sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent
     const int mskTimeZone = appsettings::mskTimeZone();
     const QDateTime stationTime = QDateTime::currentDateTimeUtc().addSecs(qint64(mskTimeZone) * 3600);
     QString fault;
-    queueEncoded(encoders::setDateTime(slaveAdr, getSvertka(ATCIDent), stationTime, &fault), fault, ATCIDent);
+    queueSingle(encoders::setDateTime(slaveAdr, getSvertka(ATCIDent), stationTime, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqStatisticSSPD(quint8 slaveAdr, const QByteArray &ATCIDent, int msgCount)
 {
     QString fault;
-    queueEncoded(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount, &fault), fault, ATCIDent);
+    queueSingle(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount, &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCIDent, int abonentsType,
@@ -127,7 +120,7 @@ void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCI
     QString fault;
     const QByteArray frame = encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent),
                                                        abonentsType, abonentsMask, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueSingle(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -136,7 +129,7 @@ void SERIALPORTS::sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent,
     QString fault;
     const QByteArray frame = encoders::deleteLog(slaveAdr, getSvertka(ATCIDent),
                                                  logNameForDel, dateForDel, &fault);
-    queueEncoded(frame, fault, ATCIDent);
+    queueSingle(frame, fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -153,7 +146,7 @@ void SERIALPORTS::sendReqServiceInfo(quint8 slaveAdr, const QByteArray &ATCIDent
 void SERIALPORTS::sendReqRebootDATS(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
     QString fault;
-    queueEncoded(encoders::rebootDATS(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
+    queueSingle(encoders::rebootDATS(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent);
 }
 
 void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
@@ -164,26 +157,25 @@ void SERIALPORTS::sendReqSetParam(quint8 slaveAdr, const QByteArray &ATCIDent,
     QString fault;
     const QByteArray frame = encoders::setParam(slaveAdr, getSvertka(ATCIDent), curComponentName,
                                                 curParamName, curParamValue, serviceBlock, &fault);
-    if (!frame.isEmpty() && curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0)
-        longWaitMessage = frame;
-    queueOperationFrame(frame, fault, ATCIDent, owner);
+    const bool slow = curComponentName == QLatin1String(SlowComponent) && serviceBlock == 0;
+    queueOperationFrame(frame, fault, ATCIDent, owner, slow ? LongWaitMs : 0);
 }
 
 void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDent, int firstMsgSign,
                                       const QByteArray &curParamValue)
 {
     const int owner = operationFor(ATCIDent, OperationKind::ConfigWrite);
+    int &sequence = operations[owner].fragmentSequence;
     if (firstMsgSign == 1)
-        fragmentSequence = 0;
+        sequence = 0;
     QString fault;
     const QByteArray frame = encoders::setParamFast(slaveAdr, getSvertka(ATCIDent), firstMsgSign,
-                                                    fragmentSequence & 0xFF, curParamValue, &fault);
+                                                    sequence & 0xFF, curParamValue, &fault);
+    sequence = (sequence >= 255) ? 0 : sequence + 1;
     // The station applies a component when the last message of its block arrives; that
     // answer may take a while.
-    if (!frame.isEmpty() && !curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock)
-        longWaitMessage = frame;
-    queueOperationFrame(frame, fault, ATCIDent, owner);
-    fragmentSequence = (fragmentSequence >= 255) ? 0 : fragmentSequence + 1;
+    const bool slow = !curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock;
+    queueOperationFrame(frame, fault, ATCIDent, owner, slow ? LongWaitMs : 0);
 }
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)

@@ -60,12 +60,12 @@ void SERIALPORTS::emitStatusOutputs(const QVector<statusrecord::StatusOutput> &o
     }
 }
 
-void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent)
+void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent, bool taken)
 {
     QVector<statusrecord::StatusOutput> outputs = statusrecord::readStatus(msg, clockSettings());
     // An answer that answers no request only shows the station's state: it asks for no further
     // part and brings no checksums or start time that nobody asked for.
-    if (inHand.pairing != RequestQueue::Pairing::Taken) {
+    if (!taken) {
         using statusrecord::StatusOutput;
         outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
                                      [](const StatusOutput &o) {
@@ -91,51 +91,45 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
     emit WriteInConsole(status == 2 ? loglevel::Warning : line.level, line.text, ATCIDent);
 }
 
-bool SERIALPORTS::ofLogRead(const QByteArray &ATCIDent) const
-{
-    // All 7 bytes: two stations may share an address and port.
-    return logReadNumber != 0 && inHand.request.owner == logReadNumber && ATCIDent == logReadATCIDent;
-}
-
-void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent)
+void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Request &asked)
 {
     // Only an answer to a request of the running read drives it: any other (a late one of a read
     // that ended) would move that read on and land in its files.
-    const QString dropped = tr("Ответ на чтение журнала без запроса отброшен");
     const int end = frame::payloadEnd(msg);
+    const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
+    const bool ofRead = owner != 0 && asked.owner == owner;
     // The answer to a closing request carries nothing more, also when its read has ended meanwhile:
     // an expected answer, not an error.
-    const bool closingAnswer = encoders::isReadLogNext(inHand.request.frame);
-    if (closingAnswer && !ofLogRead(ATCIDent)) {
+    const bool closingAnswer = encoders::isReadLogNext(asked.frame);
+    if (closingAnswer && !ofRead) {
         emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
         return;
     }
-    if (!ofLogRead(ATCIDent) || (!closingAnswer && !logReadOpen)) {
-        emit WriteInConsole(loglevel::Error, dropped, ATCIDent);
+    if (!ofRead) {
+        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение журнала без запроса отброшен"), ATCIDent);
         return;
     }
-    if (end < 8) {
-        emit WriteInConsole(loglevel::Error, QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end),
-                            ATCIDent);
+    // An answer the read cannot take would leave it waiting for ever: it ends, keeping what came.
+    QString unreadable;
+    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
+    if (end < 8)
+        unreadable = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
+    else if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size()))
+        unreadable = tr("Ответ на чтение журнала неизвестного вида отброшен");
+    if (!unreadable.isEmpty()) {
+        emit WriteInConsole(loglevel::Error, unreadable, ATCIDent);
+        endOperation(owner, Outcome::Failed, unreadable);
         return;
     }
     const quint8 status = byteAt(msg, 4);
     const quint8 lastMsg = byteAt(msg, 6);
-    // Without the station's layout the piece could not be stored: the read must not move on.
-    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
-    if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size())) {
-        emit WriteInConsole(loglevel::Error, tr("Ответ на чтение журнала неизвестного вида отброшен"), ATCIDent);
-        return;
-    }
     emit changeDATCStat(status, ATCIDent);
     const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
     emit WriteInConsole(line.level, line.text, ATCIDent);
 
     // The answer to the closing request of a read carries nothing more.
-    if (closingAnswer) {
-        logContinuation = 0;
+    if (closingAnswer)
         return;
-    }
     emit takeLogStatusMarker(lastMsg);
 
     const QString finished = QStringLiteral("<b>%1 Чтение журнала завершено.</b>");

@@ -63,7 +63,7 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
     archive.runConverter = [this](const QString &program, const QStringList &args) {
         return runConverter(program, args);
     };
-    connect(&link, &SERIALPORTS::lostConnection, this, &LogReader::stationLost);
+    connect(&link, &SERIALPORTS::operationEnded, this, &LogReader::readEnded);
 }
 
 ATC *LogReader::readStation() const
@@ -388,10 +388,13 @@ QStringList LogReader::notReceived() const
     return lines;
 }
 
-void LogReader::stationLost(const QByteArray &ATCIDent)
+void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
 {
-    if (readBound && ATCIDent == readIdent)
-        cancelReadingLog(tr("Связь с ЦАТС потеряна"));
+    if (end.kind != SERIALPORTS::OperationKind::LogRead || !readBound || end.station != readIdent
+        || end.outcome == SERIALPORTS::Outcome::Done)
+        return;
+    const bool gone = end.outcome == SERIALPORTS::Outcome::Lost || end.outcome == SERIALPORTS::Outcome::Closed;
+    cancelReadingLog(gone ? tr("Связь с ЦАТС потеряна") : end.text);
 }
 
 void LogReader::cancelReadingLog(const QString &msg)

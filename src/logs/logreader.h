@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "logs/archivereceiver.h"
+#include "link/serialports.h"
 #include "logs/logpages.h"
 #include "platform/waitwindow.h"
 
@@ -70,8 +71,9 @@ public:
     void WriteInATCLog_slot(const QString &msg);
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
     void cancelReadingLog(const QString &msg);
-    // The link gave up on a station (resend allowance exhausted, or its connection closed).
-    void stationLost(const QByteArray &ATCIDent);
+    // The link ended the running read: refused, an answer it could not take, the station lost
+    // or its connection closed.
+    void readEnded(const SERIALPORTS::OperationEnd &end);
 
     // The wait window of a read closed ("Готово", "Отмена" or Escape): the last page or file.
     void progBarWasClosed();

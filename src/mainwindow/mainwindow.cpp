@@ -284,13 +284,9 @@ void MAINWINDOW::connectSerialPorts()
     connect(link, &SERIALPORTS::checkCATSType, this, &MAINWINDOW::checkCATSType_slot, queued);
     connect(link, &SERIALPORTS::relayState, this, &MAINWINDOW::relayState_slot);
     connect(link, &SERIALPORTS::setLastTimeInDATS, this, &MAINWINDOW::setLastTimeInDATSForForm);
-    connect(link, &SERIALPORTS::MsgWasSend, this, &MAINWINDOW::MsgWasSend_slot);
     connect(link, &SERIALPORTS::current_WorkMode, this, &MAINWINDOW::WriteCurrentWorkMode);
     connect(link, &SERIALPORTS::writeInATCLog, this, &MAINWINDOW::WriteInATCLog_slot);
     connect(link, &SERIALPORTS::writeInATCLogZIP, this, &MAINWINDOW::writeInATCLogZIP_slot);
-    connect(link, &SERIALPORTS::CancelReadLogFromDATS, this, &MAINWINDOW::cancelReadingLog);
-    connect(link, &SERIALPORTS::CancelSendConfInDATS, this, &MAINWINDOW::cancelSendingCfg);
-    connect(link, &SERIALPORTS::CancelReadConfFromDATS, this, &MAINWINDOW::cancelReadingSettings);
     connect(link, &SERIALPORTS::openErrorWindow, this, &MAINWINDOW::openErrWindow, queued);
     connect(link, &SERIALPORTS::openInfoWindow, this, &MAINWINDOW::openInfoWindow, queued);
     connect(link, &SERIALPORTS::DATCInsideTemp, this, &MAINWINDOW::DATCTemp);

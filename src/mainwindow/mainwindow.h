@@ -167,7 +167,6 @@ private slots:
     void TakeLogStatusMarker(int lastMsg);
     void WriteInATCLog_slot(QString msg);
     void writeInATCLogZIP_slot(quint8 fileIndex, QByteArray logRec);
-    void cancelReadingLog(QString msg);
 
     // ---- mainwindow_config.cpp: to ConfigTransfer ----
     void pushButton_clicked();
@@ -180,10 +179,6 @@ private slots:
     void TakeAllSettStatusMarker(quint8 signFirstReq);
     void sendParamByteArray(QString curComponentName, QString curParamName, QByteArray curParamValue, int serviceBlock);
     void sendParamByteArrayFast(int firstMsgSign, QByteArray curParamValue);
-    void sendMessage(QByteArray msg, QByteArray ATCIDent);
-    void MsgWasSend_slot(QByteArray msg, QByteArray ATCID);
-    void cancelReadingSettings(QString msg);
-    void cancelSendingCfg(QString msg);
 
 private:
     // ---- StationAccess, for the controllers ----

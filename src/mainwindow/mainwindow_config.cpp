@@ -53,23 +53,3 @@ void MAINWINDOW::sendParamByteArrayFast(int firstMsgSign, QByteArray curParamVal
 {
     configTransfer->sendParamByteArrayFast(firstMsgSign, curParamValue);
 }
-
-void MAINWINDOW::sendMessage(QByteArray msg, QByteArray ATCIDent)
-{
-    configTransfer->sendMessage(msg, ATCIDent);
-}
-
-void MAINWINDOW::MsgWasSend_slot(QByteArray msg, QByteArray ATCID)
-{
-    configTransfer->MsgWasSend_slot(msg, ATCID);
-}
-
-void MAINWINDOW::cancelReadingSettings(QString msg)
-{
-    configTransfer->cancelReadingSettings(msg);
-}
-
-void MAINWINDOW::cancelSendingCfg(QString msg)
-{
-    configTransfer->cancelSendingCfg(msg);
-}

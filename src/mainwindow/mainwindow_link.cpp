@@ -227,10 +227,7 @@ void MAINWINDOW::lostConnection_slot(QByteArray ATCID)
     const int i = replyATCIndex(ATCID, "lostConnection_slot");
     if (i < 0)
         return;
-    // A connection that closed is not a station that stopped answering: the link's close
-    // notice (errTCPIP, disconnectTCPIP) sets its state and tells the operator.
-    if (serialPorts.lostByClose())
-        return;
+    // Only a station that stopped answering comes here: a closed connection has its own notices.
     ATC *station = atcList.at(i);
     mainLog()->logWrite(EventNoAnswer, loglevel::Error, QStringLiteral("lostConnection_slot"),
                         tr("ЦАТС %1 не отвечает").arg(station->getId()), true);

@@ -103,8 +103,3 @@ void MAINWINDOW::writeInATCLogZIP_slot(quint8 fileIndex, QByteArray logRec)
 {
     logReader->writeInATCLogZIP_slot(fileIndex, logRec);
 }
-
-void MAINWINDOW::cancelReadingLog(QString msg)
-{
-    logReader->cancelReadingLog(msg);
-}

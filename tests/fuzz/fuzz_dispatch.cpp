@@ -60,32 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();       // an end notice for an operation that is not running: ended twice
         r = false;
     };
-    auto endNotice = [&](Kind kind) { ended(link->noticeStation(), kind); };
-    QObject::connect(link.get(), &SERIALPORTS::takeAll, [&](const QString &msg) {
-        if (msg == SERIALPORTS::configWriteDoneText()) endNotice(Kind::ConfigWrite);
-        else if (msg == SERIALPORTS::configReadDoneText()) endNotice(Kind::ConfigRead);
-        else if (msg == SERIALPORTS::serviceInfoDoneText()) endNotice(Kind::ServiceInfo);
-    });
-    QObject::connect(link.get(), &SERIALPORTS::CancelSendConfInDATS, [&] { endNotice(Kind::ConfigWrite); });
-    QObject::connect(link.get(), &SERIALPORTS::CancelReadConfFromDATS, [&] { endNotice(Kind::ConfigRead); });
     QByteArray reading;     // the station whose read runs here
-    QObject::connect(link.get(), &SERIALPORTS::CancelReadLogFromDATS, [&] {
-        endNotice(Kind::LogRead);
-        reading.clear();
-    });
-    // A service transfer has no cancel signal: the station's exception answer to a fragment ends
-    // it, with its error window (a refusal inside an ordinary answer does not: the transfer goes on).
-    QObject::connect(link.get(), &SERIALPORTS::openErrorWindow, [&](const QByteArray &station) {
-        const bool ofTransfer = DATSMsg::functionCode(link->answerInHand().request.frame) == 0x58;
-        if (ofTransfer && running.value(qMakePair(station, int(Kind::ServiceInfo)))
-            && !link->operationRunning(station, Kind::ServiceInfo))
-            ended(station, Kind::ServiceInfo);
-    });
-    QObject::connect(link.get(), &SERIALPORTS::lostConnection, [&](const QByteArray &station) {
-        for (auto it = running.begin(); it != running.end(); ++it)
-            if (it.key().first == station)
-                it.value() = false;
-        if (station == reading)
+    // Every end, of every kind and outcome, names its station and must find its operation running.
+    QObject::connect(link.get(), &SERIALPORTS::operationEnded, [&](const SERIALPORTS::OperationEnd &end) {
+        if (end.kind != Kind::LogRead && end.kind != Kind::ConfigRead && end.kind != Kind::ConfigWrite
+            && end.kind != Kind::ServiceInfo)
+            return;
+        ended(end.station, end.kind);
+        if (end.kind == Kind::LogRead && end.station == reading)
             reading.clear();
     });
     auto startRead = [&](const QByteArray &station) {
@@ -117,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         started(station, kind);
     };
+    // A send tick a whole wait after the last: resends and losses that are due happen.
+    auto tick = [&] {
+        link->advanceClock(100000);
+        link->writeByTimer();
+    };
     int part = 0;
     QObject::connect(link.get(), &SERIALPORTS::takeAllSettStatusMarker, [&](quint8) {
         for (const QByteArray &station : {ident, other})
@@ -140,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (selector >= FirstAction) {
             const QByteArray &station = selector & 1 ? other : ident;
             switch (selector % 10) {
-            case 0: link->writeByTimer(); break;
+            case 0: tick(); break;
             case 1: endRead(false); break;
             case 2: startRead(ident); break;
             case 3: startRead(other); break;
@@ -170,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The stations fall silent: whatever still runs ends with their loss, once.
     endRead(false);
-    for (int tick = 0; tick < 10000 && !link->queue().isEmpty(); ++tick)
-        link->writeByTimer();
-    link->writeByTimer();       // drained writes and transfers end
+    for (int i = 0; i < 10000 && !link->queue().isEmpty(); ++i)
+        tick();
+    tick();       // drained writes and transfers end
     for (auto it = running.cbegin(); it != running.cend(); ++it)
         if (link->operationRunning(it.key().first, Kind(it.key().second)) != it.value()
             || (it.value() && Kind(it.key().second) != Kind::ConfigRead))

@@ -173,18 +173,17 @@ void tst_answers::configRead_data()
         << QStringList{st, "marker 0", "console 5 Компонент 1 имя: &lt;b&gt;&amp;",
                        "console 5 Параметр 1 имя: B"}
         << QStringList{"<b>&"} << QStringList{"B"} << QList<QByteArray>{QByteArray()};
+    // A block that cannot be read whole is not filed at all: the read ends there.
     QTest::newRow("more components announced than present")
         << answer(0x44, hex("01 00 0000 00 02" "01 41 0001 01 42 02 13 c4")) << 104
-        << (QStringList{st, "marker 0"} + entryLines + QStringList{Truncated.arg("44")})
-        << QStringList{"A"} << QStringList{"B"} << one;
-    QTest::newRow("value running past the end: the parameter is dropped")
+        << QStringList{st, Truncated.arg("44")} << QStringList() << QStringList() << QList<QByteArray>();
+    QTest::newRow("value running past the end")
         << answer(0x44, hex("01 00 0000 00 01" "01 41 0002 01 42 02 13 c4" "01 43 09 00")) << 104
-        << (QStringList{st, "marker 0"} + entryLines + QStringList{Truncated.arg("44")})
-        << QStringList{"A"} << QStringList{"B"} << one;
+        << QStringList{st, Truncated.arg("44")} << QStringList() << QStringList() << QList<QByteArray>();
     QByteArray cut = answer(0x44, hex("01 00 0000 00 01" "01 41 0001 01 42 02 13 c4"));
     cut = cut.left(cut.size() - 4) + CRC16::getCRC16(cut.left(cut.size() - 4));
     QTest::newRow("frame shorter than its length field")
-        << cut << 104 << QStringList{st, "marker 0", "console 5 Компонент 1 имя: A", Truncated.arg("44")}
+        << cut << 104 << QStringList{st, Truncated.arg("44")}
         << QStringList() << QStringList() << QList<QByteArray>();
     QTest::newRow("no status byte")
         << answer(0x44, QByteArray()) << 104 << QStringList{Truncated.arg("44")}
@@ -206,6 +205,10 @@ void tst_answers::configRead()
     SERIALPORTS link;
     link.sendReqReadAllConfig(1, Ident);
     QCOMPARE(decode(link, frame, type), expected);
+    // A block that could not be read ends the read; any other leaves it running or completes it.
+    const bool truncated = expected.contains(Truncated.arg("44"));
+    QCOMPARE(link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigRead),
+             !truncated && !expected.contains("takeAll Чтение конфигурации завершено"));
     QCOMPARE(link.readConfigComponentNames(), components);
     QCOMPARE(link.readConfigParamNames(), params);
     QCOMPARE(link.readConfigParamValues(), values);

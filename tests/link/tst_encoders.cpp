@@ -182,9 +182,7 @@ void tst_encoders::closingLogRequestSetsContinuation()
     SERIALPORTS link;
     link.setDigest(Ident, testDigest());
     link.sendReqReadLogPart(1, Ident, 3, "SipServer", 99, 0x7F);
-    QCOMPARE(link.logContinuation, 0);
     link.sendReqReadLogNext(1, Ident, "SU", 4, 0xFF);
-    QCOMPARE(link.logContinuation, 1);
     QCOMPARE(link.queue().frames().last(), encoders::readLogNext(1, testDigest(), "SU", 4, 0xFF));
     QCOMPARE(link.queue().frames().first(), encoders::readLogPart(1, testDigest(), 3, "SipServer", 0x7F));
 }
@@ -233,8 +231,7 @@ void tst_encoders::parameterWriteMarksOperationAndLongWait()
     SERIALPORTS link;
     link.sendReqSetParam(1, Ident, component, "p1", hex("0102"), serviceBlock);
     QVERIFY(link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigWrite));
-    QCOMPARE(link.longWaitMessage == link.queue().frames().first(), longWait);
-    QCOMPARE(link.longWaitMessage.isEmpty(), !longWait);
+    QCOMPARE(link.queue().queued().first().minWaitMs, longWait ? 20000 : 0);
 }
 
 void tst_encoders::packedWriteSequenceWrapsAndRestarts()
@@ -257,12 +254,14 @@ void tst_encoders::packedWriteSequenceWrapsAndRestarts()
     QCOMPARE(quint8(link.queue().frames().at(257).at(5)), quint8(1));
     QVERIFY(link.operationRunning(Ident, SERIALPORTS::OperationKind::ConfigWrite));
     // The last message of a block is the one whose answer may be slow.
-    QCOMPARE(link.longWaitMessage, link.queue().frames().at(257));
+    QCOMPARE(link.queue().queued().at(257).minWaitMs, 20000);
+    QCOMPARE(link.queue().queued().at(256).minWaitMs, 0);
 
     // A new block starts over at 0.
     link.sendReqSetParamFast(1, Ident, 1, hex("0100") + "next");
     QCOMPARE(quint8(link.queue().frames().last().at(5)), quint8(0));
-    QCOMPARE(link.fragmentSequence, 1);
+    link.sendReqSetParamFast(1, Ident, 0, hex("0000") + "after");
+    QCOMPARE(quint8(link.queue().frames().last().at(5)), quint8(1));
 }
 
 void tst_encoders::serviceInfoMarksTransfer()

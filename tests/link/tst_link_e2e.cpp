@@ -85,11 +85,13 @@ void tst_link_e2e::longWaitFrame()
 
     link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), "RTP", "PORT", "5060", 0);
     QVERIFY(sent.wait(5000));
-    QCOMPARE(link.sendTimerInterval(), 20000);
+    RequestQueue::Request flying;
+    QVERIFY(link.queue().inFlightTo(sim.atcIdent(), &flying) || link.queue().frames().isEmpty());
+    if (!link.queue().frames().isEmpty())
+        QCOMPARE(flying.minWaitMs, 20000);
     const QStringList lines = consoleLines(console, 5);
     QVERIFY(lines.value(0).startsWith("<b>Таймер ожидания ответа увеличен. Отправлено сообщение: </b>0141"));
     QVERIFY(lines.value(1).startsWith("<b> Отправлено сообщение: </b>0141"));
-    QVERIFY(link.longWaitMessage.isEmpty());
 
     QTRY_VERIFY(link.queue().frames().isEmpty());
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
@@ -220,8 +222,10 @@ void tst_link_e2e::closedConnectionEndsOperations()
     sim.setFailure(StationSim::Failure::Silent);
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
-    QList<bool> lost;       // lostByClose while each lostConnection is delivered
-    connect(&link, &SERIALPORTS::lostConnection, this, [&] { lost << link.lostByClose(); });
+    QSignalSpy silent(&link, &SERIALPORTS::lostConnection);       // a close is no silence
+    QList<SERIALPORTS::Outcome> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this,
+            [&](const SERIALPORTS::OperationEnd &end) { ends << end.outcome; });
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     if (busy) {
@@ -235,13 +239,14 @@ void tst_link_e2e::closedConnectionEndsOperations()
     QTRY_VERIFY(link.clients.isEmpty());
     QTest::qWait(3 * SendTimerMs);
     const int closedLines = consoleLines(console, 4).count("Соединение с ЦАТС закрыто: ожидаемые ответы не придут");
+    QCOMPARE(silent.count(), 0);
     if (busy) {
-        QCOMPARE(lost, QList<bool>{true});
+        QCOMPARE(ends, QList<SERIALPORTS::Outcome>{SERIALPORTS::Outcome::Closed});
         QCOMPARE(closedLines, 1);
         QVERIFY(!link.operationRunning(sim.atcIdent(), SERIALPORTS::OperationKind::ConfigWrite));
         QVERIFY(link.queue().isEmpty());
     } else {
-        QVERIFY(lost.isEmpty());
+        QVERIFY(ends.isEmpty());
         QCOMPARE(closedLines, 0);
     }
     QCOMPARE(done.count(), 0);
@@ -337,9 +342,14 @@ void tst_link_e2e::exceptionAnswer()
     QCOMPARE(cancel.count(), 1);
     QCOMPARE(cancel.at(0).at(0).toString(), QStringLiteral("Чтение журнала прервано"));
     QVERIFY(consoleLines(console, 3).contains(errorText));
+    // The status request is another operation: it is not purged with the read, and is refused
+    // on its own.
+    QTRY_COMPARE(window.count(), 2);
+    QCOMPARE(window.at(1).at(1).toString(), QStringLiteral("Функция:'Чтение статуса ЦАТС'"));
     QVERIFY(link.queue().frames().isEmpty());
-    QCOMPARE(sim.received().size(), 1);
-    QCOMPARE(sim.badDigestCount(), wrongPassword ? 1 : 0);
+    QCOMPARE(sim.received().size(), 2);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(sim.badDigestCount(), wrongPassword ? 2 : 0);
 }
 
 void tst_link_e2e::digestNeverInClear()

@@ -150,41 +150,41 @@ void tst_logs::recordRow()
 void tst_logs::answers_data()
 {
     QTest::addColumn<int>("mask");             // -1: no read was asked of the station
-    QTest::addColumn<int>("continuation");     // 1: a closing request was queued, 2: this answers it
+    QTest::addColumn<int>("continuation");     // 2: this answers the read's closing request
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("continuationAfter");
 
     const QString row1 = "row <tr><td>" + stamp + "</td><td>Сообщение</td><td>первая</td><td></td></tr>";
     const QString row2 = "row <tr bgcolor='orange'><td>" + stamp + "</td><td>Ошибка</td><td>вторая</td><td></td></tr>";
     const QByteArray two = record(stamp + "|08|первая") + record(stamp + "|02|вторая", "00");
     const QString done = "console 5 <b>TIME Чтение журнала завершено.</b>";
 
-    QTest::newRow("records") << 0 << 0 << logFrame(0, 2, two) << QStringList{"stat 1", okLine, "logmarker 0", row1, row2} << 0;
+    QTest::newRow("records") << 0 << 0 << logFrame(0, 2, two) << QStringList{"stat 1", okLine, "logmarker 0", row1, row2};
     QTest::newRow("last records") << 1 << 0 << logFrame(1, 2, two)
-                                  << QStringList{"stat 1", okLine, "logmarker 1", row1, row2, done} << 0;
+                                  << QStringList{"stat 1", okLine, "logmarker 1", row1, row2, done};
     QTest::newRow("last, no records") << 0 << 0 << logFrame(1, 0, QByteArray())
-                                      << QStringList{"stat 1", okLine, "logmarker 1", done} << 0;
-    QTest::newRow("closing answer") << 0 << 2 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine} << 0;
+                                      << QStringList{"stat 1", okLine, "logmarker 1", done};
+    QTest::newRow("closing answer") << 0 << 2 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine};
     QTest::newRow("flag waits for a last part") << 0 << 1 << logFrame(0, 2, two)
-                                                << QStringList{"stat 1", okLine, "logmarker 0", row1, row2} << 1;
+                                                << QStringList{"stat 1", okLine, "logmarker 0", row1, row2};
     QTest::newRow("gzip piece") << 6 << 0 << logFrame(0, 2, QByteArray::fromHex("1f8b0800"))
-                                << QStringList{"stat 1", okLine, "logmarker 0", "zip 2 1f8b0800"} << 0;
+                                << QStringList{"stat 1", okLine, "logmarker 0", "zip 2 1f8b0800"};
     QTest::newRow("gzip empty last") << 23 << 0 << logFrame(1, 0, QByteArray())
-                                     << QStringList{"stat 1", okLine, "logmarker 1", "console 5 <b>TIME  Чтение журнала завершено.</b>"} << 0;
-    QTest::newRow("mask 16") << 16 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"} << 0;
-    QTest::newRow("no read") << -1 << 0 << logFrame(1, 2, two) << QStringList{droppedLine} << 0;
+                                     << QStringList{"stat 1", okLine, "logmarker 1", "console 5 <b>TIME  Чтение журнала завершено.</b>"};
+    QTest::newRow("mask 16") << 16 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"};
+    QTest::newRow("no read") << -1 << 0 << logFrame(1, 2, two) << QStringList{droppedLine};
     QTest::newRow("record past the end") << 0 << 0 << logFrame(0, 3, two + QByteArray::fromHex("30414243"))
                                          << QStringList{"stat 1", okLine, "logmarker 0", row1, row2,
-                                                        "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"} << 0;
+                                                        "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"};
     QTest::newRow("count past the end") << 0 << 0 << logFrame(1, 3, two)
                                         << QStringList{"stat 1", okLine, "logmarker 1", row1, row2,
-                                                       "console 3 Запись журнала 3 из 3 выходит за пределы сообщения", done} << 0;
+                                                       "console 3 Запись журнала 3 из 3 выходит за пределы сообщения", done};
     QTest::newRow("record too short for a checksum") << 0 << 0 << logFrame(0, 1, QByteArray::fromHex("0141"))
                                                      << QStringList{"stat 1", okLine, "logmarker 0",
-                                                                    "row <tr bgcolor='orange'><td></td><td></td></tr>"} << 0;
+                                                                    "row <tr bgcolor='orange'><td></td><td></td></tr>"};
     QTest::newRow("no header") << 0 << 0 << answerFrame(0x46, QByteArray::fromHex("0100"))
-                               << QStringList{"console 3 Ответ на запрос журнала короче заголовка: 6 байт"} << 0;
+                               << QStringList{"console 3 Ответ на запрос журнала короче заголовка: 6 байт",
+                                              "cancel Ответ на запрос журнала короче заголовка: 6 байт"};
 }
 
 void tst_logs::answers()
@@ -193,24 +193,23 @@ void tst_logs::answers()
     QFETCH(int, continuation);
     QFETCH(QByteArray, frame);
     SERIALPORTS sp;
+    RequestQueue::Request asked;
     if (mask >= 0) {
         // The answer answers a request of the running read.
-        sp.logReadATCIDent = ident;
-        sp.logReadNumber = 1;
-        sp.logReadOpen = true;
-        sp.inHand.pairing = RequestQueue::Pairing::Taken;
-        sp.inHand.request.owner = 1;
-        // 2: the answer answers the read's closing request.
-        sp.inHand.request.frame = continuation == 2 ? encoders::readLogNext(1, QByteArray(), "LOG", 1, 0xFF)
-                                                    : encoders::readLogPart(1, QByteArray(), 1, "LOG", 0xFF);
+        sp.beginLogRead(ident);
+        asked.owner = sp.ownerOf(ident, SERIALPORTS::OperationKind::LogRead);
+        asked.frame = continuation == 2 ? encoders::readLogNext(1, QByteArray(), "LOG", 1, 0xFF)
+                                        : encoders::readLogPart(1, QByteArray(), 1, "LOG", 0xFF);
         sp.logMaskATCIDents.append(ident);
         sp.logMasks.append(mask);
     }
-    sp.logContinuation = continuation != 0;
     Recorder rec(sp);
-    sp.parseReadLog(frame, ident);
+    // An answer the read cannot take ends it (and nothing else moves).
+    QObject::connect(&sp, &SERIALPORTS::CancelReadLogFromDATS, [&rec](const QString &m) { rec.lines << "cancel " + m; });
+    sp.parseReadLog(frame, ident, asked);
     QTEST(withoutTimes(rec.lines), "lines");
-    QTEST(sp.logContinuation, "continuationAfter");
+    QCOMPARE(sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead),
+             mask >= 0 && !rec.lines.join("|").contains("cancel"));
 }
 
 // A station read earlier keeps its log mask; while another station's read runs, its answers
@@ -284,17 +283,12 @@ void tst_logs::cancelledReadsLateAnswer()
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
     QCOMPARE(sp.queue().size(), 2);                     // not taken for a duplicate
     QCOMPARE(sp.queue().frames().at(0), sp.queue().frames().at(1));
-    sp.writeByTimer();                                  // the one in flight is resent, nothing new
+    sp.writeByTimer();                                  // the one in flight is not due: nothing new
     QCOMPARE(sp.queue().size(), 2);
 
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // the late answer
     QCOMPARE(rec.lines, QStringList{droppedLine});
     QCOMPARE(sp.queue().size(), 1);
-    QCOMPARE(sp.queue().awaitedSends(ident), 1);        // the resend's answer comes first
-    rec.lines.clear();
-    receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // and is dropped
-    QVERIFY(rec.with("logmarker").isEmpty());
-    QVERIFY(rec.with("zip").isEmpty());
     QVERIFY(sp.queue().inFlightTo(ident));              // the new read's request went out
     rec.lines.clear();
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);

@@ -37,6 +37,14 @@ QByteArray answer(const QByteArray &ident, quint8 code, const QByteArray &payloa
     return f + CRC16::getCRC16(f);
 }
 
+
+// One send tick a whole send interval after the last: what is due then is done.
+void tick(SERIALPORTS &link)
+{
+    link.advanceClock(link.sendTimerInterval());
+    link.writeByTimer();
+}
+
 } // namespace
 
 class tst_queue : public QObject
@@ -226,8 +234,8 @@ void tst_queue::sendTimerSetting()
     QCOMPARE(link.sendTimerInterval(), interval);
 }
 
-// Without a connection nothing is written, so no sent signal; each silent head still gets its
-// own three resends before its station is reported lost.
+// Without a connection nothing is written, so no sent signal; each silent station still gets its
+// own three resends before it is reported lost.
 void tst_queue::silentStationsEachGetTheirAllowance()
 {
     ProgramFolder folder(QStringLiteral("100000"));
@@ -239,31 +247,28 @@ void tst_queue::silentStationsEachGetTheirAllowance()
     QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
 
-    for (int tick = 1; tick <= 4; ++tick)
-        link.writeByTimer();
+    // B's first request goes out once A's first wait has run out: A holds no one back.
+    for (int i = 1; i <= 4; ++i)
+        tick(link);
     QCOMPARE(lost.count(), 0);
-    link.writeByTimer();
+    tick(link);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toByteArray(), IdentA);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
-
-    for (int tick = 1; tick <= 4; ++tick)
-        link.writeByTimer();
-    QCOMPARE(lost.count(), 1);
-    link.writeByTimer();
+    tick(link);
     QCOMPARE(lost.count(), 2);
     QVERIFY(link.queue().frames().isEmpty());
     QCOMPARE(sent.count(), 0);
 
     // A's unanswered request is cancelled; its next request still gets the full allowance.
     link.addMsgInQueue(request(0x47), IdentA);
-    link.writeByTimer();
+    tick(link);
     link.clearATCQueue(IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
-    for (int tick = 1; tick <= 4; ++tick)
-        link.writeByTimer();
+    for (int i = 1; i <= 4; ++i)
+        tick(link);
     QCOMPARE(lost.count(), 2);
-    link.writeByTimer();
+    tick(link);
     QCOMPARE(lost.count(), 3);
 }
 
@@ -287,23 +292,23 @@ void tst_queue::endNoticeOnlyWhenDrained()
     link.sendReqServiceInfo(1, IdentA, "fragment", 1, 1, 1, 1);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
 
-    link.writeByTimer();
+    tick(link);
     switch (ending) {
     case 0: link.slot_insertInBuf(answer(IdentA, 0x58, QByteArray::fromHex("0100")), IdentA, 102); break;
     case 1: link.clearATCQueue(IdentA); break;
-    case 2: for (int i = 0; i < 4; ++i) link.writeByTimer(); break;
+    case 2: for (int i = 0; i < 4; ++i) tick(link); break;
     case 3: link.slot_insertInBuf(answer(IdentA, 0xD8, QByteArray::fromHex("05")), IdentA, 102); break;
     }
-    link.writeByTimer();
-    link.writeByTimer();
+    tick(link);
+    tick(link);
     QCOMPARE(done.count(), notices);
     if (notices)
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
     // The transfer is over either way: a later request of the station brings no notice.
     link.addMsgInQueue(request(0x47), IdentA);
-    link.writeByTimer();
+    tick(link);
     link.slot_insertInBuf(answer(IdentA, 0x47, QByteArray::fromHex("01000100")), IdentA, 102);
-    link.writeByTimer();
+    tick(link);
     QCOMPARE(done.count(), notices);
 }
 
@@ -320,9 +325,9 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     QCOMPARE(link.queue().frames().size(), 1);
     QCOMPARE(consoleLines(console, 3).size(), 1);
 
-    link.writeByTimer();
+    tick(link);
     link.slot_insertInBuf(answer(IdentA, 0x42, QByteArray::fromHex("01")), IdentA, 102);
-    link.writeByTimer();
+    tick(link);
     QCOMPARE(done.count(), 0);
 }
 
@@ -333,7 +338,7 @@ void tst_queue::answerRemovesOnlyItsOwnStationsHead()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
-    link.writeByTimer();
+    tick(link);
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
 
@@ -353,7 +358,6 @@ void tst_queue::answerRemovesOnlyItsOwnStationsHead()
     link.slot_insertInBuf(answer(IdentA, 0x48, QByteArray::fromHex("03")), IdentA, 102);
     QCOMPARE(stamp.count(), 1);
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
-    QCOMPARE(link.queue().resends(), 0);
 }
 
 void tst_queue::answerWithoutDecoder()
@@ -363,7 +367,7 @@ void tst_queue::answerWithoutDecoder()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     link.addMsgInQueue(request(0x4C), IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
-    link.writeByTimer();
+    tick(link);
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     const QByteArray frame = answer(IdentA, 0x4C, QByteArray::fromHex("01"));
@@ -411,7 +415,7 @@ void tst_queue::exceptionAnswer()
     case 0xC4: link.sendReqReadAllConfig(1, IdentA); break;
     default: link.addMsgInQueue(request(code & 0x7F), IdentA);
     }
-    link.writeByTimer();
+    tick(link);
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
@@ -440,12 +444,18 @@ void tst_queue::exceptionAnswer()
     QCOMPARE(window.at(0).at(1).toString(), lines.at(0).mid(2));
     QCOMPARE(window.at(0).at(2).toString(), lines.at(1).mid(2));
     QCOMPARE(window.at(0).at(3).value<quint8>(), error);
-    QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+    // Only the refused request's operation ends: the station's other requests stay queued (the
+    // closing log request belongs to the read, when one runs).
+    QCOMPARE(link.queue().idents().count(IdentB), 1);
+    QCOMPARE(link.queue().idents().count(IdentA), code == 0xC6 ? 2 : 3);
+    QVERIFY(link.queue().frames().contains(request(0x47)));
     // The log read is over: the final answer of a new read is an ordinary one again, not the
     // awaited closing answer.
+    link.clearATCQueue(IdentA);
+    tick(link);
     link.slot_insertInBuf(answer(IdentB, 0x48, QByteArray::fromHex("03")), IdentB, 102);   // B's turn is over
     link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
-    link.writeByTimer();
+    tick(link);
     QSignalSpy marker(&link, &SERIALPORTS::takeLogStatusMarker);
     link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100")), IdentA, 102);
     QCOMPARE(marker.count(), 1);
@@ -465,7 +475,7 @@ void tst_queue::operatorDisconnectDropsAllRequests()
 }
 
 // A read cut off by the program's own disconnect (a station of another type, say) would wait
-// for ever: it ends as for a lost station, which every read's owner hears.
+// for ever: it ends as closed, which every read's owner hears; the station is not "lost".
 void tst_queue::disconnectEndsRunningRead_data()
 {
     QTest::addColumn<QString>("read");
@@ -490,10 +500,18 @@ void tst_queue::disconnectEndsRunningRead()
         link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     QSignalSpy lostSpy(&link, &SERIALPORTS::lostConnection);
+    QList<SERIALPORTS::OperationEnd> reads;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&reads](const SERIALPORTS::OperationEnd &end) {
+        if (end.kind == SERIALPORTS::OperationKind::LogRead || end.kind == SERIALPORTS::OperationKind::ConfigRead)
+            reads << end;
+    });
     link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
-    QCOMPARE(lostSpy.count(), lost);
-    if (lost)
-        QCOMPARE(lostSpy.at(0).at(0).toByteArray(), IdentA);
+    QCOMPARE(lostSpy.count(), 0);
+    QCOMPARE(reads.size(), lost);
+    if (lost) {
+        QCOMPARE(reads.at(0).station, IdentA);
+        QCOMPARE(int(reads.at(0).outcome), int(SERIALPORTS::Outcome::Closed));
+    }
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 }
 
@@ -514,7 +532,7 @@ void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
     QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentA, IdentB}));
     QVERIFY(q.add(request(0x46), IdentA, 2));
     QVERIFY(!q.add(request(0x46), IdentA, 2));
-    QCOMPARE(int(q.next().step), int(RequestQueue::Step::Resend));     // still waits for its answer
+    QCOMPARE(int(q.next(q.waitMs(IdentA)).step), int(RequestQueue::Step::Resend));     // still waits for its answer
     RequestQueue fresh;                              // not sent yet: it leaves too
     fresh.add(request(0x46), IdentA, 1);
     fresh.dropOwned(IdentA, 1);
@@ -532,7 +550,7 @@ void tst_queue::lostStationEndsConfigRead()
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
     link.sendReqReadAllConfig(1, IdentA);
     for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
-        link.writeByTimer();
+        tick(link);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.operationRunning(IdentA, SERIALPORTS::OperationKind::ConfigRead));
     QByteArray block = QByteArray::fromHex("01000000 00 01 01 43 0001 00 00");

@@ -101,7 +101,7 @@ void tst_queueindex::queueIndexFollowsQueue()
     // B never answers: lost after its resends, and all of it leaves.
     RequestQueue::Step step = RequestQueue::Step::Idle;
     for (int i = 0; i <= RequestQueue::MaxResends + 1 && step != RequestQueue::Step::Lost; ++i)
-        step = queue.next().step;
+        step = queue.next(i * queue.interval()).step;
     QCOMPARE(step, RequestQueue::Step::Lost);
     QVERIFY(!queue.contains(IdentB));
     verifyQueueIndex(queue);

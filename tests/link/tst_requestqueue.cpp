@@ -1,5 +1,5 @@
-// The queue rule on its own: duplicates, the head's sends and resends, loss, and which request
-// an answer answers.
+// The queue rule on its own, on a clock of its own: duplicates, sends, resends and loss, the
+// station's learned wait, and which request an answer answers.
 
 #include "link/requestqueue.h"
 
@@ -10,6 +10,7 @@ namespace {
 const QByteArray A = QByteArray::fromHex("7f000001138801");      // 127.0.0.1:5000, station 1
 const QByteArray A2 = QByteArray::fromHex("7f000001138809");     // same place, station byte 9
 const QByteArray B = QByteArray::fromHex("7f000001138902");      // 127.0.0.1:5001, station 2
+constexpr int Interval = 5000;
 
 QByteArray frame(quint8 code, char tag = 0)
 {
@@ -29,14 +30,34 @@ char *toString(const RequestQueue::Step &step)
 namespace {
 
 using Step = RequestQueue::Step;
+using Pairing = RequestQueue::Pairing;
 
-QList<Step> ticks(RequestQueue &q, int n)
-{
-    QList<Step> out;
-    for (int i = 0; i < n; ++i)
-        out << q.next().step;
-    return out;
-}
+// A queue on a clock of its own: `at` runs its steps at a time, writing every send.
+struct Clocked {
+    RequestQueue q;
+    qint64 now = 0;
+    int written = 0;
+    Clocked() { q.setInterval(Interval); }
+    // The steps due at `t`, every send written; the steps taken, in order.
+    QList<Step> at(qint64 t, bool write = true)
+    {
+        now = t;
+        QList<Step> steps;
+        for (RequestQueue::Decision d = q.next(now); d.step != Step::Idle; d = q.next(now)) {
+            steps << d.step;
+            if (write && d.step != Step::Lost) {
+                q.sent(d.request, now);
+                ++written;
+            }
+        }
+        return steps;
+    }
+    Pairing answer(qint64 t, const QByteArray &from, quint8 function)
+    {
+        now = t;
+        return q.answer(from, function, now).pairing;
+    }
+};
 
 } // namespace
 
@@ -48,10 +69,13 @@ private slots:
     void duplicates_data();
     void duplicates();
     void resendThenLoss();
+    void stalledStationHoldsNoOneBack();
     void pairing_data();
     void pairing();
-    void slowStationKeepsStep();
-    void newHeadGetsFullAllowance();
+    void slowStationGetsOneCopy();
+    void waitFollowsAnswerTime_data();
+    void waitFollowsAnswerTime();
+    void longWaitIsKept();
 };
 
 void tst_requestqueue::duplicates_data()
@@ -78,135 +102,193 @@ void tst_requestqueue::duplicates()
     QCOMPARE(q.size(), queued);
 }
 
+// A silent station: a send and three resends one wait apart, then it is lost, all of it leaves,
+// and nothing sent to it is awaited any more. Nothing is resent before its wait has run out.
 void tst_requestqueue::resendThenLoss()
 {
-    RequestQueue q;
-    QCOMPARE(q.next().step, Step::Idle);
-    q.add(frame(0x47), A);
-    q.add(frame(0x48), A);
-    q.add(frame(0x47), B);
-    QCOMPARE(ticks(q, 4), (QList<Step>{Step::Send, Step::Resend, Step::Resend, Step::Resend}));
-    QCOMPARE(q.resends(), 3);
-    const RequestQueue::Decision lost = q.next();
-    QCOMPARE(lost.step, Step::Lost);
-    QCOMPARE(lost.request.ATCIDent, A);
-    QCOMPARE(q.idents(), QList<QByteArray>{B});     // all of A's requests are gone
+    Clocked c;
+    QCOMPARE(c.at(0), QList<Step>());
+    c.q.add(frame(0x47), A);
+    c.q.add(frame(0x48), A);
+    QCOMPARE(c.at(0), QList<Step>{Step::Send});
+    QCOMPARE(c.at(Interval - 1), QList<Step>());
+    QCOMPARE(c.q.wakeAt(), qint64(Interval));
+    QCOMPARE(c.at(Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(2 * Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(3 * Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(4 * Interval - 1), QList<Step>());
+    QCOMPARE(c.at(4 * Interval), QList<Step>{Step::Lost});
+    QVERIFY(c.q.isEmpty());
+    QCOMPARE(c.q.awaitedSends(A), 0);
+    // Its next request gets the full allowance again.
+    c.q.add(frame(0x47), A);
+    QCOMPARE(c.at(4 * Interval), QList<Step>{Step::Send});
+    QCOMPARE(c.answer(4 * Interval + 10, A, 0x47), Pairing::Taken);
 }
 
-// A script of queue events, one letter each, and what every answer paired with:
-//   a/b/s  queue a 0x46 for A (a, b: two requests told apart by a tag) or a 0x47 for A (s)
-//   B      queue a 0x47 for B
-//   t      send tick, u unwritten send tick (no connection), n step after an answer
-//   1/2/3  an answer from A of 0x46 / 0x47 / exception 0xC6; 9 a 0x46 from A's place, byte 9
-//   4      an answer of 0x47 from B
-//   L      drop every request of A (lost); x close A's connection; +N the clock moves N ms
+// One request is fresh in flight at a time; one whose wait ran out is resent on its own time and
+// no longer holds the other stations back, which keep their own order.
+void tst_requestqueue::stalledStationHoldsNoOneBack()
+{
+    Clocked c;
+    c.q.add(frame(0x47), A);
+    c.q.add(frame(0x48), A);
+    c.q.add(frame(0x47), B);
+    c.q.add(frame(0x48), B);
+    QCOMPARE(c.at(0), QList<Step>{Step::Send});                     // A's first
+    QCOMPARE(c.at(100), QList<Step>());                             // B waits for it
+    QCOMPARE(c.at(Interval), (QList<Step>{Step::Resend, Step::Send}));     // A again, then B's first
+    QCOMPARE(c.q.frames().at(2), frame(0x47));
+    QCOMPARE(c.answer(Interval + 10, B, 0x47), Pairing::Taken);
+    QCOMPARE(c.at(Interval + 10), QList<Step>{Step::Send});         // B's second, not A's
+    RequestQueue::Request flying;
+    QVERIFY(c.q.inFlightTo(B, &flying));
+    QCOMPARE(flying.frame, frame(0x48));
+    QCOMPARE(c.answer(Interval + 20, B, 0x48), Pairing::Taken);
+    QCOMPARE(c.at(2 * Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(3 * Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(4 * Interval), QList<Step>{Step::Lost});
+    QVERIFY(c.q.isEmpty());
+}
+
+// A script of queue events, one letter each, on the clock, and what every answer paired with:
+//   a/b/c/d  queue a 0x46 for A, told apart by a tag; s a 0x47 for A; B a 0x47 for B
+//   t        the steps due now, every send written; u the same, nothing written (no connection)
+//   1/2/3    an answer from A of 0x46 / 0x47 / exception 0xC6; 9 a 0x46 from A's place, byte 9
+//   4        an answer of 0x47 from B
+//   L        drop every request of A (the operator); x A's connection closes; +N the clock moves
 // Pairings: T taken, D duplicate, L late, U unasked; the tag of the request taken in ().
 void tst_requestqueue::pairing_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("pairings");
     QTest::addColumn<int>("left");      // requests left in the queue
-    QTest::newRow("answer takes the request sent") << "at1" << "T(a)" << 0;
-    QTest::newRow("never sent: nothing to take") << "a1" << "U" << 1;
-    QTest::newRow("unwritten send: nothing to take") << "au1" << "U" << 1;
-    QTest::newRow("other function") << "at2" << "U" << 1;
-    QTest::newRow("other station byte") << "at9" << "U" << 1;
-    QTest::newRow("other station") << "atB4" << "U" << 2;
-    QTest::newRow("exception of the function") << "at3" << "T(a)" << 0;
-    QTest::newRow("resent, both answered, next waits") << "abtt1n1n" << "T(a)D" << 1;
-    QTest::newRow("resent: second answer never taken by the next") << "abtt1+6000tn1" << "T(a)D" << 1;
-    QTest::newRow("late answer after a loss") << "atttt" "L" "bt" "1111" "1" << "LLLLT(b)" << 0;
-    QTest::newRow("skipped send forgotten") << "stL" "at1" << "T(a)" << 0;
-    QTest::newRow("closed connection forgets its sends") << "atxL" "bt1" << "T(b)" << 0;
-    QTest::newRow("old sends forgotten") << "atttt" "L+61000" "bt1" << "T(b)" << 0;
+    QTest::addColumn<int>("written");   // frames written
+    QTest::newRow("answer takes the request sent") << "at1" << "T(a)" << 0 << 1;
+    QTest::newRow("never sent: nothing to take") << "a1" << "U" << 1 << 0;
+    QTest::newRow("unwritten send: nothing to take") << "au1" << "U" << 1 << 0;
+    QTest::newRow("other function") << "at2" << "U" << 1 << 1;
+    QTest::newRow("other station byte") << "at9" << "U" << 1 << 1;
+    QTest::newRow("other station") << "atB4" << "U" << 2 << 1;
+    QTest::newRow("exception of the function") << "at3" << "T(a)" << 0 << 1;
+    // Before any sample: the copy lingers one (doubled) wait; its answer is a duplicate.
+    QTest::newRow("resent, both answered, next waits") << "abt+5000t1t+1000t1t1" << "T(a)DT(b)" << 0 << 3;
+    QTest::newRow("resent, one answered, next after the linger")
+        << "abt+5000t1t+9999t+1t1" << "T(a)T(b)" << 0 << 3;
+    // A station with a known answer time: one dropped frame costs a wait and a short linger.
+    QTest::newRow("dropped frame, back in step")
+        << "at1" "bt+5000t1" "ct+249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
+    QTest::newRow("first copy late, second within its linger")
+        << "at1" "bt+5000t+100 1" "ct+50 1t1" << "T(a)T(b)DT(c)" << 0 << 4;
+    QTest::newRow("every copy's answer pairs once")
+        << "at+5000t+5000t1111" << "T(a)DDU" << 0 << 3;
+    QTest::newRow("closed connection forgets its sends") << "atxL" "bt1" << "T(b)" << 0 << 2;
+    QTest::newRow("lost: nothing sent before is awaited")
+        << "at+5000t+5000t+5000t+5000t" "bt1" << "T(b)" << 0 << 5;
 }
 
 void tst_requestqueue::pairing()
 {
     QFETCH(QString, script);
-    RequestQueue q;
-    q.setInterval(5000);
-    qint64 now = 0;
+    Clocked c;
     QString got;
-    auto step = [&](RequestQueue::Trigger trigger, bool written) {
-        const RequestQueue::Decision d = q.next(trigger, now);
-        if (written && (d.step == Step::Send || d.step == Step::Resend))
-            q.sent(d.request, now);
-    };
     auto answer = [&](const QByteArray &from, quint8 function) {
-        const RequestQueue::Answer a = q.answer(from, function, now);
+        const RequestQueue::Answer a = c.q.answer(from, function, c.now);
         static const char letters[] = "TDLU";
         got += QLatin1Char(letters[int(a.pairing)]);
-        if (a.pairing == RequestQueue::Pairing::Taken)
+        if (a.pairing == Pairing::Taken)
             got += QStringLiteral("(%1)").arg(QLatin1Char(a.request.frame.at(4)));
     };
     for (int i = 0; i < script.size(); ++i) {
-        const QChar c = script.at(i);
-        if (c == QLatin1Char('+')) {
+        const QChar ch = script.at(i);
+        if (ch == QLatin1Char('+')) {
             int j = i + 1;
             while (j < script.size() && script.at(j).isDigit())
                 ++j;
-            now += script.mid(i + 1, j - i - 1).toLongLong();
+            c.now += script.mid(i + 1, j - i - 1).toLongLong();
             i = j - 1;
             continue;
         }
-        switch (c.toLatin1()) {
-        case 'a': q.add(frame(0x46, 'a'), A); break;
-        case 'b': q.add(frame(0x46, 'b'), A); break;
-        case 's': q.add(frame(0x47, 's'), A); break;
-        case 'B': q.add(frame(0x47, 'B'), B); break;
-        case 't': step(RequestQueue::Trigger::Timer, true); break;
-        case 'u': step(RequestQueue::Trigger::Timer, false); break;
-        case 'n': step(RequestQueue::Trigger::Answer, true); break;
+        switch (ch.toLatin1()) {
+        case 'a': case 'b': case 'c': case 'd': c.q.add(frame(0x46, ch.toLatin1()), A); break;
+        case 's': c.q.add(frame(0x47, 's'), A); break;
+        case 'B': c.q.add(frame(0x47, 'B'), B); break;
+        case 't': c.at(c.now); break;
+        case 'u': c.at(c.now, false); break;
         case '1': answer(A, 0x46); break;
         case '2': answer(A, 0x47); break;
         case '3': answer(A, 0xC6); break;
         case '9': answer(A2, 0x46); break;
         case '4': answer(B, 0x47); break;
-        case 'L': q.dropStation(A); break;
-        case 'x': q.forgetSends(A); break;
+        case 'L': c.q.dropStation(A); break;
+        case 'x': c.q.forgetSends(A); break;
+        case ' ': break;
         default: QFAIL("bad script");
         }
     }
     QTEST(got, "pairings");
-    QTEST(q.size(), "left");
+    QTEST(c.q.size(), "left");
+    QTEST(c.written, "written");
 }
 
-// A station slower than the send interval: each request is resent and both copies are answered.
-// The next request waits for the second answer, or for the next tick, and is never answered by it.
-void tst_requestqueue::slowStationKeepsStep()
+// A station that answers in 6 s, sent every 5 s: its first request goes out twice, both copies
+// are answered and the second is a duplicate; from then on its wait is learned and every request
+// goes out once.
+void tst_requestqueue::slowStationGetsOneCopy()
 {
-    RequestQueue q;
-    q.setInterval(5000);
-    q.add(frame(0x46, 'a'), A);
-    q.add(frame(0x46, 'b'), A);
-    auto sendAt = [&q](qint64 now, Step expected) {
-        const RequestQueue::Decision d = q.next(RequestQueue::Trigger::Timer, now);
-        QCOMPARE(d.step, expected);
-        q.sent(d.request, now);
-    };
-    sendAt(0, Step::Send);
-    sendAt(5000, Step::Resend);
-    QCOMPARE(q.answer(A, 0x46, 6000).pairing, RequestQueue::Pairing::Taken);
-    // Right after the answer, b must wait: a's resend is still to be answered.
-    QCOMPARE(q.next(RequestQueue::Trigger::Answer, 6000).step, Step::Idle);
-    QCOMPARE(q.answer(A, 0x46, 11000).pairing, RequestQueue::Pairing::Duplicate);
-    QCOMPARE(q.awaitedSends(A), 0);
-    const RequestQueue::Decision d = q.next(RequestQueue::Trigger::Answer, 11000);
-    QCOMPARE(d.step, Step::Send);
-    QCOMPARE(d.request.frame, frame(0x46, 'b'));
+    Clocked c;
+    for (char tag : {'a', 'b', 'c', 'd'})
+        c.q.add(frame(0x46, tag), A);
+    QCOMPARE(c.at(0), QList<Step>{Step::Send});
+    QCOMPARE(c.at(5000), QList<Step>{Step::Resend});
+    QCOMPARE(c.answer(6000, A, 0x46), Pairing::Taken);
+    QCOMPARE(c.at(6000), QList<Step>());                            // b waits for the copy's answer
+    QCOMPARE(c.answer(11000, A, 0x46), Pairing::Duplicate);
+    qint64 t = 11000;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(c.at(t), QList<Step>{Step::Send});
+        QCOMPARE(c.at(t + 5999), QList<Step>());                    // never resent while it works
+        QCOMPARE(c.answer(t + 6000, A, 0x46), Pairing::Taken);
+        t += 6000;
+    }
+    QCOMPARE(c.written, 5);
+    QVERIFY(c.q.isEmpty());
 }
 
-void tst_requestqueue::newHeadGetsFullAllowance()
+// The wait is the answer time plus four variations (RFC 6298), never less than the interval.
+void tst_requestqueue::waitFollowsAnswerTime_data()
 {
-    RequestQueue q;
-    q.add(frame(0x47), A);
-    QCOMPARE(q.next().step, Step::Send);            // sent, never answered
-    q.dropStation(A);                               // the operator cancels
-    q.add(frame(0x48), A);
-    QCOMPARE(ticks(q, 5), (QList<Step>{Step::Send, Step::Resend, Step::Resend, Step::Resend, Step::Lost}));
-    QVERIFY(q.isEmpty());
-    QVERIFY(!q.contains(A));
+    QTest::addColumn<QList<int>>("answerTimes");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("none yet") << QList<int>{} << Interval;
+    QTest::newRow("fast station") << QList<int>{10, 12, 9} << Interval;
+    QTest::newRow("6 s") << QList<int>{6000} << 18000;
+    QTest::newRow("steady 6 s") << QList<int>{6000, 6000, 6000, 6000} << 11063;     // variation 3000 * 0.75^3
+}
+
+void tst_requestqueue::waitFollowsAnswerTime()
+{
+    QFETCH(QList<int>, answerTimes);
+    Clocked c;
+    qint64 t = 0;
+    for (int ms : answerTimes) {
+        c.q.add(frame(0x47), A);
+        c.at(t);
+        QCOMPARE(c.answer(t + ms, A, 0x47), Pairing::Taken);
+        t += ms;
+    }
+    QTEST(c.q.waitMs(A), "wait");
+}
+
+// A write whose answer is slow is given its long wait, whatever the interval.
+void tst_requestqueue::longWaitIsKept()
+{
+    Clocked c;
+    c.q.add(frame(0x41), A, 1, 20000);
+    QCOMPARE(c.at(0), QList<Step>{Step::Send});
+    QCOMPARE(c.at(19999), QList<Step>());
+    QCOMPARE(c.answer(19999, A, 0x41), Pairing::Taken);
+    QCOMPARE(c.written, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_requestqueue)

@@ -1033,39 +1033,30 @@ void tst_logs_e2e::slowStationReadsEveryDay()
     QVERIFY(!log.contains("без запроса отброшен"));
 }
 
-// A station given up as lost answers its lost request's sends late, after the operator asked for
-// the next day: those answers are dropped, and the new read's files hold only their own day.
+// A station holds its answers to day 1's request and its resends past the allowance: it is lost,
+// its connection is opened anew, and the answers it held go with the old connection. The next
+// read, on the new connection, gets its own day, and day 1 is filed nowhere.
 void tst_logs_e2e::lostStationsLateAnswersNotTaken()
 {
     const QDate first = QDate::currentDate().addDays(-2);
     const QList<QByteArray> files = serveDays(first, {40, 40});
-    // Day 1's request and its resends are not answered in time: the station is lost.
-    sim->failOnRequest(0x46, 1, StationSim::CodeFailure::Silent, 0, 1 + RequestQueue::MaxResends);
+    sim->failOnRequest(0x46, 1, StationSim::CodeFailure::Hold, 0, 1 + RequestQueue::MaxResends);
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
     runRead("action_18", days(first, 1), false, true);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QVERIFY(spin([this] { return f->stationLogText("123").contains("ЦАТС не отвечает: соединение открывается заново"); }));
+    QVERIFY(spin([this] { return sim->connectionCount() == 1 && sim->heldCount() == 0; }));
+    sim->releaseHeld();     // nothing is left to release: the held answers went with their connection
 
-    // Day 2 alone; as its request arrives, the four late answers of day 1 come first.
-    const QByteArray late = StationSim::withCrc(
-        simAnswerFrame(StationSim::DefaultStationByte, 0x46, simAnswerHead(1, 1, 0) + simGzip(files[0])));
-    bool sentLate = false;
-    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (quint8(frame.at(1)) == 0x46 && !sentLate) {
-            sentLate = true;
-            sim->sendRaw(late + late + late + late);
-        }
-    });
-    sim->setFailure(StationSim::Failure::Delay, 50);     // the real answer after the late ones
     runRead("action_18", days(first.addDays(1), 1), false, true);
-    QVERIFY(sentLate);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
     const QString folder = readFolder(techTitle);
     QCOMPARE(filesUnder(folder + first.toString("yyyy/MM_dd/"), ".gz").size(), 0);
     checkDayFile(folder, first.addDays(1), files[1]);
-    QCOMPARE(f->stationLogText("123").count("Ответ на чтение журнала без запроса отброшен"), 4);
+    QCOMPARE(f->stationLogText("123").count("Ответ на чтение журнала без запроса отброшен"), 0);
 }
 
 // Frames of other stations at the read's address and port (station byte 0, and 2) arrive while a

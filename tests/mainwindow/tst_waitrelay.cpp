@@ -50,7 +50,6 @@ private slots:
     void noCancelAfterFinish();
     void newOperationTakesTheWindowOver();
     void linkEndNoticeOfAnotherCommand();
-    void transferPercentage();
 
 private:
     QTemporaryDir dir;
@@ -164,55 +163,6 @@ void tst_waitrelay::linkEndNoticeOfAnotherCommand()
     QCOMPARE(f.seam.dialogs.size(), 1);
     QVERIFY(f.stationLogText("101").contains(cancelText));
     QCOMPARE(MainWindowPeer::waitRelay(w).current(), 0u);
-}
-
-// Five ready-made parameter frames reported sent show 0, 20, 40, 60, 80; the fifth ends the
-// write with entry 323. A later series of two keeps the base of five: 60, 80. A resend of a
-// reported frame changes nothing.
-void tst_waitrelay::transferPercentage()
-{
-    MwFixture f;
-    f.addStation("101", "127.0.0.1", 1080, 103);
-    MAINWINDOW &w = f.build();
-    ProgressBar &bar = *MainWindowPeer::progressBar(w);
-    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
-    const QByteArray ident = MainWindowPeer::atcList(w).at(0)->getATCIDent();
-    const QString done = QStringLiteral("Отправка конфигурации в ЦАТС 101 завершена");
-
-    auto series = [&](int count, int first) {
-        QList<QByteArray> frames;
-        for (int i = 0; i < count; ++i)
-            frames << encoders::setParam(1, QByteArray(), "SIP", QStringLiteral("p%1").arg(first + i), "v", 0);
-        for (const QByteArray &frame : frames)
-            MainWindowPeer::configTransfer(w).sendMessage(frame, ident);
-        QList<int> values;
-        for (const QByteArray &frame : frames) {
-            emit link.MsgWasSend(frame, ident);
-            values << (finished(bar) ? -1 : barValue(bar));
-        }
-        emit link.MsgWasSend(frames.first(), ident);       // a resend: nothing changes
-        return values;
-    };
-
-    QList<int> first, second;
-    f.seam.answerDialog([&](QDialog &) {
-        first = series(5, 0);
-        click(bar, "pushButton_2");
-        return bar.result();
-    });
-    MainWindowPeer::configTransfer(w).openProgressBar_Slot_sendConfigDATS();
-    QCOMPARE(first, (QList<int>{0, 20, 40, 60, -1}));
-
-    f.seam.answerDialog([&](QDialog &) {
-        second = series(2, 5);
-        [&] { QCOMPARE(line1(bar), done); }();
-        click(bar, "pushButton_2");
-        return bar.result();
-    });
-    MainWindowPeer::configTransfer(w).openProgressBar_Slot_sendConfigDATS();
-    QCOMPARE(second, (QList<int>{60, -1}));
-    QCOMPARE(f.mainLogText().count(QStringLiteral("| 1323 | Info1 |")), 2);
-    QVERIFY(f.mainLogText().contains(done));
 }
 
 QTEST_MAIN(tst_waitrelay)
