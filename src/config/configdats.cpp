@@ -292,11 +292,12 @@ void CONFIGDATS::cancelReadFromDATS()
 
 // ---- questions, boxes and closing ----
 
-bool CONFIGDATS::askYesNo(const QString &question)
+bool CONFIGDATS::askYesNo(const QString &question, platform::DefaultAnswer defaultAnswer)
 {
     return platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question,
                               {ConfirmedEvent, QStringLiteral("Are you sure - yes"), CancelledEvent,
-                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()});
+                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()},
+                              defaultAnswer);
 }
 
 void CONFIGDATS::showInfo(QWidget *parent, const QString &title, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/crc16.h"
+#include "platform/seam.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -55,7 +56,7 @@ public:
     bool formUntouched();
 
     // A Yes/No question titled "Настройка ЦАТС <id> "; the answer goes to the operator log.
-    bool askYesNo(const QString &question);
+    bool askYesNo(const QString &question, platform::DefaultAnswer defaultAnswer = platform::DefaultAnswer::Yes);
     // A modal information box with one OK button.
     static void showInfo(QWidget *parent, const QString &title, const QString &text);
 

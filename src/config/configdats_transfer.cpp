@@ -346,9 +346,11 @@ void CONFIGDATS::on_pushButton_2_clicked()
     showInfo(this, tr("Внимание!"), tr("Настройки в ЦАТС %1 будут заменены").arg(stationId));
     if (!askYesNo(tr("Отправить текущие настройки в ЦАТС?")))
         return;
-    // Neither read from the station nor loaded from a file: the operator says so once.
+    // Neither read from the station nor loaded from a file: the operator says so once. Enter
+    // keeps the station's configuration: a run of Enters must not write the defaults.
     if (origin == FormSource::Defaults && !unreadWriteConfirmed) {
-        if (!askYesNo(tr("Настройки не считаны из ЦАТС %1.\nВсё равно отправить их в ЦАТС?").arg(stationId)))
+        if (!askYesNo(tr("Настройки не считаны из ЦАТС %1.\nВсё равно отправить их в ЦАТС?").arg(stationId),
+                      platform::DefaultAnswer::No))
             return;
         unreadWriteConfirmed = true;
     }

@@ -186,12 +186,13 @@ int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, c
     return seam().execBox(box);
 }
 
-bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log)
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log,
+              DefaultAnswer defaultAnswer)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
-    box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    QPushButton *no = box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(defaultAnswer == DefaultAnswer::Yes ? yes : no);
     seam().execBox(box);
     const bool confirmed = box.clickedButton() == yes;
     if (log.write) {

@@ -102,10 +102,14 @@ struct ConfirmationLog {
     std::function<void(int code, const QString &source, const QString &text)> write;
 };
 
-// The Yes/No question of every confirmation: buttons "Да" (the default) and "Нет", shown
-// through the seam. The answer is written with its code and source, the text "Оператор
-// подтвердил действие" or "Оператор отменил действие". True only when "Да" was pressed.
-bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log);
+// The button Enter presses in a Yes/No question.
+enum class DefaultAnswer { Yes, No };
+
+// The Yes/No question of every confirmation: buttons "Да" (the default unless told "Нет") and
+// "Нет", shown through the seam. The answer is written with its code and source, the text
+// "Оператор подтвердил действие" or "Оператор отменил действие". True only when "Да" was pressed.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log,
+              DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
 
 // The button that answers a box nobody clicks: its default button, else its first
 // accepting one, else its first one; nullptr for a box without buttons.

@@ -33,6 +33,7 @@ private slots:
     void readAllowedSoonAfterOpeningReadsOnce_data();
     void readAllowedSoonAfterOpeningReadsOnce();
     void repaintsAfterFilling();
+    void unreadWriteQuestionDefaultsToNo();
     void validators_data();
     void validators();
     void enablingSlots();
@@ -263,6 +264,30 @@ void TstConfigWindow::readAllowedLaterReadsOnlyUntouched()
     QVERIFY(postedCallsRun());
     QCOMPARE(request.size(), reads);
     QCOMPARE(w->formUntouched(), touch.isEmpty());
+}
+
+// Writing a form nobody read: Enter at the extra question keeps the station's configuration.
+void TstConfigWindow::unreadWriteQuestionDefaultsToNo()
+{
+    platform::ScriptedSeam seam;
+    Window w(104, true, false);
+    QSignalSpy sent(w.window.get(), &CONFIGDATS::sendParamByteArray);
+    QSignalSpy bar(w.window.get(), &CONFIGDATS::openProgressBar_sendCfg);
+    clearLog();
+    seam.answerBox(QStringLiteral("OK"));
+    seam.answerBoxDefault();
+    seam.answerBoxDefault();
+    w->on_pushButton_2_clicked();
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
+    QCOMPARE(seam.boxes.size(), 3);
+    QCOMPARE(seam.boxes.last().text, QString("Настройки не считаны из ЦАТС 321.\nВсё равно отправить их в ЦАТС?"));
+    QCOMPARE(seam.boxes.last().buttons, QStringList({"Да", "Нет"}));
+    QCOMPARE(seam.boxes.last().clicked, QString("Нет"));
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(bar.size(), 0);
+    QCOMPARE(logCodes().last(), 169);
+    // The usual question before it keeps "Да" as Enter's answer.
+    QCOMPARE(seam.boxes.at(1).clicked, QString("Да"));
 }
 
 void TstConfigWindow::readAllowedSoonAfterOpeningReadsOnce_data()
