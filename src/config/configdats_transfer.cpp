@@ -29,6 +29,7 @@ constexpr int LoadPressedEvent = 164;
 constexpr int WritePressedEvent = 165;
 constexpr int ReadEvent = 166;
 constexpr int SaveNotOpenedEvent = 255;
+constexpr int ReplaceDeclinedEvent = 169;     // as every question of this window answered "Нет"
 constexpr int LoadNotOpenedEvent = 256;
 constexpr int NotConfigurationEvent = 267;
 constexpr int ChecksumEvent = 313;
@@ -146,8 +147,15 @@ void CONFIGDATS::on_pushButton_3_clicked()
     // A name typed without ".cfg" would be a file that "Из файла" does not list. An existing file
     // of the name with ".cfg" is replaced only after the chooser's question: "No" is as a
     // cancelled chooser.
+    bool replaceDeclined = false;
     const QString path = platform::getSaveFileNameWithSuffix(this, tr("Сохранить как"), QStringLiteral("./"),
-                                                             QStringLiteral("*.cfg"));
+                                                             QStringLiteral("*.cfg"), &replaceDeclined);
+    // Keeping the existing file is the operator's choice, not a file that failed to open.
+    if (replaceDeclined) {
+        MainLog::writeAction(ReplaceDeclinedEvent, QStringLiteral("Replace file - no"),
+                             tr("Оператор отменил действие"));
+        return;
+    }
     const auto notSaved = [&](const QString &reason) {
         logLine(SaveNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл для сохранения настроек ЦАТС %1 %2 не открылся").arg(stationId, path));

@@ -82,12 +82,18 @@ QString withDefaultSuffix(const QString &path, const QString &filter)
     return path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
 }
 
-QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                  bool *declined)
 {
+    if (declined)
+        *declined = false;
     const QString chosen = seam().getSaveFileName(parent, caption, dir, filter);
     const QString path = withDefaultSuffix(chosen, filter);
-    if (path != chosen && QFileInfo::exists(path) && !confirmReplace(parent, caption, path))
+    if (path != chosen && QFileInfo::exists(path) && !confirmReplace(parent, caption, path)) {
+        if (declined)
+            *declined = true;
         return QString();
+    }
     return path;
 }
 
