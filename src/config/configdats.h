@@ -220,6 +220,10 @@ private:
     bool autoReadStarted = false;
     bool exchangeRunning = false;           // a read, write or file load is in progress
     bool unreadWriteConfirmed = false;      // the operator chose to write an unread form
+    // Connected, with no status answer yet: the buttons are off only for now, and the status
+    // line says so, lest the defaults be taken for the station's values.
+    void followStatusWait(bool fromStation);
+    bool waitingForStatus = false;
     QString sentChecksumLine;               // the write's checksum line, until it completes
 
     void attachValidators();
