@@ -6,9 +6,9 @@
 #include "commands/readsspdstatistic.h"
 #include "commands/sendserviceinform.h"
 #include "commands/settimeindats.h"
+#include "initServices/appsettings.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
-#include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "frame/datsmsg.h"
 #include "link/serialports.h"
@@ -34,17 +34,10 @@ constexpr int EventReboot = 353;           // "Перезагрузка ЦАТС
 constexpr int EventOpenClock = 143;        // "Открытие окна' Установка даты и времени ЦАТС %1 '"
 constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
 constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
-constexpr int MskZoneDefault = 3;
 
 QString red(const QString &text)
 {
     return QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped());
-}
-
-int mskZone()
-{
-    return Singleton<SettingsService>::instance()
-        ->getSettings(QStringLiteral("MSK_timeZone"), double(MskZoneDefault)).toInt();
 }
 
 } // namespace
@@ -205,7 +198,7 @@ void CommandsController::showDATSStartTime(const QDateTime &datetime, const QByt
     const QString id = station->getId();
     // A start time the station sent garbled (already named in its log) is shown as unknown.
     const QString when = datetime.isValid()
-                             ? commandtexts::startTimeText(datetime, commandtexts::zoneHours(station->getTimeZone()), mskZone())
+                             ? commandtexts::startTimeText(datetime, commandtexts::zoneHours(station->getTimeZone()), appsettings::mskTimeZone())
                              : tr("не определено");
     const QString text = tr("Дата и время начала работы ЦАТС %1: %2").arg(id, when);
     platform::showMessage(window, QMessageBox::Information, tr("Дата и время начала работы ЦАТС %1").arg(id), text);

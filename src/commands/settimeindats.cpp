@@ -3,8 +3,8 @@
 
 #include "commands/commandclock.h"
 #include "commands/commandtexts.h"
+#include "initServices/appsettings.h"
 #include "initServices/mainlog.h"
-#include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int TickMs = 1000;
 constexpr int SecondsPerHour = 3600;
-constexpr int MskZoneDefault = 3;
 constexpr int EventYes = 215;        // "Подтверждение установки даты и времени в ЦАТС %1"
 constexpr int EventNo = 216;         // "Отмена установки даты и времени в ЦАТС %1"
 
@@ -57,8 +56,7 @@ void SETTIMEINDATS::slotOutputSYTime()
 {
     // UTC plus whole hours, never through local time (that breaks inside a DST change).
     const QDateTime stationNow = commandclock::nowUtc().addSecs(qint64(stationTimeZone) * SecondsPerHour);
-    const int msk = Singleton<SettingsService>::instance()
-                        ->getSettings(QStringLiteral("MSK_timeZone"), double(MskZoneDefault)).toInt();
+    const int msk = appsettings::mskTimeZone();
     const QString shown = stationNow.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
                           + commandtexts::moscowSuffix(stationTimeZone, msk);
     QString text = QStringLiteral("В ЦАТС будет установлено время %1 ").arg(shown);

@@ -111,9 +111,26 @@ void CONFIGDATS::enableExchange(bool toStation, bool fromStation)
     const bool couldRead = ui->pushButton_5->isEnabled();
     ui->pushButton_2->setEnabled(toStation);
     ui->pushButton_5->setEnabled(fromStation);
+    followStatusWait(fromStation);
     // Called from the link's answer handling: the read runs from the event loop.
     if (built && fromStation && !couldRead)
         QTimer::singleShot(0, this, &CONFIGDATS::readUntouchedForm);
+}
+
+void CONFIGDATS::followStatusWait(bool fromStation)
+{
+    // Any answer marks the link present, and the first one is the status; a connection that
+    // has been silent since it came up is still waited for.
+    const int link = station->getLinkState();
+    const bool waiting = !fromStation && station->isConnected()
+                         && (link == ATC::Connected || (waitingForStatus && link != ATC::LinkPresent));
+    const QString text = tr("Ожидание статуса ЦАТС…");
+    if (waiting && !waitingForStatus)
+        ui->label_46->setText(text);
+    // The line also carries a file's checksum error, which stays.
+    else if (!waiting && waitingForStatus && ui->label_46->text() == text)
+        ui->label_46->clear();
+    waitingForStatus = waiting;
 }
 
 QByteArray CONFIGDATS::formFingerprint()
@@ -292,11 +309,12 @@ void CONFIGDATS::cancelReadFromDATS()
 
 // ---- questions, boxes and closing ----
 
-bool CONFIGDATS::askYesNo(const QString &question)
+bool CONFIGDATS::askYesNo(const QString &question, platform::DefaultAnswer defaultAnswer)
 {
     return platform::askYesNo(this, tr("Настройка ЦАТС %1 ").arg(stationId), question,
                               {ConfirmedEvent, QStringLiteral("Are you sure - yes"), CancelledEvent,
-                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()});
+                               QStringLiteral("Are you sure - no"), MainLog::actionWriter()},
+                              defaultAnswer);
 }
 
 void CONFIGDATS::showInfo(QWidget *parent, const QString &title, const QString &text)

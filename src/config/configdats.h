@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/crc16.h"
+#include "platform/seam.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -55,7 +56,7 @@ public:
     bool formUntouched();
 
     // A Yes/No question titled "Настройка ЦАТС <id> "; the answer goes to the operator log.
-    bool askYesNo(const QString &question);
+    bool askYesNo(const QString &question, platform::DefaultAnswer defaultAnswer = platform::DefaultAnswer::Yes);
     // A modal information box with one OK button.
     static void showInfo(QWidget *parent, const QString &title, const QString &text);
 
@@ -219,6 +220,10 @@ private:
     bool autoReadStarted = false;
     bool exchangeRunning = false;           // a read, write or file load is in progress
     bool unreadWriteConfirmed = false;      // the operator chose to write an unread form
+    // Connected, with no status answer yet: the buttons are off only for now, and the status
+    // line says so, lest the defaults be taken for the station's values.
+    void followStatusWait(bool fromStation);
+    bool waitingForStatus = false;
     QString sentChecksumLine;               // the write's checksum line, until it completes
 
     void attachValidators();

@@ -29,6 +29,7 @@ constexpr int LoadPressedEvent = 164;
 constexpr int WritePressedEvent = 165;
 constexpr int ReadEvent = 166;
 constexpr int SaveNotOpenedEvent = 255;
+constexpr int ReplaceDeclinedEvent = 169;     // as every question of this window answered "Нет"
 constexpr int LoadNotOpenedEvent = 256;
 constexpr int NotConfigurationEvent = 267;
 constexpr int ChecksumEvent = 313;
@@ -146,8 +147,15 @@ void CONFIGDATS::on_pushButton_3_clicked()
     // A name typed without ".cfg" would be a file that "Из файла" does not list. An existing file
     // of the name with ".cfg" is replaced only after the chooser's question: "No" is as a
     // cancelled chooser.
+    bool replaceDeclined = false;
     const QString path = platform::getSaveFileNameWithSuffix(this, tr("Сохранить как"), QStringLiteral("./"),
-                                                             QStringLiteral("*.cfg"));
+                                                             QStringLiteral("*.cfg"), &replaceDeclined);
+    // Keeping the existing file is the operator's choice, not a file that failed to open.
+    if (replaceDeclined) {
+        MainLog::writeAction(ReplaceDeclinedEvent, QStringLiteral("Replace file - no"),
+                             tr("Оператор отменил действие"));
+        return;
+    }
     const auto notSaved = [&](const QString &reason) {
         logLine(SaveNotOpenedEvent, loglevel::Error, QStringLiteral("File %1 not open").arg(path),
                 tr("Файл для сохранения настроек ЦАТС %1 %2 не открылся").arg(stationId, path));
@@ -346,9 +354,11 @@ void CONFIGDATS::on_pushButton_2_clicked()
     showInfo(this, tr("Внимание!"), tr("Настройки в ЦАТС %1 будут заменены").arg(stationId));
     if (!askYesNo(tr("Отправить текущие настройки в ЦАТС?")))
         return;
-    // Neither read from the station nor loaded from a file: the operator says so once.
+    // Neither read from the station nor loaded from a file: the operator says so once. Enter
+    // keeps the station's configuration: a run of Enters must not write the defaults.
     if (origin == FormSource::Defaults && !unreadWriteConfirmed) {
-        if (!askYesNo(tr("Настройки не считаны из ЦАТС %1.\nВсё равно отправить их в ЦАТС?").arg(stationId)))
+        if (!askYesNo(tr("Настройки не считаны из ЦАТС %1.\nВсё равно отправить их в ЦАТС?").arg(stationId),
+                      platform::DefaultAnswer::No))
             return;
         unreadWriteConfirmed = true;
     }

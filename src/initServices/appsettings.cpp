@@ -1,5 +1,6 @@
 #include "initServices/appsettings.h"
 
+#include "initServices/logfiles.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "platform/programinfo.h"
@@ -31,14 +32,26 @@ int sendMessageTimer()
     return settings()->getPositiveSetting(QStringLiteral("SendMessageTimer"), 5000);
 }
 
-int stationLogLevelLimit()
+int mainLogLevelLimit()
 {
-    return settings()->getPositiveSetting(QStringLiteral("msgLevelAccess_ATClog"), 7);
+    return settings()->getIntSetting(QStringLiteral("msgLevelAccess"), logfiles::DefaultMsgLevelAccess, 0,
+                                     logfiles::MaxLevel);
 }
 
-QString stationLogMaxSize()
+int mainLogMaxSize()
 {
-    return settings()->getSettings(QStringLiteral("maxATCLogSize"), QStringLiteral("20000000"));
+    return settings()->getPositiveSetting(QStringLiteral("maxFileSize"), logfiles::DefaultMaxFileSize);
+}
+
+int stationLogLevelLimit()
+{
+    return settings()->getIntSetting(QStringLiteral("msgLevelAccess_ATClog"), logfiles::DefaultMsgLevelAccess, 0,
+                                     logfiles::MaxLevel);
+}
+
+int stationLogMaxSize()
+{
+    return settings()->getPositiveSetting(QStringLiteral("maxATCLogSize"), logfiles::DefaultMaxFileSize);
 }
 
 QString logPath()

@@ -19,10 +19,15 @@ int timingError();
 // Send timer of the link in ms: SendMessageTimer, positive, default 5000.
 int sendMessageTimer();
 
-// Highest level a station's console lines reach its log: msgLevelAccess_ATClog, positive, default 7.
+// Highest level that reaches the main log: msgLevelAccess, 0..16, default 7.
+int mainLogLevelLimit();
+// Size in bytes at which the main log rotates: maxFileSize, positive, default 20000000.
+int mainLogMaxSize();
+
+// Highest level a station's console lines reach its log: msgLevelAccess_ATClog, 0..16, default 7.
 int stationLogLevelLimit();
-// Size at which a station's log rotates: maxATCLogSize (text), default "20000000".
-QString stationLogMaxSize();
+// Size in bytes at which a station's log rotates: maxATCLogSize, positive, default 20000000.
+int stationLogMaxSize();
 
 // Folder of the program's logs and the station logs: logPath, default "<program folder>/log/velmar/".
 QString logPath();

@@ -56,7 +56,12 @@ QString checksummedLine(const QString &prefix, const QString &text)
     return prefix + text + QStringLiteral(" <CHCKSM=") + checksum(text) + QStringLiteral(">|");
 }
 
-int positiveOr(const QString &text, int def)
+int levelOr(const QString &text, int def)
+{
+    return SettingsService::intFromText(text, def, 0, MaxLevel);
+}
+
+int sizeOr(const QString &text, int def)
 {
     return SettingsService::intFromText(text, def, 1, std::numeric_limits<int>::max());
 }

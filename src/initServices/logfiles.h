@@ -10,7 +10,9 @@ namespace logfiles {
 
 constexpr int RotatedCount = 9;
 constexpr int LevelCount = 17;
+constexpr int MaxLevel = LevelCount - 1;
 constexpr int DefaultMaxFileSize = 20000000;
+constexpr int DefaultMsgLevelAccess = 7;
 
 const QStringList &levelTags();
 // The tag of a level; a level outside 0..16 takes the nearest tag rather than reading
@@ -25,8 +27,10 @@ QString checksum(const QString &lineText);
 // prefix + text + " <CHCKSM=xxxx>|" (no newline).
 QString checksummedLine(const QString &prefix, const QString &text);
 
-// A positive decimal number, or def.
-int positiveOr(const QString &text, int def);
+// A level threshold 0..16 from its decimal text, or def.
+int levelOr(const QString &text, int def);
+// A positive size from its decimal text, or def.
+int sizeOr(const QString &text, int def);
 // The size at which a log rotates: a limit that was never set (0) must not rotate the log
 // before every line and destroy its history.
 inline int sizeLimit(int maxFileSize) { return maxFileSize > 0 ? maxFileSize : DefaultMaxFileSize; }

@@ -53,6 +53,9 @@ public:
     // First non-loopback IPv4 address of the machine, "Н/О" when there is none.
     static QString localAddress();
 
+    // After start: the file has its name, and lines go to it.
+    bool started() const { return !m_fileName.isEmpty(); }
+
     QString appVersion() const { return m_appVersion; }
     int codeBase() const { return m_codeBase; }
     QString userName() const { return m_userName; }

@@ -24,12 +24,12 @@ void RotatingLog::setLogPath(const QString &path)
 
 void RotatingLog::setMaxFileSizeText(const QString &bytes)
 {
-    m_maxFileSize = logfiles::positiveOr(bytes, DefaultMaxFileSize);
+    m_maxFileSize = logfiles::sizeOr(bytes, DefaultMaxFileSize);
 }
 
 void RotatingLog::setMsgLevelAccessText(const QString &level)
 {
-    m_msgLevelAccess = logfiles::positiveOr(level, DefaultMsgLevelAccess);
+    m_msgLevelAccess = logfiles::levelOr(level, DefaultMsgLevelAccess);
 }
 
 QString RotatingLog::timeStamp()

@@ -11,7 +11,7 @@ class RotatingLog
 {
 public:
     static constexpr int DefaultMaxFileSize = logfiles::DefaultMaxFileSize;
-    static constexpr int DefaultMsgLevelAccess = 7;
+    static constexpr int DefaultMsgLevelAccess = logfiles::DefaultMsgLevelAccess;
 
     QString logPath() const { return m_logPath; }
     QString fileName() const { return m_fileName; }
@@ -21,8 +21,9 @@ public:
     int maxFileSize() const { return m_maxFileSize; }
 
     void setLogPath(const QString &path);                 // joined to the file name as is: end with "/"
-    void setMaxFileSizeText(const QString &bytes);        // not a positive number -> default
-    void setMsgLevelAccessText(const QString &level);     // not a positive number -> default
+    // Texts the settings rule has already checked (appsettings); anything else -> default.
+    void setMaxFileSizeText(const QString &bytes);        // a positive number
+    void setMsgLevelAccessText(const QString &level);     // 0..16
 
     static QString timeStamp();                            // "yyyy/MM/dd hh:mm:ss GMT+03"
 

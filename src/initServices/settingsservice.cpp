@@ -150,10 +150,12 @@ int SettingsService::getIntSetting(const QString &key, int def, int min, int max
     int value = 0;
     if (wholeNumberIn(text, min, max, &value))
         return value;
-    // Once per run and value: the setting is read again at every use.
-    if (!refusedReported().contains(key + QLatin1Char('=') + text)) {
+    // Once per run and value: the setting is read again at every use. The main log's own
+    // settings are read before it has a file: their refusal is told at their next read.
+    MainLog *log = Singleton<MainLog>::instance();
+    if (log->started() && !refusedReported().contains(key + QLatin1Char('=') + text)) {
         refusedReported().insert(key + QLatin1Char('=') + text);
-        Singleton<MainLog>::instance()->logWrite(
+        log->logWrite(
             EventSettingRefused, loglevel::Error, QStringLiteral("getIntSetting"),
             QCoreApplication::translate("SettingsService", "Настройка %1: значение '%2' не принято, взято %3")
                 .arg(key, text, QString::number(def)),

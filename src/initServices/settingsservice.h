@@ -21,7 +21,8 @@ public:
     bool getSettingsBool(const QString &key, bool def);
     // The one rule for whole-number settings: a whole number within min..max, anything else
     // (not a number, out of range) gives def, with a line in the main log naming the key, the
-    // value and def (once per run and value). Missing, def is written in full digits.
+    // value and def (once per run and value, from the main log's start on). Missing, def is
+    // written in full digits.
     int getIntSetting(const QString &key, int def, int min, int max);
     // The rule itself, on a text.
     static int intFromText(const QString &text, int def, int min, int max);

@@ -13,8 +13,8 @@ class StationLog : public RotatingLog
 public:
     StationLog();
 
-    // folder is joined to the file name as is (end it with "/"); maxSize and threshold are
-    // decimal texts (not a positive number -> default). fileName is reduced to safe
+    // folder is joined to the file name as is (end it with "/"); maxSize (positive) and threshold
+    // (0..16) are decimal texts, anything else gives the default. fileName is reduced to safe
     // characters so that it cannot leave the folder. A further call replaces all four.
     void init(const QString &folder, const QString &maxSize, const QString &threshold, const QString &fileName);
 

@@ -4,9 +4,9 @@
 #include "logs/logkinds.h"
 #include "logs/logrequest.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
-#include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
 #include "platform/seam.h"
 
@@ -18,7 +18,6 @@ constexpr int eventRequest = 217;
 constexpr int eventCancel = 218;
 constexpr int eventYes = 219;
 constexpr int eventNo = 220;
-constexpr double defaultMskZone = 3;
 const char dayFormat[] = "dd.MM.yyyy";
 const char timeFormat[] = "dd.MM.yyyy hh:mm:ss";
 
@@ -28,9 +27,7 @@ READLOGSFROMATS::READLOGSFROMATS(QWidget *parent, int mode, const QString &name)
     : QDialog(parent)
     , ui(new Ui::READLOGSFROMATS)
 {
-    const int zone = Singleton<SettingsService>::instance()
-                         ->getSettings(QStringLiteral("MSK_timeZone"), defaultMskZone).toInt();
-    stationTime = QDateTime::currentDateTimeUtc().addSecs(qint64(zone) * 3600);
+    stationTime = QDateTime::currentDateTimeUtc().addSecs(qint64(appsettings::mskTimeZone()) * 3600);
     basicLogKinds = logs::basicLogKinds();
     gzipLogKinds = logs::gzipLogKinds();
 

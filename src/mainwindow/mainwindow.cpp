@@ -192,7 +192,7 @@ int MAINWINDOW::replyATCIndex(const QByteArray &ATCID, const char *slotName) con
 {
     const int index = indexOfATC(ATCID);
     // A notice that was still on its way when the operator deleted its station is no error.
-    if (index < 0)
+    if (index < 0 && !fromUnlistedStationByte(ATCID))
         mainLog()->logWrite(EventReplyDropped, deletedATCIDents.contains(ATCID) ? loglevel::Info : loglevel::Error, QString::fromLatin1(slotName),
                             trUtf8String("Ответ отброшен: ЦАТС с идентификатором %1 нет в списке")
                                 .arg(QString::fromLatin1(ATCID.toHex())),

@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 
+#include "frame/datsmsg.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr quint8 loginRefusedCode = 6;
 // The operator's answer to a confirmation.
 constexpr int eventConfirm = 101;
+// "Ответ отброшен: ...": a frame no listed station takes.
+constexpr int eventReplyDropped = 123;
+// The link's notice of every frame it receives, before anything else of that frame.
+const char receivedPrefix[] = "<b> Принято сообщение: </b> ";
+// The station identifier: IPv4 address (4 bytes), port (2 bytes), station byte.
+constexpr int identAddressPortSize = 6;
+constexpr int identSize = 7;
 
 } // namespace
 
@@ -29,9 +37,45 @@ void MAINWINDOW::writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex
 void MAINWINDOW::WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID)
 {
     const int index = replyATCIndex(ATCID, "WriteInConsole_slot");
-    if (index < 0)
+    if (index < 0) {
+        if (fromUnlistedStationByte(ATCID))
+            noteUnlistedStationByte(msg, ATCID);
         return;
+    }
     writeMsgInATSLog(msgLevel, msg, index);
+}
+
+bool MAINWINDOW::fromUnlistedStationByte(const QByteArray &ATCID) const
+{
+    if (ATCID.size() != identSize || deletedATCIDents.contains(ATCID))
+        return false;
+    const QByteArray connection = ATCID.left(identAddressPortSize);
+    for (const ATC *station : atcList)
+        if (station->isConnected() && station->getATCIDent().left(identAddressPortSize) == connection)
+            return true;
+    return false;
+}
+
+void MAINWINDOW::noteUnlistedStationByte(const QString &msg, const QByteArray &ATCID)
+{
+    const QString received = QString::fromUtf8(receivedPrefix);
+    if (!msg.startsWith(received) || unlistedBytesLogged.contains(ATCID))
+        return;
+    unlistedBytesLogged.insert(ATCID);
+    const QByteArray frame = QByteArray::fromHex(msg.mid(received.size()).trimmed().toLatin1());
+    const quint8 function = DATSMsg::functionCode(frame);
+    const QString name = DATSMsg::functionName(function);
+    const QString code = QStringLiteral("0x%1").arg(int(function), 2, 16, QLatin1Char('0'));
+    const auto byteAt = [&ATCID](int i) { return uint(quint8(ATCID.at(i))); };
+    const QString address = QStringLiteral("%1.%2.%3.%4").arg(byteAt(0)).arg(byteAt(1)).arg(byteAt(2)).arg(byteAt(3));
+    const QString text =
+        trUtf8String("Ответ отброшен: на соединении %1:%2 ЦАТС с адресом %3 нет в списке, функция %4")
+            .arg(address)
+            .arg(byteAt(4) << 8 | byteAt(5))
+            .arg(byteAt(6))
+            .arg(name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code));
+    Singleton<MainLog>::instance()->logWrite(eventReplyDropped, loglevel::Error, QStringLiteral("WriteInConsole_slot"),
+                                             text, false);
 }
 
 void MAINWINDOW::openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode)

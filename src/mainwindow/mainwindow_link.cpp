@@ -294,6 +294,14 @@ void MAINWINDOW::slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteAr
     Q_UNUSED(curIPPort)
     const int i = indexOfATC(ATCID);
     if (i >= 0) {
+        // A new connection: a station byte nobody listens to on it is told once more.
+        const QByteArray connection = ATCID.left(ATCID.size() - 1);
+        for (auto it = unlistedBytesLogged.begin(); it != unlistedBytesLogged.end();) {
+            if (it->startsWith(connection))
+                it = unlistedBytesLogged.erase(it);
+            else
+                ++it;
+        }
         atcList.at(i)->linkUpTime = QDateTime::currentSecsSinceEpoch();
         // The mode of an earlier connection says nothing of this one: what the commands and the
         // configuration window may do waits for this connection's first status answer.

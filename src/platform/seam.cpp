@@ -82,12 +82,18 @@ QString withDefaultSuffix(const QString &path, const QString &filter)
     return path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
 }
 
-QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                  bool *declined)
 {
+    if (declined)
+        *declined = false;
     const QString chosen = seam().getSaveFileName(parent, caption, dir, filter);
     const QString path = withDefaultSuffix(chosen, filter);
-    if (path != chosen && QFileInfo::exists(path) && !confirmReplace(parent, caption, path))
+    if (path != chosen && QFileInfo::exists(path) && !confirmReplace(parent, caption, path)) {
+        if (declined)
+            *declined = true;
         return QString();
+    }
     return path;
 }
 
@@ -186,12 +192,13 @@ int showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, c
     return seam().execBox(box);
 }
 
-bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log)
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log,
+              DefaultAnswer defaultAnswer)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
-    box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    QPushButton *no = box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(defaultAnswer == DefaultAnswer::Yes ? yes : no);
     seam().execBox(box);
     const bool confirmed = box.clickedButton() == yes;
     if (log.write) {

@@ -66,9 +66,10 @@ QString withDefaultSuffix(const QString &path, const QString &filter);
 // The save chooser (through the seam), and the name it returns with the filter's default suffix.
 // The chooser asks before it replaces the file it returns; a name the suffix changed after it
 // ("st101." or "dir.v2/st101" to ".cfg") is asked about here the same way. Empty when the chooser
-// was cancelled or the operator would not replace the file.
+// was cancelled or the operator would not replace the file; `declined` (when given) tells the
+// second from the first.
 QString getSaveFileNameWithSuffix(QWidget *parent, const QString &caption, const QString &dir,
-                                  const QString &filter);
+                                  const QString &filter, bool *declined = nullptr);
 // The save chooser's own question before it replaces an existing file: its title, Qt's text
 // "<name> already exists. Do you want to replace it?", "Yes" and "No" with "No" the default.
 // True only for "Yes".
@@ -102,10 +103,14 @@ struct ConfirmationLog {
     std::function<void(int code, const QString &source, const QString &text)> write;
 };
 
-// The Yes/No question of every confirmation: buttons "Да" (the default) and "Нет", shown
-// through the seam. The answer is written with its code and source, the text "Оператор
-// подтвердил действие" or "Оператор отменил действие". True only when "Да" was pressed.
-bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log);
+// The button Enter presses in a Yes/No question.
+enum class DefaultAnswer { Yes, No };
+
+// The Yes/No question of every confirmation: buttons "Да" (the default unless told "Нет") and
+// "Нет", shown through the seam. The answer is written with its code and source, the text
+// "Оператор подтвердил действие" or "Оператор отменил действие". True only when "Да" was pressed.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const ConfirmationLog &log,
+              DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
 
 // The button that answers a box nobody clicks: its default button, else its first
 // accepting one, else its first one; nullptr for a box without buttons.

@@ -117,7 +117,7 @@ QString ATC::linkStateHtml(int state)
 
 void ATC::setupLog()
 {
-    log.init(appsettings::logPath(), appsettings::stationLogMaxSize(),
+    log.init(appsettings::logPath(), QString::number(appsettings::stationLogMaxSize()),
              QString::number(appsettings::stationLogLevelLimit()), StationLog::fileNameFor(id));
 }
 

@@ -36,6 +36,8 @@ private slots:
 
     void clockLabel_data();
     void clockLabel();
+    void clockLabelRuledZone_data();
+    void clockLabelRuledZone();
     void clockBefore2015_data();
     void clockBefore2015();
     void clockNo();
@@ -257,6 +259,29 @@ void tst_commanddialogs::clockLabel()
     commandclock::setClock([] { return QDateTime(QDate(2024, 6, 1), QTime(10, 0, 1), Qt::UTC); });
     Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), QString::number(zone));
     QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(d, "label_2")->text().contains(":01 (МСК) "), 3000);
+    Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), "3");
+}
+
+void tst_commanddialogs::clockLabelRuledZone_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("suffix");
+    for (const char *refused : {"abc", "1e9", "", "20", "-15"})
+        QTest::newRow(qPrintable(QString("'%1' is 3").arg(refused))) << refused << "(МСК)";
+    QTest::newRow("-12") << "-12" << "(МСК+15)";
+    QTest::newRow("14") << "14" << "(МСК-11)";
+}
+
+// The window's Moscow zone is the one the settings rule gives, as the clock it sets.
+void tst_commanddialogs::clockLabelRuledZone()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, suffix);
+    Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), stored);
+    commandclock::setClock([] { return QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0), Qt::UTC); });
+    SETTIMEINDATS d(nullptr, "101", 3, false, 0);
+    QCOMPARE(child<QLabel>(d, "label_2")->text(),
+             QString("В ЦАТС будет установлено время 2024.06.01 13:00:00 %1 ").arg(suffix));
     Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), "3");
 }
 

@@ -75,6 +75,7 @@ private slots:
     void checksums_data();
     void checksums();
     void shortChecksums();
+    void startTime_data();
     void startTime();
     void workModeYes();
     void workModeNo();
@@ -180,17 +181,31 @@ void tst_stationcommands_e2e::shortChecksums()
                                  "Контрольные суммы получены не полностью, нет данных: ПАО, B2B"), waitMs);
 }
 
+// The start time is shown in Moscow time as the settings rule gives the zone: a refused value
+// is 3 h, never the raw text's 20 h or 0 h.
+void tst_stationcommands_e2e::startTime_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("3") << "3" << "2024.01.01 12:00:00 (МСК+2)";
+    QTest::newRow("4") << "4" << "2024.01.01 11:00:00 (МСК+1)";
+    QTest::newRow("20 refused") << "20" << "2024.01.01 12:00:00 (МСК+2)";
+    QTest::newRow("abc refused") << "abc" << "2024.01.01 12:00:00 (МСК+2)";
+}
+
 void tst_stationcommands_e2e::startTime()
 {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
     MwFixture f;
-    f.setSetting("MSK_timeZone", "3");
+    f.setSetting("MSK_timeZone", stored);
     StationSim sim;
     sim.status.timeZone = 5;
     sim.status.startTime = QByteArray::fromHex("1801010a0000");     // 2024.01.01 10:00:00
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     f.seam.answerBox("OK");
     trigger(w, "action_29");
-    const QString text = "Дата и время начала работы ЦАТС 101: 2024.01.01 12:00:00 (МСК+2)";
+    const QString text = "Дата и время начала работы ЦАТС 101: " + shown;
     QTRY_VERIFY_WITH_TIMEOUT(!f.operatorLogRows().filter(text).isEmpty(), waitMs);
     QCOMPARE(f.seam.boxes.size(), 1);
     QCOMPARE(f.seam.boxes[0].title, QString("Дата и время начала работы ЦАТС 101"));

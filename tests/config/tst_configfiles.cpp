@@ -305,7 +305,7 @@ void TestConfigFiles::suffixedNameOfExistingFileAsks_data()
 
 // The chooser asks before replacing the name it returns; when ".cfg" is added to that name
 // afterwards and the file so named exists, the window asks the chooser's question itself. "No"
-// writes nothing, as a cancelled chooser.
+// writes nothing, and is logged as the operator's answer, not as a file that did not open.
 void TestConfigFiles::suffixedNameOfExistingFileAsks()
 {
     QFETCH(QString, typed);
@@ -339,7 +339,11 @@ void TestConfigFiles::suffixedNameOfExistingFileAsks()
     if (saved.isEmpty()) {
         QCOMPARE(fileBytes(existingPath), QByteArray("old file"));
         QCOMPARE(files, QStringList{QFileInfo(existing).fileName()});
-        QCOMPARE(logCodes().last(), 255);
+        QCOMPARE(logCodes().count(255), 0);
+        const LogEntry last = logEntries().last();
+        QCOMPARE(last.code, 169);
+        QCOMPARE(last.source, QString("Replace file - no"));
+        QCOMPARE(last.message, QString("Оператор отменил действие"));
         return;
     }
     QVERIFY(fileBytes(folder.path() + "/" + saved).contains("DATSConfiguration"));

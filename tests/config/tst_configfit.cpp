@@ -120,6 +120,20 @@ void TstConfigFit::textsFit()
         }
     }
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+
+    // Opened on a connection whose first status has not come: the status line says it waits.
+    auto connected = makeStation(type);
+    connected->setConnected(true);
+    connected->setLinkState(ATC::Connected);
+    CONFIGDATS waiting(nullptr, false, false, connected.get());
+    waiting.show();
+    QApplication::processEvents();
+    const QLabel *line = waiting.form()->label_46;
+    QVERIFY(!line->text().isEmpty());
+    QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+             qPrintable(line->text()));
+    if (!shots.isEmpty())
+        QVERIFY(waiting.grab().save(QStringLiteral("%1/configdats-%2-waiting.png").arg(shots).arg(type)));
 }
 
 QTEST_MAIN(TstConfigFit)

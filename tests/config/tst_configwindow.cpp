@@ -33,6 +33,10 @@ private slots:
     void readAllowedSoonAfterOpeningReadsOnce_data();
     void readAllowedSoonAfterOpeningReadsOnce();
     void repaintsAfterFilling();
+    void saysItWaitsForFirstStatus_data();
+    void saysItWaitsForFirstStatus();
+    void waitLineKeepsFileError();
+    void unreadWriteQuestionDefaultsToNo();
     void validators_data();
     void validators();
     void enablingSlots();
@@ -263,6 +267,98 @@ void TstConfigWindow::readAllowedLaterReadsOnlyUntouched()
     QVERIFY(postedCallsRun());
     QCOMPARE(request.size(), reads);
     QCOMPARE(w->formUntouched(), touch.isEmpty());
+}
+
+void TstConfigWindow::saysItWaitsForFirstStatus_data()
+{
+    QTest::addColumn<int>("openedIn");        // the station's link state when the window opens
+    QTest::addColumn<bool>("waits");
+    QTest::addColumn<QString>("then");        // what comes next
+    QTest::addColumn<bool>("stillWaits");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("status allows reading") << int(ATC::Connected) << true << "read allowed" << false << 1;
+    QTest::newRow("status forbids reading") << int(ATC::Connected) << true << "read forbidden" << false << 0;
+    QTest::newRow("silent since connecting") << int(ATC::Connected) << true << "silent" << true << 0;
+    QTest::newRow("connection closed") << int(ATC::Connected) << true << "closed" << false << 0;
+    QTest::newRow("status known, forbids reading") << int(ATC::LinkPresent) << false << "read forbidden" << false << 0;
+    QTest::newRow("not connected") << int(ATC::NotConnected) << false << "read forbidden" << false << 0;
+    QTest::newRow("connection comes up") << int(ATC::Connecting) << false << "connected" << true << 0;
+}
+
+// Opened on a connection with no status answer yet, the window shows the defaults with both
+// transfer buttons off: its status line says it waits, until the status lets it read or tells
+// that it may not.
+void TstConfigWindow::saysItWaitsForFirstStatus()
+{
+    QFETCH(int, openedIn);
+    QFETCH(bool, waits);
+    QFETCH(QString, then);
+    QFETCH(bool, stillWaits);
+    QFETCH(int, reads);
+    const QString waitText = QStringLiteral("Ожидание статуса ЦАТС…");
+    auto station = makeStation(104);
+    station->setConnected(openedIn != ATC::NotConnected && openedIn != ATC::Connecting);
+    station->setLinkState(openedIn);
+    CONFIGDATS w(nullptr, false, false, station.get());
+    QCOMPARE(w.form()->label_46->text(), waits ? waitText : QString());
+    QSignalSpy request(&w, &CONFIGDATS::sendReqConfigDATS);
+
+    if (then == "read allowed" || then == "read forbidden") {
+        station->setLastTime(QStringLiteral("1700000000"));     // an answer: the link is present
+        w.enableExchange(then == "read allowed", then == "read allowed");
+    } else if (then == "silent") {
+        station->setLinkState(ATC::LinkTemporarilyLost);
+        w.enableExchange(false, false);
+    } else if (then == "closed") {
+        station->setConnected(false);
+        station->setLinkState(ATC::NotConnected);
+        w.enableExchange(false, false);
+    } else if (then == "connected") {
+        station->setConnected(true);
+        station->setLinkState(ATC::Connected);
+        w.enableExchange(false, false);
+    }
+    QVERIFY(postedCallsRun());
+    QCOMPARE(w.form()->label_46->text(), stillWaits ? waitText : QString());
+    QCOMPARE(request.size(), reads);
+}
+
+// The status line also tells a file's checksum error: the status's arrival leaves it.
+void TstConfigWindow::waitLineKeepsFileError()
+{
+    auto station = makeStation(104);
+    station->setConnected(true);
+    station->setLinkState(ATC::Connected);
+    CONFIGDATS w(nullptr, false, false, station.get());
+    const QString error = QStringLiteral("<font color = 'red'>Ошибка контрольной суммы файла с конфигурациями</font>");
+    w.form()->label_46->setText(error);
+    station->setLastTime(QStringLiteral("1700000000"));
+    w.enableExchange(false, false);
+    QCOMPARE(w.form()->label_46->text(), error);
+}
+
+// Writing a form nobody read: Enter at the extra question keeps the station's configuration.
+void TstConfigWindow::unreadWriteQuestionDefaultsToNo()
+{
+    platform::ScriptedSeam seam;
+    Window w(104, true, false);
+    QSignalSpy sent(w.window.get(), &CONFIGDATS::sendParamByteArray);
+    QSignalSpy bar(w.window.get(), &CONFIGDATS::openProgressBar_sendCfg);
+    clearLog();
+    seam.answerBox(QStringLiteral("OK"));
+    seam.answerBoxDefault();
+    seam.answerBoxDefault();
+    w->on_pushButton_2_clicked();
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
+    QCOMPARE(seam.boxes.size(), 3);
+    QCOMPARE(seam.boxes.last().text, QString("Настройки не считаны из ЦАТС 321.\nВсё равно отправить их в ЦАТС?"));
+    QCOMPARE(seam.boxes.last().buttons, QStringList({"Да", "Нет"}));
+    QCOMPARE(seam.boxes.last().clicked, QString("Нет"));
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(bar.size(), 0);
+    QCOMPARE(logCodes().last(), 169);
+    // The usual question before it keeps "Да" as Enter's answer.
+    QCOMPARE(seam.boxes.at(1).clicked, QString("Да"));
 }
 
 void TstConfigWindow::readAllowedSoonAfterOpeningReadsOnce_data()

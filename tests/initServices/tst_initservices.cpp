@@ -12,6 +12,8 @@ class TestInitServices : public QObject
 private slots:
     void singletonCreatedOnce();
     void firstStartFillsSettingsAndLog();
+    void refusedLogSettingsLoggedAtStart_data();
+    void refusedLogSettingsLoggedAtStart();
 };
 
 namespace {
@@ -63,6 +65,53 @@ void TestInitServices::firstStartFillsSettingsAndLog()
     QVERIFY(lines[0].text.endsWith(" | 1 | Info1 | petrov | Start | <b>petrov начал работу</b>"));
     log->logWrite(2, 5, "After", "код со смещением", false);
     QVERIFY(parseLog(readAll(log->currentFile())).last().text.contains(" | 1002 | Info1 | petrov | After | "));
+}
+
+// The main log's own settings are read before it has a file: a refused one is logged once the log
+// is up, with the code base as every other refusal, and the log runs on the default.
+void TestInitServices::refusedLogSettingsLoggedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("maxFileSize");
+    QTest::addColumn<QByteArray>("msgLevelAccess");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QStringList>("refusals");
+    QTest::newRow("both refused") << QByteArray("1e9") << QByteArray("abc") << 20000000 << 7
+                                  << QStringList{"maxFileSize: значение '1e9' не принято, взято 20000000",
+                                                 "msgLevelAccess: значение 'abc' не принято, взято 7"};
+    QTest::newRow("size refused") << QByteArray("-5") << QByteArray("3") << 20000000 << 3
+                                  << QStringList{"maxFileSize: значение '-5' не принято, взято 20000000"};
+    QTest::newRow("both taken") << QByteArray("5000") << QByteArray("16") << 5000 << 16 << QStringList();
+}
+
+void TestInitServices::refusedLogSettingsLoggedAtStart()
+{
+    QFETCH(QByteArray, maxFileSize);
+    QFETCH(QByteArray, msgLevelAccess);
+    QFETCH(int, size);
+    QFETCH(int, level);
+    QFETCH(QStringList, refusals);
+    ProgramFolder dir;
+    MainLog freshRun;
+    *Singleton<MainLog>::instance() = freshRun;
+    writeAll(SettingsService::configFilePath(),
+             "[General]\nmaxFileSize=" + maxFileSize + "\nmsgLevelAccess=" + msgLevelAccess + "\n");
+    StderrCapture err;
+    InitServices().init(0, nullptr, "velmar", 1000);
+
+    MainLog *log = Singleton<MainLog>::instance();
+    QCOMPARE(log->maxFileSize(), size);
+    QCOMPARE(log->msgLevelAccess(), level);
+    QStringList logged;
+    for (const LogLine &line : parseLog(readAll(log->currentFile())))
+        if (line.text.contains(" | getIntSetting | "))
+            logged << line.text.section(" | ", 1, 3) + " | " + line.text.section(" | Настройка ", 1);
+    QStringList expected;
+    for (const QString &r : refusals)
+        expected << "1014 | Error | " + log->userName() + " | " + r;
+    QCOMPARE(logged, expected);
+    // Not before the log had its file.
+    QCOMPARE(QDir(dir.file("log/velmar")).entryList(QDir::Files), QStringList{"velmar.log"});
 }
 
 QTEST_GUILESS_MAIN(TestInitServices)

@@ -177,18 +177,20 @@ void TestMainLog::rotation()
 void TestMainLog::nonPositiveSettingsFallBack_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << "0";
-    QTest::newRow("negative") << "-5";
-    QTest::newRow("not a number") << "abc";
-    QTest::newRow("empty") << "";
+    QTest::addColumn<QString>("threshold");     // a size of 0 is refused, a level of 0 taken
+    QTest::newRow("zero size, level above 16") << "0" << "17";
+    QTest::newRow("negative") << "-5" << "-5";
+    QTest::newRow("not a number") << "abc" << "abc";
+    QTest::newRow("empty") << "" << "";
 }
 
 void TestMainLog::nonPositiveSettingsFallBack()
 {
     QFETCH(QString, text);
+    QFETCH(QString, threshold);
     ProgramFolder dir;
     MainLog log;
-    setUp(log, dir, text, text);
+    setUp(log, dir, text, threshold);
     QCOMPARE(log.maxFileSize(), 20000000);
     QCOMPARE(log.msgLevelAccess(), 7);
     log.logWrite(2, 7, "Kept", "без ротации", false);
@@ -200,13 +202,15 @@ void TestMainLog::levelOutsideTable()
 {
     ProgramFolder dir;
     MainLog log;
-    setUp(log, dir, "20000000", "100");
+    // The highest threshold is 16: a level above it is never written, and takes the last tag.
+    setUp(log, dir, "20000000", "16");
     log.logWrite(2, 40, "High", "уровень 40", false);
     log.logWrite(2, -1, "Low", "уровень -1", false);
     const QList<LogLine> lines = parseLog(readAll(log.currentFile()));
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(lines[1].text.contains("| Debg9 | "));
-    QVERIFY(lines[2].text.contains("| None  | "));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].text.contains("| None  | "));
+    QCOMPARE(MainLog::levelName(40), MainLog::levelName(16));
+    QCOMPARE(MainLog::levelName(40), QString("Debg9"));
 }
 
 void TestMainLog::setMsgLevelAccess()

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 
 // No application object: the program's name is unknown, so the file is cfg/velmar.cfg.
@@ -30,6 +31,8 @@ private slots:
     void intDefaultWrittenWhole();
     void refusedValueLogged_data();
     void refusedValueLogged();
+    void oneRuleForEverySetting_data();
+    void oneRuleForEverySetting();
 };
 
 void TestSettingsService::fileNameFallsBack()
@@ -240,6 +243,70 @@ void TestSettingsService::refusedValueLogged()
                                       .arg(log->userName(), QString::fromLatin1(stored))});
     // The file keeps what the operator wrote.
     QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("gzipMaxUnpackedSize=" + stored));
+}
+
+// The settings the logs and the station clocks read: each value the rule refuses gives the
+// setting's default and one main-log line (key, value, default), however often it is read; a
+// value in range is taken and logs nothing.
+void TestSettingsService::oneRuleForEverySetting_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<bool>("logged");
+
+    const struct { const char *key; int def; } sizes[] = {{"maxFileSize", 20000000}, {"maxATCLogSize", 20000000}};
+    for (const auto &s : sizes) {
+        for (const char *bad : {"abc", "1e9", "-5", "", "99999999999", "0"})
+            QTest::newRow(qPrintable(QString("%1 '%2'").arg(s.key, bad))) << s.key << QByteArray(bad) << s.def << true;
+        QTest::newRow(qPrintable(QString("%1 1").arg(s.key))) << s.key << QByteArray("1") << 1 << false;
+        QTest::newRow(qPrintable(QString("%1 2147483647").arg(s.key)))
+            << s.key << QByteArray("2147483647") << 2147483647 << false;
+    }
+    for (const char *key : {"msgLevelAccess", "msgLevelAccess_ATClog"}) {
+        for (const char *bad : {"abc", "1e9", "-5", "", "99999999999", "17", "-1"})
+            QTest::newRow(qPrintable(QString("%1 '%2'").arg(key, bad))) << key << QByteArray(bad) << 7 << true;
+        QTest::newRow(qPrintable(QString("%1 0").arg(key))) << key << QByteArray("0") << 0 << false;
+        QTest::newRow(qPrintable(QString("%1 16").arg(key))) << key << QByteArray("16") << 16 << false;
+        QTest::newRow(qPrintable(QString("%1 blanks").arg(key))) << key << QByteArray(" 3 ") << 3 << false;
+    }
+    for (const char *bad : {"abc", "1e9", "", "20", "-15", "3.5"})
+        QTest::newRow(qPrintable(QString("MSK_timeZone '%1'").arg(bad))) << "MSK_timeZone" << QByteArray(bad) << 3 << true;
+    QTest::newRow("MSK_timeZone -12") << "MSK_timeZone" << QByteArray("-12") << -12 << false;
+}
+
+void TestSettingsService::oneRuleForEverySetting()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, taken);
+    QFETCH(bool, logged);
+    const QMap<QString, std::function<int()>> accessors{
+        {"maxFileSize", appsettings::mainLogMaxSize},
+        {"msgLevelAccess", appsettings::mainLogLevelLimit},
+        {"maxATCLogSize", appsettings::stationLogMaxSize},
+        {"msgLevelAccess_ATClog", appsettings::stationLogLevelLimit},
+        {"MSK_timeZone", appsettings::mskTimeZone},
+    };
+    ProgramFolder dir;
+    writeAll(dir.file("cfg/velmar.cfg"), "[General]\n" + key.toLatin1() + "=" + stored + "\n");
+    MainLog *log = Singleton<MainLog>::instance();
+    log->setLogPath(dir.file("log/"));
+    log->setMsgLevelAccessText("7");
+    log->start(0, nullptr, "velmar");
+    StderrCapture err;
+    QCOMPARE(accessors.value(key)(), taken);
+    QCOMPARE(accessors.value(key)(), taken);
+    QStringList refused;
+    for (const LogLine &line : parseLog(readAll(dir.file("log/velmar.log"))))
+        if (line.text.contains("getIntSetting"))
+            refused << line.text.section(" | ", 1);
+    const QStringList expected{
+        QString("14 | Error | %1 | getIntSetting | Настройка %2: значение '%3' не принято, взято %4")
+            .arg(log->userName(), key, QString::fromLatin1(stored), QString::number(taken))};
+    QCOMPARE(refused, logged ? expected : QStringList());
+    // The file keeps the operator's value (blanks aside: the file is written anew by QSettings).
+    QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains(key.toLatin1() + "=" + stored.trimmed() + "\n"));
 }
 
 QTEST_APPLESS_MAIN(TestSettingsService)

@@ -17,6 +17,8 @@ private slots:
     void fileNameStaysInFolder_data();
     void fileNameStaysInFolder();
     void nonPositiveSettingsFallBack();
+    void thresholdFromZeroTo16_data();
+    void thresholdFromZeroTo16();
 };
 
 void TestStationLog::firstMessageLine()
@@ -136,6 +138,32 @@ void TestStationLog::nonPositiveSettingsFallBack()
     log.init(dir.file("log/"), "abc", "3", "ATC_106_Mainlog");
     QCOMPARE(log.maxFileSize(), 20000000);
     QCOMPARE(log.msgLevelAccess(), 3);
+}
+
+void TestStationLog::thresholdFromZeroTo16_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("16") << "16" << 16;
+    QTest::newRow("17") << "17" << 7;
+    QTest::newRow("-1") << "-1" << 7;
+}
+
+// A threshold of 0 passes level 0 only; one outside 0..16 is the default.
+void TestStationLog::thresholdFromZeroTo16()
+{
+    QFETCH(QString, threshold);
+    QFETCH(int, taken);
+    ProgramFolder dir;
+    StationLog log;
+    log.init(dir.file("log/"), "1000", threshold, "ATC_107_Mainlog");
+    QCOMPARE(log.msgLevelAccess(), taken);
+    log.write(0, "нулевой");
+    log.write(1, "первый");
+    const QByteArray text = readAll(log.currentFile());
+    QVERIFY(text.contains("нулевой"));
+    QCOMPARE(text.contains("первый"), taken > 0);
 }
 
 QTEST_GUILESS_MAIN(TestStationLog)

@@ -13,6 +13,8 @@
 #include "logs/logpages.h"
 #include "logs/logrequest.h"
 #include "logs/readlogsfromats.h"
+#include "initServices/settingsservice.h"
+#include "initServices/singleton.h"
 #include "platform/scriptedseam.h"
 
 #include <QApplication>
@@ -123,6 +125,8 @@ private slots:
     void perDayRange();
     void perDayArchivedKind();
     void currentDay();
+    void stationDayFromRuledZone_data();
+    void stationDayFromRuledZone();
     void earliestRecords();
     void freeRangeReversedAndEqual();
     void refusedConfirmation();
@@ -254,6 +258,49 @@ void tst_logdialogs::currentDay()
     QCOMPARE(log.firstTime.mid(3), QByteArray(3, '\0'));
     QCOMPARE(log.firstTime.left(3), logs::encodeLogTime(station).left(3));
     QVERIFY(!log.names.contains("sendDateListForBINGZIP"));
+}
+
+void tst_logdialogs::stationDayFromRuledZone_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("zone");
+    for (const char *refused : {"abc", "1e9", "", "20", "-15"})
+        QTest::newRow(qPrintable(QString("'%1' refused").arg(refused))) << refused << 3;
+    QTest::newRow("-12") << "-12" << -12;
+    QTest::newRow("14") << "14" << 14;
+}
+
+// The request dialog reads the station's time with the zone the settings rule gives: a refused
+// value is 3 h, never the 0 or 20 h its raw text would read as.
+void tst_logdialogs::stationDayFromRuledZone()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, zone);
+    Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), stored);
+    const auto stationNow = [zone] {
+        const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(zone * 3600);
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    };
+    platform::ScriptedSeam seam;
+    // A free range ends at the station's present.
+    {
+        const QDateTime before = stationNow();
+        READLOGSFROMATS d(nullptr, logs::FreeRange, "123");
+        const QDateTime shown = child<QDateTimeEdit>(d, "dateTimeEdit_lastTime")->dateTime();
+        const QDateTime last(shown.date(), shown.time(), Qt::UTC);
+        QVERIFY2(last >= before.addSecs(-1) && last <= stationNow().addSecs(1), qPrintable(last.toString()));
+    }
+    // The current day is the station's day.
+    const QDate dayBefore = stationNow().date();
+    READLOGSFROMATS d(nullptr, logs::CurrentDay, "123");
+    SignalLog log;
+    log.attach(d);
+    seam.answerBox("Да");
+    child<QPushButton>(d, "pushButton")->click();
+    const QDate dayAfter = stationNow().date();
+    QVERIFY(log.firstTime.left(3) == logs::encodeLogDay(dayBefore).left(3)
+            || log.firstTime.left(3) == logs::encodeLogDay(dayAfter).left(3));
+    Singleton<SettingsService>::instance()->setSettings(QStringLiteral("MSK_timeZone"), "3");
 }
 
 void tst_logdialogs::earliestRecords()

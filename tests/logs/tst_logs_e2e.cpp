@@ -289,11 +289,14 @@ void tst_logs_e2e::plainReadThreeDays()
 }
 
 // The demo station's logs hold records of the current day of its clock, which the read "for the
-// current day" asks for, whatever the workstation's own day: both run a day ahead of UTC here.
+// current day" asks for, whatever the workstation's own day: both run in the zone, -12 or 14 h,
+// whose day is not the workstation's (Moscow) day at this hour.
 void tst_logs_e2e::demoCurrentDay()
 {
-    f->setSetting("MSK_timeZone", "24");
-    sim->status.clockZoneHours = 24;
+    const int utcHour = QDateTime::currentDateTimeUtc().time().hour();
+    const int zone = utcHour >= 10 && utcHour < 21 ? 14 : -12;
+    f->setSetting("MSK_timeZone", QString::number(zone));
+    sim->status.clockZoneHours = zone;
     simFillDemoLogs(sim->status);
     connectSim();
     f->seam.answerUrl();

@@ -41,7 +41,9 @@ void TestConsole::levelLimit_data()
     QTest::newRow("default, level 7") << QString() << 7 << true;
     QTest::newRow("default, level 8") << QString() << 8 << false;
     QTest::newRow("not a number, level 7") << QStringLiteral("abc") << 7 << true;
-    QTest::newRow("zero, level 5") << QStringLiteral("0") << 5 << true;
+    QTest::newRow("zero, level 1") << QStringLiteral("0") << 1 << false;
+    QTest::newRow("zero, level 0") << QStringLiteral("0") << 0 << true;
+    QTest::newRow("above 16, level 7") << QStringLiteral("17") << 7 << true;
 }
 
 void TestConsole::levelLimit()

@@ -46,6 +46,7 @@ private slots:
     void refusedConnectionWarns();
     void typeMismatchDisconnects();
     void pollingAndCountersOverStations();
+    void unlistedStationByteLoggedOnce();
     void screenshot();
 };
 
@@ -97,6 +98,39 @@ void TestMonitorE2E::connectLogInAndWatch()
     QTRY_VERIFY_WITH_TIMEOUT(sim.receivedWithCode(0x47).size() >= 3, waitMs);
     MainWindowPeer::buildATCTree(w);
     QCOMPARE(f.stationLogText(QStringLiteral("101")).count(QStringLiteral("Связь есть")), 1);
+}
+
+// Frames on a station's connection from a station byte no listed station has: one level-3 line
+// in the main log per byte (address, port, byte, function), however many frames and notices.
+void TestMonitorE2E::unlistedStationByteLoggedOnce()
+{
+    MwFixture f;
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("101"), 103);
+    MAINWINDOW &w = f.build();
+    connectStation(f, w, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), QStringLiteral(" (Связь есть)"), waitMs);
+    const ATC *station = MainWindowPeer::atcList(w).at(0);
+    const quint8 own = sim.stationByte();
+    const auto stranger = [&](quint8 byte, quint8 code) {
+        sim.sendRaw(StationSim::withCrc(simAnswerFrame(byte, code, QByteArray(3, '\0'))));
+    };
+    stranger(quint8(own + 1), 0x47);
+    stranger(quint8(own + 1), 0x47);
+    stranger(quint8(own + 1), 0x4B);
+    stranger(quint8(own + 2), 0x4B);
+    const QString head = QStringLiteral("Ответ отброшен: на соединении %1:%2 ЦАТС с адресом %3 нет в списке, функция ")
+                             .arg(station->getIP(), station->getPort());
+    QTRY_VERIFY_WITH_TIMEOUT(f.mainLogText().contains(head.arg(own + 2)), waitMs);
+    const QStringList dropped = f.mainLogText().split('\n').filter(QStringLiteral("нет в списке"));
+    QCOMPARE(dropped.size(), 2);
+    QVERIFY2(dropped.at(0).contains(QStringLiteral(" | 1123 | Error | ")), qPrintable(dropped.at(0)));
+    QVERIFY2(dropped.at(0).contains(head.arg(own + 1)) && dropped.at(0).contains(QStringLiteral("0x47")),
+             qPrintable(dropped.at(0)));
+    QVERIFY2(dropped.at(1).contains(head.arg(own + 2)) && dropped.at(1).contains(QStringLiteral("0x4b")),
+             qPrintable(dropped.at(1)));
+    // The station's own answers still come.
+    QCOMPARE(treeText(w, 0), QStringLiteral(" (Связь есть)"));
 }
 
 void TestMonitorE2E::lampsTakeColoursAndBlink()
