@@ -244,7 +244,11 @@ int SERIALPORTS::sendTimerInterval() const
 
 void SERIALPORTS::restartTimer(int interval)
 {
-    sendTimer->start(interval > 0 ? interval : sendInterval());
+    // The queue waits by the same send interval the tick runs on.
+    const int tick = interval > 0 ? interval : sendInterval();
+    if (interval <= 0)
+        requests.setInterval(tick);
+    sendTimer->start(tick);
 }
 
 void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)

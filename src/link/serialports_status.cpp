@@ -15,6 +15,8 @@ using statusrecord::detail::byteAt;
 
 namespace {
 
+constexpr int LogAnswerHead = 8;        // frame bytes up to the first record or piece
+
 statusrecord::ClockSettings clockSettings()
 {
     statusrecord::ClockSettings clock;
@@ -101,6 +103,24 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     // The answer to a closing request carries nothing more, also when its read has ended meanwhile:
     // an expected answer, not an error.
     const bool closingAnswer = encoders::isReadLogNext(asked.frame);
+    // A closing request is answered with the head alone: one with content is a read's answer
+    // that came a place late, so what that read took cannot be trusted.
+    if (closingAnswer && end > LogAnswerHead) {
+        const QString text = tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+        emit WriteInConsole(loglevel::Error, text, ATCIDent);
+        if (ofRead) {
+            endOperation(owner, Outcome::Failed, text);
+        } else if (owner == 0) {
+            // The read has ended as done; its reader may still take that back.
+            OperationEnd failed;
+            failed.station = ATCIDent;
+            failed.kind = OperationKind::LogRead;
+            failed.outcome = Outcome::Failed;
+            failed.text = text;
+            emit operationEnded(failed);
+        }
+        return;
+    }
     if (closingAnswer && !ofRead) {
         emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
         return;
@@ -112,7 +132,7 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     // An answer the read cannot take would leave it waiting for ever: it ends, keeping what came.
     QString unreadable;
     const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
-    if (end < 8)
+    if (end < LogAnswerHead)
         unreadable = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
     else if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size()))
         unreadable = tr("Ответ на чтение журнала неизвестного вида отброшен");

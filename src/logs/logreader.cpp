@@ -390,7 +390,9 @@ QStringList LogReader::notReceived() const
 
 void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
 {
-    if (end.kind != SERIALPORTS::OperationKind::LogRead || !readBound || end.station != readIdent
+    // A read already done can still turn out not to be trusted while its window is open.
+    const bool doneButFailed = readDone && operation != 0 && end.outcome == SERIALPORTS::Outcome::Failed;
+    if (end.kind != SERIALPORTS::OperationKind::LogRead || !(readBound || doneButFailed) || end.station != readIdent
         || end.outcome == SERIALPORTS::Outcome::Done)
         return;
     const bool gone = end.outcome == SERIALPORTS::Outcome::Lost || end.outcome == SERIALPORTS::Outcome::Closed;

@@ -72,7 +72,7 @@ public:
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
     void cancelReadingLog(const QString &msg);
     // The link ended the running read: refused, an answer it could not take, the station lost
-    // or its connection closed.
+    // or its connection closed; or a read done turned out not to be trusted.
     void readEnded(const SERIALPORTS::OperationEnd &end);
 
     // The wait window of a read closed ("Готово", "Отмена" or Escape): the last page or file.

@@ -71,6 +71,7 @@ private slots:
     void onlyTheReadStation();
     void cancelledReadsLateAnswer();
     void finishedReadsClosingAnswerIsNoError();
+    void closingAnswerWithContentFailsTheRead();
 
 private:
     QTemporaryDir dir;
@@ -323,6 +324,34 @@ void tst_logs::finishedReadsClosingAnswerIsNoError()
     rec.lines.clear();
     receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 1"});
+}
+
+// A read's answer that comes a place late lands on the closing request, whose own answer carries
+// nothing: the read that took the answer before it as its last cannot be trusted, and its end
+// says so (while no other read of the station runs).
+void tst_logs::closingAnswerWithContentFailsTheRead()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    QList<SERIALPORTS::OperationEnd> ends;
+    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.beginLogRead(ident);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);    // a stray, taken as last
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.endLogRead(ident, true);
+    sp.writeByTimer();
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0801")), ident);  // the real last answer
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).kind, SERIALPORTS::OperationKind::LogRead);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.at(0).station, ident);
+    QVERIFY(rec.with("zip").isEmpty());
+    QVERIFY(rec.with("logmarker").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_logs)
