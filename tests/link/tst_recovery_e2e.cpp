@@ -1,0 +1,607 @@
+// The link getting back in step with a station that loses requests, is busy for a while, holds
+// its answers, answers slowly or spoils frames: SERIALPORTS against StationSim over loopback TCP
+// with a short send interval from the test's settings file. The frames carry no request number,
+// so a misfiled answer shows only in counts: frames the station received, answers the link
+// took, how operations ended, and the work-mode console lines, one per taken answer, in order.
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "frame/datsmsg.h"
+#include "sim_fixture.h"
+
+using namespace simfixture;
+
+namespace {
+
+using End = SERIALPORTS::OperationEnd;
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+constexpr int WaitMs = 30000;           // upper bound of any wait; never reached when all is well
+constexpr quint8 WorkModeCode = 0x48;
+constexpr quint8 SetParamCode = 0x41;
+
+const QString ModeLine = QStringLiteral("Новый режим работы ЦАТС: ");
+const QString LostLine = QStringLiteral("ЦАТС не отвечает: соединение открывается заново");
+const QString SpoiledLine = QStringLiteral("Кадр ЦАТС с неверной контрольной суммой отброшен");
+const QString ReceivedLine = QStringLiteral("<b> Принято сообщение");
+
+QString modeText(int mode)
+{
+    static const char *const names[] = {"", "Режим инициализация и самодиагностика", "Режим настройка и диагностика",
+                                        "Режим основная работа", "Режим завершение работы",
+                                        "Режим аварийная остановка работы"};
+    return ModeLine + QStringLiteral("'%1' (%2)").arg(QString::fromUtf8(names[mode])).arg(mode);
+}
+
+QStringList modeTexts(const QList<int> &modes)
+{
+    QStringList out;
+    for (int m : modes)
+        out << modeText(m);
+    return out;
+}
+
+// Answers the link received and threw away: a second answer to an answered request, one to a
+// request no longer awaited, one nobody asked for.
+QStringList droppedAnswers(const QSignalSpy &console)
+{
+    QStringList out;
+    for (const QString &line : consoleLines(console))
+        if (line.startsWith(QStringLiteral("Повторный ответ ЦАТС"))
+            || line.startsWith(QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено"))
+            || line.contains(QStringLiteral("без запроса отброшен")))
+            out << line;
+    return out;
+}
+
+// A link connected to one simulated station, with everything the checks count.
+struct Rig
+{
+    explicit Rig(int intervalMs)
+        : folder(QString::number(intervalMs)),
+          console(&link, &SERIALPORTS::WriteInConsole),
+          stamp(&link, &SERIALPORTS::takeDataFromIPPort),
+          lost(&link, &SERIALPORTS::lostConnection)
+    {
+        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const End &end) { ends << end; });
+    }
+
+    QList<End> endsOf(Kind kind) const
+    {
+        QList<End> out;
+        for (const End &e : ends)
+            if (e.kind == kind)
+                out << e;
+        return out;
+    }
+    int count(Kind kind, Outcome outcome) const
+    {
+        int n = 0;
+        for (const End &e : ends)
+            n += e.kind == kind && e.outcome == outcome ? 1 : 0;
+        return n;
+    }
+    QStringList modeLines() const { return consoleLines(console, 5).filter(ModeLine); }
+    int frames(quint8 code) const { return sim.receivedWithCode(code).size(); }
+
+    // Work-mode requests in order. A request equal to a queued one would be dropped as its
+    // duplicate, so they are queued in runs without a repeat, each run once the one before ended.
+    void sendModes(const QList<int> &modes)
+    {
+        int i = 0;
+        while (i < modes.size()) {
+            QList<int> run;
+            while (i < modes.size() && !run.contains(modes.at(i)))
+                run << modes.at(i++);
+            const int before = endsOf(Kind::WorkMode).size();
+            for (int m : run)
+                link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), m);
+            QTRY_COMPARE_WITH_TIMEOUT(endsOf(Kind::WorkMode).size(), before + run.size(), WaitMs);
+        }
+    }
+
+    // A configuration write of `count` ordinary parameters (no long wait), waited to its end.
+    End writeParams(int count)
+    {
+        const int before = endsOf(Kind::ConfigWrite).size();
+        for (int i = 0; i < count; ++i)
+            link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), QStringLiteral("ATC"), QStringLiteral("p%1").arg(i),
+                                 QByteArray::number(i * 3), 0);
+        if (!QTest::qWaitFor([&] { return endsOf(Kind::ConfigWrite).size() > before; }, WaitMs)) {
+            End none;
+            none.outcome = Outcome::Failed;
+            none.text = QStringLiteral("no end");
+            return none;
+        }
+        return endsOf(Kind::ConfigWrite).constLast();
+    }
+
+    ProgramFolder folder;
+    StationSim sim;
+    SERIALPORTS link;
+    QSignalSpy console;
+    QSignalSpy stamp;
+    QSignalSpy lost;
+    QList<End> ends;
+};
+
+QByteArray identAt(const QHostAddress &address, quint16 port, quint8 stationByte)
+{
+    const quint32 ip = address.toIPv4Address();
+    QByteArray id;
+    id.append(char(ip >> 24)).append(char(ip >> 16)).append(char(ip >> 8)).append(char(ip));
+    id.append(char(port >> 8)).append(char(port)).append(char(stationByte));
+    return id;
+}
+
+// Several stations behind one address and port, as behind a gateway: each request frame goes
+// to the simulator of its station byte, every answer comes back whole on the connection the
+// request came on. A simulator answers as its own station byte only, and listens on a port of
+// its own, so the place is shared here.
+class Gateway : public QObject
+{
+public:
+    explicit Gateway(const QList<StationSim *> &stations)
+    {
+        for (StationSim *s : stations)
+            byStation.insert(s->stationByte(), s);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *down = server.nextPendingConnection())
+                open(down);
+        });
+    }
+    bool listen() { return server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return server.serverPort(); }
+    QByteArray identOf(const StationSim &s) const { return identAt(QHostAddress::LocalHost, port(), s.stationByte()); }
+
+private:
+    // Cuts whole frames off the front of buf.
+    static QList<QByteArray> cut(QByteArray &buf)
+    {
+        QList<QByteArray> out;
+        for (int size = DATSMsg::expectedFrameLength(buf); size > 0 && buf.size() >= size;
+             size = DATSMsg::expectedFrameLength(buf)) {
+            out << buf.left(size);
+            buf.remove(0, size);
+        }
+        return out;
+    }
+
+    void open(QTcpSocket *down)
+    {
+        auto *fromLink = new QByteArray;
+        connect(down, &QObject::destroyed, this, [fromLink] { delete fromLink; });
+        connect(down, &QTcpSocket::disconnected, down, &QObject::deleteLater);
+        connect(down, &QTcpSocket::readyRead, down, [this, down, fromLink] {
+            *fromLink += down->readAll();
+            for (const QByteArray &frame : cut(*fromLink)) {
+                StationSim *station = byStation.value(quint8(frame.at(0)));
+                if (station)
+                    upTo(down, station)->write(frame);
+            }
+        });
+    }
+
+    // The connection to a station for one link connection, opened on its first request; writes
+    // before it is up are kept by the socket.
+    QTcpSocket *upTo(QTcpSocket *down, StationSim *station)
+    {
+        const QString name = QStringLiteral("up%1").arg(station->stationByte());
+        if (auto *up = down->findChild<QTcpSocket *>(name, Qt::FindDirectChildrenOnly))
+            return up;
+        auto *up = new QTcpSocket(down);
+        up->setObjectName(name);
+        auto *fromStation = new QByteArray;
+        connect(up, &QObject::destroyed, this, [fromStation] { delete fromStation; });
+        connect(up, &QTcpSocket::readyRead, up, [up, down, fromStation] {
+            *fromStation += up->readAll();
+            for (const QByteArray &frame : cut(*fromStation))
+                down->write(frame);
+        });
+        up->connectToHost(station->host(), station->port());
+        return up;
+    }
+
+    QTcpServer server;
+    QHash<quint8, StationSim *> byStation;
+};
+
+} // namespace
+
+class tst_recovery_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backInStepAfterOneLostFrame_data();
+    void backInStepAfterOneLostFrame();
+    void everyFifthLostNeverGivenUp();
+    void busySpellLosesStationOnce();
+    void heldAnswersNeverMisfiled_data();
+    void heldAnswersNeverMisfiled();
+    void slowStationNeverGivenUp_data();
+    void slowStationNeverGivenUp();
+    void spoiledCopyBeforeEachAnswer();
+    void twoStationsAtOnePlace();
+    void unsentFrameNotAwaited_data();
+    void unsentFrameNotAwaited();
+};
+
+// The station has answered a few requests, so its answer time is known; then one request is
+// lost and its resend answered. The copy of the lost request is awaited no longer than the
+// station's answer time allows, and every request after it goes out once.
+void tst_recovery_e2e::backInStepAfterOneLostFrame_data()
+{
+    QTest::addColumn<bool>("write");        // a parameter write, else work-mode requests
+    QTest::addColumn<int>("lostNth");       // which request after the first answers is lost
+    QTest::newRow("work modes, the first lost") << false << 1;
+    QTest::newRow("work modes, the fourth lost, three queued behind it") << false << 4;
+    QTest::newRow("parameter write, the sixth lost") << true << 6;
+}
+
+void tst_recovery_e2e::backInStepAfterOneLostFrame()
+{
+    QFETCH(bool, write);
+    QFETCH(int, lostNth);
+    Rig r(150);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    const QList<int> first{1, 2, 3};
+    r.sendModes(first);
+    if (QTest::currentTestFailed())
+        return;
+    const int framesBefore = r.sim.received().size();
+    QCOMPARE(framesBefore, first.size());
+
+    r.sim.dropRequest(lostNth);
+    if (write) {
+        constexpr int Params = 20;
+        const End end = r.writeParams(Params);
+        QCOMPARE(end.outcome, Outcome::Done);
+        QCOMPARE(end.answered, Params);
+        QCOMPARE(end.queued, Params);
+        QCOMPARE(r.frames(SetParamCode), Params + 1);
+        QCOMPARE(r.sim.received().size() - framesBefore, Params + 1);
+        QCOMPARE(r.stamp.count(), first.size() + Params);
+    } else {
+        const QList<int> then{4, 5, 1, 2, 3, 5, 4, 3, 2, 1};
+        r.sendModes(then);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(r.sim.received().size() - framesBefore, then.size() + 1);
+        QCOMPARE(r.modeLines(), modeTexts(first + then));
+        QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), first.size() + then.size());
+        QCOMPARE(r.stamp.count(), first.size() + then.size());
+    }
+    QCOMPARE(r.sim.droppedCount(), 1);
+    QCOMPARE(droppedAnswers(r.console), QStringList());
+    QCOMPARE(r.lost.count(), 0);
+}
+
+// Every fifth frame lost, resends included: each loss costs one resend, none a second one,
+// and no answer is taken by the request after the one it answers.
+void tst_recovery_e2e::everyFifthLostNeverGivenUp()
+{
+    Rig r(100);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    r.sim.dropEvery(5);
+    QList<int> modes;
+    for (int i = 0; i < 30; ++i)
+        modes << 1 + (i * 2) % 5;      // 1 3 5 2 4 ...: runs of five
+    r.sendModes(modes);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(r.lost.count(), 0);
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), modes.size());
+    QCOMPARE(r.modeLines(), modeTexts(modes));
+    QCOMPARE(r.stamp.count(), modes.size());
+    QVERIFY(r.sim.droppedCount() >= modes.size() / 5);
+    QCOMPARE(r.frames(WorkModeCode), modes.size() + r.sim.droppedCount());
+    QCOMPARE(droppedAnswers(r.console), QStringList());
+}
+
+// A busy spell longer than a request's four waits: the station is lost once, its connection
+// opened anew; after the spell it answers, and the next requests are taken.
+void tst_recovery_e2e::busySpellLosesStationOnce()
+{
+    constexpr int Interval = 150;
+    constexpr int BusyMs = 14 * Interval;
+    Rig r(Interval);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    r.sendModes({1});
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
+
+    QElapsedTimer spell;
+    r.sim.busyFor(BusyMs);
+    spell.start();
+    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 4);
+    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 5);
+    QVERIFY(r.lost.wait(WaitMs));
+    QVERIFY2(spell.elapsed() < BusyMs, "the loss came after the spell: make it longer");
+    QCOMPARE(r.lost.at(0).at(0).toByteArray(), r.sim.atcIdent());
+    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Lost), 2);
+    // The first request and its resends only: the station keeps its order.
+    const QList<QByteArray> sent = r.sim.receivedWithCode(WorkModeCode);
+    QCOMPARE(sent.size(), 2 + RequestQueue::MaxResends);
+    QCOMPARE(sent.count(sent.constLast()), 1 + RequestQueue::MaxResends);
+    QCOMPARE(r.sim.droppedCount(), 1 + RequestQueue::MaxResends);
+    QTRY_COMPARE_WITH_TIMEOUT(reconnected.count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(r.sim.connectionCount(), 1, WaitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(spell.elapsed() > BusyMs, WaitMs);
+    const int framesBefore = r.sim.received().size();
+    const int stampsBefore = r.stamp.count();
+    r.sendModes({3, 2, 5});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(r.modeLines(), modeTexts({1, 3, 2, 5}));
+    QCOMPARE(r.stamp.count(), stampsBefore + 3);
+    QCOMPARE(r.sim.received().size(), framesBefore + 3);
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), 4);
+    QCOMPARE(r.lost.count(), 1);
+    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
+    QCOMPARE(reconnected.count(), 1);
+}
+
+// The station holds its answers far longer than the four waits (13 and 24 send intervals) and
+// then writes them in order. Its requests end lost and its connection is opened anew; no held
+// answer is taken, not even by a later request of the same function.
+void tst_recovery_e2e::heldAnswersNeverMisfiled_data()
+{
+    QTest::addColumn<int>("holdIntervals");
+    QTest::newRow("held 13 intervals") << 13;
+    QTest::newRow("held 24 intervals") << 24;
+}
+
+void tst_recovery_e2e::heldAnswersNeverMisfiled()
+{
+    QFETCH(int, holdIntervals);
+    constexpr int Interval = 100;
+    const int holdMs = holdIntervals * Interval;
+    Rig r(Interval);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    r.sendModes({1});
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
+
+    QElapsedTimer held;
+    r.sim.setFailure(StationSim::Failure::Hold, holdMs);
+    held.start();
+    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 2);
+    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 3);
+    QVERIFY(r.lost.wait(WaitMs));
+    QVERIFY2(held.elapsed() < holdMs, "the loss came after the hold: make it longer");
+    r.sim.setFailure(StationSim::Failure::None);
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Lost), 2);
+    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reconnected.count(), 1, WaitMs);
+    // The old connection is closed: its held answers can never come.
+    QTRY_COMPARE_WITH_TIMEOUT(r.sim.heldCount(), 0, WaitMs);
+
+    r.sendModes({4, 5});
+    if (QTest::currentTestFailed())
+        return;
+    // Past the hold, when the held answers would have been written; one more request and its
+    // answer come after anything the station wrote before.
+    QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() > holdMs + 2 * Interval, WaitMs);
+    r.sendModes({1});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(r.modeLines(), modeTexts({1, 4, 5, 1}));
+    QCOMPARE(r.stamp.count(), 4);
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), 4);
+    QCOMPARE(r.lost.count(), 1);
+    QCOMPARE(droppedAnswers(r.console), QStringList());
+}
+
+// A station slower than the send interval, one request at a time: its first request may be
+// resent before the answer time is known; after it every request goes out once, nothing is
+// given up, and the answers are taken in order. A station that ignores an identical repeat
+// never answers the resend: its copy is given up, not the station.
+void tst_recovery_e2e::slowStationNeverGivenUp_data()
+{
+    QTest::addColumn<int>("answerTenths");      // answer time in tenths of the send interval
+    QTest::addColumn<bool>("ignoreRepeats");
+    QTest::newRow("answer time 1.2 intervals") << 12 << false;
+    QTest::newRow("1.1 intervals late, repeats ignored") << 11 << true;
+}
+
+void tst_recovery_e2e::slowStationNeverGivenUp()
+{
+    QFETCH(int, answerTenths);
+    QFETCH(bool, ignoreRepeats);
+    constexpr int Interval = 150;
+    Rig r(Interval);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    r.sim.setAnswerTime(Interval * answerTenths / 10);
+    r.sim.setIgnoreRepeats(ignoreRepeats);
+
+    const QList<int> modes{2, 3, 4, 5, 1, 3, 2, 1, 5, 4};
+    r.sendModes(modes);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(r.lost.count(), 0);
+    QCOMPARE(r.modeLines(), modeTexts(modes));
+    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), modes.size());
+    QCOMPARE(r.stamp.count(), modes.size());
+    const QList<QByteArray> sent = r.sim.receivedWithCode(WorkModeCode);
+    QVERIFY2(sent.size() <= modes.size() + 1, qPrintable(QStringLiteral("%1 frames").arg(sent.size())));
+    // Any repeat is one of the first request.
+    for (int i = 1; i < sent.size(); ++i)
+        QVERIFY2(sent.at(i) != sent.at(i - 1) || i == 1, qPrintable(QStringLiteral("frame %1 repeated").arg(i)));
+    // An answer to that repeat is the only one that may be thrown away.
+    QVERIFY(droppedAnswers(r.console).size() <= sent.size() - modes.size());
+}
+
+// Each answer comes behind a spoiled copy of itself in one write: the copy is dropped with its
+// line, the answer taken at once, nothing resent.
+void tst_recovery_e2e::spoiledCopyBeforeEachAnswer()
+{
+    Rig r(150);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    r.sim.setFailure(StationSim::Failure::BadCrcJoined);
+    const QList<int> modes{3, 1, 4, 5, 2};
+    r.sendModes(modes);
+    if (QTest::currentTestFailed())
+        return;
+    constexpr int Params = 4;
+    const End write = r.writeParams(Params);
+    QCOMPARE(write.outcome, Outcome::Done);
+    QCOMPARE(write.answered, Params);
+
+    const int requests = modes.size() + Params;
+    QCOMPARE(r.sim.received().size(), requests);
+    QCOMPARE(r.stamp.count(), requests);
+    QCOMPARE(r.modeLines(), modeTexts(modes));
+    QCOMPARE(consoleLines(r.console, 3).count(SpoiledLine), requests);
+    QCOMPARE(consoleLines(r.console).count(SpoiledLine), requests);
+    QCOMPARE(droppedAnswers(r.console), QStringList());
+    QCOMPARE(r.lost.count(), 0);
+}
+
+// Two stations at one address and port, told apart by the station byte, each reading its
+// configuration in several blocks at the same time: both reads complete, each from its own
+// station's answers.
+void tst_recovery_e2e::twoStationsAtOnePlace()
+{
+    constexpr int Type = 104;
+    ProgramFolder folder;
+    StationSim a;
+    StationSim b;
+    b.setStationByte(2);
+    for (StationSim *s : {&a, &b}) {
+        s->setStationType(Type);
+        s->ordinary.stationType = Type;
+        s->ordinary.configBlockSize = 4;
+        QVERIFY(s->listen());
+    }
+    for (int i = 0; i < 10; ++i) {
+        a.ordinary.config << SimConfigParam{"ATC", QString("a%1").arg(i), QByteArray::number(i)};
+        b.ordinary.config << SimConfigParam{"RTP", QString("b%1").arg(i), QByteArray::number(100 + i)};
+    }
+    Gateway gateway({&a, &b});
+    QVERIFY(gateway.listen());
+    const QByteArray identA = gateway.identOf(a);
+    const QByteArray identB = gateway.identOf(b);
+
+    SERIALPORTS link;
+    QList<End> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&](const End &end) { ends << end; });
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    for (const QByteArray &ident : {identA, identB}) {
+        storeDigest(link, ident);
+        link.connectToDATS(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), ident, Type);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(up.count() >= 1, WaitMs);
+
+    // The main window's side: a block's marker asks for the next block of the station whose
+    // answer it was, the reading station with no request left in the queue.
+    QHash<QByteArray, int> sequence;
+    QStringList markerFaults;
+    connect(&link, &SERIALPORTS::takeAllSettStatusMarker, this, [&](quint8 signFirstReq) {
+        QList<QByteArray> answered;
+        for (const QByteArray &ident : {identA, identB})
+            if (link.operationRunning(ident, Kind::ConfigRead) && !link.queue().contains(ident))
+                answered << ident;
+        if (answered.size() != 1) {
+            markerFaults << QStringLiteral("marker for %1 stations").arg(answered.size());
+            return;
+        }
+        int &seq = sequence[answered.first()];
+        seq = signFirstReq == 1 ? 1 : (seq + 1) & 0xFF;
+        link.sendReqReadConfigNext(quint8(answered.first().at(6)), answered.first(), seq, 0, 0);
+    });
+    link.sendReqReadAllConfig(a.stationByte(), identA);
+    link.sendReqReadAllConfig(b.stationByte(), identB);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, WaitMs);
+    QCOMPARE(markerFaults, QStringList());
+    QList<QByteArray> stations;
+    for (const End &e : ends) {
+        QCOMPARE(e.kind, Kind::ConfigRead);
+        QCOMPARE(e.outcome, Outcome::Done);
+        stations << e.station;
+    }
+    QVERIFY(stations.contains(identA) && stations.contains(identB));
+    QCOMPARE(done.count(), 2);
+    QCOMPARE(a.ordinary.configReadSequences, (QList<int>{0, 1, 2}));
+    QCOMPARE(b.ordinary.configReadSequences, (QList<int>{0, 1, 2}));
+    QCOMPARE(a.received().size(), 3);
+    QCOMPARE(b.received().size(), 3);
+    QCOMPARE(lost.count(), 0);
+}
+
+// A frame written while the station has no connection that is up did not go out, so nothing
+// answers it: when the station, once connected, sends an answer of that function, it is not
+// taken. The request is a parameter write with a long wait, so it is not tried again here.
+void tst_recovery_e2e::unsentFrameNotAwaited_data()
+{
+    QTest::addColumn<bool>("listening");        // the station listens, the connection not yet up
+    QTest::newRow("before the connection is up") << true;
+    QTest::newRow("nobody listening yet") << false;
+}
+
+void tst_recovery_e2e::unsentFrameNotAwaited()
+{
+    QFETCH(bool, listening);
+    ProgramFolder folder;
+    StationSim sim;
+    quint16 port = 0;
+    if (listening) {
+        QVERIFY(sim.listen());
+        port = sim.port();
+    } else {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QByteArray ident = identAt(QHostAddress::LocalHost, port, sim.stationByte());
+    SERIALPORTS link;
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    QSignalSpy failed(&link, &SERIALPORTS::errTCPIP);
+    QList<End> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&](const End &end) { ends << end; });
+    storeDigest(link, ident);
+    link.connectToDATS(QStringLiteral("127.0.0.1"), QString::number(port), ident, sim.stationType());
+
+    link.sendReqSetParam(sim.stationByte(), ident, QStringLiteral("RTP"), QStringLiteral("PORT"), "5060", 0);
+    link.writeByTimer();
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(link.queue().awaitedSends(ident), 0);
+
+    if (!listening) {
+        QVERIFY(failed.wait(WaitMs));
+        QCOMPARE(link.queue().awaitedSends(ident), 0);
+        QVERIFY(sim.listen(port));
+        link.connectToDATS(QStringLiteral("127.0.0.1"), QString::number(port), ident, sim.stationType());
+    }
+    QVERIFY(up.count() > 0 || up.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 1, WaitMs);
+    QCOMPARE(link.queue().awaitedSends(ident), 0);
+    QCOMPARE(sim.receivedWithCode(SetParamCode).size(), 0);
+
+    sim.sendUnasked(sim.stationByte(), SetParamCode, QByteArray(1, char(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(consoleLines(console, 5).filter(ReceivedLine).size(), 1, WaitMs);
+    QCOMPARE(stamp.count(), 0);
+    QCOMPARE(droppedAnswers(console).size(), 1);
+    for (const End &e : ends)
+        QVERIFY(e.outcome != Outcome::Done);
+    // The write tried without a connection still waits for an answer of its own.
+    if (listening)
+        QVERIFY(link.operationRunning(ident, Kind::ConfigWrite));
+    QCOMPARE(link.queue().awaitedSends(ident), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_recovery_e2e)
+#include "tst_recovery_e2e.moc"
