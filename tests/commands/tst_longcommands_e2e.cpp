@@ -121,6 +121,10 @@ private slots:
     void serviceStationRefusalEndsInRed();
     void serviceExceptionEndsInRed();
     void cancelledTransferLeavesNextWindowAlone();
+    void readingBehindRefusedStatusPoll_data();
+    void readingBehindRefusedStatusPoll();
+    void serviceChecksumErrorEndsInRed_data();
+    void serviceChecksumErrorEndsInRed();
 };
 
 void tst_longcommands_e2e::wanStatisticsTwoParts()
@@ -463,6 +467,123 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     QCOMPARE(ends.count(), 1);
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
     QTRY_COMPARE_WITH_TIMEOUT(sim.ordinary.serviceFiles.size(), 1, waitMs);
+}
+
+void tst_longcommands_e2e::readingBehindRefusedStatusPoll_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("WAN statistics") << 103 << "action_7" << 0x4B << "Чтение статистики по порту WAN завершено"
+                                    << " Номер удаленной АТС 201";
+    QTest::newRow("SIP subscribers") << 104 << "action_17" << 0x54
+                                     << "Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"
+                                     << "Имя SIP-абонента: Иванов";
+}
+
+// A status poll the station refuses, with the reading queued right behind it: the refusal is the
+// poll's alone. The reading's own request still goes out, and its wait window ends with its
+// answer, green, not left busy.
+void tst_longcommands_e2e::readingBehindRefusedStatusPoll()
+{
+    QFETCH(int, type);
+    QFETCH(QString, action);
+    QFETCH(int, code);
+    QFETCH(QString, done);
+    QFETCH(QString, shown);
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201)};
+    sim.ordinary.sipSlotsPerAnswer = 56;
+    sim.ordinary.sipAbonents.insert(0, SimSipAbonent{3, QByteArray::fromHex("170102030405"), cp1251("Иванов")});
+    MAINWINDOW &w = connectedWindow(f, sim, type);
+    const QByteArray actionName = action.toLatin1();
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, actionName.constData())->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    const QByteArray ident = MainWindowPeer::atcList(w).at(0)->getATCIDent();
+    const int polls = sim.receivedWithCode(0x47).size();
+    sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Exception, 4);
+
+    QString line, text;
+    f.seam.answerDialog([&](QDialog &d) {
+        MainWindowPeer::commands(w).sendReqStatus(ident, 0, false, false);
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the refused poll's error box
+    trigger(w, actionName.constData());
+    QCOMPARE(line, done);
+    QVERIFY2(text.contains(shown), qPrintable(text));
+    QCOMPARE(sim.receivedWithCode(0x47).size(), polls + 1);
+    // The poll went first and was refused; the reading's request came after it.
+    const QList<QByteArray> received = sim.received();
+    int pollAt = -1, readingAt = -1;
+    for (int i = 0; i < received.size(); ++i) {
+        if (quint8(received.at(i).at(1)) == 0x47)
+            pollAt = i;
+        if (quint8(received.at(i).at(1)) == code && readingAt < 0)
+            readingAt = i;
+    }
+    QVERIFY(pollAt >= 0 && readingAt > pollAt);
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
+    QCOMPARE(readyRows(f), QStringList{"Операция завершена"});
+}
+
+void tst_longcommands_e2e::serviceChecksumErrorEndsInRed_data()
+{
+    QTest::addColumn<bool>("lastFragment");
+    QTest::newRow("a fragment out of order") << false;
+    QTest::newRow("the file spoilt at the station") << true;
+}
+
+// The station answers a fragment with '*': the data it put together fails its check. The transfer
+// does not end as done: it ends in red with the station's reason, and the operator's log has it
+// interrupted.
+void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
+{
+    QFETCH(bool, lastFragment);
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 2;
+    // A resent fragment would spoil the file on its own: the interval stays well above what a
+    // loaded machine delays an answer by.
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
+    const QString path = writeFile(f, "pss_spoilt.bin", serviceFile(40000));
+    int spoilt = 0;
+    QObject::connect(&sim, &StationSim::frameReceived, &sim, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x58 || spoilt > 0)
+            return;
+        const bool last = quint8(frame.at(6)) == 1;
+        if (lastFragment && last) {
+            ++spoilt;
+            sim.ordinary.serviceBuffer[0] = char(sim.ordinary.serviceBuffer.at(0) ^ 1);
+        } else if (!lastFragment && quint8(frame.at(5)) == 1) {
+            ++spoilt;
+            sim.ordinary.serviceNextMarker = 5;     // the station lost count of the fragments
+        }
+    });
+    QString line;
+    sendServiceFile(f, path);
+    f.seam.answerBox("Да");
+    answerWaitWindow(f, &line);
+    f.seam.answerBox("OK");           // the station's error box
+    trigger(w, "action_15");
+    QCOMPARE(spoilt, 1);
+    QVERIFY(sim.receivedWithCode(0x58).size() >= 2);
+    QVERIFY2(line.contains("color=red") && line.contains("Ошибка контрольной суммы служебных данных"),
+             qPrintable(line));
+    QVERIFY(!line.contains("завершена"));
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+    QVERIFY(sim.ordinary.serviceFiles.isEmpty());
 }
 
 QTEST_MAIN(tst_longcommands_e2e)

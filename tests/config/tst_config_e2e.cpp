@@ -55,6 +55,9 @@ private slots:
     void extraBlockAfterReadAsksNothing();
     void cancelledReadKeepsRequestInFlight();
     void cellBeingTypedIsNotReadOver();
+    void interruptedWriteCountsAnswers_data();
+    void interruptedWriteCountsAnswers();
+    void twoStationsAtOnePlaceReadOwnConfig();
 };
 
 namespace {
@@ -1278,6 +1281,103 @@ void TestConfigE2E::cellBeingTypedIsNotReadOver()
     QCOMPARE(committed, QString("555"));
     for (const auto &dialog : s.f.seam.dialogs)
         QVERIFY(dialog.objectName != QLatin1String("ProgressBar"));      // no wait window came
+}
+
+void TestConfigE2E::interruptedWriteCountsAnswers_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("refused on the 3rd parameter") << false;
+    QTest::newRow("lost from the 3rd parameter on") << true;
+}
+
+// A write that ends on its 3rd parameter, refused there or with the station gone silent: the
+// operator log tells how far it came, 2 of the parameters queued answered.
+void TestConfigE2E::interruptedWriteCountsAnswers()
+{
+    QFETCH(bool, lost);
+    Station s;
+    s.start(104);
+    QString readLine, writeLine;
+    QStringList rows, queued;
+    s.openWindow(&readLine, [&](CONFIGDATS &window) {
+        QCOMPARE(readLine, ReadDone);
+        if (lost)
+            s.sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Silent, 0, -1);
+        else
+            s.sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);
+        window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 9"));
+        // A refusal brings the station's error box.
+        s.write(window, &writeLine, lost ? 0 : 1,
+                [&] { return lost || s.boxTexts().join('|').contains("Устройство занято"); });
+        queued = collectedParams();
+        rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
+        s.sim.clearCodeFailures();
+        s.f.seam.answerBox(QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    });
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QVERIFY(queued.size() > 3);
+    const QString counted = QStringLiteral("ЦАТС ответила на 2 из %1 параметров").arg(queued.size());
+    QVERIFY2(!rows.filter(counted).isEmpty(), qPrintable(rows.join('\n')));
+    QVERIFY(!rows.filter("Операция прервана").isEmpty());
+    QVERIFY(rows.filter("Операция завершена").isEmpty());
+}
+
+// Stations 101 and 102 at one address and port, told apart by the station byte, each on its own
+// connection and each with a configuration of its own (the SPD address differs). Each window reads
+// its own station's configuration, while the other station's polls come and go at the same place.
+void TestConfigE2E::twoStationsAtOnePlaceReadOwnConfig()
+{
+    constexpr int type = 104;
+    const QString secondSpd = QStringLiteral("127.0.0.3");
+    Station s;
+    addSimStation(s.f, s.sim, QStringLiteral("101"), type);
+    s.f.addStation(QStringLiteral("102"), s.sim.host(), s.sim.port(), type, 2);
+    s.sim.status.currentMode = 2;
+    s.sim.status.prescribedMode = 2;
+    s.sim.ordinary.configBlockSize = 250;
+    s.w = &s.f.build();
+    s.sim.ordinary.config = stationConfig(type, s.sim.host());
+    // One simulator plays both: a request to station byte 2 is answered from 102's own state, with
+    // its station byte.
+    SimOrdinaryState second = s.sim.ordinary;
+    second.config = stationConfig(type, secondSpd);
+    quint8 loaded = StationSim::DefaultStationByte;
+    QObject::connect(&s.sim, &StationSim::frameReceived, &s.sim, [&](const QByteArray &frame) {
+        const quint8 to = quint8(frame.at(0));
+        if (to != loaded) {
+            std::swap(s.sim.ordinary, second);
+            loaded = to;
+        }
+        if (to == 2)
+            s.sim.setFailure(StationSim::Failure::WrongStation, 0, 1);
+    });
+    for (int row : {0, 1}) {
+        connectStation(s.f, *s.w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*s.w), WaitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.sim.connectionCount(), 2, WaitMs);
+
+    QStringList lines, spds, names;
+    for (int row : {0, 1}) {
+        MainWindowPeer::selectATCRow(*s.w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canReadConfig(*s.w), WaitMs);
+        QString readLine;
+        s.openWindow(&readLine, [&](CONFIGDATS &window) {
+            lines << readLine;
+            spds << window.rememberedNetwork.spdAddress;
+            names << window.form()->lineEdit_SNMP_Name->text();
+            s.f.seam.answerBox(QStringLiteral("Да"));
+            window.on_pushButton_clicked();
+        });
+    }
+    QVERIFY(s.f.seam.errors.isEmpty());
+    QCOMPARE(lines, (QStringList{ReadDone, ReadDone}));
+    QCOMPARE(spds, (QStringList{s.sim.host(), secondSpd}));
+    QCOMPARE(names, (QStringList{"Станция", "Станция"}));
+    for (const QString &id : {QStringLiteral("101"), QStringLiteral("102")})
+        QVERIFY2(!s.f.stationLogText(id).contains(UnaskedConfigBlock), qPrintable(id));
 }
 
 QTEST_MAIN(TestConfigE2E)

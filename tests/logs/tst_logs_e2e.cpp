@@ -105,6 +105,10 @@ private slots:
     void refusedClosingRequestEndsOnce();
     void refusedStatusPollLeavesReadRunning();
     void closingAnswerAfterNextReadBegan();
+    void strayAnswerLikeTheRealOneEndsRead();
+    void shortLogAnswerKeepsDaysBefore();
+    void slowOneAtATimeStationReadsEveryDay_data();
+    void slowOneAtATimeStationReadsEveryDay();
 
 private:
     MAINWINDOW &connectSim();
@@ -1167,6 +1171,110 @@ void tst_logs_e2e::closingAnswerAfterNextReadBegan()
     QCOMPARE(log.count("Ответ на завершающий запрос законченного чтения журнала"), 1);
     QVERIFY(!log.contains("без запроса отброшен"));
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
+}
+
+// During a read of many parts the station sends one more answer of its own, well formed, that no
+// request asked for: nothing in the frames tells it from the real one, so the read cannot trust
+// what it gets from there on. It ends in red, never "завершено", and the station's log says why.
+void tst_logs_e2e::strayAnswerLikeTheRealOneEndsRead()
+{
+    QStringList records;
+    for (int i = 0; i < 12; ++i)
+        records << QStringLiteral("01.03.2024 10:%1:00|SYS|08|запись %2").arg(i, 2, 10, QChar('0')).arg(i);
+    sim->status.logRecords = records;
+    sim->status.recordsPerPart = 2;                  // six parts
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    const QByteArray stray = simAnswerHead(1, 0, 2)
+                             + simLogRecord(QStringLiteral("01.03.2024 10:30:00|SYS|08|лишняя запись"))
+                             + simLogRecord(QStringLiteral("01.03.2024 10:31:00|SYS|08|лишняя запись"));
+    int logRequests = 0;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && ++logRequests == 3)
+            sim->sendUnasked(StationSim::DefaultStationByte, 0x46, stray);
+    });
+    f->seam.answerUrl();
+    runRead("action_30", nullptr);
+    QVERIFY(seen.finished);
+    QVERIFY(logRequests >= 3);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QVERIFY(f->stationLogText("123").contains("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять"));
+}
+
+// The answer to the last day's request is shorter than a log answer's head: the read ends in red
+// and the station's log names it; the days received before it stay whole.
+void tst_logs_e2e::shortLogAnswerKeepsDaysBefore()
+{
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {30, 30, 30});
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    const QDate last = first.addDays(2);
+    bool sent = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x46 || sent)
+            return;
+        const int name = quint8(frame.at(4));
+        const int at = 4 + 1 + name + 1;             // the range's first date
+        const QDate day(2000 + quint8(frame.at(at)), quint8(frame.at(at + 1)), quint8(frame.at(at + 2)));
+        if (quint8(frame.at(4 + 1 + name)) != 0 || day != last)
+            return;
+        sent = true;
+        sim->setFailure(StationSim::Failure::Silent, 0, 1);      // its own answer is the short one
+        sim->sendRaw(StationSim::withCrc(simAnswerFrame(StationSim::DefaultStationByte, 0x46, QByteArray(2, '\1'))));
+    });
+    runRead("action_18", days(first, 3), false, true);
+    QVERIFY(seen.finished);
+    QVERIFY(sent);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QVERIFY(f->stationLogText("123").contains("Ответ на запрос журнала короче заголовка"));
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 2);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+}
+
+// A station that works on one request at a time and answers a little later than the send
+// interval: each request is resent once and its copy answered late, or (ignoring an identical
+// repeat) not at all. Every day still comes whole, none is lost.
+void tst_logs_e2e::slowOneAtATimeStationReadsEveryDay_data()
+{
+    QTest::addColumn<int>("percent");               // answer time, in percent of the send interval
+    QTest::addColumn<bool>("ignoresRepeats");
+    QTest::newRow("1.2 intervals") << 120 << false;
+    QTest::newRow("1.1 intervals, repeats ignored") << 110 << true;
+}
+
+void tst_logs_e2e::slowOneAtATimeStationReadsEveryDay()
+{
+    QFETCH(int, percent);
+    QFETCH(bool, ignoresRepeats);
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {40, 40, 40});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() / 2 + 1;     // two answers a day
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    const int interval = MainWindowPeer::serialPorts(w).queue().interval();
+    sim->setAnswerTime(interval * percent / 100);
+    sim->setIgnoreRepeats(ignoresRepeats);
+    runRead("action_18", days(first, 3), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString folder = readFolder(techTitle);
+    QCOMPARE(filesUnder(folder, ".gz").size(), 3);
+    for (int day = 0; day < 3; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 3);
+    QVERIFY(gzlogLines.filter("не получен").isEmpty());
+    QVERIFY(gzlogLines.filter("не сохранён").isEmpty());
+    // The station was as slow as meant: a request came twice in a row, the copy lost when ignored.
+    const QList<QByteArray> asked = sim->receivedWithCode(0x46);
+    bool repeated = false;
+    for (int i = 1; i < asked.size(); ++i)
+        repeated = repeated || asked.at(i) == asked.at(i - 1);
+    QVERIFY(repeated);
+    QCOMPARE(sim->droppedCount() > 0, ignoresRepeats);
 }
 
 QTEST_MAIN(tst_logs_e2e)
