@@ -43,6 +43,12 @@ int RequestQueue::waitMs(const QByteArray &ATCIDent, int minWaitMs) const
     return it == stations.constEnd() ? std::max(intervalMs, minWaitMs) : waitOf(it.value(), minWaitMs);
 }
 
+int RequestQueue::dueAfter(const Station &s) const
+{
+    // A try that went out nowhere (no connection) is tried again at the next interval.
+    return s.copies == 0 ? intervalMs : waitOf(s, s.flying.minWaitMs);
+}
+
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
     const qint64 from = std::max(copy.at, s.lastAnswer);
@@ -75,7 +81,7 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
     // A resend or a loss that is due comes first, whatever else waits.
     for (const QByteArray &ident : qAsConst(flying)) {
         Station &s = stations[ident];
-        if (now - s.lastAttempt < waitOf(s, s.flying.minWaitMs))
+        if (now - s.lastAttempt < dueAfter(s))
             continue;
         d.request = s.flying;
         if (s.attempts > MaxResends) {
@@ -132,7 +138,7 @@ qint64 RequestQueue::wakeAt() const
     qint64 at = lingerWake;
     for (const QByteArray &ident : flying) {
         const Station &s = stations.value(ident);
-        const qint64 due = s.lastAttempt + waitOf(s, s.flying.minWaitMs);
+        const qint64 due = s.lastAttempt + dueAfter(s);
         at = at < 0 ? due : std::min(at, due);
     }
     return at;

@@ -145,6 +145,7 @@ private:
     void removeId(quint64 id);
     quint64 inFlightId(const QByteArray &ATCIDent) const;
     int waitOf(const Station &s, int minWaitMs) const;
+    int dueAfter(const Station &s) const;       // how long its request in flight is awaited
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     // A lingering copy of `function` still awaited at `now`; when true, `until` is when it ends.
     bool lingering(Station &s, quint8 function, qint64 now, qint64 &until) const;
