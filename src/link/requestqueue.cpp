@@ -57,7 +57,7 @@ qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
     return from + qint64(std::ceil(s.srtt + 4 * s.rttvar)) + LingerMarginMs;
 }
 
-bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 &until) const
+bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 &until)
 {
     bool held = false;
     for (int i = s.sends.size() - 1; i >= 0; --i) {

@@ -31,8 +31,8 @@
 //   never be answered and are forgotten. The first answer to a request takes it off the queue
 //   (Taken); the other copies of an answered request linger: an answer to one of them is a
 //   Duplicate. An answer that matches no send is Unasked. Only a taken answer is the station's.
-// - A lingering copy is awaited for the station's answer time plus its variation and a margin
-//   (LingerMarginMs), counted from its send or from the station's last answer, whichever is
+// - A lingering copy is awaited for the station's answer time plus four times its variation and
+//   a margin (LingerMarginMs), counted from its send or from the station's last answer, whichever is
 //   later (a station answers in order, one request after the other); before a sample, for one
 //   wait. Until then no new request of that function goes to the station, so its answer cannot
 //   be taken for the new one. After it the copy is taken as dropped, and the station is back in
@@ -148,7 +148,8 @@ private:
     int dueAfter(const Station &s) const;       // how long its request in flight is awaited
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     // A lingering copy of `function` still awaited at `now`; when true, `until` is when it ends.
-    bool lingering(Station &s, quint8 function, qint64 now, qint64 &until) const;
+    // Copies past their linger are dropped on the way.
+    bool lingering(Station &s, quint8 function, qint64 now, qint64 &until);
     void land(Station &s, const QByteArray &ATCIDent);      // its request in flight is over
     void sample(Station &s, qint64 rtt);
 
