@@ -9,9 +9,11 @@
 //   bench_fleet startup N [--xvfb]      the window built from a list of N stations (--xvfb: under
 //                                       an X server of its own, Xvfb, instead of offscreen)
 //   bench_fleet tree N                  one station's state change with N stations listed
-//   bench_fleet poll N [--delay MS] [--period S] [--periods K]
+//   bench_fleet poll N [--delay MS] [--period S] [--periods K] [--drop-share PCT] [--drop-every K]
 //                                       N stations answering MS ms late, polled by the window's
 //                                       own status timer; were all asked in every period?
+//                                       --drop-share: PCT % of them (default 5) lose one request
+//                                       in K (default 50); with --against, run by both builds
 //   bench_fleet capacity [--delay MS] [--period S] [--periods K]
 //                                       per answer delay (0, 5, 20, 50 ms, or the one given) the
 //                                       largest fleet asked in every period, searched by poll runs
@@ -108,6 +110,8 @@ constexpr int defaultCapSeconds = 120;      // per phase
 constexpr int realPeriodSeconds = 15;       // the status timer's default period
 constexpr int defaultSteadyPeriods = 3;
 constexpr int largestFleet = 9000;          // the capacity search goes no further
+constexpr double defaultDropShare = 5.0;    // per cent of the fleet, with --drop-share
+constexpr int defaultDropEvery = 50;
 
 double monotonicSeconds()
 {
@@ -200,8 +204,10 @@ bool waitFor(const QString &what, int capSeconds, const std::function<bool()> &d
 class SimFleet
 {
 public:
-    // delayMs > 0: every station writes each answer that many milliseconds late.
-    explicit SimFleet(int n, int delayMs = 0)
+    // delayMs > 0: every station writes each answer that many milliseconds late. dropPhase
+    // (empty: none drops): per station 0, or q in 1..dropEvery: it loses its requests q,
+    // q + dropEvery, q + 2 dropEvery, ...
+    explicit SimFleet(int n, int delayMs = 0, int dropEvery = 0, const std::vector<int> &dropPhase = {})
         : homes(size_t(qBound(1, (n + stationsPerSimThread - 1) / stationsPerSimThread, maxSimThreads)))
         , sims(size_t(n), nullptr)
     {
@@ -209,13 +215,25 @@ public:
             Home &h = homes[t];
             h.thread.start();
             h.object.moveToThread(&h.thread);
-            QMetaObject::invokeMethod(&h.object, [this, n, t, delayMs] {
+            QMetaObject::invokeMethod(&h.object, [this, n, t, delayMs, dropEvery, &dropPhase] {
                 for (int i = int(t); i < n; i += int(homes.size())) {
                     auto *sim = new StationSim;
                     sim->setStationType(stationType);
                     sim->status.stationType = stationType;
                     if (delayMs > 0)
                         sim->setFailure(StationSim::Failure::Delay, delayMs);
+                    const int phase = dropPhase.empty() ? 0 : dropPhase[size_t(i)];
+                    if (dropEvery > 0 && phase > 0) {
+                        // dropEvery counts from its call: it is armed as request phase + 1
+                        // arrives (frameReceived comes before the station counts it), so that
+                        // every station is at its own point of the cycle from the start.
+                        sim->dropRequest(phase);
+                        QObject::connect(sim, &StationSim::frameReceived, sim,
+                                         [sim, phase, dropEvery, seen = 0](const QByteArray &) mutable {
+                                             if (++seen == phase + 1)
+                                                 sim->dropEvery(dropEvery);
+                                         });
+                    }
                     if (!sim->listen(0, QHostAddress(stationAddress(i))))
                         qFatal("bench_fleet: cannot listen on %s", qPrintable(stationAddress(i)));
                     sims[size_t(i)] = sim;
@@ -236,6 +254,17 @@ public:
         }
     }
     quint16 port(int i) const { return sims.at(size_t(i))->port(); }
+    // Requests the stations lost on purpose, so far.
+    int dropped()
+    {
+        int total = 0;
+        for (size_t t = 0; t < homes.size(); ++t)
+            QMetaObject::invokeMethod(&homes[t].object, [this, t, &total] {
+                for (size_t i = t; i < sims.size(); i += homes.size())
+                    total += sims[i]->droppedCount();
+            }, Qt::BlockingQueuedConnection);
+        return total;
+    }
 
 private:
     struct Home {
@@ -412,7 +441,58 @@ struct PollOptions {
     int delayMs = 0;                        // every answer written this late
     int period = realPeriodSeconds;         // status timer, seconds
     int periods = defaultSteadyPeriods;     // steady periods looked at
+    double dropShare = 0;                   // per cent of the stations that lose requests
+    int dropEvery = 0;                      // each of them loses one request in this many
 };
+
+// The arguments of a poll run in a child process.
+QStringList pollArgs(int n, const PollOptions &o, int capSeconds)
+{
+    QStringList a = {QStringLiteral("poll"), QString::number(n),
+                     QStringLiteral("--delay"), QString::number(o.delayMs),
+                     QStringLiteral("--period"), QString::number(o.period),
+                     QStringLiteral("--periods"), QString::number(o.periods),
+                     QStringLiteral("--cap"), QString::number(capSeconds)};
+    if (o.dropShare > 0)
+        a << QStringLiteral("--drop-share") << QString::number(o.dropShare)
+          << QStringLiteral("--drop-every") << QString::number(o.dropEvery);
+    return a;
+}
+
+// Per station, 0 or its phase in the drop cycle (see SimFleet): round(n * share) stations, spread
+// evenly over the list; their phases spread evenly over the cycle, so that about as many
+// requests are lost in every period as in a fleet that has been dropping for long. (All in one
+// phase would lose nothing for dropEvery periods, then one request of each in the same period.)
+std::vector<int> dropPhases(int n, const PollOptions &o, int *dropping)
+{
+    *dropping = 0;
+    if (o.dropShare <= 0 || o.dropEvery <= 0)
+        return {};
+    const qint64 d = qBound<qint64>(0, std::llround(n * o.dropShare / 100.0), n);
+    std::vector<int> phase(size_t(n), 0);
+    for (qint64 i = 0; i < n; ++i) {
+        if ((i + 1) * d / n == i * d / n)
+            continue;
+        const qint64 j = i * d / n;     // the jth dropping station
+        phase[size_t(i)] = 1 + int(d >= o.dropEvery ? j % o.dropEvery : j * o.dropEvery / d);
+        ++*dropping;
+    }
+    return phase;
+}
+
+// Per period [b[k], b[k + 1]), how many of `times` fall in it, comma separated.
+QString perPeriod(const fleetperiods::Times &b, const std::function<int(double, double)> &count)
+{
+    QStringList out;
+    for (size_t k = 0; k + 1 < b.size(); ++k)
+        out << QString::number(count(b[k], b[k + 1]));
+    return out.join(QLatin1Char(','));
+}
+
+int countIn(const fleetperiods::Times &t, double from, double to)
+{
+    return int(std::lower_bound(t.begin(), t.end(), to) - std::lower_bound(t.begin(), t.end(), from));
+}
 
 QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
 
@@ -426,12 +506,19 @@ QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no");
 // that runs long enough meets the longest wait.
 int runPoll(int n, const PollOptions &o, int capSeconds)
 {
-    const QString what = QStringLiteral("poll n=%1 delay_ms=%2").arg(n).arg(o.delayMs);
+    int dropping = 0;
+    const std::vector<int> phases = dropPhases(n, o, &dropping);
+    QString what = QStringLiteral("poll n=%1 delay_ms=%2").arg(n).arg(o.delayMs);
+    if (o.dropShare > 0)
+        what += QStringLiteral(" drop_share=%1 drop_every=%2 dropping=%3")
+                    .arg(o.dropShare)
+                    .arg(o.dropEvery)
+                    .arg(dropping);
     if (!raiseFileLimit(rlim_t(3 * n + 256))) {
         result(what + QStringLiteral(" aborted=open-files-limit"));
         return 2;
     }
-    SimFleet fleet(n, o.delayMs);
+    SimFleet fleet(n, o.delayMs, o.dropEvery, phases);
     Workstation ws(n, [&fleet](int i) { return fleet.port(i); }, o.period);
     MAINWINDOW &w = ws.build();
     QList<ATC *> &stations = MainWindowPeer::atcList(w);
@@ -453,30 +540,62 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
             backlogMax = qMax(backlogMax, link.queue().size());
         MainWindowPeer::pollAll(w);
     });
+    // A status request sent to a station whose previous one has not been answered is a resend;
+    // the time since that first send is how long the request was awaited.
+    std::vector<double> unansweredSince(size_t(n), -1);
+    fleetperiods::Times resends;
+    double resendWaitMax = 0;
+    fleetperiods::Times anySend;    // every frame sent, for the stalls between them
     QObject::connect(&link, &SERIALPORTS::MsgWasSend, [&](QByteArray msg, QByteArray ident) {
+        const double t = monotonicSeconds();
+        anySend.push_back(t);
         const int i = indexOf.value(ident, -1);
-        if (i >= 0 && DATSMsg::functionCode(msg) == code(DATSFunction::ReadStatus))
-            sends[size_t(i)].push_back(monotonicSeconds());
+        if (i < 0 || DATSMsg::functionCode(msg) != code(DATSFunction::ReadStatus))
+            return;
+        sends[size_t(i)].push_back(t);
+        double &since = unansweredSince[size_t(i)];
+        if (since >= 0) {
+            resends.push_back(t);
+            resendWaitMax = std::max(resendWaitMax, t - since);
+        } else {
+            since = t;
+        }
     });
     QObject::connect(&link, &SERIALPORTS::takeStatusMarker, [&](quint8 lastMsg, QByteArray ident) {
         const int i = indexOf.value(ident, -1);
-        if (i >= 0 && lastMsg == 1)
+        if (i >= 0 && lastMsg == 1) {
             answers[size_t(i)].push_back(monotonicSeconds());
+            unansweredSince[size_t(i)] = -1;
+        }
     });
     int lost = 0;
-    QObject::connect(&link, &SERIALPORTS::lostConnection, [&lost](QByteArray) { ++lost; });
+    fleetperiods::Times lostAt;
+    QObject::connect(&link, &SERIALPORTS::lostConnection, [&](QByteArray ident) {
+        ++lost;
+        lostAt.push_back(monotonicSeconds());
+        const int i = indexOf.value(ident, -1);
+        if (i >= 0)
+            unansweredSince[size_t(i)] = -1;    // its connection is opened anew
+    });
     // Stations ever shown as "temporarily no link" or "link lost", looked at after every check.
     std::vector<char> temporarilyOut(size_t(n), 0);
     std::vector<char> linkLost(size_t(n), 0);
+    // Per check, its time and the stations shown either way then, for the figures per period.
+    fleetperiods::Times checkedAt;
+    std::vector<int> shownAt;
     bool watching = false;
     auto lookAtLinks = [&] {
         if (!watching)
             return;
+        int shown = 0;
         for (int i = 0; i < n; ++i) {
             const int state = stations.at(i)->getLinkState();
             temporarilyOut[size_t(i)] |= state == ATC::LinkTemporarilyLost;
             linkLost[size_t(i)] |= state == ATC::LinkLost;
+            shown += state == ATC::LinkTemporarilyLost || state == ATC::LinkLost;
         }
+        checkedAt.push_back(monotonicSeconds());
+        shownAt.push_back(shown);
     };
     QObject::connect(MainWindowPeer::statusConnectTimer(w), &QTimer::timeout, &w, lookAtLinks);
 
@@ -517,6 +636,47 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
     const bool everyPeriod = check.completePeriods == check.periods;
     const bool fits = spanMax + sendInterval <= period;
     const bool ok = everyPeriod && fits && shownOut == 0 && shownLost == 0 && lost == 0;
+
+    // The longest time no frame went out with no poll tick inside it: a round held up (a
+    // round that ended early waits for the next tick, which is not counted).
+    double stallMax = 0;
+    for (size_t s = 1; s < anySend.size(); ++s) {
+        if (anySend[s] <= boundaries.front() || anySend[s - 1] >= boundaries.back())
+            continue;
+        if (countIn(ticks, anySend[s - 1], anySend[s]) == 0)
+            stallMax = std::max(stallMax, anySend[s] - anySend[s - 1]);
+    }
+    const QString asked = perPeriod(boundaries, [&](double from, double to) {
+        int k = 0;
+        for (const fleetperiods::Times &s : sends)
+            k += countIn(s, from, to) > 0;
+        return k;
+    });
+    const QString shownPerPeriod = perPeriod(boundaries, [&](double from, double to) {
+        int most = 0;
+        for (size_t c = 0; c < checkedAt.size(); ++c)
+            if (checkedAt[c] >= from && checkedAt[c] < to)
+                most = std::max(most, shownAt[c]);
+        return most;
+    });
+    QStringList spans;
+    for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
+        const double span = fleetperiods::round(boundaries, k, sends, answers).span;
+        spans << (std::isfinite(span) ? QString::number(span, 'f', 2) : QStringLiteral("unanswered"));
+    }
+    // Printed without losses too: a request left unanswered shows as a resend and a stall.
+    const QString details =
+        QStringLiteral(" dropped=%1 resends=%2 resends_steady=%3 resend_wait_s_max=%4 stall_s_max=%5 "
+                       "asked_per_period=%6 shown_out_or_lost_per_period=%7 lost_per_period=%8 resends_per_period=%9")
+            .arg(fleet.dropped())
+            .arg(resends.size())
+            .arg(countIn(resends, boundaries.front(), boundaries.back()))
+            .arg(resendWaitMax, 0, 'f', 2)
+            .arg(stallMax, 0, 'f', 2)
+            .arg(asked, shownPerPeriod,
+                 perPeriod(boundaries, [&](double f, double t) { return countIn(lostAt, f, t); }),
+                 perPeriod(boundaries, [&](double f, double t) { return countIn(resends, f, t); }))
+        + QStringLiteral(" span_s_per_period=") + spans.join(QLatin1Char(','));
     result(what + QStringLiteral(" period_s=%1 send_interval_s=%2 ok=%3 asked_every_period=%4/%5 missed=%6 "
                                  "backlog_max=%7 wait_s_max=%8 span_s_max=%9 fits_full_send_wait=%10 "
                                  "ms_per_station=%11 longest_gap_s=%12 temporarily_no_link=%13 link_lost=%14 "
@@ -537,7 +697,8 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
                       .arg(qMax(shownLost, lost))
                       .arg(connectSeconds, 0, 'f', 1)
                       .arg(procMiB("VmHWM"), 0, 'f', 0)
-                      .arg(loadAverage()));
+                      .arg(loadAverage())
+               + details);
     return 0;
 }
 
@@ -758,11 +919,9 @@ int runCapacity(const QString &program, const QList<int> &delays, const PollOpti
         double ms = delay + guessedCostMs;
         int n = qBound(2, int(usableMs / ms), maxFleet);
         for (;;) {
-            const QString line = runChild(program, {QStringLiteral("poll"), QString::number(n),
-                                                    QStringLiteral("--delay"), QString::number(delay),
-                                                    QStringLiteral("--period"), QString::number(base.period),
-                                                    QStringLiteral("--periods"), QString::number(base.periods),
-                                                    QStringLiteral("--cap"), QString::number(capSeconds)});
+            PollOptions o = base;
+            o.delayMs = delay;
+            const QString line = runChild(program, pollArgs(n, o, capSeconds));
             std::printf("  %s\n", qPrintable(line));
             std::fflush(stdout);
             const QHash<QString, QString> f = fields(line);
@@ -808,6 +967,31 @@ int runCapacity(const QString &program, const QList<int> &delays, const PollOpti
     return 0;
 }
 
+// Whether another build's bench_fleet knows --drop-share: its usage line names it. One without
+// it would run the fleet without losses and say nothing.
+bool knowsDrops(const QString &program)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("poll"), QStringLiteral("0")});
+    if (!p.waitForFinished(30000))
+        return false;
+    return p.readAllStandardError().contains("--drop-share");
+}
+
+// One poll run by each program, one after the other, side by side.
+int runPollBoth(const QStringList &programs, int n, const PollOptions &o, int capSeconds)
+{
+    for (const QString &program : programs) {
+        const bool other = program != programs.first();
+        const QString line = other && o.dropShare > 0 && !knowsDrops(program)
+            ? QStringLiteral("poll n=%1 delay_ms=%2 skipped=no-drop-share-in-this-build").arg(n).arg(o.delayMs)
+            : runChild(program, pollArgs(n, o, capSeconds));
+        std::printf("%-8s %s\n", other ? "other" : "this", qPrintable(line));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -844,9 +1028,29 @@ int main(int argc, char **argv)
     const QString periods = take("--periods");
     if (!periods.isNull())
         poll.periods = periods.toInt();
+    // --drop-share may come without its value; either drop option brings the other's default.
+    const int shareAt = args.indexOf(QStringLiteral("--drop-share"));
+    bool dropsGiven = shareAt >= 0;
+    if (dropsGiven) {
+        bool number = false;
+        const double share = args.value(shareAt + 1).toDouble(&number);
+        poll.dropShare = number ? share : defaultDropShare;
+        args.erase(args.begin() + shareAt, args.begin() + shareAt + (number ? 2 : 1));
+    }
+    const QString dropEvery = take("--drop-every");
+    if (!dropEvery.isNull()) {
+        dropsGiven = true;
+        poll.dropEvery = dropEvery.toInt();
+        if (shareAt < 0)
+            poll.dropShare = defaultDropShare;
+    } else if (dropsGiven) {
+        poll.dropEvery = defaultDropEvery;
+    }
     const bool underX = args.removeAll(QStringLiteral("--xvfb")) > 0;
-    if (poll.delayMs < 0 || poll.period < 3 || poll.periods < 1) {
-        std::fprintf(stderr, "bench_fleet: --delay 0 or more, --period 3 or more, --periods 1 or more\n");
+    if (poll.delayMs < 0 || poll.period < 3 || poll.periods < 1
+        || (dropsGiven && (poll.dropShare <= 0 || poll.dropShare > 100 || poll.dropEvery < 1))) {
+        std::fprintf(stderr, "bench_fleet: --delay 0 or more, --period 3 or more, --periods 1 or more, "
+                             "--drop-share above 0 up to 100, --drop-every 1 or more\n");
         return 2;
     }
 
@@ -858,7 +1062,8 @@ int main(int argc, char **argv)
     const int n = args.value(1).toInt();
     if (n <= 0) {
         std::fprintf(stderr, "bench_fleet: round|startup|tree|poll N | capacity [--delay MS] [--period S] "
-                             "[--periods K] [--xvfb] [--cap SECONDS] | [--against PROGRAM]\n");
+                             "[--periods K] [--drop-share PCT] [--drop-every K] [--xvfb] [--cap SECONDS] | "
+                             "[--against PROGRAM]\n");
         return 2;
     }
     if (args.at(0) == QLatin1String("round"))
@@ -874,7 +1079,7 @@ int main(int argc, char **argv)
     if (args.at(0) == QLatin1String("startup"))
         return runStartup(n);
     if (args.at(0) == QLatin1String("poll"))
-        return runPoll(n, poll, capSeconds);
+        return programs.size() > 1 ? runPollBoth(programs, n, poll, capSeconds) : runPoll(n, poll, capSeconds);
     if (args.at(0) == QLatin1String("tree"))
         return runTree(n);
     std::fprintf(stderr, "bench_fleet: unknown case %s\n", qPrintable(args.at(0)));
