@@ -49,6 +49,13 @@ int RequestQueue::dueAfter(const Station &s) const
     return s.copies == 0 ? intervalMs : waitOf(s, s.flying.minWaitMs);
 }
 
+int RequestQueue::holdFor(const Station &s) const
+{
+    if (s.copies == 0 || !s.hasSample)
+        return dueAfter(s);
+    return std::min(dueAfter(s), int(std::ceil(s.srtt + 4 * s.rttvar)) + LingerMarginMs);
+}
+
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
     const qint64 from = std::max(copy.at, s.lastAnswer);
@@ -99,8 +106,14 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
         return d;
     }
     lingerWake = -1;
-    if (fresh != 0)
-        return d;
+    if (fresh != 0) {
+        // A fresh request held past its station's usual answer time is taken as lost on the way:
+        // it waits for its resend on its own, and the other stations go on.
+        const auto f = stations.constFind(freshStation);
+        if (f == stations.constEnd() || now - f.value().lastAttempt < holdFor(f.value()))
+            return d;
+        fresh = 0;
+    }
     // The first request of a station with nothing in flight and no copy lingering for it.
     QSet<QByteArray> held;
     for (const Request &r : qAsConst(requests)) {
@@ -126,6 +139,7 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
         s.lastAttempt = now;
         flying.append(r.ATCIDent);
         fresh = r.id;
+        freshStation = r.ATCIDent;
         d.step = Step::Send;
         d.request = r;
         return d;
@@ -136,6 +150,11 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
 qint64 RequestQueue::wakeAt() const
 {
     qint64 at = lingerWake;
+    if (fresh != 0) {
+        const auto f = stations.constFind(freshStation);
+        if (f != stations.constEnd())
+            at = f.value().lastAttempt + holdFor(f.value());
+    }
     for (const QByteArray &ident : flying) {
         const Station &s = stations.value(ident);
         const qint64 due = s.lastAttempt + dueAfter(s);

@@ -14,12 +14,14 @@
 // - add: a request equal to one already queued for the same station (and operation) is dropped,
 //   except service information fragments, which may repeat byte for byte and are all needed.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
-//   order, of a station that has nothing in flight) goes out when it has been answered or its
-//   wait has run out. A station keeps its own order: its next request waits for the one in
-//   flight. A request unanswered within its wait is resent, up to MaxResends times, each after a
-//   full wait; meanwhile it no longer holds the other stations back. After the last wait its
-//   station counts as lost: all its requests leave, and nothing sent to it is awaited any more
-//   (the link opens the station's connection anew, so no answer sent before can come).
+//   order, of a station that has nothing in flight) goes out when it has been answered, or once
+//   it has gone unanswered for its station's usual answer time (learned, below, with four
+//   variations and LingerMarginMs; before a sample, for its whole wait): a lost frame then holds
+//   the fleet back for a moment, not for a send interval. A station keeps its own order: its next
+//   request waits for the one in flight. A request unanswered within its wait is resent, up to
+//   MaxResends times, each after a full wait. After the last wait its station counts as lost:
+//   all its requests leave, and nothing sent to it is awaited any more (the link opens the
+//   station's connection anew, so no answer sent before can come).
 // - The wait is the station's own answer time, learned as TCP learns its retransmission time
 //   (RFC 6298): smoothed answer time plus four times its variation, never less than the send
 //   interval, at most MaxWaitMs, and never less than a request's own long wait. Only an answer
@@ -146,6 +148,7 @@ private:
     quint64 inFlightId(const QByteArray &ATCIDent) const;
     int waitOf(const Station &s, int minWaitMs) const;
     int dueAfter(const Station &s) const;       // how long its request in flight is awaited
+    int holdFor(const Station &s) const;        // how long it holds the other stations back
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     // A lingering copy of `function` still awaited at `now`; when true, `until` is when it ends.
     // Copies past their linger are dropped on the way.
@@ -160,7 +163,8 @@ private:
     QHash<QByteArray, int> queuedPerStation;
     QHash<QByteArray, Station> stations;
     QList<QByteArray> flying;               // stations with a request in flight
-    quint64 fresh = 0;                      // the request whose first wait runs; 0: none
+    quint64 fresh = 0;                      // the request that holds the others back; 0: none
+    QByteArray freshStation;
     qint64 lingerWake = -1;                 // when the earliest linger that held a request ends
     quint64 lastId = 0;
     int intervalMs = 5000;

@@ -70,6 +70,7 @@ private slots:
     void duplicates();
     void resendThenLoss();
     void stalledStationHoldsNoOneBack();
+    void lostFrameHoldsTheFleetBriefly();
     void pairing_data();
     void pairing();
     void slowStationGetsOneCopy();
@@ -148,6 +149,28 @@ void tst_requestqueue::stalledStationHoldsNoOneBack()
     QCOMPARE(c.at(2 * Interval), QList<Step>{Step::Resend});
     QCOMPARE(c.at(3 * Interval), QList<Step>{Step::Resend});
     QCOMPARE(c.at(4 * Interval), QList<Step>{Step::Lost});
+    QVERIFY(c.q.isEmpty());
+}
+
+// A station with a known answer time (10 ms) loses a request: the others go on once it is over
+// that time by four variations and the margin; the lost request is resent after its whole wait.
+void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
+{
+    Clocked c;
+    c.q.add(frame(0x47), A);
+    c.at(0);
+    QCOMPARE(c.answer(10, A, 0x47), Pairing::Taken);
+    c.q.add(frame(0x48), A);
+    c.q.add(frame(0x47), B);
+    QCOMPARE(c.at(10), QList<Step>{Step::Send});
+    const int hold = 10 + 4 * 5 + RequestQueue::LingerMarginMs;
+    QCOMPARE(c.q.wakeAt(), qint64(10 + hold));
+    QCOMPARE(c.at(10 + hold - 1), QList<Step>());
+    QCOMPARE(c.at(10 + hold), QList<Step>{Step::Send});             // B's, A's still awaited
+    QCOMPARE(c.answer(10 + hold + 5, B, 0x47), Pairing::Taken);
+    QCOMPARE(c.at(10 + Interval - 1), QList<Step>());
+    QCOMPARE(c.at(10 + Interval), QList<Step>{Step::Resend});       // never sooner than the interval
+    QCOMPARE(c.answer(10 + Interval + 10, A, 0x48), Pairing::Taken);
     QVERIFY(c.q.isEmpty());
 }
 
