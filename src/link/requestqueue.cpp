@@ -31,8 +31,8 @@ bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int 
 int RequestQueue::waitOf(const Station &s, int minWaitMs) const
 {
     double base = intervalMs;
-    if (s.hasSample)
-        base = std::max(base, s.srtt + 4 * s.rttvar);
+    if (s.estimate.hasSample)
+        base = std::max(base, s.estimate.srtt + 4 * s.estimate.rttvar);
     const double backedOff = std::min(base * s.backoff, double(std::max(MaxWaitMs, intervalMs)));
     return std::max(int(std::ceil(backedOff)), minWaitMs);
 }
@@ -51,17 +51,20 @@ int RequestQueue::dueAfter(const Station &s) const
 
 int RequestQueue::holdFor(const Station &s) const
 {
-    if (s.copies == 0 || !s.hasSample)
+    // Before its own sample, a station is taken to answer as the stations answer on the whole:
+    // the hold decides only when the others may go, never which request an answer answers.
+    const Estimate &e = s.estimate.hasSample ? s.estimate : fleet;
+    if (s.copies == 0 || !e.hasSample)
         return dueAfter(s);
-    return std::min(dueAfter(s), int(std::ceil(s.srtt + 4 * s.rttvar)) + LingerMarginMs);
+    return std::min(dueAfter(s), int(std::ceil(e.srtt + 4 * e.rttvar)) + LingerMarginMs);
 }
 
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
     const qint64 from = std::max(copy.at, s.lastAnswer);
-    if (!s.hasSample)
+    if (!s.estimate.hasSample)
         return from + waitOf(s, 0);
-    return from + qint64(std::ceil(s.srtt + 4 * s.rttvar)) + LingerMarginMs;
+    return from + qint64(std::ceil(s.estimate.srtt + 4 * s.estimate.rttvar)) + LingerMarginMs;
 }
 
 bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 &until)
@@ -171,18 +174,24 @@ void RequestQueue::sent(const Request &request, qint64 now)
     s.sends.append(Send{functionOf(request.frame), now, false, request});
 }
 
-void RequestQueue::sample(Station &s, qint64 rtt)
+void RequestQueue::Estimate::add(qint64 rtt)
 {
     // RFC 6298, 2.2 and 2.3.
     const double r = double(rtt);
-    if (!s.hasSample) {
-        s.srtt = r;
-        s.rttvar = r / 2;
-        s.hasSample = true;
+    if (!hasSample) {
+        srtt = r;
+        rttvar = r / 2;
+        hasSample = true;
     } else {
-        s.rttvar = 0.75 * s.rttvar + 0.25 * std::fabs(s.srtt - r);
-        s.srtt = 0.875 * s.srtt + 0.125 * r;
+        rttvar = 0.75 * rttvar + 0.25 * std::fabs(srtt - r);
+        srtt = 0.875 * srtt + 0.125 * r;
     }
+}
+
+void RequestQueue::sample(Station &s, qint64 rtt)
+{
+    s.estimate.add(rtt);
+    fleet.add(rtt);
     s.backoff = 1;
 }
 

@@ -16,8 +16,9 @@
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time (learned, below, with four
-//   variations and LingerMarginMs; before a sample, for its whole wait): a lost frame then holds
-//   the fleet back for a moment, not for a send interval. A station keeps its own order: its next
+//   variations and LingerMarginMs; before the station's first sample, that of all stations
+//   together; before any, its whole wait): a lost frame then holds the fleet back for a moment,
+//   not for a send interval. A station keeps its own order: its next
 //   request waits for the one in flight. A request unanswered within its wait is resent, up to
 //   MaxResends times, each after a full wait. After the last wait its station counts as lost:
 //   all its requests leave, and nothing sent to it is awaited any more (the link opens the
@@ -131,15 +132,19 @@ private:
         bool answered = false;              // its request was answered: a lingering copy
         Request request;
     };
+    struct Estimate {                       // smoothed answer time and its variation, in ms
+        bool hasSample = false;
+        double srtt = 0;
+        double rttvar = 0;
+        void add(qint64 rtt);
+    };
     struct Station {
         QList<Send> sends;                  // awaited, oldest first
         Request flying;                     // the request in flight; id 0: none
         int attempts = 0;                   // its tries, written or not
         int copies = 0;                     // its sends written
         qint64 lastAttempt = 0;
-        bool hasSample = false;
-        double srtt = 0;
-        double rttvar = 0;
+        Estimate estimate;
         int backoff = 1;
         qint64 lastAnswer = -1;
     };
@@ -163,6 +168,7 @@ private:
     QHash<QByteArray, int> queuedPerStation;
     QHash<QByteArray, Station> stations;
     QList<QByteArray> flying;               // stations with a request in flight
+    Estimate fleet;                         // the answer time of all stations together
     quint64 fresh = 0;                      // the request that holds the others back; 0: none
     QByteArray freshStation;
     qint64 lingerWake = -1;                 // when the earliest linger that held a request ends
