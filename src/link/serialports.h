@@ -272,6 +272,9 @@ private:
     QHash<QByteArray, QByteArray> digests;
     QHash<int, Operation> operations;   // running operations by owner
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
+    // Per station, the owner of its last log read that ended done, until its closing request is
+    // answered: a closing answer with content takes that read back as failed, once.
+    QHash<QByteArray, int> doneReads;
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with
     qint64 clockOffset = 0;             // what advanceClock added

@@ -25,13 +25,19 @@ void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
     // One read at a time: an earlier one still running ends here without a notice.
     for (auto it = operations.begin(); it != operations.end();)
         it = it.value().kind == OperationKind::LogRead ? operations.erase(it) : std::next(it);
+    doneReads.remove(ATCIDent);
     beginOperation(ATCIDent, OperationKind::LogRead);
 }
 
 void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
 {
     // Done: its closing request still goes out and its answer is awaited.
-    dropOperation(ownerOf(ATCIDent, OperationKind::LogRead), keepQueued);
+    const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
+    if (keepQueued && owner != 0)
+        doneReads.insert(ATCIDent, owner);
+    else
+        doneReads.remove(ATCIDent);
+    dropOperation(owner, keepQueued);
 }
 
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,

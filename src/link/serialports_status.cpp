@@ -110,8 +110,9 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         emit WriteInConsole(loglevel::Error, text, ATCIDent);
         if (ofRead) {
             endOperation(owner, Outcome::Failed, text);
-        } else if (owner == 0) {
+        } else if (owner == 0 && asked.owner != 0 && doneReads.value(ATCIDent) == asked.owner) {
             // The read has ended as done; its reader may still take that back.
+            doneReads.remove(ATCIDent);
             OperationEnd failed;
             failed.station = ATCIDent;
             failed.kind = OperationKind::LogRead;
@@ -122,6 +123,8 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         return;
     }
     if (closingAnswer && !ofRead) {
+        if (doneReads.value(ATCIDent) == asked.owner)
+            doneReads.remove(ATCIDent);     // its last answer was its own
         emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
         return;
     }

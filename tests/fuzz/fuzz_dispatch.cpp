@@ -11,9 +11,12 @@
 // read, start a configuration read, write or service transfer of either station, cancel one. A
 // marker of the running read queues its next request, as the log reader does.
 //
-// Checked: every operation ends exactly once. An end notice (takeAll, a Cancel signal) comes only
-// for an operation that runs, for its own station; when the input is spent, the stations fall
-// silent and every operation still running ends by the loss of its station.
+// Checked: every operation ends exactly once. An end notice (operationEnded) comes only for an
+// operation that runs, for its own station (a log read that ended done may be taken back once,
+// as failed); when the input is spent, the stations fall silent and every operation still
+// running ends by the loss of its station.
+
+#include <QSet>
 
 #include <cstdlib>
 #include <memory>
@@ -62,9 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     QByteArray reading;     // the station whose read runs here
     // Every end, of every kind and outcome, names its station and must find its operation running.
+    QSet<QByteArray> doneReads;     // stations whose read ended done: it may be taken back once
     QObject::connect(link.get(), &SERIALPORTS::operationEnded, [&](const SERIALPORTS::OperationEnd &end) {
         if (end.kind != Kind::LogRead && end.kind != Kind::ConfigRead && end.kind != Kind::ConfigWrite
             && end.kind != Kind::ServiceInfo)
+            return;
+        if (end.kind == Kind::LogRead && end.outcome == SERIALPORTS::Outcome::Failed && doneReads.remove(end.station)
+            && !running.value(qMakePair(end.station, int(Kind::LogRead))))
             return;
         ended(end.station, end.kind);
         if (end.kind == Kind::LogRead && end.station == reading)
@@ -74,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!reading.isEmpty())
             running[qMakePair(reading, int(Kind::LogRead))] = false;   // a new read replaces it
         reading = station;
+        doneReads.remove(station);
         link->beginLogRead(station);
         link->sendReqReadLog(quint8(station.at(6)), station, QStringLiteral("Журнал"), QByteArray(6, '\0'),
                              QByteArray(6, '\0'), 10, flags >> 4, mask);
@@ -81,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     auto endRead = [&](bool keepQueued) {
         link->endLogRead(reading, keepQueued);
+        if (keepQueued && running.value(qMakePair(reading, int(Kind::LogRead))))
+            doneReads.insert(reading);
+        else
+            doneReads.remove(reading);
         if (!reading.isEmpty())
             running[qMakePair(reading, int(Kind::LogRead))] = false;
         reading.clear();
