@@ -195,6 +195,8 @@ signals:
     void lostConnection(QByteArray ATCIDent);
     // An operation ended; see the operations above.
     void operationEnded(SERIALPORTS::OperationEnd end);
+    // A frame that answers no request was dropped: its sender and function.
+    void unaskedFrame(QByteArray ATCIDent, quint8 function);
     void errTCPIP(QString curStrHost, QString curnPort, QByteArray ATCID, int errCode);
     void openTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);
     void disconnectTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);

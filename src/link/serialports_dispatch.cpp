@@ -122,6 +122,8 @@ void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent,
         line = tr("Ответ ЦАТС без запроса отброшен: %1").arg(what);
     }
     emit WriteInConsole(level, line, ATCIDent);
+    if (a.pairing == RequestQueue::Pairing::Unasked)
+        emit unaskedFrame(ATCIDent, function);
 }
 
 void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)

@@ -300,4 +300,5 @@ void MAINWINDOW::connectSerialPorts()
     connect(link, &SERIALPORTS::setDiodNewValue, this, &MAINWINDOW::slot_setDiodNewValue);
     connect(link, &SERIALPORTS::setDATSTimeZone, this, &MAINWINDOW::slot_setDATSTimeZone);
     connect(link, &SERIALPORTS::disconnectDATS, this, &MAINWINDOW::slot_disconnectDATS);
+    connect(link, &SERIALPORTS::unaskedFrame, this, &MAINWINDOW::noteUnlistedStationByte);
 }

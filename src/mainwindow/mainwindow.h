@@ -267,9 +267,9 @@ private:
     // Identifiers of stations deleted while connected: their late link notices are expected.
     QList<QByteArray> deletedATCIDents;
     // A frame on a listed station's connection whose station byte no listed station has: one
-    // line per connection and byte, from its received-frame notice; its other notices are quiet.
+    // line per connection and byte, from the link's unasked-frame notice; its other notices are quiet.
     bool fromUnlistedStationByte(const QByteArray &ATCID) const;
-    void noteUnlistedStationByte(const QString &msg, const QByteArray &ATCID);
+    void noteUnlistedStationByte(const QByteArray &ATCID, quint8 function);
     QSet<QByteArray> unlistedBytesLogged;       // identifiers, until their connection opens again
 
     // ---- clock and housekeeping (mainwindow_clock.cpp) ----

@@ -20,8 +20,6 @@ constexpr quint8 loginRefusedCode = 6;
 constexpr int eventConfirm = 101;
 // "Ответ отброшен: ...": a frame no listed station takes.
 constexpr int eventReplyDropped = 123;
-// The link's notice of every frame it receives, before anything else of that frame.
-const char receivedPrefix[] = "<b> Принято сообщение: </b> ";
 // The station identifier: IPv4 address (4 bytes), port (2 bytes), station byte.
 constexpr int identAddressPortSize = 6;
 constexpr int identSize = 7;
@@ -37,11 +35,8 @@ void MAINWINDOW::writeMsgInATSLog(int msgLevel, const QString &msg, int atcIndex
 void MAINWINDOW::WriteInConsole_slot(int msgLevel, QString msg, QByteArray ATCID)
 {
     const int index = replyATCIndex(ATCID, "WriteInConsole_slot");
-    if (index < 0) {
-        if (fromUnlistedStationByte(ATCID))
-            noteUnlistedStationByte(msg, ATCID);
+    if (index < 0)
         return;
-    }
     writeMsgInATSLog(msgLevel, msg, index);
 }
 
@@ -56,14 +51,11 @@ bool MAINWINDOW::fromUnlistedStationByte(const QByteArray &ATCID) const
     return false;
 }
 
-void MAINWINDOW::noteUnlistedStationByte(const QString &msg, const QByteArray &ATCID)
+void MAINWINDOW::noteUnlistedStationByte(const QByteArray &ATCID, quint8 function)
 {
-    const QString received = QString::fromUtf8(receivedPrefix);
-    if (!msg.startsWith(received) || unlistedBytesLogged.contains(ATCID))
+    if (indexOfATC(ATCID) >= 0 || !fromUnlistedStationByte(ATCID) || unlistedBytesLogged.contains(ATCID))
         return;
     unlistedBytesLogged.insert(ATCID);
-    const QByteArray frame = QByteArray::fromHex(msg.mid(received.size()).trimmed().toLatin1());
-    const quint8 function = DATSMsg::functionCode(frame);
     const QString name = DATSMsg::functionName(function);
     const QString code = QStringLiteral("0x%1").arg(int(function), 2, 16, QLatin1Char('0'));
     const auto byteAt = [&ATCID](int i) { return uint(quint8(ATCID.at(i))); };
@@ -74,8 +66,8 @@ void MAINWINDOW::noteUnlistedStationByte(const QString &msg, const QByteArray &A
             .arg(byteAt(4) << 8 | byteAt(5))
             .arg(byteAt(6))
             .arg(name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code));
-    Singleton<MainLog>::instance()->logWrite(eventReplyDropped, loglevel::Error, QStringLiteral("WriteInConsole_slot"),
-                                             text, false);
+    Singleton<MainLog>::instance()->logWrite(eventReplyDropped, loglevel::Error,
+                                             QStringLiteral("noteUnlistedStationByte"), text, false);
 }
 
 void MAINWINDOW::openErrWindow(QByteArray ATCID, QString errFunct, QString forErrMsg, quint8 errorCode)
