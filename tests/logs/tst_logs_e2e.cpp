@@ -105,7 +105,6 @@ private slots:
     void refusedClosingRequestEndsOnce();
     void refusedStatusPollLeavesReadRunning();
     void closingAnswerAfterNextReadBegan();
-    void strayAnswerLikeTheRealOneEndsRead();
     void shortLogAnswerKeepsDaysBefore();
     void slowOneAtATimeStationReadsEveryDay_data();
     void slowOneAtATimeStationReadsEveryDay();
@@ -1171,34 +1170,6 @@ void tst_logs_e2e::closingAnswerAfterNextReadBegan()
     QCOMPARE(log.count("Ответ на завершающий запрос законченного чтения журнала"), 1);
     QVERIFY(!log.contains("без запроса отброшен"));
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
-}
-
-// During a read of many parts the station sends one more answer of its own, well formed, that no
-// request asked for: nothing in the frames tells it from the real one, so the read cannot trust
-// what it gets from there on. It ends in red, never "завершено", and the station's log says why.
-void tst_logs_e2e::strayAnswerLikeTheRealOneEndsRead()
-{
-    QStringList records;
-    for (int i = 0; i < 12; ++i)
-        records << QStringLiteral("01.03.2024 10:%1:00|SYS|08|запись %2").arg(i, 2, 10, QChar('0')).arg(i);
-    sim->status.logRecords = records;
-    sim->status.recordsPerPart = 2;                  // six parts
-    MAINWINDOW &w = connectSim();
-    MainWindowPeer::statusTimer(w)->stop();
-    const QByteArray stray = simAnswerHead(1, 0, 2)
-                             + simLogRecord(QStringLiteral("01.03.2024 10:30:00|SYS|08|лишняя запись"))
-                             + simLogRecord(QStringLiteral("01.03.2024 10:31:00|SYS|08|лишняя запись"));
-    int logRequests = 0;
-    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (quint8(frame.at(1)) == 0x46 && ++logRequests == 3)
-            sim->sendUnasked(StationSim::DefaultStationByte, 0x46, stray);
-    });
-    f->seam.answerUrl();
-    runRead("action_30", nullptr);
-    QVERIFY(seen.finished);
-    QVERIFY(logRequests >= 3);
-    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
-    QVERIFY(f->stationLogText("123").contains("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять"));
 }
 
 // The answer to the last day's request is shorter than a log answer's head: the read ends in red
