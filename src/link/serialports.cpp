@@ -160,6 +160,7 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     const Operation op = it.value();
     dropOperation(owner, keepQueued);
     OperationEnd end;
+    end.id = owner;
     end.station = op.station;
     end.kind = op.kind;
     end.outcome = outcome;

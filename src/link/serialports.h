@@ -77,6 +77,7 @@ public:
     };
     enum class Outcome { Done, Refused, Failed, Lost, Closed };
     struct OperationEnd {
+        int id = 0;             // the operation's own number (operationId), unique in a run
         QByteArray station;
         OperationKind kind = OperationKind::Other;
         Outcome outcome = Outcome::Done;
@@ -89,6 +90,9 @@ public:
     // builds; Other for any other.
     static OperationKind operationKindOf(quint8 function);
     bool operationRunning(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind) != 0; }
+    // The number of the station's running operation of that kind (0: none), as its end will name
+    // it: a controller keeps it when it starts one and takes only the end that names it.
+    int operationId(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind); }
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
     // requests leave, except one in flight. No end notice follows.
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);

@@ -114,6 +114,7 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
             // The read has ended as done; its reader may still take that back.
             doneReads.remove(ATCIDent);
             OperationEnd failed;
+            failed.id = asked.owner;
             failed.station = ATCIDent;
             failed.kind = OperationKind::LogRead;
             failed.outcome = Outcome::Failed;
