@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTime>
+#include <QTimer>
 
 #include "frame/bytereader.h"
 #include "frame/crc16.h"
@@ -95,10 +96,21 @@ void Client::openConnection(const QString &hostName, const QString &portName, co
     socket->connectToHost(host, portNumber(port), QIODevice::ReadWrite);
 }
 
-void Client::reopen()
+void Client::reopen(int timeoutMs)
 {
     // The old socket goes quietly: nothing it still receives is read, and its close is no end.
     openConnection(host, port, ATCIDent, ATCType);
+    if (timeoutMs <= 0)
+        return;
+    if (!openTimer) {
+        openTimer = new QTimer(this);
+        openTimer->setSingleShot(true);
+        connect(openTimer, &QTimer::timeout, this, [this] {
+            if (!connected && socket)
+                slotError(QAbstractSocket::SocketTimeoutError);
+        });
+    }
+    openTimer->start(timeoutMs);
 }
 
 void Client::closeConnection()
@@ -176,6 +188,8 @@ void Client::slotError(QAbstractSocket::SocketError socketError)
 
 void Client::slotConnected()
 {
+    if (openTimer)
+        openTimer->stop();
     settled = true;
     qDebug() << "CONNECTED";
     connected = true;

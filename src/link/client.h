@@ -7,6 +7,7 @@
 
 
 class QTcpSocket;
+class QTimer;
 
 // One TCP connection to one station: writes request frames with their CRC-16 appended, cuts
 // the received stream into frames by the length field, checks each CRC and hands good frames
@@ -22,8 +23,9 @@ public:
     void openConnection(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void closeConnection();
     // Drops the connection without a notice and opens a new one to the same place; the new one
-    // reports itself as connectSignal, or its failure as errorNotOpen.
-    void reopen();
+    // reports itself as connectSignal, or its failure as errorNotOpen, also when it is not up
+    // within timeoutMs (a host that drops the attempt; 0: as long as the system tries).
+    void reopen(int timeoutMs = 0);
     // Returns true when the frame was handed to a connected socket.
     bool writeMsg(const QByteArray &msg);
 
@@ -60,6 +62,7 @@ private:
     void releaseSocket();
 
     QTcpSocket *socket = nullptr;
+    QTimer *openTimer = nullptr;        // the time a reopened connection has to come up
     QByteArray buffer;
     QString host;
     QString port;

@@ -2,8 +2,6 @@
 
 #include "frame/datsmsg.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cmath>
 
@@ -22,157 +20,18 @@ bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int 
     if (functionOf(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
         return false;
     request.id = ++lastId;
-    requests.append(request);
+    requests.emplace(request.id, request);
     ++queuedCount[request];
     ++queuedPerStation[ATCIDent];
+    ++queuedPerOwner[qMakePair(ATCIDent, owner)];
+    Station &s = stations[ATCIDent];
+    s.queue.push_back(request.id);
+    if (s.queue.size() == 1)
+        reschedule(ATCIDent, s, clockNow);
     return true;
 }
 
-int RequestQueue::waitOf(const Station &s, int minWaitMs) const
-{
-    double base = intervalMs;
-    if (s.estimate.hasSample)
-        base = std::max(base, s.estimate.srtt + 4 * s.estimate.rttvar);
-    const double backedOff = std::min(base * s.backoff, double(std::max(MaxWaitMs, intervalMs)));
-    return std::max(int(std::ceil(backedOff)), minWaitMs);
-}
-
-int RequestQueue::waitMs(const QByteArray &ATCIDent, int minWaitMs) const
-{
-    const auto it = stations.constFind(ATCIDent);
-    return it == stations.constEnd() ? std::max(intervalMs, minWaitMs) : waitOf(it.value(), minWaitMs);
-}
-
-int RequestQueue::dueAfter(const Station &s) const
-{
-    // A try that went out nowhere (no connection) is tried again at the next interval.
-    return s.copies == 0 ? intervalMs : waitOf(s, s.flying.minWaitMs);
-}
-
-int RequestQueue::holdFor(const Station &s) const
-{
-    // Before its own sample, a station is taken to answer as the stations answer on the whole:
-    // the hold decides only when the others may go, never which request an answer answers.
-    const Estimate &e = s.estimate.hasSample ? s.estimate : fleet;
-    if (s.copies == 0 || !e.hasSample)
-        return dueAfter(s);
-    return std::min(dueAfter(s), int(std::ceil(e.srtt + 4 * e.rttvar)) + LingerMarginMs);
-}
-
-qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
-{
-    const qint64 from = std::max(copy.at, s.lastAnswer);
-    if (!s.estimate.hasSample)
-        return from + waitOf(s, 0);
-    return from + qint64(std::ceil(s.estimate.srtt + 4 * s.estimate.rttvar)) + LingerMarginMs;
-}
-
-bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 &until)
-{
-    bool held = false;
-    for (int i = s.sends.size() - 1; i >= 0; --i) {
-        const Send &c = s.sends.at(i);
-        if (!c.answered)
-            continue;
-        const qint64 end = lingerEnd(s, c);
-        if (end <= now) {
-            s.sends.removeAt(i);        // presumed dropped by the station
-        } else if (c.function == function) {
-            until = held ? std::max(until, end) : end;
-            held = true;
-        }
-    }
-    return held;
-}
-
-RequestQueue::Decision RequestQueue::next(qint64 now)
-{
-    Decision d;
-    // A resend or a loss that is due comes first, whatever else waits.
-    for (const QByteArray &ident : qAsConst(flying)) {
-        Station &s = stations[ident];
-        if (now - s.lastAttempt < dueAfter(s))
-            continue;
-        d.request = s.flying;
-        if (s.attempts > MaxResends) {
-            d.step = Step::Lost;
-            const QByteArray lost = ident;      // `flying` changes below
-            dropStation(lost);
-            forgetSends(lost);
-            return d;
-        }
-        d.step = Step::Resend;
-        ++s.attempts;
-        s.lastAttempt = now;
-        if (fresh == s.flying.id)
-            fresh = 0;      // no longer holds the other stations back
-        return d;
-    }
-    lingerWake = -1;
-    if (fresh != 0) {
-        // A fresh request held past its station's usual answer time is taken as lost on the way:
-        // it waits for its resend on its own, and the other stations go on.
-        const auto f = stations.constFind(freshStation);
-        if (f == stations.constEnd() || now - f.value().lastAttempt < holdFor(f.value()))
-            return d;
-        fresh = 0;
-    }
-    // The first request of a station with nothing in flight and no copy lingering for it.
-    QSet<QByteArray> held;
-    for (const Request &r : qAsConst(requests)) {
-        if (held.contains(r.ATCIDent))
-            continue;
-        const auto it = stations.find(r.ATCIDent);
-        if (it != stations.end()) {
-            qint64 until = 0;
-            if (it.value().flying.id != 0) {
-                held.insert(r.ATCIDent);
-                continue;
-            }
-            if (lingering(it.value(), functionOf(r.frame), now, until)) {
-                held.insert(r.ATCIDent);
-                lingerWake = lingerWake < 0 ? until : std::min(lingerWake, until);
-                continue;
-            }
-        }
-        Station &s = stations[r.ATCIDent];
-        s.flying = r;
-        s.attempts = 1;
-        s.copies = 0;
-        s.lastAttempt = now;
-        flying.append(r.ATCIDent);
-        fresh = r.id;
-        freshStation = r.ATCIDent;
-        d.step = Step::Send;
-        d.request = r;
-        return d;
-    }
-    return d;
-}
-
-qint64 RequestQueue::wakeAt() const
-{
-    qint64 at = lingerWake;
-    if (fresh != 0) {
-        const auto f = stations.constFind(freshStation);
-        if (f != stations.constEnd())
-            at = f.value().lastAttempt + holdFor(f.value());
-    }
-    for (const QByteArray &ident : flying) {
-        const Station &s = stations.value(ident);
-        const qint64 due = s.lastAttempt + dueAfter(s);
-        at = at < 0 ? due : std::min(at, due);
-    }
-    return at;
-}
-
-void RequestQueue::sent(const Request &request, qint64 now)
-{
-    Station &s = stations[request.ATCIDent];
-    if (s.flying.id == request.id)
-        ++s.copies;
-    s.sends.append(Send{functionOf(request.frame), now, false, request});
-}
+// ---- times ----
 
 void RequestQueue::Estimate::add(qint64 rtt)
 {
@@ -188,63 +47,298 @@ void RequestQueue::Estimate::add(qint64 rtt)
     }
 }
 
-void RequestQueue::sample(Station &s, qint64 rtt)
+const RequestQueue::Estimate &RequestQueue::estimateOf(const Station &s, quint8 function) const
 {
-    s.estimate.add(rtt);
-    fleet.add(rtt);
-    s.backoff = 1;
+    const auto ft = s.times.constFind(function);
+    return ft != s.times.constEnd() && ft.value().estimate.hasSample ? ft.value().estimate : s.estimate;
 }
 
-void RequestQueue::land(Station &s, const QByteArray &ATCIDent)
+int RequestQueue::waitOf(const Station &s, quint8 function, int minWaitMs) const
+{
+    double base = intervalMs;
+    const Estimate &e = estimateOf(s, function);
+    if (e.hasSample)
+        base = std::max(base, e.allowance());
+    const auto ft = s.times.constFind(function);
+    const int backoff = ft == s.times.constEnd() ? 1 : ft.value().backoff;
+    const double backedOff = std::min(base * backoff, double(std::max(MaxWaitMs, intervalMs)));
+    return std::max(int(std::ceil(backedOff)), minWaitMs);
+}
+
+int RequestQueue::waitMs(const QByteArray &ATCIDent, quint8 function, int minWaitMs) const
+{
+    const auto it = stations.constFind(ATCIDent);
+    return it == stations.constEnd() ? std::max(intervalMs, minWaitMs) : waitOf(it.value(), function, minWaitMs);
+}
+
+int RequestQueue::holdFor(const Station &s, quint8 function) const
+{
+    // Before its own sample, a station is taken to answer as the stations answer on the whole:
+    // the hold decides only when the others may go, never which request an answer answers.
+    const Estimate &own = estimateOf(s, function);
+    const Estimate &e = own.hasSample ? own : fleet;
+    const int due = waitOf(s, function, s.flying.minWaitMs);
+    if (!e.hasSample)
+        return due;
+    return std::min(due, int(std::ceil(e.allowance())) + LingerMarginMs);
+}
+
+void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
+{
+    FunctionTime &ft = s.times[function];
+    ft.estimate.add(rtt);
+    ft.backoff = 1;
+    s.estimate.add(rtt);
+    fleet.add(rtt);
+}
+
+qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
+{
+    // A station answers in order: the copy's answer comes after every answer before it.
+    const qint64 from = std::max(copy.at, s.lastAnswer);
+    return std::min(from + copy.lingerMs, copy.at + std::max(MaxWaitMs, intervalMs));
+}
+
+bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until)
+{
+    bool held = false;
+    for (int i = s.sends.size() - 1; i >= 0; --i) {
+        const Send &c = s.sends.at(i);
+        if (!c.answered)
+            continue;
+        const qint64 end = lingerEnd(s, c);
+        if (end <= now) {
+            s.sends.removeAt(i);        // presumed dropped by the station
+        } else if (c.function == function) {
+            if (until)
+                *until = held ? std::max(*until, end) : end;
+            held = true;
+        }
+    }
+    return held;
+}
+
+// ---- the indexes ----
+
+void RequestQueue::unschedule(const QByteArray &ATCIDent, Station &s)
+{
+    if (s.readyKey != 0) {
+        ready.erase({s.readyKey, ATCIDent});
+        s.readyKey = 0;
+    }
+    if (s.timerKey >= 0) {
+        timers.erase({s.timerKey, ATCIDent});
+        s.timerKey = -1;
+    }
+}
+
+void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now)
+{
+    unschedule(ATCIDent, s);
+    if (pending.step != Step::Idle && pending.request.ATCIDent == ATCIDent)
+        return;     // until the caller says whether it was written
+    auto wait = [&](qint64 at) {
+        s.timerKey = at;
+        timers.insert({at, ATCIDent});
+    };
+    if (s.flying.id != 0) {
+        wait(s.dueAt);
+        return;
+    }
+    if (s.queue.empty())
+        return;
+    if (s.retryAt > now) {
+        wait(s.retryAt);
+        return;
+    }
+    s.retryAt = -1;
+    const quint64 head = s.queue.front();
+    qint64 until = 0;
+    if (lingering(s, functionOf(requests.at(head).frame), now, &until)) {
+        wait(until);
+        return;
+    }
+    s.readyKey = head;
+    ready.insert({head, ATCIDent});
+}
+
+// ---- steps ----
+
+void RequestQueue::wentNowhere(qint64 now)
+{
+    const Decision d = pending;
+    pending = Decision();
+    const auto it = stations.find(d.request.ATCIDent);
+    if (it == stations.end())
+        return;
+    Station &s = it.value();
+    if (s.flying.id == d.request.id) {
+        // Not a copy: it holds no one and counts for nothing; tried again next interval.
+        if (s.copies == 0) {
+            s.flying = Request();
+            s.retryAt = now + intervalMs;
+        } else {
+            s.dueAt = now + intervalMs;
+        }
+    }
+    reschedule(d.request.ATCIDent, s, now);
+}
+
+RequestQueue::Decision RequestQueue::next(qint64 now)
+{
+    clockNow = std::max(clockNow, now);
+    if (pending.step != Step::Idle)
+        wentNowhere(now);
+    // A resend or a loss that is due comes first, whatever else waits; a retry or the end of a
+    // linger puts its station back among those ready.
+    while (!timers.empty() && timers.begin()->first <= now) {
+        const QByteArray ident = timers.begin()->second;
+        Station &s = stations[ident];
+        if (s.flying.id == 0) {
+            reschedule(ident, s, now);
+            continue;
+        }
+        unschedule(ident, s);
+        Decision d;
+        d.request = s.flying;
+        if (s.copies > MaxResends) {
+            d.step = Step::Lost;
+            dropStation(ident);
+            forgetSends(ident);
+            return d;
+        }
+        d.step = Step::Resend;
+        if (fresh == s.flying.id)
+            fresh = 0;      // no longer holds the other stations back
+        pending = d;
+        return d;
+    }
+    // A fresh request held past its station's usual answer time is taken as lost on the way:
+    // it waits for its resend on its own, and the other stations go on.
+    if (fresh != 0 && now < freshUntil)
+        return Decision();
+    fresh = 0;
+    if (ready.empty())
+        return Decision();
+    const QByteArray ident = ready.begin()->second;
+    Station &s = stations[ident];
+    unschedule(ident, s);
+    s.flying = requests.at(s.queue.front());
+    s.copies = 0;
+    pending.step = Step::Send;
+    pending.request = s.flying;
+    return pending;
+}
+
+qint64 RequestQueue::wakeAt() const
+{
+    qint64 at = timers.empty() ? -1 : timers.begin()->first;
+    if (fresh != 0 && !ready.empty())
+        at = at < 0 ? freshUntil : std::min(at, freshUntil);
+    return at;
+}
+
+void RequestQueue::sent(const Request &request, qint64 now)
+{
+    clockNow = std::max(clockNow, now);
+    if (pending.step != Step::Idle && pending.request.id == request.id)
+        pending = Decision();
+    Station &s = stations[request.ATCIDent];
+    const quint8 function = functionOf(request.frame);
+    Send send{function, now, false, false, 0, request};
+    if (s.flying.id == request.id) {
+        if (s.copies == 0) {
+            s.firstSent = now;
+            fresh = request.id;
+            freshUntil = now + holdFor(s, function);
+        }
+        ++s.copies;
+        s.dueAt = now + waitOf(s, function, request.minWaitMs);
+    } else {
+        // Written for a request that has left meanwhile: only its answer is awaited.
+        send.answered = send.ended = true;
+        send.lingerMs = waitOf(s, function, request.minWaitMs);
+    }
+    s.sends.append(send);
+    reschedule(request.ATCIDent, s, now);
+}
+
+void RequestQueue::land(Station &s)
 {
     if (fresh == s.flying.id)
         fresh = 0;
+    if (pending.step != Step::Idle && pending.request.id == s.flying.id)
+        pending = Decision();
     s.flying = Request();
-    s.attempts = 0;
     s.copies = 0;
-    flying.removeOne(ATCIDent);
+}
+
+void RequestQueue::endFlying(Station &s)
+{
+    // Its written copies are still answered by the station: awaited for a wait, never written again.
+    const quint8 function = functionOf(s.flying.frame);
+    const int wait = waitOf(s, function, s.flying.minWaitMs);
+    for (Send &c : s.sends) {
+        if (c.request.id == s.flying.id) {
+            c.answered = c.ended = true;
+            c.lingerMs = wait;
+        }
+    }
+    land(s);
 }
 
 RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 function, qint64 now)
 {
+    clockNow = std::max(clockNow, now);
     Answer a;
     const auto it = stations.find(ATCIDent);
     if (it == stations.end())
         return a;
     Station &s = it.value();
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
-    qint64 until = 0;
-    lingering(s, asked, now, until);      // copies past their linger were dropped by the station
+    lingering(s, asked, now);      // copies past their linger were dropped by the station
     int k = 0;
     while (k < s.sends.size() && s.sends.at(k).function != asked)
         ++k;
     if (k == s.sends.size())
         return a;
     const Send send = s.sends.at(k);
-    // Sends of that function before it were skipped by the station: their answers will not come.
-    for (int i = k; i >= 0; --i)
-        if (s.sends.at(i).function == asked)
-            s.sends.removeAt(i);
+    s.sends.removeAt(k);
     a.request = send.request;
     s.lastAnswer = now;
     if (send.answered) {
-        a.pairing = Pairing::Duplicate;
+        a.pairing = send.ended ? Pairing::Late : Pairing::Duplicate;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
-        if (s.copies == 1)
-            sample(s, now - send.at);
-        else
-            s.backoff = std::min(s.backoff * 2, MaxBackoff);
-        for (Send &c : s.sends)
-            if (c.request.id == send.request.id)
-                c.answered = true;
-        land(s, ATCIDent);
+        if (s.copies == 1) {
+            sample(s, asked, now - send.at);
+        } else {
+            // It may answer any copy: the others are awaited as long as this answer took, and
+            // the function's next requests are given a longer wait until a clean sample.
+            FunctionTime &ft = s.times[asked];
+            ft.backoff = std::min(ft.backoff * 2, MaxBackoff);
+            const Estimate &e = estimateOf(s, asked);
+            double linger = double(now - s.firstSent);
+            if (e.hasSample)
+                linger = std::max(linger + 4 * e.rttvar, e.allowance());
+            const qint64 lingerMs = qint64(std::ceil(linger)) + LingerMarginMs;
+            for (Send &c : s.sends) {
+                if (c.request.id == send.request.id) {
+                    c.answered = true;
+                    c.lingerMs = lingerMs;
+                }
+            }
+        }
+        land(s);
         removeId(send.request.id);
     } else {
         a.pairing = Pairing::Late;
     }
+    reschedule(ATCIDent, s, now);
     return a;
 }
+
+// ---- leaving ----
 
 void RequestQueue::forgetSends(const QByteArray &ATCIDent)
 {
@@ -253,73 +347,40 @@ void RequestQueue::forgetSends(const QByteArray &ATCIDent)
         return;
     it.value().sends.clear();
     it.value().lastAnswer = -1;
+    reschedule(ATCIDent, it.value(), clockNow);
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)
 {
     const auto it = stations.find(ATCIDent);
-    if (it != stations.end() && it.value().flying.id != 0)
-        land(it.value(), ATCIDent);
-    for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i)
-        if (requests.at(i).ATCIDent == ATCIDent)
-            removeAt(i);
+    if (it == stations.end())
+        return;
+    Station &s = it.value();
+    if (s.flying.id != 0)
+        endFlying(s);
+    s.retryAt = -1;
+    const std::deque<quint64> ids = s.queue;
+    for (quint64 id : ids)
+        removeId(id);
+    reschedule(ATCIDent, s, clockNow);
 }
 
-void RequestQueue::dropOwned(const QByteArray &ATCIDent, int owner)
+void RequestQueue::dropOwned(const QByteArray &ATCIDent, int owner, qint64 now)
 {
-    dropUnless(ATCIDent, [owner](int o) { return o != owner; });
-}
-
-quint64 RequestQueue::inFlightId(const QByteArray &ATCIDent) const
-{
-    const auto it = stations.constFind(ATCIDent);
-    return it == stations.constEnd() ? 0 : it.value().flying.id;
-}
-
-bool RequestQueue::inFlightTo(const QByteArray &ATCIDent, Request *request) const
-{
-    const auto it = stations.constFind(ATCIDent);
-    if (it == stations.constEnd() || it.value().flying.id == 0 || it.value().copies == 0)
-        return false;
-    if (request)
-        *request = it.value().flying;
-    return true;
-}
-
-int RequestQueue::awaitedSends(const QByteArray &ATCIDent) const
-{
-    return stations.value(ATCIDent).sends.size();
-}
-
-bool RequestQueue::contains(const QByteArray &ATCIDent) const
-{
-    return queuedPerStation.contains(ATCIDent);
-}
-
-bool RequestQueue::containsOwned(const QByteArray &ATCIDent, int owner) const
-{
-    if (!contains(ATCIDent))
-        return false;
-    for (const Request &r : requests)
-        if (r.owner == owner && r.ATCIDent == ATCIDent)
-            return true;
-    return false;
-}
-
-QList<QByteArray> RequestQueue::frames() const
-{
-    QList<QByteArray> out;
-    for (const Request &r : requests)
-        out.append(r.frame);
-    return out;
-}
-
-QList<QByteArray> RequestQueue::idents() const
-{
-    QList<QByteArray> out;
-    for (const Request &r : requests)
-        out.append(r.ATCIDent);
-    return out;
+    clockNow = std::max(clockNow, now);
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end() || !containsOwned(ATCIDent, owner))
+        return;
+    Station &s = it.value();
+    if (s.flying.id != 0 && s.flying.owner == owner)
+        endFlying(s);
+    std::deque<quint64> ids;
+    for (quint64 id : s.queue)
+        if (requests.at(id).owner == owner)
+            ids.push_back(id);
+    for (quint64 id : ids)
+        removeId(id);
+    reschedule(ATCIDent, s, clockNow);
 }
 
 namespace {
@@ -334,20 +395,73 @@ void countDown(QHash<Key, int> &counts, const Key &key)
 
 } // namespace
 
-void RequestQueue::removeAt(int index)
-{
-    countDown(queuedCount, requests.at(index));
-    countDown(queuedPerStation, requests.at(index).ATCIDent);
-    requests.removeAt(index);
-}
-
 void RequestQueue::removeId(quint64 id)
 {
-    // The request answered is nearly always among the first.
-    for (int i = 0; i < requests.size(); ++i) {
-        if (requests.at(i).id == id) {
-            removeAt(i);
-            return;
-        }
-    }
+    const auto at = requests.find(id);
+    if (at == requests.end())
+        return;
+    const Request &r = at->second;
+    countDown(queuedCount, r);
+    countDown(queuedPerStation, r.ATCIDent);
+    countDown(queuedPerOwner, qMakePair(r.ATCIDent, r.owner));
+    Station &s = stations[r.ATCIDent];
+    // The request that leaves is nearly always the station's first.
+    if (!s.queue.empty() && s.queue.front() == id)
+        s.queue.pop_front();
+    else
+        s.queue.erase(std::find(s.queue.begin(), s.queue.end(), id));
+    requests.erase(at);
+}
+
+// ---- looking ----
+
+bool RequestQueue::inFlightTo(const QByteArray &ATCIDent, Request *request) const
+{
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd() || it.value().flying.id == 0 || it.value().copies == 0)
+        return false;
+    if (request)
+        *request = it.value().flying;
+    return true;
+}
+
+int RequestQueue::awaitedSends(const QByteArray &ATCIDent) const
+{
+    const auto it = stations.constFind(ATCIDent);
+    return it == stations.constEnd() ? 0 : it.value().sends.size();
+}
+
+bool RequestQueue::contains(const QByteArray &ATCIDent) const
+{
+    return queuedPerStation.contains(ATCIDent);
+}
+
+bool RequestQueue::containsOwned(const QByteArray &ATCIDent, int owner) const
+{
+    return queuedPerOwner.contains(qMakePair(ATCIDent, owner));
+}
+
+QList<RequestQueue::Request> RequestQueue::queued() const
+{
+    QList<Request> out;
+    out.reserve(int(requests.size()));
+    for (const auto &entry : requests)
+        out.append(entry.second);
+    return out;
+}
+
+QList<QByteArray> RequestQueue::frames() const
+{
+    QList<QByteArray> out;
+    for (const auto &entry : requests)
+        out.append(entry.second.frame);
+    return out;
+}
+
+QList<QByteArray> RequestQueue::idents() const
+{
+    QList<QByteArray> out;
+    for (const auto &entry : requests)
+        out.append(entry.second.ATCIDent);
+    return out;
 }

@@ -3,50 +3,67 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
 
 // The link's one request queue as a value: requests in order with their station, and the rule
 // that drives it. Pure: SERIALPORTS turns its decisions into writes and signals, and tells it the
 // time (milliseconds of a monotonic clock) and the send interval.
 //
 // The frames carry no request number, so which request an answer answers is decided from order
-// and time, per station (all 7 bytes of its identifier):
+// and time, per station (all 7 bytes of its identifier) and function:
 //
 // - add: a request equal to one already queued for the same station (and operation) is dropped,
 //   except service information fragments, which may repeat byte for byte and are all needed.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
-//   it has gone unanswered for its station's usual answer time (learned, below, with four
-//   variations and LingerMarginMs; before the station's first sample, that of all stations
-//   together; before any, its whole wait): a lost frame then holds the fleet back for a moment,
-//   not for a send interval. A station keeps its own order: its next
-//   request waits for the one in flight. A request unanswered within its wait is resent, up to
-//   MaxResends times, each after a full wait. After the last wait its station counts as lost:
+//   it has gone unanswered for its station's usual answer time for that function (below, with
+//   four variations and LingerMarginMs; before a sample of the function, the station's; before
+//   any, that of all stations together; before any at all, its whole wait): a lost frame holds
+//   the fleet back for a moment, not for a send interval. A station keeps its own order: its
+//   next request waits for the one in flight. A request unanswered within its wait is resent, up
+//   to MaxResends times, each after a full wait. After the last wait its station counts as lost:
 //   all its requests leave, and nothing sent to it is awaited any more (the link opens the
 //   station's connection anew, so no answer sent before can come).
-// - The wait is the station's own answer time, learned as TCP learns its retransmission time
-//   (RFC 6298): smoothed answer time plus four times its variation, never less than the send
-//   interval, at most MaxWaitMs, and never less than a request's own long wait. Only an answer
-//   to a request sent once is a sample (Karn); an answer after a resend doubles the wait of the
-//   station's next requests (up to MaxBackoff times) until a clean sample comes.
+// - A try that reached no connection (next gave it out, sent was not called before the next
+//   call of next) counts for nothing: it holds no one, is not a copy and does not bring the
+//   station nearer to being given up. The station's requests are tried again one interval later.
+// - The wait is the station's own answer time for the function, learned as TCP learns its
+//   retransmission time (RFC 6298): smoothed answer time plus four times its variation, never
+//   less than the send interval, at most MaxWaitMs, and never less than a request's own long
+//   wait. A function not answered yet is given the station's answer time over all functions.
+//   Only an answer to a request sent once is a sample (Karn); an answer after a resend doubles
+//   the wait of the function's next requests (up to MaxBackoff times) until a clean sample.
 // - sent: the frame really went out on a connection. Only such a send is awaited.
 // - answer: an answer (or an exception answer, for the function it refuses) is the answer to the
-//   oldest awaited send to that station of that function; sends of that function before it will
-//   never be answered and are forgotten. The first answer to a request takes it off the queue
-//   (Taken); the other copies of an answered request linger: an answer to one of them is a
-//   Duplicate. An answer that matches no send is Unasked. Only a taken answer is the station's.
-// - A lingering copy is awaited for the station's answer time plus four times its variation and
-//   a margin (LingerMarginMs), counted from its send or from the station's last answer, whichever is
-//   later (a station answers in order, one request after the other); before a sample, for one
-//   wait. Until then no new request of that function goes to the station, so its answer cannot
-//   be taken for the new one. After it the copy is taken as dropped, and the station is back in
-//   step: one dropped frame costs one wait and, once, that linger.
-// Limits: a station that answers a copy later than its linger (later than its learned answer
-// time by more than four variations and the margin, or than one backed-off wait before any
-// sample), after a newer request of the same function went out, has that answer taken by the
-// newer request. A station that answers in order and in about its usual time never does; one
-// that answers later than its wait allowance is lost, and its connection is opened anew.
+//   oldest awaited send to that station of that function. The rule below keeps the sends of one
+//   function awaited at a time copies of one request, so there is no choice to make: the first
+//   answer takes the request off the queue (Taken); an answer to a copy of a request already
+//   answered is a Duplicate; one to a request whose operation ended (dropOwned) is Late; one
+//   that matches no send is Unasked. Only a taken answer is the station's.
+// - Linger. A request sent more than once may have been answered for any of its copies: the
+//   other copies are awaited for as long as the answer took from the first send, plus four
+//   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
+//   the station's last answer, whichever is later (a station answers in order, one request after
+//   the other). A written copy of a request whose operation ended is awaited for its wait. Until
+//   then no new request of that function goes to the station, so that answer cannot be taken
+//   for the new one. After it the copy is taken as dropped. One dropped frame on a station that
+//   answers fast costs about two waits: its resend one wait after it, and the linger of as long.
+// Limits: a station that answers a copy later than its linger (a repeated request answered
+// later than the first answer took, by more than four variations and a quarter second), after
+// a newer request of the same function went out, has that answer taken by the newer request.
+// A station that answers later than its whole resend allowance is lost, and its connection is
+// opened anew. Where a frame's content can tell, the link checks that an answer fits its
+// request (SERIALPORTS).
 // A request carries the operation it belongs to (owner), so that an answer is delivered to the
 // operation that asked, and an operation's requests can leave on their own.
+//
+// Cost: every step, answer and wake is a look-up in ordered indexes (stations ready to send,
+// stations' due times), so it does not grow with the number of stations or requests.
 class RequestQueue
 {
 public:
@@ -84,6 +101,7 @@ public:
     // False when the request was dropped as a duplicate.
     bool add(const QByteArray &frame, const QByteArray &ATCIDent, int owner = 0, int minWaitMs = 0);
     // One step: a resend or loss that is due, else a new send, else Idle. Call it until Idle.
+    // A Send or Resend not confirmed by sent() before the next call went out nowhere.
     Decision next(qint64 now = 0);
     // When next() may have something to do without an answer or a new request; -1: never.
     qint64 wakeAt() const;
@@ -93,34 +111,25 @@ public:
     Answer answer(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
     // Every request of the station leaves, the one in flight too (lost, or disconnected).
     void dropStation(const QByteArray &ATCIDent);
-    // The station's requests of one owner leave, except one in flight: its answer is awaited
-    // before the station's next request goes out.
-    void dropOwned(const QByteArray &ATCIDent, int owner);
-    // The same for the requests whose owner `keep` does not accept.
-    template <typename Keep>
-    void dropUnless(const QByteArray &ATCIDent, Keep keep)
-    {
-        const quint64 flying = inFlightId(ATCIDent);
-        for (int i = requests.size() - 1; i >= 0 && contains(ATCIDent); --i) {
-            const Request &r = requests.at(i);
-            if (r.ATCIDent == ATCIDent && r.id != flying && !keep(r.owner))
-                removeAt(i);
-        }
-    }
+    // The station's requests of one owner leave, the one in flight too: nothing of them is
+    // written again. Copies already written are still awaited (their answers are Late), so that
+    // no newer request of the function takes their answers.
+    void dropOwned(const QByteArray &ATCIDent, int owner, qint64 now = 0);
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     void forgetSends(const QByteArray &ATCIDent);
-    // The station's request in flight: tried and not yet answered.
+    // The station's request in flight: written and not yet answered.
     bool inFlightTo(const QByteArray &ATCIDent, Request *request = nullptr) const;
     // Sends to the station still awaited (their answers not come yet), lingering copies included.
     int awaitedSends(const QByteArray &ATCIDent) const;
-    // How long the station's next request is awaited before it is resent.
-    int waitMs(const QByteArray &ATCIDent, int minWaitMs = 0) const;
+    // How long the station's next request of `function` is awaited before it is resent
+    // (function 0: by the station's answer time over all functions).
+    int waitMs(const QByteArray &ATCIDent, quint8 function = 0, int minWaitMs = 0) const;
 
-    bool isEmpty() const { return requests.isEmpty(); }
-    int size() const { return requests.size(); }
+    bool isEmpty() const { return requests.empty(); }
+    int size() const { return int(requests.size()); }
     bool contains(const QByteArray &ATCIDent) const;
     bool containsOwned(const QByteArray &ATCIDent, int owner) const;
-    const QList<Request> &queued() const { return requests; }
+    QList<Request> queued() const;
     QList<QByteArray> frames() const;
     QList<QByteArray> idents() const;
 
@@ -129,7 +138,9 @@ private:
     struct Send {
         quint8 function = 0;
         qint64 at = 0;
-        bool answered = false;              // its request was answered: a lingering copy
+        bool answered = false;              // its request was answered, or its operation ended
+        bool ended = false;                 // its operation ended before an answer
+        qint64 lingerMs = 0;                // once answered: how long it is still awaited
         Request request;
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
@@ -137,42 +148,60 @@ private:
         double srtt = 0;
         double rttvar = 0;
         void add(qint64 rtt);
+        double allowance() const { return srtt + 4 * rttvar; }
     };
-    struct Station {
-        QList<Send> sends;                  // awaited, oldest first
-        Request flying;                     // the request in flight; id 0: none
-        int attempts = 0;                   // its tries, written or not
-        int copies = 0;                     // its sends written
-        qint64 lastAttempt = 0;
+    struct FunctionTime {
         Estimate estimate;
         int backoff = 1;
-        qint64 lastAnswer = -1;
     };
-    void removeAt(int index);
-    void removeId(quint64 id);
-    quint64 inFlightId(const QByteArray &ATCIDent) const;
-    int waitOf(const Station &s, int minWaitMs) const;
-    int dueAfter(const Station &s) const;       // how long its request in flight is awaited
-    int holdFor(const Station &s) const;        // how long it holds the other stations back
-    qint64 lingerEnd(const Station &s, const Send &copy) const;
-    // A lingering copy of `function` still awaited at `now`; when true, `until` is when it ends.
-    // Copies past their linger are dropped on the way.
-    bool lingering(Station &s, quint8 function, qint64 now, qint64 &until);
-    void land(Station &s, const QByteArray &ATCIDent);      // its request in flight is over
-    void sample(Station &s, qint64 rtt);
+    struct Station {
+        std::deque<quint64> queue;          // its requests, in order
+        QList<Send> sends;                  // awaited, oldest first
+        Request flying;                     // the request in flight; id 0: none
+        int copies = 0;                     // its sends written
+        qint64 firstSent = 0;               // when its first copy was written
+        qint64 dueAt = 0;                   // its resend (or loss) is due
+        qint64 retryAt = -1;                // a try went out nowhere: tried again from then
+        QHash<quint8, FunctionTime> times;  // per function
+        Estimate estimate;                  // over all functions
+        qint64 lastAnswer = -1;
+        // Where it stands in the indexes: ready to send its first request, or waiting for a time.
+        quint64 readyKey = 0;
+        qint64 timerKey = -1;
+    };
+    using Timer = std::pair<qint64, QByteArray>;
 
-    QList<Request> requests;
-    // Entries of `requests` by (frame, station, owner) and by station, kept in step by add and
-    // removeAt: the duplicate check and the station look-ups need no walk over the queue.
+    void removeId(quint64 id);
+    void land(Station &s);                                  // its request in flight is over
+    void endFlying(Station &s);                             // the same, its operation ended
+    const Estimate &estimateOf(const Station &s, quint8 function) const;
+    int waitOf(const Station &s, quint8 function, int minWaitMs) const;
+    int holdFor(const Station &s, quint8 function) const;   // how long it holds the other stations back
+    qint64 lingerEnd(const Station &s, const Send &copy) const;
+    // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);
+    // copies past their linger are dropped on the way.
+    bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr);
+    void sample(Station &s, quint8 function, qint64 rtt);
+    // The station's place in the indexes, after anything about it changed.
+    void reschedule(const QByteArray &ATCIDent, Station &s, qint64 now);
+    void unschedule(const QByteArray &ATCIDent, Station &s);
+    void wentNowhere(qint64 now);                           // the last decision was not written
+
+    std::map<quint64, Request> requests;    // queue order: ids grow
+    // Entries of `requests` by (frame, station, owner), by station and by owner, kept in step by
+    // add and removeId: the duplicate check and the look-ups need no walk over the queue.
     QHash<Request, int> queuedCount;
     QHash<QByteArray, int> queuedPerStation;
+    QHash<QPair<QByteArray, int>, int> queuedPerOwner;
     QHash<QByteArray, Station> stations;
-    QList<QByteArray> flying;               // stations with a request in flight
+    std::set<std::pair<quint64, QByteArray>> ready;    // stations whose first request may go, by its id
+    std::set<Timer> timers;                 // stations waiting for a time: resend, retry, linger's end
     Estimate fleet;                         // the answer time of all stations together
     quint64 fresh = 0;                      // the request that holds the others back; 0: none
-    QByteArray freshStation;
-    qint64 lingerWake = -1;                 // when the earliest linger that held a request ends
+    qint64 freshUntil = 0;
+    Decision pending;                       // the last Send or Resend, until sent() confirms it
     quint64 lastId = 0;
+    qint64 clockNow = 0;                    // the latest time told, for the changes told without one
     int intervalMs = 5000;
 };
 

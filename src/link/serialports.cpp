@@ -112,9 +112,12 @@ SERIALPORTS::OperationKind SERIALPORTS::operationKindOf(quint8 function)
 
 int SERIALPORTS::ownerOf(const QByteArray &ATCIDent, OperationKind kind) const
 {
-    for (auto it = operations.cbegin(); it != operations.cend(); ++it)
-        if (it.value().kind == kind && it.value().station == ATCIDent)
-            return it.key();
+    const auto at = operationsByStation.constFind(ATCIDent);
+    if (at == operationsByStation.constEnd())
+        return 0;
+    for (int owner : at.value())
+        if (operations.value(owner).kind == kind)
+            return owner;
     return 0;
 }
 
@@ -124,6 +127,9 @@ int SERIALPORTS::beginOperation(const QByteArray &ATCIDent, OperationKind kind)
     op.kind = kind;
     op.station = ATCIDent;
     operations.insert(++lastOwner, op);
+    operationsByStation[ATCIDent].append(lastOwner);
+    if (kind == OperationKind::ConfigWrite || kind == OperationKind::ServiceInfo)
+        draining.insert(lastOwner);     // a single request of the kind is taken out again below
     return lastOwner;
 }
 
@@ -142,8 +148,15 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
     if (singles.value(it.value().single) == owner)
         singles.remove(it.value().single);
     operations.erase(it);
+    draining.remove(owner);
+    auto byStation = operationsByStation.find(station);
+    if (byStation != operationsByStation.end()) {
+        byStation.value().removeOne(owner);
+        if (byStation.value().isEmpty())
+            operationsByStation.erase(byStation);
+    }
     if (!keepQueued)
-        requests.dropOwned(station, owner);
+        requests.dropOwned(station, owner, now());
 }
 
 void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
@@ -232,6 +245,7 @@ bool SERIALPORTS::queueSingle(const QByteArray &frame, const QString &fault, con
         return true;
     const int owner = beginOperation(ATCIDent, operationKindOf(function));
     operations[owner].single = key;
+    draining.remove(owner);
     if (once)
         singles.insert(key, owner);
     queueOperationFrame(frame, fault, ATCIDent, owner);
@@ -290,12 +304,9 @@ void SERIALPORTS::finishOperations()
     // station queued meanwhile must not hold the notice back (a station that restarts never
     // answers it). It completed only when every request it queued was answered.
     QList<int> drained;
-    for (auto it = operations.cbegin(); it != operations.cend(); ++it) {
-        const Operation &op = it.value();
-        if ((op.kind == OperationKind::ConfigWrite || op.kind == OperationKind::ServiceInfo) && op.single.isEmpty()
-            && !requests.containsOwned(op.station, it.key()))
-            drained.append(it.key());
-    }
+    for (int owner : qAsConst(draining))
+        if (!requests.containsOwned(operations.value(owner).station, owner))
+            drained.append(owner);
     std::sort(drained.begin(), drained.end());
     for (int owner : qAsConst(drained)) {
         const Operation op = operations.value(owner);
@@ -351,18 +362,12 @@ void SERIALPORTS::sendStep()
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
 {
-    for (const Operation &op : operations)
-        if (op.station == ATCIDent)
-            return true;
-    return false;
+    return operationsByStation.contains(ATCIDent);
 }
 
 void SERIALPORTS::endStationOperations(const QByteArray &ATCIDent, Outcome outcome, const QString &text)
 {
-    QList<int> owners;
-    for (auto it = operations.cbegin(); it != operations.cend(); ++it)
-        if (it.value().station == ATCIDent)
-            owners.append(it.key());
+    QList<int> owners = operationsByStation.value(ATCIDent);
     std::sort(owners.begin(), owners.end());
     for (int owner : qAsConst(owners))
         endOperation(owner, outcome, text);
@@ -382,6 +387,8 @@ void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
     emit WriteInConsole(loglevel::Warning, tr("ЦАТС не отвечает: соединение открывается заново"), ATCIDent);
     if (!reopening.contains(ATCIDent))
         reopening.append(ATCIDent);
+    // A place that cannot be reached again within the resend allowance is a broken connection.
+    const int allowance = (RequestQueue::MaxResends + 1) * requests.interval();
     for (Client *c : snapshot)
-        c->reopen();
+        c->reopen(allowance);
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -277,6 +278,8 @@ private:
     RequestQueue requests;
     QHash<QByteArray, QByteArray> digests;
     QHash<int, Operation> operations;   // running operations by owner
+    QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
+    QSet<int> draining;                 // writes and transfers of many requests: done once drained
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
     // Per station, the owner of its last log read that ended done, until its closing request is
     // answered: a closing answer with content takes that read back as failed, once.

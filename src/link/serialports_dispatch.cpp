@@ -46,7 +46,8 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
             stamp();
             parseReadStatus(msg, ATCIDent, false);
         }
-        if (a.pairing != RequestQueue::Pairing::Duplicate)
+        // A duplicate or the answer to a request whose operation ended pairs with what it answers.
+        if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function);
     } else {
         const int owner = a.request.owner;

@@ -53,7 +53,7 @@ private slots:
     void refusedReadThenClosedEndsOnce();
     void extraBlockAfterReadAsksNothing_data();
     void extraBlockAfterReadAsksNothing();
-    void cancelledReadKeepsRequestInFlight();
+    void cancelledReadSendsNothingMore();
     void cellBeingTypedIsNotReadOver();
     void interruptedWriteCountsAnswers_data();
     void interruptedWriteCountsAnswers();
@@ -1160,11 +1160,10 @@ void TestConfigE2E::extraBlockAfterReadAsksNothing()
 }
 
 // The operator cancels a configuration read while one of its requests is in flight, answered late
-// (LateMs after it came: later than the send interval, so the link resends it once, and the resend
-// is answered as late). The cancel keeps that request awaited: the station's next request, a
-// status poll queued as the read is cancelled, reaches the station only after the late answer was
-// written, and the late answer reaches no read.
-void TestConfigE2E::cancelledReadKeepsRequestInFlight()
+// (LateMs after it came: later than the send interval). Nothing of the read is written after the
+// cancel, its request in flight not again either; its late answer is only awaited and reaches no
+// read, and the station's next request, a status poll queued as the read is cancelled, goes out.
+void TestConfigE2E::cancelledReadSendsNothingMore()
 {
     constexpr int LateMs = 350;     // the send interval is 200 ms
     Station s;
@@ -1192,6 +1191,12 @@ void TestConfigE2E::cancelledReadKeepsRequestInFlight()
     QString readLine;
     qint64 cancelledAt = -1;
     bool lateDropped = false, formKept = false;
+    int readSentAfterCancel = 0;        // as the link wrote them
+    QObject::connect(&MainWindowPeer::serialPorts(*s.w), &SERIALPORTS::MsgWasSend, &s.sim,
+                     [&](const QByteArray &frame) {
+                         if (cancelledAt >= 0 && quint8(frame.at(1)) == 0x44)
+                             ++readSentAfterCancel;
+                     });
     s.f.seam.answerDialog([&](QDialog &d) {
         auto &window = static_cast<CONFIGDATS &>(d);
         const auto cancel = cancelWhen([&] { return late >= 0; }, &readLine);
@@ -1215,12 +1220,10 @@ void TestConfigE2E::cancelledReadKeepsRequestInFlight()
     QCOMPARE(readLine, ReadInterrupted);
     QVERIFY(late >= 0);
     const qint64 lateCame = arrivals.at(late).first;
-    QVERIFY2(cancelledAt - lateCame < LateMs, "cancelled only after the late answer");
     const int next = nextRequest();
     QVERIFY(next > late);
     QCOMPARE(int(quint8(arrivals.at(next).second.at(1))), 0x47);
-    const qint64 after = arrivals.at(next).first - lateCame;
-    QVERIFY2(after >= LateMs, qPrintable(QStringLiteral("the next request came %1 ms after the late one").arg(after)));
+    QCOMPARE(readSentAfterCancel, 0);
     QVERIFY(lateDropped);
     QVERIFY(formKept);
 }

@@ -264,9 +264,9 @@ void tst_logs::onlyTheReadStation()
     QCOMPARE(rec.lines, QStringList{droppedLine});
 }
 
-// A cancelled read's request already sent stays in the queue: the next read's first request,
-// even byte for byte the same, goes out only after it was answered, and that late answer is
-// dropped, not taken as the new read's.
+// A cancelled read leaves the queue, its request already sent too: nothing of it goes out
+// again. The next read's first request, even byte for byte the same, goes out only after the
+// sent one was answered, and that late answer is dropped, not taken as the new read's.
 void tst_logs::cancelledReadsLateAnswer()
 {
     SERIALPORTS sp;
@@ -278,18 +278,16 @@ void tst_logs::cancelledReadsLateAnswer()
     sp.writeByTimer();                                  // first request in flight
     sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);     // queued, not sent
     sp.endLogRead(ident, false);                        // cancelled
-    QCOMPARE(sp.queue().size(), 1);                     // only the one in flight stays
+    QVERIFY(sp.queue().isEmpty());
 
     sp.beginLogRead(ident);                             // the same read again
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    QCOMPARE(sp.queue().size(), 2);                     // not taken for a duplicate
-    QCOMPARE(sp.queue().frames().at(0), sp.queue().frames().at(1));
-    sp.writeByTimer();                                  // the one in flight is not due: nothing new
-    QCOMPARE(sp.queue().size(), 2);
+    QCOMPARE(sp.queue().size(), 1);
+    sp.writeByTimer();                                  // the sent one is still awaited: nothing new
+    QVERIFY(!sp.queue().inFlightTo(ident));
 
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // the late answer
     QCOMPARE(rec.lines, QStringList{droppedLine});
-    QCOMPARE(sp.queue().size(), 1);
     QVERIFY(sp.queue().inFlightTo(ident));              // the new read's request went out
     rec.lines.clear();
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);

@@ -67,7 +67,7 @@ private slots:
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
     void answerRemovesOnlyItsOwnStationsHead();
-    void ownedRequestsLeaveButNotTheOneInFlight();
+    void ownedRequestsLeaveWithTheOneInFlight();
     void answerWithoutDecoder();
     void exceptionAnswer_data();
     void exceptionAnswer();
@@ -515,24 +515,39 @@ void tst_queue::disconnectEndsRunningRead()
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
 }
 
-// An operation's requests leave the queue, except the one already sent: nothing goes to that
-// station before its answer. The same frame of another owner is no duplicate.
-void tst_queue::ownedRequestsLeaveButNotTheOneInFlight()
+// An operation's requests leave the queue, the one already sent too: nothing of it is written
+// again. Its copy's answer is still awaited, so the next request of that function waits for it;
+// the station's other functions and other stations go on. The same frame of another owner is no
+// duplicate.
+void tst_queue::ownedRequestsLeaveWithTheOneInFlight()
 {
+    using Step = RequestQueue::Step;
     RequestQueue q;
     q.add(request(0x46), IdentA, 1);
     q.add(request(0x47), IdentA);
     q.add(request(0x48), IdentA, 1);
     q.add(request(0x48), IdentB, 1);
-    const RequestQueue::Decision d = q.next();
-    QCOMPARE(int(d.step), int(RequestQueue::Step::Send));
-    q.sent(d.request);
-    q.dropOwned(IdentA, 1);
-    QCOMPARE(q.frames(), (QList<QByteArray>{request(0x46), request(0x47), request(0x48)}));
-    QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentA, IdentB}));
+    RequestQueue::Decision d = q.next(0);
+    QCOMPARE(int(d.step), int(Step::Send));
+    q.sent(d.request, 0);
+    q.dropOwned(IdentA, 1, 0);
+    QCOMPARE(q.frames(), (QList<QByteArray>{request(0x47), request(0x48)}));
+    QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentB}));
     QVERIFY(q.add(request(0x46), IdentA, 2));
     QVERIFY(!q.add(request(0x46), IdentA, 2));
-    QCOMPARE(int(q.next(q.waitMs(IdentA)).step), int(RequestQueue::Step::Resend));     // still waits for its answer
+    for (const QByteArray &ident : {IdentA, IdentB}) {
+        d = q.next(0);
+        QCOMPARE(int(d.step), int(Step::Send));
+        QCOMPARE(d.request.ATCIDent, ident);
+        q.sent(d.request, 0);
+        QCOMPARE(int(q.answer(ident, DATSMsg::functionCode(d.request.frame), 0).pairing),
+                 int(RequestQueue::Pairing::Taken));
+    }
+    QCOMPARE(int(q.next(q.waitMs(IdentA) - 1).step), int(Step::Idle));       // never resent
+    QCOMPARE(int(q.answer(IdentA, 0x46, 100).pairing), int(RequestQueue::Pairing::Late));
+    d = q.next(100);
+    QCOMPARE(int(d.step), int(Step::Send));
+    QCOMPARE(d.request.owner, 2);
     RequestQueue fresh;                              // not sent yet: it leaves too
     fresh.add(request(0x46), IdentA, 1);
     fresh.dropOwned(IdentA, 1);

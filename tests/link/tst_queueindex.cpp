@@ -100,8 +100,12 @@ void tst_queueindex::queueIndexFollowsQueue()
 
     // B never answers: lost after its resends, and all of it leaves.
     RequestQueue::Step step = RequestQueue::Step::Idle;
-    for (int i = 0; i <= RequestQueue::MaxResends + 1 && step != RequestQueue::Step::Lost; ++i)
-        step = queue.next(i * queue.interval()).step;
+    for (int i = 0; i <= RequestQueue::MaxResends + 1 && step != RequestQueue::Step::Lost; ++i) {
+        const RequestQueue::Decision tried = queue.next(i * queue.interval());
+        step = tried.step;
+        if (step == RequestQueue::Step::Send || step == RequestQueue::Step::Resend)
+            queue.sent(tried.request, i * queue.interval());
+    }
     QCOMPARE(step, RequestQueue::Step::Lost);
     QVERIFY(!queue.contains(IdentB));
     verifyQueueIndex(queue);

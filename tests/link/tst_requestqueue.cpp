@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <map>
+#include <tuple>
+
 namespace {
 
 const QByteArray A = QByteArray::fromHex("7f000001138801");      // 127.0.0.1:5000, station 1
@@ -59,6 +63,83 @@ struct Clocked {
     }
 };
 
+
+// A station on the fake clock: it answers every copy it receives, in order, one at a time, each
+// after the answer time its function has at that moment; a frame can be lost on the way. It
+// counts the answers the queue takes for a request they do not answer.
+struct StationModel {
+    Clocked c;
+    std::function<int(quint8 function, int number)> answerTime;   // by function and request number
+    QSet<int> lostCopies;                   // numbers of the frames (counted from 1) lost on the way
+    std::multimap<qint64, QByteArray> answers;
+    qint64 free = 0;
+    int received = 0;
+    int taken = 0;
+    int misfiled = 0;
+    int lost = 0;
+    QList<qint64> sendTimes;                // of every frame written, with its request number
+    QList<int> sendNumbers;
+
+    static QByteArray request(quint8 function, int number)
+    {
+        return QByteArray::fromHex("01") + char(function) + QByteArray::fromHex("0002") + char(number >> 8)
+               + char(number & 0xFF);
+    }
+    static int numberOf(const QByteArray &f) { return (quint8(f.at(4)) << 8) | quint8(f.at(5)); }
+
+    void receive(const QByteArray &f, qint64 t)
+    {
+        sendTimes << t;
+        sendNumbers << numberOf(f);
+        if (lostCopies.contains(++received))
+            return;
+        const qint64 done = std::max(t, free) + answerTime(quint8(f.at(1)), numberOf(f));
+        free = done;
+        answers.emplace(done, f);
+    }
+    void steps(qint64 t)
+    {
+        for (RequestQueue::Decision d = c.q.next(t); d.step != Step::Idle; d = c.q.next(t)) {
+            if (d.step == Step::Lost) {
+                ++lost;
+                continue;
+            }
+            c.q.sent(d.request, t);
+            receive(d.request.frame, t);
+        }
+    }
+    // Requests (function, number) added at their times; runs until everything is answered.
+    void run(const QList<std::tuple<qint64, quint8, int>> &adds)
+    {
+        int nextAdd = 0;
+        qint64 t = 0;
+        for (int guard = 0; guard < 100000; ++guard) {
+            while (nextAdd < adds.size() && std::get<0>(adds.at(nextAdd)) <= t) {
+                c.q.add(request(std::get<1>(adds.at(nextAdd)), std::get<2>(adds.at(nextAdd))), A);
+                ++nextAdd;
+            }
+            while (!answers.empty() && answers.begin()->first <= t) {
+                const QByteArray f = answers.begin()->second;
+                answers.erase(answers.begin());
+                const RequestQueue::Answer a = c.q.answer(A, quint8(f.at(1)), t);
+                if (a.pairing == Pairing::Taken) {
+                    ++taken;
+                    if (a.request.frame != f)
+                        ++misfiled;
+                }
+            }
+            steps(t);
+            qint64 next = c.q.wakeAt();
+            if (!answers.empty())
+                next = next < 0 ? answers.begin()->first : std::min(next, answers.begin()->first);
+            if (nextAdd < adds.size())
+                next = next < 0 ? std::get<0>(adds.at(nextAdd)) : std::min(next, std::get<0>(adds.at(nextAdd)));
+            if (next < 0)
+                return;
+            t = std::max(next, t + 1);
+        }
+    }
+};
 } // namespace
 
 class tst_requestqueue : public QObject
@@ -77,6 +158,9 @@ private slots:
     void waitFollowsAnswerTime_data();
     void waitFollowsAnswerTime();
     void longWaitIsKept();
+    void answerTimeChanges_data();
+    void answerTimeChanges();
+    void droppedFrameCostsTwoWaits();
 };
 
 void tst_requestqueue::duplicates_data()
@@ -179,7 +263,8 @@ void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
 //   t        the steps due now, every send written; u the same, nothing written (no connection)
 //   1/2/3    an answer from A of 0x46 / 0x47 / exception 0xC6; 9 a 0x46 from A's place, byte 9
 //   4        an answer of 0x47 from B
-//   L        drop every request of A (the operator); x A's connection closes; +N the clock moves
+//   L        drop every request of A (the operator); k the operation of A's requests ends
+//   x        A's connection closes; +N the clock moves
 // Pairings: T taken, D duplicate, L late, U unasked; the tag of the request taken in ().
 void tst_requestqueue::pairing_data()
 {
@@ -196,11 +281,14 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("exception of the function") << "at3" << "T(a)" << 0 << 1;
     // Before any sample: the copy lingers one (doubled) wait; its answer is a duplicate.
     QTest::newRow("resent, both answered, next waits") << "abt+5000t1t+1000t1t1" << "T(a)DT(b)" << 0 << 3;
+    // The other copy is awaited as long as the answer took from the first send, and a margin.
     QTest::newRow("resent, one answered, next after the linger")
-        << "abt+5000t1t+9999t+1t1" << "T(a)T(b)" << 0 << 3;
-    // A station with a known answer time: one dropped frame costs a wait and a short linger.
+        << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
+    QTest::newRow("resent, one answered, next held until then")
+        << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
+    // A station answering at once: one dropped frame costs two waits and the margin.
     QTest::newRow("dropped frame, back in step")
-        << "at1" "bt+5000t1" "ct+249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
+        << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
     QTest::newRow("first copy late, second within its linger")
         << "at1" "bt+5000t+100 1" "ct+50 1t1" << "T(a)T(b)DT(c)" << 0 << 4;
     QTest::newRow("every copy's answer pairs once")
@@ -208,6 +296,15 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("closed connection forgets its sends") << "atxL" "bt1" << "T(b)" << 0 << 2;
     QTest::newRow("lost: nothing sent before is awaited")
         << "at+5000t+5000t+5000t+5000t" "bt1" << "T(b)" << 0 << 5;
+    // Tries that reached no connection count for nothing: never lost by them.
+    QTest::newRow("unwritten tries: not lost")
+        << "au+5000u+5000u+5000u+5000u+5000t1" << "T(a)" << 0 << 1;
+    // An operation's end takes its requests out, tried or not; a written copy is only awaited.
+    QTest::newRow("cancelled before written: nothing goes out") << "auk+5000t+5000t1" << "U" << 0 << 0;
+    QTest::newRow("cancelled after written: never resent") << "atk+5000t+5000t" << "" << 0 << 1;
+    QTest::newRow("cancelled after written: its answer is late") << "atk+4999t1" << "L" << 0 << 1;
+    QTest::newRow("cancelled copy holds its function") << "atkbt1t1" << "LT(b)" << 0 << 2;
+    QTest::newRow("cancelled copy holds for one wait") << "atkbt+5000t1" << "T(b)" << 0 << 2;
 }
 
 void tst_requestqueue::pairing()
@@ -244,6 +341,7 @@ void tst_requestqueue::pairing()
         case '9': answer(A2, 0x46); break;
         case '4': answer(B, 0x47); break;
         case 'L': c.q.dropStation(A); break;
+        case 'k': c.q.dropOwned(A, 0, c.now); break;
         case 'x': c.q.forgetSends(A); break;
         case ' ': break;
         default: QFAIL("bad script");
@@ -312,6 +410,74 @@ void tst_requestqueue::longWaitIsKept()
     QCOMPARE(c.at(19999), QList<Step>());
     QCOMPARE(c.answer(19999, A, 0x41), Pairing::Taken);
     QCOMPARE(c.written, 1);
+}
+
+
+// A station whose answer time changes, for one function or for one while the other stays fast,
+// answers every request in order: none of its answers is taken by a request it does not answer,
+// whatever the answer time was before, however far above the send interval it rises.
+void tst_requestqueue::answerTimeChanges_data()
+{
+    QTest::addColumn<int>("normal");        // ms
+    QTest::addColumn<int>("slow");          // ms, during the spells
+    QTest::addColumn<int>("spacing");       // ms between requests queued
+    QTest::addColumn<bool>("statusBetween");    // a fast status request between the slow ones
+    QTest::newRow("0.1 -> 7 -> 0.1 s") << 100 << 7000 << 0 << false;
+    QTest::newRow("log slow, status fast") << 100 << 6000 << 0 << true;
+    for (int normal : {150, 400, 1000})
+        for (int slow : {4500, 6000, 9000, 15000})
+            for (int spacing : {5000, 15000})
+                QTest::addRow("%d ms, spells of %d ms, every %d ms", normal, slow, spacing)
+                    << normal << slow << spacing << false;
+}
+
+void tst_requestqueue::answerTimeChanges()
+{
+    QFETCH(int, normal);
+    QFETCH(int, slow);
+    QFETCH(int, spacing);
+    QFETCH(bool, statusBetween);
+    StationModel m;
+    // Requests 10-19 (and, in the sweeps, 40-47) are answered slowly; status always at once.
+    m.answerTime = [&](quint8 function, int number) {
+        if (function == 0x47)
+            return normal;
+        const bool spell = (number >= 10 && number < 20) || (spacing > 0 && number >= 40 && number < 48);
+        return spell ? slow : normal;
+    };
+    QList<std::tuple<qint64, quint8, int>> adds;
+    const int count = spacing > 0 ? 60 : 30;
+    for (int i = 0; i < count; ++i) {
+        adds << std::make_tuple(qint64(i) * spacing, quint8(0x46), i);
+        if (statusBetween)
+            adds << std::make_tuple(qint64(i) * spacing, quint8(0x47), 1000 + i);
+    }
+    m.run(adds);
+    QCOMPARE(m.lost, 0);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.taken, adds.size());
+    QVERIFY(m.c.q.isEmpty());
+}
+
+// A station that answers at once loses one frame: its request is resent one wait later, and the
+// next request of that function goes out after the resend's answer and a linger of as long: two
+// waits and the margin.
+void tst_requestqueue::droppedFrameCostsTwoWaits()
+{
+    StationModel m;
+    m.answerTime = [](quint8, int) { return 20; };
+    m.lostCopies = {3};
+    QList<std::tuple<qint64, quint8, int>> adds;
+    for (int i = 0; i < 6; ++i)
+        adds << std::make_tuple(qint64(0), quint8(0x46), i);
+    m.run(adds);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.taken, 6);
+    QCOMPARE(m.sendNumbers, (QList<int>{0, 1, 2, 2, 3, 4, 5}));
+    const qint64 wait = Interval;
+    const qint64 cost = m.sendTimes.at(4) - m.sendTimes.at(2);
+    QVERIFY2(cost <= 2 * wait + 20 + 4 * 10 + RequestQueue::LingerMarginMs + 20, QByteArray::number(cost));
+    QVERIFY2(cost >= 2 * wait, QByteArray::number(cost));
 }
 
 QTEST_GUILESS_MAIN(tst_requestqueue)
