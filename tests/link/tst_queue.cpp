@@ -74,6 +74,9 @@ private slots:
     void operatorDisconnectDropsAllRequests();
     void disconnectEndsRunningRead_data();
     void disconnectEndsRunningRead();
+    void unreachableStationIsNotGivenUp();
+    void cancelWhileUnreachableSendsNothing_data();
+    void cancelWhileUnreachableSendsNothing();
 
 private:
     static QStringList queueOf(const SERIALPORTS &link);
@@ -574,6 +577,70 @@ void tst_queue::lostStationEndsConfigRead()
     QVERIFY(link.readConfigParamNames().isEmpty());
     QCOMPARE(marker.count(), 0);
     QVERIFY(link.queue().isEmpty());
+}
+
+
+// A station whose connection is not up: its tries go out nowhere, count for nothing and hold
+// nobody; it is never given up for them, and its request goes out once it can be written.
+void tst_queue::unreachableStationIsNotGivenUp()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    link.addMsgInQueue(request(0x47), IdentA);
+    for (int i = 0; i < 3 * (RequestQueue::MaxResends + 1); ++i)
+        tick(link);
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(link.queue().awaitedSends(IdentA), 0);
+    QVERIFY(!link.queue().inFlightTo(IdentA));
+    link.setWriteWithoutConnection(true);       // the connection is up again
+    tick(link);
+    QVERIFY(link.queue().inFlightTo(IdentA));
+    QCOMPARE(link.queue().awaitedSends(IdentA), 1);
+}
+
+// The operator cancels an operation while its station's connection is down: after the
+// connection is back nothing of it is written, its request tried but never written included.
+void tst_queue::cancelWhileUnreachableSendsNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("configuration write") << int(SERIALPORTS::OperationKind::ConfigWrite);
+    QTest::newRow("configuration read") << int(SERIALPORTS::OperationKind::ConfigRead);
+    QTest::newRow("log read") << int(SERIALPORTS::OperationKind::LogRead);
+}
+
+void tst_queue::cancelWhileUnreachableSendsNothing()
+{
+    QFETCH(int, kind);
+    using Kind = SERIALPORTS::OperationKind;
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    switch (Kind(kind)) {
+    case Kind::ConfigWrite:
+        link.sendReqSetParam(1, IdentA, QStringLiteral("SYS"), QStringLiteral("NAME"), "a", 0);
+        link.sendReqSetParam(1, IdentA, QStringLiteral("SYS"), QStringLiteral("PLACE"), "b", 0);
+        break;
+    case Kind::ConfigRead:
+        link.sendReqReadAllConfig(1, IdentA);
+        break;
+    default:
+        link.beginLogRead(IdentA);
+        link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+        break;
+    }
+    tick(link);                                 // tried: no connection
+    QVERIFY(link.operationRunning(IdentA, Kind(kind)));
+    if (Kind(kind) == Kind::LogRead)
+        link.endLogRead(IdentA, false);
+    else
+        link.endOperation(IdentA, Kind(kind));
+    QVERIFY(link.queue().isEmpty());
+    link.setWriteWithoutConnection(true);       // the connection is up again
+    for (int i = 0; i < 3; ++i)
+        tick(link);
+    QCOMPARE(link.queue().awaitedSends(IdentA), 0);
+    QVERIFY(!link.queue().inFlightTo(IdentA));
 }
 
 QTEST_GUILESS_MAIN(tst_queue)

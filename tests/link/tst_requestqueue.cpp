@@ -161,6 +161,7 @@ private slots:
     void answerTimeChanges_data();
     void answerTimeChanges();
     void droppedFrameCostsTwoWaits();
+    void unreachableStationHoldsNoOne();
 };
 
 void tst_requestqueue::duplicates_data()
@@ -478,6 +479,35 @@ void tst_requestqueue::droppedFrameCostsTwoWaits()
     const qint64 cost = m.sendTimes.at(4) - m.sendTimes.at(2);
     QVERIFY2(cost <= 2 * wait + 20 + 4 * 10 + RequestQueue::LingerMarginMs + 20, QByteArray::number(cost));
     QVERIFY2(cost >= 2 * wait, QByteArray::number(cost));
+}
+
+
+// Station A has no connection: its tries go out nowhere. B's requests go out one after the other
+// as each is answered, as if A were not there, and A is tried again one interval later.
+void tst_requestqueue::unreachableStationHoldsNoOne()
+{
+    Clocked c;
+    c.q.add(frame(0x47, 'a'), A);
+    for (char tag : {'1', '2', '3', '4', '5'})
+        c.q.add(frame(0x47, tag), B);
+    qint64 t = 0;
+    int triesA = 0;
+    for (int i = 0; i < 5; ++i, t += 10) {
+        for (RequestQueue::Decision d = c.q.next(t); d.step != Step::Idle; d = c.q.next(t)) {
+            QCOMPARE(d.step, Step::Send);
+            if (d.request.ATCIDent == A) {
+                ++triesA;           // not written
+                continue;
+            }
+            c.q.sent(d.request, t);
+        }
+        QCOMPARE(c.answer(t + 5, B, 0x47), Pairing::Taken);
+    }
+    QCOMPARE(triesA, 1);
+    QVERIFY(!c.q.contains(B));
+    QCOMPARE(c.q.wakeAt(), qint64(Interval));
+    QCOMPARE(c.at(Interval), QList<Step>{Step::Send});
+    QCOMPARE(c.answer(Interval + 5, A, 0x47), Pairing::Taken);
 }
 
 QTEST_GUILESS_MAIN(tst_requestqueue)
