@@ -5,6 +5,7 @@
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
+#include "initServices/singleton.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_status.h"
 
@@ -61,6 +62,7 @@ private slots:
     void digestLookup();
     void sendTimerSetting_data();
     void sendTimerSetting();
+    void queueFollowsSendTimerChange();
     void silentStationsEachGetTheirAllowance();
     void lostStationEndsConfigRead();
     void endNoticeOnlyWhenDrained_data();
@@ -232,6 +234,31 @@ void tst_queue::sendTimerSetting()
     QCOMPARE(link.sendTimerInterval(), interval);
     link.restartTimer(0);
     QCOMPARE(link.sendTimerInterval(), interval);
+}
+
+// A changed SendMessageTimer reaches the queue with the next restart of the send tick: a
+// silent station is given up after four of the new intervals, not of the old one.
+void tst_queue::queueFollowsSendTimerChange()
+{
+    constexpr int Changed = 200;
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("SendMessageTimer"), Changed);
+    link.restartTimer(0);
+    QCOMPARE(link.sendTimerInterval(), Changed);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.writeByTimer();
+    for (int i = 0; i < RequestQueue::MaxResends; ++i) {
+        link.advanceClock(Changed);
+        link.writeByTimer();
+    }
+    QCOMPARE(lost.count(), 0);
+    link.advanceClock(Changed);
+    link.writeByTimer();
+    QCOMPARE(lost.count(), 1);
 }
 
 // Without a connection nothing is written, so no sent signal; each silent station still gets its
