@@ -64,6 +64,7 @@ private slots:
     void sendTimerSetting();
     void queueFollowsSendTimerChange();
     void silentStationsEachGetTheirAllowance();
+    void lostFrameHoldsOthersOnlyBriefly();
     void lostStationEndsConfigRead();
     void endNoticeOnlyWhenDrained_data();
     void endNoticeOnlyWhenDrained();
@@ -297,6 +298,28 @@ void tst_queue::silentStationsEachGetTheirAllowance()
     QCOMPARE(lost.count(), 2);
     tick(link);
     QCOMPARE(lost.count(), 3);
+}
+
+// A station whose answer time is known loses a request: the other stations wait for it only
+// about that long, not for the next send tick (a whole send interval, here far beyond the test).
+void tst_queue::lostFrameHoldsOthersOnlyBriefly()
+{
+    constexpr int AnswerMs = 500;
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.writeByTimer();
+    link.advanceClock(AnswerMs);
+    link.slot_insertInBuf(answer(IdentA, 0x48, QByteArray::fromHex("03")), IdentA, 102);
+
+    link.addMsgInQueue(request(0x47), IdentA);      // never answered
+    link.addMsgInQueue(request(0x48), IdentB);
+    link.writeByTimer();
+    QVERIFY(link.queue().inFlightTo(IdentA));
+    QVERIFY(!link.queue().inFlightTo(IdentB));
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().inFlightTo(IdentB), 30000);
+    QVERIFY(link.queue().inFlightTo(IdentA));       // its own resend is still to come
 }
 
 void tst_queue::endNoticeOnlyWhenDrained_data()
