@@ -369,6 +369,8 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     // The first packed message is too big for the length field; the second goes out.
     link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x'));
     link.sendReqSetParamFast(1, IdentA, 0, QByteArray::fromHex("0101") + QByteArray("small"));
@@ -379,6 +381,13 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     link.slot_insertInBuf(answer(IdentA, 0x42, QByteArray::fromHex("01")), IdentA, 102);
     tick(link);
     QCOMPARE(done.count(), 0);
+    // It counts what went to the station: the refused message never did.
+    const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 1 из 1 параметров");
+    QCOMPARE(consoleLines(console, 3).size(), 2);
+    QCOMPARE(consoleLines(console, 3).last(), counted);
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.at(0).text, counted);
 }
 
 void tst_queue::answerRemovesOnlyItsOwnStationsHead()
