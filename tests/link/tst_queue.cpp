@@ -607,11 +607,18 @@ void tst_queue::lostStationEndsConfigRead()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     link.sendReqReadAllConfig(1, IdentA);
     for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
         tick(link);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.operationRunning(IdentA, SERIALPORTS::OperationKind::ConfigRead));
+    // Its end says the station stopped answering, not that a connection was closed.
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).kind, SERIALPORTS::OperationKind::ConfigRead);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Lost);
+    QCOMPARE(ends.at(0).text, QStringLiteral("Связь с ЦАТС потеряна"));
     QByteArray block = QByteArray::fromHex("01000000 00 01 01 43 0001 00 00");
     for (int i = 0; i <= RequestQueue::MaxResends; ++i)
         link.slot_insertInBuf(answer(IdentA, 0x44, block), IdentA, 104);
