@@ -66,6 +66,8 @@ private slots:
     void silentStationsEachGetTheirAllowance();
     void lostFrameHoldsOthersOnlyBriefly();
     void lostStationEndsConfigRead();
+    void strayAnswerFailsRunningRead_data();
+    void strayAnswerFailsRunningRead();
     void endNoticeOnlyWhenDrained_data();
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
@@ -625,6 +627,58 @@ void tst_queue::lostStationEndsConfigRead()
     QVERIFY(link.readConfigParamNames().isEmpty());
     QCOMPARE(marker.count(), 0);
     QVERIFY(link.queue().isEmpty());
+}
+
+void tst_queue::strayAnswerFailsRunningRead_data()
+{
+    QTest::addColumn<bool>("configRead");      // else a log read
+    QTest::newRow("log read") << false;
+    QTest::newRow("configuration read") << true;
+}
+
+// A read has had one answer and asked nothing more yet when its station sends another answer of
+// the read's function: it answers nothing, so the read's answers may have shifted by one. The
+// read ends as failed with the reason, and a configuration read keeps no parameter.
+void tst_queue::strayAnswerFailsRunningRead()
+{
+    QFETCH(bool, configRead);
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
+    QSignalSpy readCancel(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    const SERIALPORTS::OperationKind kind =
+        configRead ? SERIALPORTS::OperationKind::ConfigRead : SERIALPORTS::OperationKind::LogRead;
+    // A first part that asks for more: one component of one parameter, or a log part of no record.
+    const QByteArray part = configRead
+                                ? answer(IdentA, 0x44, QByteArray::fromHex("01 00 0000 00 01 01 41 0001 01 42 02 13c4"))
+                                : answer(IdentA, 0x46, QByteArray::fromHex("01 00 00 00"));
+    if (configRead)
+        link.sendReqReadAllConfig(1, IdentA);
+    else
+        link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 0);
+    tick(link);
+    link.slot_insertInBuf(part, IdentA, 104);
+    QVERIFY(link.operationRunning(IdentA, kind));
+    QVERIFY(!link.queue().inFlightTo(IdentA));
+    if (configRead)
+        QCOMPARE(link.readConfigParamNames(), QStringList{"B"});
+    QVERIFY(ends.isEmpty());
+
+    link.slot_insertInBuf(part, IdentA, 104);
+    const QString text = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).kind, kind);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.at(0).text, text);
+    QVERIFY(!link.operationRunning(IdentA, kind));
+    QVERIFY(consoleLines(console, 3).contains(text));
+    QCOMPARE((configRead ? readCancel : logCancel).count(), 1);
+    QCOMPARE((configRead ? readCancel : logCancel).at(0).at(0).toString(), text);
+    QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigParamValues().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_queue)
