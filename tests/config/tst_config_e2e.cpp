@@ -1323,6 +1323,10 @@ void TestConfigE2E::interruptedWriteCountsAnswers()
     QVERIFY(queued.size() > 3);
     const QString counted = QStringLiteral("ЦАТС ответила на 2 из %1 параметров").arg(queued.size());
     QVERIFY2(!rows.filter(counted).isEmpty(), qPrintable(rows.join('\n')));
+    // A station that stopped answering is told apart from a closed connection.
+    if (lost)
+        QVERIFY2(!rows.filter(QStringLiteral("прервана: Связь с ЦАТС потеряна; ") + counted).isEmpty(),
+                 qPrintable(rows.join('\n')));
     QVERIFY(!rows.filter("Операция прервана").isEmpty());
     QVERIFY(rows.filter("Операция завершена").isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
+#include "initServices/singleton.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_status.h"
 
@@ -61,8 +62,12 @@ private slots:
     void digestLookup();
     void sendTimerSetting_data();
     void sendTimerSetting();
+    void queueFollowsSendTimerChange();
     void silentStationsEachGetTheirAllowance();
+    void lostFrameHoldsOthersOnlyBriefly();
     void lostStationEndsConfigRead();
+    void strayAnswerFailsRunningRead_data();
+    void strayAnswerFailsRunningRead();
     void endNoticeOnlyWhenDrained_data();
     void endNoticeOnlyWhenDrained();
     void refusedFrameEndsWriteWithoutNotice();
@@ -237,6 +242,31 @@ void tst_queue::sendTimerSetting()
     QCOMPARE(link.sendTimerInterval(), interval);
 }
 
+// A changed SendMessageTimer reaches the queue with the next restart of the send tick: a
+// silent station is given up after four of the new intervals, not of the old one.
+void tst_queue::queueFollowsSendTimerChange()
+{
+    constexpr int Changed = 200;
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("SendMessageTimer"), Changed);
+    link.restartTimer(0);
+    QCOMPARE(link.sendTimerInterval(), Changed);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.writeByTimer();
+    for (int i = 0; i < RequestQueue::MaxResends; ++i) {
+        link.advanceClock(Changed);
+        link.writeByTimer();
+    }
+    QCOMPARE(lost.count(), 0);
+    link.advanceClock(Changed);
+    link.writeByTimer();
+    QCOMPARE(lost.count(), 1);
+}
+
 // Without a connection nothing is written, so no sent signal; each silent station still gets its
 // own three resends before it is reported lost.
 void tst_queue::silentStationsEachGetTheirAllowance()
@@ -273,6 +303,28 @@ void tst_queue::silentStationsEachGetTheirAllowance()
     QCOMPARE(lost.count(), 2);
     tick(link);
     QCOMPARE(lost.count(), 3);
+}
+
+// A station whose answer time is known loses a request: the other stations wait for it only
+// about that long, not for the next send tick (a whole send interval, here far beyond the test).
+void tst_queue::lostFrameHoldsOthersOnlyBriefly()
+{
+    constexpr int AnswerMs = 500;
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    link.addMsgInQueue(request(0x48), IdentA);
+    link.writeByTimer();
+    link.advanceClock(AnswerMs);
+    link.slot_insertInBuf(answer(IdentA, 0x48, QByteArray::fromHex("03")), IdentA, 102);
+
+    link.addMsgInQueue(request(0x47), IdentA);      // never answered
+    link.addMsgInQueue(request(0x48), IdentB);
+    link.writeByTimer();
+    QVERIFY(link.queue().inFlightTo(IdentA));
+    QVERIFY(!link.queue().inFlightTo(IdentB));
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().inFlightTo(IdentB), 30000);
+    QVERIFY(link.queue().inFlightTo(IdentA));       // its own resend is still to come
 }
 
 void tst_queue::endNoticeOnlyWhenDrained_data()
@@ -322,6 +374,8 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     // The first packed message is too big for the length field; the second goes out.
     link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x'));
     link.sendReqSetParamFast(1, IdentA, 0, QByteArray::fromHex("0101") + QByteArray("small"));
@@ -332,6 +386,13 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     link.slot_insertInBuf(answer(IdentA, 0x42, QByteArray::fromHex("01")), IdentA, 102);
     tick(link);
     QCOMPARE(done.count(), 0);
+    // It counts what went to the station: the refused message never did.
+    const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 1 из 1 параметров");
+    QCOMPARE(consoleLines(console, 3).size(), 2);
+    QCOMPARE(consoleLines(console, 3).last(), counted);
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.at(0).text, counted);
 }
 
 void tst_queue::answerRemovesOnlyItsOwnStationsHead()
@@ -566,11 +627,18 @@ void tst_queue::lostStationEndsConfigRead()
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     link.sendReqReadAllConfig(1, IdentA);
     for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
         tick(link);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.operationRunning(IdentA, SERIALPORTS::OperationKind::ConfigRead));
+    // Its end says the station stopped answering, not that a connection was closed.
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).kind, SERIALPORTS::OperationKind::ConfigRead);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Lost);
+    QCOMPARE(ends.at(0).text, QStringLiteral("Связь с ЦАТС потеряна"));
     QByteArray block = QByteArray::fromHex("01000000 00 01 01 43 0001 00 00");
     for (int i = 0; i <= RequestQueue::MaxResends; ++i)
         link.slot_insertInBuf(answer(IdentA, 0x44, block), IdentA, 104);
@@ -641,6 +709,57 @@ void tst_queue::cancelWhileUnreachableSendsNothing()
         tick(link);
     QCOMPARE(link.queue().awaitedSends(IdentA), 0);
     QVERIFY(!link.queue().inFlightTo(IdentA));
+
+void tst_queue::strayAnswerFailsRunningRead_data()
+{
+    QTest::addColumn<bool>("configRead");      // else a log read
+    QTest::newRow("log read") << false;
+    QTest::newRow("configuration read") << true;
+}
+
+// A read has had one answer and asked nothing more yet when its station sends another answer of
+// the read's function: it answers nothing, so the read's answers may have shifted by one. The
+// read ends as failed with the reason, and a configuration read keeps no parameter.
+void tst_queue::strayAnswerFailsRunningRead()
+{
+    QFETCH(bool, configRead);
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
+    QSignalSpy readCancel(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    const SERIALPORTS::OperationKind kind =
+        configRead ? SERIALPORTS::OperationKind::ConfigRead : SERIALPORTS::OperationKind::LogRead;
+    // A first part that asks for more: one component of one parameter, or a log part of no record.
+    const QByteArray part = configRead
+                                ? answer(IdentA, 0x44, QByteArray::fromHex("01 00 0000 00 01 01 41 0001 01 42 02 13c4"))
+                                : answer(IdentA, 0x46, QByteArray::fromHex("01 00 00 00"));
+    if (configRead)
+        link.sendReqReadAllConfig(1, IdentA);
+    else
+        link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 0);
+    tick(link);
+    link.slot_insertInBuf(part, IdentA, 104);
+    QVERIFY(link.operationRunning(IdentA, kind));
+    QVERIFY(!link.queue().inFlightTo(IdentA));
+    if (configRead)
+        QCOMPARE(link.readConfigParamNames(), QStringList{"B"});
+    QVERIFY(ends.isEmpty());
+
+    link.slot_insertInBuf(part, IdentA, 104);
+    const QString text = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).kind, kind);
+    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.at(0).text, text);
+    QVERIFY(!link.operationRunning(IdentA, kind));
+    QVERIFY(consoleLines(console, 3).contains(text));
+    QCOMPARE((configRead ? readCancel : logCancel).count(), 1);
+    QCOMPARE((configRead ? readCancel : logCancel).at(0).at(0).toString(), text);
+    QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigParamValues().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_queue)

@@ -222,6 +222,7 @@ private slots:
     void backInStepAfterOneLostFrame();
     void everyFifthLostNeverGivenUp();
     void busySpellLosesStationOnce();
+    void lossReopensQuietly();
     void heldAnswersNeverMisfiled_data();
     void heldAnswersNeverMisfiled();
     void slowStationNeverGivenUp_data();
@@ -348,6 +349,52 @@ void tst_recovery_e2e::busySpellLosesStationOnce()
     QCOMPARE(r.lost.count(), 1);
     QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
     QCOMPARE(reconnected.count(), 1);
+}
+
+// A station given up has its connection opened anew, quietly: the operator's view of the link
+// does not change (no connection notice, up or down), only the station's log tells it. The send
+// tick is far off; the waits run on the link's own clock.
+void tst_recovery_e2e::lossReopensQuietly()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    StationSim sim;
+    SERIALPORTS link;
+    QVERIFY(listenAndConnect(link, sim));
+    QSignalSpy up(&link, &SERIALPORTS::openTCPIP);
+    QSignalSpy down(&link, &SERIALPORTS::disconnectTCPIP);
+    QSignalSpy failed(&link, &SERIALPORTS::errTCPIP);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy reconnected(&sim, &StationSim::clientConnected);
+
+    sim.setFailure(StationSim::Failure::Silent);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
+    link.writeByTimer();
+    for (int i = 0; i <= RequestQueue::MaxResends; ++i) {
+        link.advanceClock(link.sendTimerInterval());
+        link.writeByTimer();
+    }
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(consoleLines(console).count(LostLine), 1);
+    // Up again: told in the station's log, or (wrongly) as a new connection.
+    const QString reopened = QStringLiteral("Соединение с ЦАТС открыто заново");
+    QTRY_VERIFY_WITH_TIMEOUT(consoleLines(console).count(reopened) + up.count() > 0, WaitMs);
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(consoleLines(console).count(reopened), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 1, WaitMs);
+    QCOMPARE(reconnected.count(), 1);
+
+    // The new connection carries the next request and its answer.
+    sim.setFailure(StationSim::Failure::None);
+    link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
+    link.writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stamp.count(), 1, WaitMs);
+    QCOMPARE(consoleLines(console, 5).filter(ModeLine), modeTexts({2}));
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(down.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(consoleLines(console).count(reopened), 1);
 }
 
 // The station holds its answers far longer than the four waits (13 and 24 send intervals) and

@@ -17,6 +17,7 @@ private slots:
     void loginRefusedShowsTwoWindows();
     void otherErrorShowsOneWindow();
     void infoWindowTitleEndsWithStation();
+    void unlistedStationByteOncePerConnection();
     void questionYesNo_data();
     void questionYesNo();
 };
@@ -162,6 +163,38 @@ void TestConsole::infoWindowTitleEndsWithStation()
     QCOMPARE(f.seam.boxes[0].icon, QMessageBox::Information);
     QCOMPARE(f.seam.boxes[0].title, QStringLiteral("Перезагрузка ЦАТС 512"));
     QCOMPARE(f.seam.boxes[0].text, QStringLiteral("Команда принята"));
+}
+
+// Frames on a station's connection from a station byte nobody in the list has: one main log
+// line while the connection lasts, and one more once the station has connected anew.
+void TestConsole::unlistedStationByteOncePerConnection()
+{
+    MwFixture f;
+    f.addStation(QStringLiteral("101"), QStringLiteral("127.0.0.1"), 1080, 103);
+    MAINWINDOW &w = f.build();
+    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    const ATC *station = MainWindowPeer::atcList(w).at(0);
+    const QByteArray own = station->getATCIDent();
+    QByteArray stranger = own;
+    stranger[6] = char(quint8(own.at(6)) + 1);
+    const auto dropped = [&f] { return f.mainLogText().split(QLatin1Char('\n')).filter(QStringLiteral("нет в списке")); };
+
+    emit link.openTCPIP(station->getIP(), station->getPort(), own);
+    emit link.unaskedFrame(stranger, 0x47);
+    emit link.unaskedFrame(stranger, 0x4B);
+    QCOMPARE(dropped().size(), 1);
+
+    emit link.disconnectTCPIP(station->getIP(), station->getPort(), own);
+    emit link.openTCPIP(station->getIP(), station->getPort(), own);
+    emit link.unaskedFrame(stranger, 0x4B);
+    emit link.unaskedFrame(stranger, 0x47);
+    const QStringList lines = dropped();
+    QCOMPARE(lines.size(), 2);
+    const QString text = QStringLiteral("Ответ отброшен: на соединении 127.0.0.1:1080 ЦАТС с адресом %1 нет в списке, "
+                                        "функция ")
+                             .arg(quint8(stranger.at(6)));
+    QVERIFY2(lines.at(0).contains(text) && lines.at(0).contains(QStringLiteral("0x47")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(text) && lines.at(1).contains(QStringLiteral("0x4b")), qPrintable(lines.at(1)));
 }
 
 void TestConsole::questionYesNo_data()
