@@ -15,6 +15,8 @@ private slots:
     void packedBlockAppliedAtItsEnd();
     void sequenceWrapsAfter255();
     void gapOrStrayContinuationRefused();
+    void resentMessage_data();
+    void resentMessage();
     void restartAfterNetworkChange_data();
     void restartAfterNetworkChange();
     void defaultConfigHasItsChecksum();
@@ -106,6 +108,72 @@ void TestConfigSim::gapOrStrayContinuationRefused()
     QVERIFY(sendPacked(s, 0, 0, m.at(2).bytes).refused);       // a continuation without a start
     QCOMPARE(s.config.size(), 0);
     QCOMPARE(s.fastRefused, 3);
+}
+
+// A workstation that hears no answer in time sends a message again, byte for byte: the repeat of
+// the message just taken is answered as it was and applied once; any other message out of
+// sequence is refused and costs the block.
+void TestConfigSim::resentMessage_data()
+{
+    QTest::addColumn<QList<int>>("messages");     // index of the message sent, in order
+    QTest::addColumn<QList<int>>("sequences");    // its sequence byte
+    QTest::addColumn<QList<bool>>("refused");
+    QTest::addColumn<int>("applied");             // entries in the table at the end
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<QList<int>>("taken");        // sequences recorded as taken
+    QTest::newRow("first message again") << QList<int>{0, 0, 1, 2, 3} << QList<int>{0, 0, 1, 2, 3}
+                                         << QList<bool>{false, false, false, false, false} << 4 << 1
+                                         << QList<int>{0, 1, 2, 3};
+    QTest::newRow("middle message again") << QList<int>{0, 1, 1, 2, 3} << QList<int>{0, 1, 1, 2, 3}
+                                          << QList<bool>{false, false, false, false, false} << 4 << 1
+                                          << QList<int>{0, 1, 2, 3};
+    QTest::newRow("last message again, twice") << QList<int>{0, 1, 2, 3, 3, 3} << QList<int>{0, 1, 2, 3, 3, 3}
+                                                << QList<bool>{false, false, false, false, false, false} << 4
+                                                << 2 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("last sequence, other content") << QList<int>{0, 1, 2, 3} << QList<int>{0, 1, 1, 2}
+                                                  << QList<bool>{false, false, true, true} << 0 << 0
+                                                  << QList<int>{0, 1, 1, 2};
+    QTest::newRow("an older message again") << QList<int>{0, 1, 2, 1, 3} << QList<int>{0, 1, 2, 1, 3}
+                                            << QList<bool>{false, false, false, true, true} << 0 << 0
+                                            << QList<int>{0, 1, 2, 1, 3};
+}
+
+void TestConfigSim::resentMessage()
+{
+    QFETCH(QList<int>, messages);
+    QFETCH(QList<int>, sequences);
+    QFETCH(QList<bool>, refused);
+    QFETCH(int, applied);
+    QFETCH(int, repeats);
+    QFETCH(QList<int>, taken);
+    SimOrdinaryState s;
+    const QList<configpacking::Message> m = configpacking::packParams(manyRecords(4), 0, configpacking::MessageMargin + 80);
+    QCOMPARE(m.size(), 4);
+    QByteArray previous, previousAnswer;
+    for (int i = 0; i < messages.size(); ++i) {
+        const configpacking::Message &msg = m.at(messages.at(i));
+        const QByteArray request = encoders::setParamFast(1, Digest, msg.firstMsgSign, sequences.at(i), msg.bytes);
+        const bool repeat = request == previous && !refused.at(i);
+        // Values changed since the block was applied stay: the repeat applies nothing.
+        for (SimConfigParam &p : s.config)
+            p.value = "since";
+        QList<QByteArray> answers;
+        bool closed = false;
+        QVERIFY(simAnswerOrdinary(s, request, answers, closed));
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(bool(quint8(answers.first().at(1)) & 0x80), refused.at(i));
+        if (repeat) {
+            QCOMPARE(answers.first(), previousAnswer);
+            for (const SimConfigParam &p : qAsConst(s.config))
+                QCOMPARE(p.value, QByteArray("since"));
+        }
+        previous = request;
+        previousAnswer = answers.first();
+    }
+    QCOMPARE(s.config.size(), applied);
+    QCOMPARE(s.fastRepeats, repeats);
+    QCOMPARE(s.fastSequences, taken);
+    QCOMPARE(s.fastRefused, refused.count(true));
 }
 
 void TestConfigSim::restartAfterNetworkChange_data()

@@ -107,26 +107,29 @@ void tst_link_e2e::silentStationIsLost()
     sim.setFailure(StationSim::Failure::Silent);
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
-    QList<qint64> arrivals;
+    // The times the link sends at: arrivals at the station would add the station's own delays.
+    QList<qint64> sends;
     QElapsedTimer clock;
     clock.start();
-    connect(&sim, &StationSim::frameReceived, this, [&] { arrivals << clock.elapsed(); });
+    connect(&link, &SERIALPORTS::MsgWasSend, this, [&] { sends << clock.elapsed(); });
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
 
     link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
-    QVERIFY(lost.wait(10 * SendTimerMs));
+    QVERIFY(lost.wait(10000));
     QCOMPARE(lost.at(0).at(0).toByteArray(), sim.atcIdent());
     QVERIFY(link.queue().frames().isEmpty());
 
+    QTRY_COMPARE(sim.received().size(), 4);
     const QList<QByteArray> got = sim.received();
-    QCOMPARE(got.size(), 4);
     QVERIFY(got.count(got.at(0)) == 4);
     QCOMPARE(int(quint8(got.at(0).at(1))), 0x47);
-    // One timer period apart (a timer may fire a little early, never much).
-    for (int i = 1; i < arrivals.size(); ++i)
-        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= SendTimerMs * 9 / 10,
-                 qPrintable(QStringLiteral("gap %1 ms").arg(arrivals.at(i) - arrivals.at(i - 1))));
+    QCOMPARE(sends.size(), 4);
+    // Each copy a send interval after the one before, by the clock the link decides by (the
+    // small allowance: the moment of the signal against that of the decision).
+    for (int i = 1; i < sends.size(); ++i)
+        QVERIFY2(sends.at(i) - sends.at(i - 1) >= SendTimerMs * 9 / 10,
+                 qPrintable(QStringLiteral("gap %1 ms").arg(sends.at(i) - sends.at(i - 1))));
 }
 
 void tst_link_e2e::answerDelivery_data()
@@ -378,7 +381,8 @@ void tst_link_e2e::digestNeverInClear()
 
 void tst_link_e2e::largestRequestGoesOutWhole()
 {
-    ProgramFolder folder;
+    // A frame is sent once, however long the station takes to take in 64 KB: no resend here.
+    ProgramFolder folder(QStringLiteral("30000"));
     StationSim sim;
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
@@ -388,7 +392,8 @@ void tst_link_e2e::largestRequestGoesOutWhole()
     const int largest = 0xFFFF - adminDigest().size() - 9;
 
     link.sendReqServiceInfo(sim.stationByte(), sim.atcIdent(), QByteArray(largest, 'f'), 1, 0, 0, 1);
-    QTRY_COMPARE(stamp.count(), 1);
+    link.writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stamp.count(), 1, 10000);
     QCOMPARE(sim.received().size(), 1);
     QCOMPARE(sim.received().first().size(), 0xFFFF + 6);
     QVERIFY(CRC16::checkCRC16(sim.received().first()));
@@ -398,7 +403,8 @@ void tst_link_e2e::largestRequestGoesOutWhole()
     QCOMPARE(consoleLines(console, 3),
              QStringList{"Сообщение не отправлено: длина данных 65536 байт не помещается в поле длины"});
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
-    QTRY_COMPARE(stamp.count(), 2);
+    link.writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stamp.count(), 2, 10000);
     QCOMPARE(sim.received().size(), 2);
     QCOMPARE(quint8(sim.received().at(1).at(1)), quint8(0x48));
 }

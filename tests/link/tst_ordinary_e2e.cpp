@@ -12,6 +12,9 @@ namespace {
 
 constexpr quint8 Station = StationSim::DefaultStationByte;
 constexpr int StationType = 104;
+// No request here is resent unless a test makes it so, however slow the machine: the send
+// interval, the floor of every wait, is long, and the tests send at once with writeByTimer.
+constexpr int IntervalMs = 30000;
 
 QByteArray userDigest()
 {
@@ -53,6 +56,7 @@ private slots:
 
     void configurationReadOfSeveralBlocks();
     void parametersWrittenOneByOneAndPacked();
+    void resentPackedMessageCostsNothing();
     void serviceInformationChecked();
     void commandsAnsweredFromStationState();
     void rebootClosesConnection();
@@ -65,7 +69,7 @@ private:
 
 void tst_ordinary_e2e::init()
 {
-    folder = new ProgramFolder();
+    folder = new ProgramFolder(QString::number(IntervalMs));
     sim = new StationSim();
     QVERIFY(sim->listen());
     sim->addUser(QStringLiteral("a"), QStringLiteral("1"));
@@ -105,6 +109,7 @@ void tst_ordinary_e2e::configurationReadOfSeveralBlocks()
     });
     QSignalSpy done(link, &SERIALPORTS::takeAll);
     link->sendReqReadAllConfig(Station, sim->atcIdent());
+    link->writeByTimer();
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().first().toString(), QStringLiteral("Чтение конфигурации завершено"));
 
@@ -125,6 +130,7 @@ void tst_ordinary_e2e::parametersWrittenOneByOneAndPacked()
     link->sendReqSetParam(Station, sim->atcIdent(), "ATC", "old", "2", 0);
     link->sendReqSetParam(Station, sim->atcIdent(), "ATC", "new", QByteArray("\x00\xff", 2), 0);
     link->sendReqSetParam(Station, sim->atcIdent(), "SipServer", "port1", "abc", 1);
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(done.first().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
     QCOMPARE(valueOf(sim->ordinary.config, "ATC", "old"), QByteArray("2"));
@@ -142,7 +148,9 @@ void tst_ordinary_e2e::parametersWrittenOneByOneAndPacked()
     link->sendReqSetParamFast(Station, sim->atcIdent(), 1,
                               packedMessage(true, "PAO4K", {SimConfigParam{"PAO4K", "x", "y"},
                                                             SimConfigParam{"PAO4K", "z", ""}}));
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
+    QCOMPARE(done.last().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
 
     QList<int> expected;
     for (int i = 0; i < count; ++i)
@@ -153,7 +161,41 @@ void tst_ordinary_e2e::parametersWrittenOneByOneAndPacked()
         QCOMPARE(valueOf(sim->ordinary.config, "B2B", QString("f%1").arg(i)), QByteArray::number(i * 7));
     QCOMPARE(valueOf(sim->ordinary.config, "PAO4K", "x"), QByteArray("y"));
     QCOMPARE(valueOf(sim->ordinary.config, "PAO4K", "z"), QByteArray(""));
+    QCOMPARE(sim->ordinary.fastRepeats, 0);
     QCOMPARE(sim->badDigestCount(), 0);
+}
+
+void tst_ordinary_e2e::resentPackedMessageCostsNothing()
+{
+    // The station is slow with the second message of a block: its answer comes after the link
+    // has sent the message again. The station answers the repeat as it answered the message,
+    // the link drops that second answer, and the write goes on to its end.
+    sim->failOnRequest(0x42, 2, StationSim::CodeFailure::Hold);
+    QSignalSpy done(link, &SERIALPORTS::takeAll);
+    QSignalSpy refused(link, &SERIALPORTS::CancelSendConfInDATS);
+    const int count = 3;
+    for (int i = 0; i < count; ++i) {
+        const SimConfigParam p{"B2B", QString("f%1").arg(i), QByteArray::number(i)};
+        link->sendReqSetParamFast(Station, sim->atcIdent(), i == 0 ? 1 : 0,
+                                  packedMessage(i == count - 1, p.component, {p}));
+    }
+    link->writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->heldCount(), 1, 10000);
+
+    link->advanceClock(link->queue().waitMs(sim->atcIdent()));
+    link->writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWithCode(0x42).size(), 3, 10000);
+    QCOMPARE(sim->receivedWithCode(0x42).at(2), sim->receivedWithCode(0x42).at(1));
+    sim->releaseHeld();
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    QCOMPARE(done.first().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
+    QCOMPARE(refused.count(), 0);
+    QCOMPARE(sim->ordinary.fastRepeats, 1);
+    QCOMPARE(sim->ordinary.fastRefused, 0);
+    QCOMPARE(sim->ordinary.fastSequences, (QList<int>{0, 1, 2}));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(valueOf(sim->ordinary.config, "B2B", QString("f%1").arg(i)), QByteArray::number(i));
 }
 
 void tst_ordinary_e2e::serviceInformationChecked()
@@ -167,6 +209,7 @@ void tst_ordinary_e2e::serviceInformationChecked()
     for (int at = 0, n = 0; at < file.size(); at += piece, ++n)
         link->sendReqServiceInfo(Station, sim->atcIdent(), file.mid(at, piece), at == 0 ? 1 : 0, n,
                                  at + piece >= file.size() ? 1 : 0, 2);
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(done.first().first().toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
     QCOMPARE(sim->ordinary.serviceFiles, QList<QByteArray>{file});
@@ -177,6 +220,7 @@ void tst_ordinary_e2e::serviceInformationChecked()
     QByteArray bad = file;
     bad[0] = 'x';
     link->sendReqServiceInfo(Station, sim->atcIdent(), bad, 1, 0, 1, 1);
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
     QCOMPARE(errors.first().at(2).toString(), QStringLiteral("Ошибка контрольной суммы служебных данных"));
     QCOMPARE(errors.first().at(3).value<quint8>(), quint8(42));
@@ -184,6 +228,7 @@ void tst_ordinary_e2e::serviceInformationChecked()
     // A sound file the station cannot apply.
     sim->ordinary.serviceApplyFails = true;
     link->sendReqServiceInfo(Station, sim->atcIdent(), file, 1, 0, 1, 3);
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
     QCOMPARE(errors.last().at(3).value<quint8>(), quint8(43));
 }
@@ -205,6 +250,7 @@ void tst_ordinary_e2e::commandsAnsweredFromStationState()
     link->sendReqStatisticSSPD(Station, id, 1);
     link->sendReqRegistrAbonents(Station, id, 1, QByteArray::fromHex("ffffffff000000"));
     link->sendReqSetDateTime(Station, id);
+    link->writeByTimer();
     QTRY_VERIFY_WITH_TIMEOUT(sim->ordinary.clock.isValid(), 10000);
 
     QCOMPARE(sim->ordinary.workMode, quint8(2));
@@ -230,6 +276,7 @@ void tst_ordinary_e2e::rebootClosesConnection()
     QSignalSpy askDisconnect(link, &SERIALPORTS::disconnectDATS);
     QSignalSpy down(link, &SERIALPORTS::disconnectTCPIP);
     link->sendReqRebootDATS(Station, sim->atcIdent());
+    link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 10000);
     QCOMPARE(askDisconnect.count(), 1);
     QCOMPARE(info.first().at(1).toString(), QStringLiteral("Перезагрузка ЦАТС "));

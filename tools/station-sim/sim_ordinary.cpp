@@ -323,6 +323,12 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         break;
     }
     case 0x42: {             // packed parameters of one component
+        if (!s.fastLastTaken.isEmpty() && request == s.fastLastTaken) {
+            // The workstation's resend of the message just taken: the same answer, nothing applied.
+            ++s.fastRepeats;
+            answers.append(s.fastLastAnswer);
+            return true;
+        }
         const int first = r.byte();
         const int sequence = r.byte();
         const int lastInBlock = r.byte();
@@ -341,8 +347,14 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
             s.fastApplyModes.append(applyMode);
             s.fastLastInBlock.append(lastInBlock);
             bool restart = false;
-            if (takePackedMessage(s, first, sequence, lastInBlock, applyMode, comp, entries, restart))
+            s.fastLastTaken.clear();
+            if (takePackedMessage(s, first, sequence, lastInBlock, applyMode, comp, entries, restart)) {
                 answer.append(char(s.status));
+                if (!restart) {     // a restarted station remembers nothing of the write
+                    s.fastLastTaken = request;
+                    s.fastLastAnswer = answerFrame(request, answer);
+                }
+            }
             if (restart) {
                 ++s.configRestarts;
                 closeAfter = true;

@@ -37,6 +37,11 @@ struct SimOrdinaryState
     // block is taken in whole: its messages are collected from the one with the first-message
     // sign (sequence 0) through consecutive sequences (255 wraps to 0) to the one that ends
     // the block, then applied; a gap or a stray continuation is refused and the block dropped.
+    // A workstation that hears no answer in time sends the same message again: a message equal
+    // byte for byte to the last one accepted (so of the same sequence number) is such a repeat,
+    // answered again as before and not applied twice; it is counted in fastRepeats and kept out
+    // of the per-message lists below. Any other message out of sequence, one that repeats an
+    // older sequence number or the last one with other content, is refused.
     // A write whose checksum entry CFGCRCVALUE comes with apply mode 4 (packed) or service
     // block 4 (one by one) makes the station restart: it answers, then closes the link.
     QList<SimConfigParam> config;
@@ -44,14 +49,17 @@ struct SimOrdinaryState
     int configCursor = 0;                       // first parameter of the next block
     QList<int> configReadSequences;             // request sequence byte of every read request
     QList<int> setParamServiceBlocks;           // service block of every 0x41 write
-    QList<int> fastSequences;                   // sequence byte of every packed message
-    QList<int> fastFirstSigns;                  // first-message sign of every packed message
-    QList<int> fastApplyModes;                  // apply mode of every packed message
-    QList<int> fastLastInBlock;                 // block-end sign of every packed message
+    QList<int> fastSequences;                   // sequence byte of every packed message but repeats
+    QList<int> fastFirstSigns;                  // first-message sign of every packed message but repeats
+    QList<int> fastApplyModes;                  // apply mode of every packed message but repeats
+    QList<int> fastLastInBlock;                 // block-end sign of every packed message but repeats
     QString fastComponent;                      // the packed block being collected
     QList<QPair<QString, QByteArray>> fastBlock;
     int fastNextSequence = -1;                  // -1: no block open
     int fastRefused = 0;                        // packed messages refused for their sequence
+    QByteArray fastLastTaken;                   // the last packed message accepted, as received
+    QByteArray fastLastAnswer;                  // and the answer it got
+    int fastRepeats = 0;                        // repeats of it answered again
     int configRestarts = 0;                     // restarts after a write that changed the network
 
     quint8 workMode = 3;
