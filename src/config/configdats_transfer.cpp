@@ -29,7 +29,7 @@ constexpr int LoadPressedEvent = 164;
 constexpr int WritePressedEvent = 165;
 constexpr int ReadEvent = 166;
 constexpr int SaveNotOpenedEvent = 255;
-constexpr int ReplaceDeclinedEvent = 169;     // as every question of this window answered "Нет"
+constexpr int SaveCancelledEvent = 169;       // as every question of this window answered "Нет"
 constexpr int LoadNotOpenedEvent = 256;
 constexpr int NotConfigurationEvent = 267;
 constexpr int ChecksumEvent = 313;
@@ -150,9 +150,11 @@ void CONFIGDATS::on_pushButton_3_clicked()
     bool replaceDeclined = false;
     const QString path = platform::getSaveFileNameWithSuffix(this, tr("Сохранить как"), QStringLiteral("./"),
                                                              QStringLiteral("*.cfg"), &replaceDeclined);
-    // Keeping the existing file is the operator's choice, not a file that failed to open.
-    if (replaceDeclined) {
-        MainLog::writeAction(ReplaceDeclinedEvent, QStringLiteral("Replace file - no"),
+    // A chooser cancelled (also after "No" to its own replace question) or a replace declined
+    // here is the operator's choice, not a file that failed to open.
+    if (path.isEmpty()) {
+        MainLog::writeAction(SaveCancelledEvent,
+                             replaceDeclined ? QStringLiteral("Replace file - no") : QStringLiteral("Save file - cancel"),
                              tr("Оператор отменил действие"));
         return;
     }
@@ -162,10 +164,6 @@ void CONFIGDATS::on_pushButton_3_clicked()
         if (!reason.isEmpty())
             showInfo(this, tr("Ошибка"), tr("Настройки ЦАТС %1 не сохранены в файл %2:\n%3").arg(stationId, path, reason));
     };
-    if (path.isEmpty()) {
-        notSaved(QString());
-        return;
-    }
     collectAllParams();
     if (!fitsFileAndWire())
         return;

@@ -32,6 +32,21 @@ int sendMessageTimer()
     return settings()->getPositiveSetting(QStringLiteral("SendMessageTimer"), 5000);
 }
 
+int statusTimer()
+{
+    return settings()->getIntSetting(QStringLiteral("statusTimer"), 15, 1, MaxTimerSeconds);
+}
+
+int statusConnectTimer()
+{
+    return settings()->getIntSetting(QStringLiteral("statusConnectTimer"), 15, 1, MaxTimerSeconds);
+}
+
+int converterTimeout()
+{
+    return settings()->getIntSetting(QStringLiteral("TrelinTimeoutSec"), 120, 1, MaxTimerSeconds);
+}
+
 int mainLogLevelLimit()
 {
     return settings()->getIntSetting(QStringLiteral("msgLevelAccess"), logfiles::DefaultMsgLevelAccess, 0,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <limits>
+
 // One accessor per setting that more than one place reads: its key, default and rule live
 // here once. Values that break their rule (not a number, out of range) give the default,
 // through SettingsService::getIntSetting.
@@ -18,6 +20,16 @@ int timingError();
 
 // Send timer of the link in ms: SendMessageTimer, positive, default 5000.
 int sendMessageTimer();
+
+// Periods in seconds that run as timers of milliseconds take 1..MaxTimerSeconds: more would not
+// fit the int the timer counts in.
+constexpr int MaxTimerSeconds = std::numeric_limits<int>::max() / 1000;
+// Status poll period in seconds: statusTimer, default 15.
+int statusTimer();
+// Period of the stations' link check in seconds: statusConnectTimer, default 15.
+int statusConnectTimer();
+// Seconds the log converter may run before it is stopped: TrelinTimeoutSec, default 120.
+int converterTimeout();
 
 // Highest level that reaches the main log: msgLevelAccess, 0..16, default 7.
 int mainLogLevelLimit();

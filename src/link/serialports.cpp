@@ -179,8 +179,8 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     end.outcome = outcome;
     end.text = text;
     end.stationError = stationError;
-    end.answered = op.answered;
-    end.queued = op.queued;
+    end.answered = op.weightAnswered;
+    end.queued = op.weightQueued;
     emit operationEnded(end);
     // The notices of the system's own signals, for their listeners: ends of the operations of
     // many requests (a ready-made frame of their function is an operation of its own).
@@ -215,7 +215,7 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
 }
 
 bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
-                                      int owner, int minWaitMs)
+                                      int owner, int minWaitMs, int weight)
 {
     Operation &op = operations[owner];
     if (frame.isEmpty()) {
@@ -226,6 +226,9 @@ bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fa
     if (!requests.add(frame, ATCIDent, owner, minWaitMs))
         return false;
     ++op.queued;
+    op.weightQueued += weight;
+    if (weight != 1)    // the queue appends: the last request is this one
+        op.weights.insert(requests.queued().constLast().id, weight);
     return true;
 }
 
@@ -310,6 +313,7 @@ void SERIALPORTS::finishOperations()
     std::sort(drained.begin(), drained.end());
     for (int owner : qAsConst(drained)) {
         const Operation op = operations.value(owner);
+        // Complete by its requests: a message that carries no parameter is awaited all the same.
         const bool complete = !op.frameRefused && op.answered == op.queued;
         if (op.kind == OperationKind::ServiceInfo) {
             if (!op.stationError.isEmpty())
@@ -324,7 +328,7 @@ void SERIALPORTS::finishOperations()
             endOperation(owner, Outcome::Done, configWriteDoneText());
         } else {
             const QString text = tr("Отправка конфигурации прервана: ЦАТС ответила на %1 из %2 параметров")
-                                     .arg(op.answered).arg(op.queued);
+                                     .arg(op.weightAnswered).arg(op.weightQueued);
             emit WriteInConsole(loglevel::Error, text, op.station);
             endOperation(owner, Outcome::Failed, text);
         }

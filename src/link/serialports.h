@@ -84,8 +84,10 @@ public:
         Outcome outcome = Outcome::Done;
         QString text;           // the end's own line: done, cancel or reason text
         QString stationError;   // Refused: the station's error text
-        int answered = 0;       // requests of it answered, of
-        int queued = 0;         // requests of it queued
+        // Requests of it answered, of those queued; for a configuration write, the parameters
+        // they carry (a packed message carries many).
+        int answered = 0;
+        int queued = 0;
     };
     // The kind of operation a request function belongs to, for every function a request encoder
     // builds; Other for any other.
@@ -232,6 +234,9 @@ private:
         QByteArray station;
         int queued = 0;             // requests queued for it
         int answered = 0;           // and answered
+        int weightQueued = 0;       // what its queued requests carry (parameters of a write;
+        int weightAnswered = 0;     // one a request otherwise), and its answered ones
+        QHash<quint64, int> weights;    // by request id, where a request carries other than one
         bool frameRefused = false;  // a frame of it was not queued
         QString stationError;       // a service fragment the station refused
         int fragmentSequence = 0;   // packed parameter messages sent
@@ -247,8 +252,9 @@ private:
                       bool keepQueued = false);
     void dropOperation(int owner, bool keepQueued = false);     // the same without a notice
     // Queues a frame of an operation, or reports the encoder's fault and marks the operation.
+    // `weight`: what the request carries (the parameters of a packed write message).
     bool queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent, int owner,
-                             int minWaitMs = 0);
+                             int minWaitMs = 0, int weight = 1);
     // Queues a log request: of the station's running read, or a request of its own.
     void queueLogFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // Queues a frame as an operation of one request of its function's kind.

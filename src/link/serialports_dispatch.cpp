@@ -52,8 +52,10 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     } else {
         const int owner = a.request.owner;
         const auto op = operations.find(owner);
-        if (op != operations.end() && !DATSMsg::isRoutedException(function))
+        if (op != operations.end() && !DATSMsg::isRoutedException(function)) {
             ++op.value().answered;
+            op.value().weightAnswered += op.value().weights.value(a.request.id, 1);
+        }
         if (DATSMsg::isRoutedException(function)) {
             stamp();
             parseErrorAnswer(msg, ATCIDent, a);

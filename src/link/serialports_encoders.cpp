@@ -18,6 +18,19 @@ constexpr char LastInBlock = 0x01;
 
 constexpr int LongWaitMs = 20000;       // answers to slow configuration writes
 
+// How many parameters a packed parameter message carries: its count (two bytes, high first)
+// follows the last-in-block and apply-mode bytes and the counted component name. A message
+// that does not hold one counts as one parameter.
+int packedParamCount(const QByteArray &message)
+{
+    if (message.size() < 3)
+        return 1;
+    const int at = 3 + quint8(message.at(2));
+    if (message.size() < at + 2)
+        return 1;
+    return (quint8(message.at(at)) << 8) | quint8(message.at(at + 1));
+}
+
 } // namespace
 
 void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
@@ -181,7 +194,7 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
     // The station applies a component when the last message of its block arrives; that
     // answer may take a while.
     const bool slow = !curParamValue.isEmpty() && curParamValue.at(0) == LastInBlock;
-    queueOperationFrame(frame, fault, ATCIDent, owner, slow ? LongWaitMs : 0);
+    queueOperationFrame(frame, fault, ATCIDent, owner, slow ? LongWaitMs : 0, packedParamCount(curParamValue));
 }
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)

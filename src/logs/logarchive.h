@@ -37,8 +37,6 @@ private:
 constexpr const char *ConverterProgram = "./Trelin.exe";
 constexpr const char *ConverterCheckMode = "4";
 constexpr const char *ConverterConvertMode = "1";
-constexpr const char *ConverterTimeoutSetting = "TrelinTimeoutSec";
-constexpr int DefaultConverterTimeoutSec = 120;
 
 // The converter's arguments, each one whole (no command line is ever built from them):
 // .log path, .html path, mode, converter code, day "ddMMyyyy", and the time zone when known.

@@ -9,6 +9,7 @@
 #include "logs/readlogsfromats.h"
 #include "logs/readstamp.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -482,8 +483,7 @@ void LogReader::openPage(const QString &path, int code, const QString &source, c
 
 int LogReader::runConverter(const QString &program, const QStringList &args)
 {
-    const int timeoutSec = Singleton<SettingsService>::instance()->getPositiveSetting(
-        QString::fromLatin1(logs::ConverterTimeoutSetting), logs::DefaultConverterTimeoutSec);
+    const int timeoutSec = appsettings::converterTimeout();
     const int code = platform::seam().runProcess(program, args, timeoutSec * 1000);
     if (code == platform::Seam::ProcessTimedOut)
         writeStationLog(loglevel::Error, tr("Преобразователь журнала не завершился за %1 с и остановлен").arg(timeoutSec));

@@ -8,6 +8,7 @@
 #include "config/configtransfer.h"
 #include "logs/logreader.h"
 
+#include "initServices/appsettings.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
@@ -33,8 +34,6 @@ constexpr int EventReplyDropped = 123;      // "Ответ отброшен: Ц�
 
 constexpr int diodTimerMs = 250;
 constexpr int mainTimeTimerMs = 1000;
-// Status polling and link supervision periods, in seconds, when the setting is unusable.
-constexpr int defaultPollSeconds = 15;
 
 const char atsListViewStyle[] =
     "QTreeView::item:selected:!active {background-color: rgb(51, 153, 255);color: white;}; ";
@@ -221,18 +220,16 @@ void MAINWINDOW::startMainTimeTimer()
 
 void MAINWINDOW::startStatusTimer()
 {
-    const int seconds = settings()->getPositiveSetting(QStringLiteral("statusTimer"), defaultPollSeconds);
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckStatusAllDATS);
-    statusTimer->start(seconds * 1000);
+    statusTimer->start(appsettings::statusTimer() * 1000);
 }
 
 void MAINWINDOW::startStatusConnectTimer()
 {
-    const int seconds = settings()->getPositiveSetting(QStringLiteral("statusConnectTimer"), defaultPollSeconds);
     statusConnectTimer = new QTimer(this);
     connect(statusConnectTimer, &QTimer::timeout, this, &MAINWINDOW::slotCheckConnectStatusAllDATS);
-    statusConnectTimer->start(seconds * 1000);
+    statusConnectTimer->start(appsettings::statusConnectTimer() * 1000);
 }
 
 void MAINWINDOW::makeLogPathsAbsolute()

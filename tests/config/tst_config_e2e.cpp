@@ -9,6 +9,7 @@
 
 #include "config/configdats.h"
 #include "config/configdatsform.h"
+#include "config/configpacking.h"
 #include "config/configparamtable.h"
 #include "frame/bytereader.h"
 #include "mainwindow/progressbar.h"
@@ -1288,31 +1289,48 @@ void TestConfigE2E::cellBeingTypedIsNotReadOver()
 
 void TestConfigE2E::interruptedWriteCountsAnswers_data()
 {
+    QTest::addColumn<int>("type");
     QTest::addColumn<bool>("lost");
-    QTest::newRow("refused on the 3rd parameter") << false;
-    QTest::newRow("lost from the 3rd parameter on") << true;
+    QTest::newRow("refused on the 3rd parameter") << 104 << false;
+    QTest::newRow("lost from the 3rd parameter on") << 104 << true;
+    QTest::newRow("packed, refused on the 3rd message") << 106 << false;
+    QTest::newRow("packed, lost from the 3rd message on") << 106 << true;
 }
 
-// A write that ends on its 3rd parameter, refused there or with the station gone silent: the
-// operator log tells how far it came, 2 of the parameters queued answered.
+// A write that ends on its 3rd frame, refused there or with the station gone silent: the
+// operator log tells how far it came in parameters, those of the first two frames answered of
+// all the write sent (a packed message carries many).
 void TestConfigE2E::interruptedWriteCountsAnswers()
 {
+    QFETCH(int, type);
     QFETCH(bool, lost);
+    const quint8 code = type == 106 ? 0x42 : 0x41;
     Station s;
-    s.start(104);
+    s.start(type);
     QString readLine, writeLine;
     QStringList rows, queued;
+    int answered = 0, frames = 0;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
         QCOMPARE(readLine, ReadDone);
         if (lost)
-            s.sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Silent, 0, -1);
+            s.sim.failOnRequest(code, 3, StationSim::CodeFailure::Silent, 0, -1);
         else
-            s.sim.failOnRequest(0x41, 3, StationSim::CodeFailure::Exception, 4);
+            s.sim.failOnRequest(code, 3, StationSim::CodeFailure::Exception, 4);
         window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 9"));
         // A refusal brings the station's error box.
         s.write(window, &writeLine, lost ? 0 : 1,
                 [&] { return lost || s.boxTexts().join('|').contains("Устройство занято"); });
         queued = collectedParams();
+        if (code == 0x42) {
+            const QList<configpacking::Message> messages = configpacking::packParams(
+                *ConfigParamTable::instance(), 0, MainWindowPeer::atcList(*s.w).at(0)->maxmsglength);
+            frames = messages.size();
+            for (int i = 0; i < 2; ++i)
+                answered += configpacking::unpack(messages.at(i).bytes).params.size();
+        } else {
+            frames = queued.size();
+            answered = 2;
+        }
         rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
         s.sim.clearCodeFailures();
         s.f.seam.answerBox(QStringLiteral("Да"));
@@ -1320,8 +1338,9 @@ void TestConfigE2E::interruptedWriteCountsAnswers()
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
-    QVERIFY(queued.size() > 3);
-    const QString counted = QStringLiteral("ЦАТС ответила на 2 из %1 параметров").arg(queued.size());
+    QVERIFY(frames > 3);
+    QVERIFY(queued.size() > frames || code == 0x41);     // counted by parameters, not by frames
+    const QString counted = QStringLiteral("ЦАТС ответила на %1 из %2 параметров").arg(answered).arg(queued.size());
     QVERIFY2(!rows.filter(counted).isEmpty(), qPrintable(rows.join('\n')));
     // A station that stopped answering is told apart from a closed connection.
     if (lost)

@@ -261,10 +261,15 @@ void TestConfigFiles::declinedOrCancelled()
     seam.answerBox("Нет");
     w->on_pushButton_3_clicked();
     QCOMPARE(seam.files.size(), 0);
+    // The chooser cancelled, also after "No" to its own replace question: an empty path, which
+    // is the operator's cancel, not a file that did not open.
     seam.answerBox("Да");
-    seam.answerFile(QString());                 // the chooser cancelled: empty path
+    seam.answerFile(QString());
     w->on_pushButton_3_clicked();
-    QCOMPARE(logCodes(), (QList<int>{163, 169, 163, 168, 255}));
+    QCOMPARE(logCodes(), (QList<int>{163, 169, 163, 168, 169}));
+    const LogEntry cancelled = logEntries().last();
+    QCOMPARE(cancelled.source, QString("Save file - cancel"));
+    QCOMPARE(cancelled.message, QString("Оператор отменил действие"));
     seam.answerBox("Да");
     seam.answerFile(QString());
     w->on_pushButton_4_clicked();

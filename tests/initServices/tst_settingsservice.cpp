@@ -245,7 +245,7 @@ void TestSettingsService::refusedValueLogged()
     QVERIFY(readAll(dir.file("cfg/velmar.cfg")).contains("gzipMaxUnpackedSize=" + stored));
 }
 
-// The settings the logs and the station clocks read: each value the rule refuses gives the
+// The settings the logs, the station clocks and the timers read: each value the rule refuses gives the
 // setting's default and one main-log line (key, value, default), however often it is read; a
 // value in range is taken and logs nothing.
 void TestSettingsService::oneRuleForEverySetting_data()
@@ -273,6 +273,21 @@ void TestSettingsService::oneRuleForEverySetting_data()
     for (const char *bad : {"abc", "1e9", "", "20", "-15", "3.5"})
         QTest::newRow(qPrintable(QString("MSK_timeZone '%1'").arg(bad))) << "MSK_timeZone" << QByteArray(bad) << 3 << true;
     QTest::newRow("MSK_timeZone -12") << "MSK_timeZone" << QByteArray("-12") << -12 << false;
+    // Periods in seconds that run as timers of milliseconds: no more than an int of ms holds
+    // (2147484 s would be a negative interval, 4294968 s wraps to about 5 s).
+    const struct { const char *key; int def; } seconds[] = {
+        {"statusTimer", 15}, {"statusConnectTimer", 15}, {"TrelinTimeoutSec", 120}};
+    for (const auto &s : seconds) {
+        for (const char *bad : {"abc", "0", "-5", "2147484", "4294968", "99999999999"})
+            QTest::newRow(qPrintable(QString("%1 '%2'").arg(s.key, bad))) << s.key << QByteArray(bad) << s.def << true;
+        QTest::newRow(qPrintable(QString("%1 1").arg(s.key))) << s.key << QByteArray("1") << 1 << false;
+        QTest::newRow(qPrintable(QString("%1 2147483").arg(s.key)))
+            << s.key << QByteArray("2147483") << 2147483 << false;
+    }
+    // The send timer counts in milliseconds itself: any positive int.
+    for (const char *bad : {"abc", "0", "-5", "2147483648"})
+        QTest::newRow(qPrintable(QString("SendMessageTimer '%1'").arg(bad))) << "SendMessageTimer" << QByteArray(bad) << 5000 << true;
+    QTest::newRow("SendMessageTimer 2147483647") << "SendMessageTimer" << QByteArray("2147483647") << 2147483647 << false;
 }
 
 void TestSettingsService::oneRuleForEverySetting()
@@ -287,6 +302,10 @@ void TestSettingsService::oneRuleForEverySetting()
         {"maxATCLogSize", appsettings::stationLogMaxSize},
         {"msgLevelAccess_ATClog", appsettings::stationLogLevelLimit},
         {"MSK_timeZone", appsettings::mskTimeZone},
+        {"statusTimer", appsettings::statusTimer},
+        {"statusConnectTimer", appsettings::statusConnectTimer},
+        {"TrelinTimeoutSec", appsettings::converterTimeout},
+        {"SendMessageTimer", appsettings::sendMessageTimer},
     };
     ProgramFolder dir;
     writeAll(dir.file("cfg/velmar.cfg"), "[General]\n" + key.toLatin1() + "=" + stored + "\n");

@@ -82,6 +82,9 @@ void TestMainWindow::pollTimers_data()
     QTest::newRow("zero") << QStringLiteral("0") << 15000;
     QTest::newRow("negative") << QStringLiteral("-3") << 15000;
     QTest::newRow("not a number") << QStringLiteral("abc") << 15000;
+    QTest::newRow("the longest") << QStringLiteral("2147483") << 2147483000;
+    QTest::newRow("longer than an int of ms") << QStringLiteral("2147484") << 15000;
+    QTest::newRow("wraps round an int of ms") << QStringLiteral("4294968") << 15000;
 }
 
 void TestMainWindow::pollTimers()
