@@ -709,6 +709,7 @@ void tst_queue::cancelWhileUnreachableSendsNothing()
         tick(link);
     QCOMPARE(link.queue().awaitedSends(IdentA), 0);
     QVERIFY(!link.queue().inFlightTo(IdentA));
+}
 
 void tst_queue::strayAnswerFailsRunningRead_data()
 {
