@@ -112,6 +112,7 @@ private slots:
     void duplicateAnswerLeavesDayOut();
     void slowSpell_data();
     void slowSpell();
+    void anotherReadsEndIgnored();
 
 private:
     MAINWINDOW &connectSim();
@@ -1409,6 +1410,37 @@ void tst_logs_e2e::slowSpell()
         QCOMPARE(whole, 3);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), whole);
     QCOMPARE(gzlogLines.filter("не получен").size(), 3 - whole);
+}
+
+// An end of another log read of the same station (another number) comes while a read runs: the
+// read goes on and completes, every day whole.
+void tst_logs_e2e::anotherReadsEndIgnored()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {30, 30});
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    bool told = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x46 || told)
+            return;
+        told = true;
+        SERIALPORTS::OperationEnd end;
+        end.id = link.operationId(sim->atcIdent(), SERIALPORTS::OperationKind::LogRead) + 1000;
+        end.station = sim->atcIdent();
+        end.kind = SERIALPORTS::OperationKind::LogRead;
+        end.outcome = SERIALPORTS::Outcome::Failed;
+        end.text = SERIALPORTS::answerInDoubtText();
+        emit link.operationEnded(end);
+    });
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(told);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString folder = readFolder(techTitle);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
 }
 
 QTEST_MAIN(tst_logs_e2e)
