@@ -247,8 +247,10 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
         seen.label1 = text("label");
         seen.label4 = text("label_4");
         seen.label5 = text("label_5");
-        if (beforeReady)
+        if (beforeReady) {
             beforeReady(seen.label1);
+            seen.label1 = text("label");        // it may have waited for a later end
+        }
         ready->click();
         return int(QDialog::Accepted);
     });
@@ -1279,10 +1281,13 @@ void tst_logs_e2e::duplicateAnswerLeavesDayOut_data()
 {
     QTest::addColumn<int>("twice");         // the log request (counted from 1) answered twice
     QTest::addColumn<int>("kept");          // whole days kept
-    // Three answers a day, then the closing request: day 2 is asked by requests 5, 6 and 7.
+    // Three answers a day, then the closing request: day 2 is asked by requests 5, 6 and 7, day 3
+    // by 9, 10 and 11, whose answer ends the read as done: its copy comes within the read's
+    // linger and takes it back.
     QTest::newRow("day 2's first piece") << 5 << 1;
     QTest::newRow("day 2's middle piece") << 6 << 1;
     QTest::newRow("day 2's last piece") << 7 << 2;
+    QTest::newRow("day 3's last piece, after the end") << 11 << 2;
 }
 
 void tst_logs_e2e::duplicateAnswerLeavesDayOut()
@@ -1301,6 +1306,9 @@ void tst_logs_e2e::duplicateAnswerLeavesDayOut()
         if (quint8(frame.at(1)) == 0x46 && ++asked == twice)
             sim->setFailure(StationSim::Failure::Twice, 300, 1);
     });
+    beforeReady = [this](const QString &) {
+        spin([this] { return f->stationLogText("123").contains(SERIALPORTS::answerInDoubtText()); });
+    };
     runRead("action_18", days(first, 3), false, true);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
