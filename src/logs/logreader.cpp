@@ -448,6 +448,8 @@ void LogReader::cancelReadingLog(const QString &msg)
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
     wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
+    if (msg == SERIALPORTS::answerInDoubtText())
+        wait.setLine(operation, 3, tr("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
     if (isPlain(logBitMask))
         pages.finish();
     logBitMask = 0;

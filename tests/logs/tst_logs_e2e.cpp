@@ -56,6 +56,7 @@ QByteArray stationLogFile(int n, bool bad = false)
 struct WaitWindowSeen
 {
     QString label1;
+    QString label3;
     QString label4;
     QString label5;
     bool finished = false;
@@ -251,6 +252,7 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
             beforeReady(seen.label1);
             seen.label1 = text("label");        // it may have waited for a later end
         }
+        seen.label3 = text("label_3");
         ready->click();
         return int(QDialog::Accepted);
     });
@@ -1323,6 +1325,7 @@ void tst_logs_e2e::duplicateAnswerLeavesDayOut()
     QCOMPARE(gzlogLines.filter("не получен").size(), 3 - kept);
     QVERIFY(gzlogLines.filter("распаковки").isEmpty());
     QVERIFY(f->stationLogText("123").contains(SERIALPORTS::answerInDoubtText()));
+    QCOMPARE(seen.label3, QString("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
     // The station is asked anew on a connection of its own: nothing it still owed is taken.
     QVERIFY(spin([this] { return f->stationLogText("123").contains("Соединение с ЦАТС открыто заново"); }));
 }
