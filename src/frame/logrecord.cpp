@@ -157,4 +157,51 @@ RecordWalk walkRecords(const QByteArray &frame)
     return walk;
 }
 
+QDateTime recordTime(const QByteArray &text)
+{
+    constexpr int stampLength = 19;
+    if (text.size() < stampLength)
+        return QDateTime();
+    return QDateTime::fromString(QString::fromLatin1(text.constData(), stampLength),
+                                 QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to, const QDateTime &after,
+                      QDateTime *last)
+{
+    const int end = frame::payloadEnd(frame);
+    if (end < 8)
+        return QString();
+    const bool ranged = from.isValid() && to.isValid() && from < to;
+    const int count = static_cast<quint8>(frame.at(7));
+    bool first = true;
+    QDateTime latest;
+    int pos = 8;
+    for (int i = 0; i < count && pos < end; ++i) {
+        const int length = static_cast<quint8>(frame.at(pos));
+        if (pos + 1 + length > end)
+            break;      // the walk of the rows says so
+        const QDateTime at = recordTime(frame.mid(pos + 1, qMax(0, length - 2)));
+        pos += length + 1;
+        if (!at.isValid())
+            continue;
+        const QString when = at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (ranged && (at < from || at > to))
+            return QStringLiteral("Запись журнала %1 вне запрошенного интервала").arg(when);
+        if (first && after.isValid() && at < after)
+            return QStringLiteral("Запись журнала %1 раньше уже принятой %2")
+                .arg(when, after.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        first = false;
+        latest = at;
+    }
+    if (latest.isValid() && last)
+        *last = latest;
+    return QString();
+}
+
+bool startsGzipMember(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && quint8(bytes.at(0)) == 0x1f && quint8(bytes.at(1)) == 0x8b && quint8(bytes.at(2)) == 8;
+}
+
 } // namespace logrecord

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +35,20 @@ struct RecordWalk
     QString error;
 };
 RecordWalk walkRecords(const QByteArray &frame);
+
+// When a record was written: the time stamp its text begins with, "dd.MM.yyyy hh:mm:ss";
+// invalid for a record without one.
+QDateTime recordTime(const QByteArray &text);
+
+// Whether an answer's records fit the request they answer: every dated record lies in
+// [from, to] (when both are valid and from is before to), and the first dated one is not earlier
+// than `after` (the last record taken from the parts before; invalid: none). Records are not
+// checked against each other inside a part: that is the station's own order. `last` receives the
+// last dated record's time (unchanged when none is dated). Returns the misfit line, or empty.
+QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to, const QDateTime &after,
+                      QDateTime *last);
+
+// Whether bytes begin as a gzip member does (RFC 1952: ID1 0x1f, ID2 0x8b, CM 8 = deflate).
+bool startsGzipMember(const QByteArray &bytes);
 
 } // namespace logrecord

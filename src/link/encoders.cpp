@@ -144,6 +144,16 @@ bool isReadLogNext(const QByteArray &frame)
     return true;
 }
 
+QDateTime logTime(const QByteArray &field)
+{
+    if (field.size() != TimeFieldSize)
+        return QDateTime();
+    auto at = [&field](int i) { return int(quint8(field.at(i))); };
+    const QDate day(2000 + at(0), at(1), at(2));
+    const QTime time(at(3), at(4), at(5));
+    return day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime();
+}
+
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
                       bool readCRC, bool readStartTime, QString *fault)
 {

@@ -39,6 +39,9 @@ QByteArray readLogNext(quint8 station, const QByteArray &digest, const QString &
                    QString *fault = nullptr);
 // Whether a frame is such a closing request (its part fields zero, then 0x08).
 bool isReadLogNext(const QByteArray &frame);
+// A 6-byte time field of a log request (year within the century, month, day, hour, minute,
+// second) as a date-time; invalid when the bytes name none.
+QDateTime logTime(const QByteArray &field);
 // 0x47; the data selector: 1 checksums, else 2 start time, else 0 the status record.
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
                       bool readCRC, bool readStartTime,

@@ -154,8 +154,24 @@ public:
     // expected, and written at level 5. beginLogRead starts a new read (a first-part request to a
     // station no read is bound to starts one by itself); endLogRead ends it without a notice:
     // with keepQueued (done) its closing request still goes out, else its queued requests leave.
+    // A read ended done lingers until its closing request is answered: a doubt that comes
+    // meanwhile (an answer in the closing answer's place with content, an answer that pairs with
+    // nothing) still ends it, as failed, with its own number.
+    //
+    // A log answer is checked by its content before anything of it is passed on: records lie in
+    // the asked range and never go back before the last record taken from an earlier part; a
+    // compressed file's first piece begins with the gzip header and no later piece does; an
+    // empty last part after a closing request of the read cannot be told from that closing
+    // request's answer. An answer that does not fit ends the read as failed, and the station is
+    // put back in step (reopenInStep).
     void beginLogRead(const QByteArray &ATCIDent);
     void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
+    // The reader found what it received in doubt (a day that does not unpack): the station's read,
+    // running or lingering after done, ends as failed with `why` and the station is put back in
+    // step. False when there was no such read.
+    bool logReadInDoubt(const QByteArray &ATCIDent, const QString &why);
+    // The line a read in doubt ends with.
+    static QString answerInDoubtText();
     // Test seam: a frame for a station without a connection counts as written, so that the
     // dispatcher can be driven without one.
     void setWriteWithoutConnection(bool on) { writeWithoutConnection = on; }
@@ -241,6 +257,14 @@ private:
         QString stationError;       // a service fragment the station refused
         int fragmentSequence = 0;   // packed parameter messages sent
         QByteArray single;          // an operation of one request: its station and frame
+        // A log read: the mask and range of each of its first-part requests (by frame), and what
+        // its answers so far say the next one must fit.
+        struct LogAsk { int mask = -1; QDateTime from; QDateTime to; };
+        QHash<QByteArray, LogAsk> logAsks;
+        LogAsk logAsk;              // of the first-part request answered last
+        QDateTime lastRecordAt;     // the last dated record taken since then
+        int lastFileIndex = -1;     // the file of the last compressed piece taken since then
+        bool closingAsked = false;  // a closing request of it was queued
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
@@ -263,6 +287,15 @@ private:
     // An answer of the station that answered nothing, of the function of a read it runs: the
     // read's answers may have shifted, so it cannot be trusted and ends as failed.
     void answerInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // Why a log answer of the running read does not fit the request it answers (empty: it fits);
+    // when it fits, the read's state moves on with it.
+    QString logAnswerMisfit(Operation &op, const QByteArray &msg, const RequestQueue::Request &asked);
+    // Ends the station's read, running or lingering after done, as failed in doubt; false when none.
+    bool failLogRead(const QByteArray &ATCIDent, const QString &text);
+    // Answers of the station no longer pair with its requests: what it still owes would land on
+    // later ones. Its operations end as failed and its connection is opened anew, as after a
+    // loss but without a loss shown.
+    void reopenInStep(const QByteArray &ATCIDent, const QString &text);
     // The station is lost: its requests and running operations end, and its connection is
     // opened anew, so that nothing sent before can be answered.
     void loseStation(const QByteArray &ATCIDent);
@@ -287,9 +320,10 @@ private:
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
     QSet<int> draining;                 // writes and transfers of many requests: done once drained
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
-    // Per station, the owner of its last log read that ended done, until its closing request is
-    // answered: a closing answer with content takes that read back as failed, once.
-    QHash<QByteArray, int> doneReads;
+    // Per station, its last log read that ended done, until its closing request is answered: a
+    // doubt meanwhile takes that read back as failed, once, through endOperation.
+    struct DoneRead { int owner = 0; Operation op; };
+    QHash<QByteArray, DoneRead> doneReads;
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with
     qint64 clockOffset = 0;             // what advanceClock added
@@ -300,14 +334,12 @@ private:
     QList<QByteArray> cfgParamValues;
     QTimer *sendTimer = nullptr;        // the send tick
     QTimer *wakeTimer = nullptr;        // the queue's next due time (resend, loss, linger's end)
-    QList<QByteArray> logMaskATCIDents;
-    QList<int> logMasks;
     QList<Client *> clients;
     QHash<QByteArray, QList<Client *>> clientsByIdent;  // the same clients by station identifier
     QHash<QString, QList<Client *>> clientsByPlace;     // and by "host:port"
 
     // ---- encoders ----
-    friend class tst_encoders;      // the encoders' own bookkeeping (log masks, long wait)
+    friend class tst_encoders;      // the encoders' own bookkeeping (log requests, long wait)
 
     // ---- ordinary answer decoders ----
     void parseSetParamAnswer(const QByteArray &msg, const QByteArray &ATCIDent);       // 0x41

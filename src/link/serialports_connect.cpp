@@ -186,3 +186,22 @@ void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, c
     // The operator's disconnect ends everything queued for the station.
     clearATCQueue(ATCIDent);
 }
+
+void SERIALPORTS::reopenInStep(const QByteArray &ATCIDent, const QString &text)
+{
+    // Whatever the station still owes would be taken for later requests: its operations end, and
+    // a new connection carries nothing sent before. No loss is shown: the station did answer.
+    endStationOperations(ATCIDent, Outcome::Failed, text);
+    doneReads.remove(ATCIDent);
+    requests.dropStation(ATCIDent);
+    requests.forgetSends(ATCIDent);
+    const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
+    if (snapshot.isEmpty())
+        return;
+    emit WriteInConsole(loglevel::Warning, tr("Ответы ЦАТС сбились с порядка: соединение открывается заново"),
+                        ATCIDent);
+    if (!reopening.contains(ATCIDent))
+        reopening.append(ATCIDent);
+    for (Client *c : snapshot)
+        c->reopen();
+}

@@ -86,22 +86,60 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     sendStep();
 }
 
+QString SERIALPORTS::answerInDoubtText()
+{
+    return tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+}
+
 void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
 {
     const OperationKind kind = operationKindOf(function);
     if (kind != OperationKind::LogRead && kind != OperationKind::ConfigRead)
         return;
-    // Only a read that has asked something can have its answers shifted by it.
+    // Only a read that has asked something can have its answers shifted by it; a log read that
+    // ended done is still in question until its closing request is answered.
     const int owner = ownerOf(ATCIDent, kind);
     RequestQueue::Request flying;
     const bool asked = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
-    if (owner == 0 || (!asked && operations.value(owner).answered == 0))
+    const bool running = owner != 0 && (asked || operations.value(owner).answered > 0);
+    const bool lingering = kind == OperationKind::LogRead && owner == 0 && doneReads.contains(ATCIDent);
+    if (!running && !lingering)
         return;
-    const QString text = tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
-    emit WriteInConsole(loglevel::Error, text, ATCIDent);
-    if (kind == OperationKind::ConfigRead)
+    if (kind == OperationKind::ConfigRead) {
+        emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
         clearReadConfigLists();
+        endOperation(owner, Outcome::Failed, answerInDoubtText());
+        return;
+    }
+    failLogRead(ATCIDent, answerInDoubtText());
+    reopenInStep(ATCIDent, answerInDoubtText());
+}
+
+bool SERIALPORTS::failLogRead(const QByteArray &ATCIDent, const QString &text)
+{
+    int owner = ownerOf(ATCIDent, OperationKind::LogRead);
+    if (owner == 0) {
+        // A read that ended done comes back into the table for its one end, with its number.
+        const auto done = doneReads.constFind(ATCIDent);
+        if (done == doneReads.constEnd())
+            return false;
+        owner = done.value().owner;
+        operations.insert(owner, done.value().op);
+        doneReads.erase(done);
+    }
+    emit WriteInConsole(loglevel::Error, text, ATCIDent);
     endOperation(owner, Outcome::Failed, text);
+    return true;
+}
+
+bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
+{
+    if (!why.isEmpty())
+        emit WriteInConsole(loglevel::Error, why, ATCIDent);
+    if (!failLogRead(ATCIDent, answerInDoubtText()))
+        return false;
+    reopenInStep(ATCIDent, answerInDoubtText());
+    return true;
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)

@@ -1,5 +1,6 @@
 // SERIALPORTS: the request encoders. The frames come from encoders.h; here each frame is queued
-// as a request of its operation (with its long wait, where it has one), and the log masks are kept.
+// as a request of its operation (with its long wait, where it has one); a log read keeps what each
+// of its first-part requests asked (mask and range), for the answers to it.
 
 #include "link/serialports.h"
 
@@ -47,7 +48,7 @@ void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
     // Done: its closing request still goes out and its answer is awaited.
     const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
     if (keepQueued && owner != 0)
-        doneReads.insert(ATCIDent, owner);
+        doneReads.insert(ATCIDent, DoneRead{owner, operations.value(owner)});
     else
         doneReads.remove(ATCIDent);
     dropOperation(owner, keepQueued);
@@ -59,18 +60,15 @@ void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, co
 {
     if (!operationRunning(ATCIDent, OperationKind::LogRead))
         beginLogRead(ATCIDent);
-    // The log answer decoder picks its format by the mask of the station's last request.
-    const int i = logMaskATCIDents.indexOf(ATCIDent);
-    if (i >= 0) {
-        logMasks[i] = bitmask;
-    } else {
-        logMaskATCIDents.append(ATCIDent);
-        logMasks.append(bitmask);
-    }
     QString fault;
     const QByteArray frame = encoders::readLog(slaveAdr, getSvertka(ATCIDent), logName, firstTime, secondTime,
                                     recNumbr, logFilter, bitmask, &fault);
-    queueOperationFrame(frame, fault, ATCIDent, ownerOf(ATCIDent, OperationKind::LogRead));
+    const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
+    // The answers to this request are decoded by its own mask and checked against its range,
+    // whatever another read or station asked meanwhile.
+    if (!frame.isEmpty())
+        operations[owner].logAsks.insert(frame, {bitmask, encoders::logTime(firstTime), encoders::logTime(secondTime)});
+    queueOperationFrame(frame, fault, ATCIDent, owner);
 }
 
 void SERIALPORTS::sendReqReadLogPart(quint8 slaveAdr, const QByteArray &ATCIDent, int partCounter,
@@ -89,6 +87,9 @@ void SERIALPORTS::sendReqReadLogNext(quint8 slaveAdr, const QByteArray &ATCIDent
     QString fault;
     const QByteArray frame = encoders::readLogNext(slaveAdr, getSvertka(ATCIDent),
                                                    logName, partCounter, logFilter, &fault);
+    const auto op = operations.find(ownerOf(ATCIDent, OperationKind::LogRead));
+    if (op != operations.end())
+        op.value().closingAsked = true;
     queueLogFrame(frame, fault, ATCIDent);
 }
 

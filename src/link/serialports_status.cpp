@@ -93,6 +93,50 @@ void SERIALPORTS::parseSetDateTimeAnswer(const QByteArray &msg, const QByteArray
     emit WriteInConsole(status == 2 ? loglevel::Warning : line.level, line.text, ATCIDent);
 }
 
+QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const RequestQueue::Request &asked)
+{
+    // The answer to a first-part request starts its day (or range) afresh.
+    const auto first = op.logAsks.constFind(asked.frame);
+    const bool firstPart = first != op.logAsks.constEnd();
+    const Operation::LogAsk ask = firstPart ? first.value() : op.logAsk;
+    const QDateTime after = firstPart ? QDateTime() : op.lastRecordAt;
+    const int lastFile = firstPart ? -1 : op.lastFileIndex;
+    const int end = frame::payloadEnd(msg);
+    const bool lastPart = byteAt(msg, 6) == 1;
+
+    // The closing request is answered with the head alone: so is an empty last part, and the two
+    // cannot be told apart once a closing request of the read has gone out.
+    if (end == LogAnswerHead && lastPart && op.closingAsked)
+        return tr("Пустой последний ответ ЦАТС после завершающего запроса: он мог быть ответом на тот запрос");
+
+    QDateTime lastRecord = after;
+    int file = lastFile;
+    switch (logrecord::formatForMask(ask.mask)) {
+    case logrecord::LogFormat::Records: {
+        const QString misfit = logrecord::recordsMisfit(msg, ask.from, ask.to, after, &lastRecord);
+        if (!misfit.isEmpty())
+            return misfit;
+        break;
+    }
+    case logrecord::LogFormat::Gzip:
+        if (end > LogAnswerHead) {
+            file = byteAt(msg, 7);
+            const bool opens = logrecord::startsGzipMember(msg.mid(LogAnswerHead, 3));
+            if (file != lastFile && !opens)
+                return tr("Часть архива журнала без заголовка gzip там, где начинается файл");
+            if (file == lastFile && opens)
+                return tr("Заголовок gzip посреди файла журнала");
+        }
+        break;
+    case logrecord::LogFormat::Ignored:
+        break;
+    }
+    op.logAsk = ask;
+    op.lastRecordAt = lastRecord;
+    op.lastFileIndex = file;
+    return QString();
+}
+
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Request &asked)
 {
     // Only an answer to a request of the running read drives it: any other (a late one of a read
@@ -100,31 +144,23 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     const int end = frame::payloadEnd(msg);
     const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
     const bool ofRead = owner != 0 && asked.owner == owner;
+    const bool ofDoneRead = asked.owner != 0 && doneReads.value(ATCIDent).owner == asked.owner;
     // The answer to a closing request carries nothing more, also when its read has ended meanwhile:
     // an expected answer, not an error.
     const bool closingAnswer = encoders::isReadLogNext(asked.frame);
     // A closing request is answered with the head alone: one with content is a read's answer
     // that came a place late, so what that read took cannot be trusted.
     if (closingAnswer && end > LogAnswerHead) {
-        const QString text = tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
-        emit WriteInConsole(loglevel::Error, text, ATCIDent);
-        if (ofRead) {
-            endOperation(owner, Outcome::Failed, text);
-        } else if (owner == 0 && asked.owner != 0 && doneReads.value(ATCIDent) == asked.owner) {
-            // The read has ended as done; its reader may still take that back.
-            doneReads.remove(ATCIDent);
-            OperationEnd failed;
-            failed.id = asked.owner;
-            failed.station = ATCIDent;
-            failed.kind = OperationKind::LogRead;
-            failed.outcome = Outcome::Failed;
-            failed.text = text;
-            emit operationEnded(failed);
+        if (ofRead || ofDoneRead) {
+            failLogRead(ATCIDent, answerInDoubtText());
+            reopenInStep(ATCIDent, answerInDoubtText());
+        } else {
+            emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
         }
         return;
     }
     if (closingAnswer && !ofRead) {
-        if (doneReads.value(ATCIDent) == asked.owner)
+        if (ofDoneRead)
             doneReads.remove(ATCIDent);     // its last answer was its own
         emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
         return;
@@ -134,16 +170,27 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         return;
     }
     // An answer the read cannot take would leave it waiting for ever: it ends, keeping what came.
+    Operation &op = operations[owner];
+    const int mask = op.logAsks.value(asked.frame, op.logAsk).mask;
     QString unreadable;
-    const int maskIndex = logMaskATCIDents.indexOf(ATCIDent);
     if (end < LogAnswerHead)
         unreadable = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
-    else if (!closingAnswer && (maskIndex < 0 || maskIndex >= logMasks.size()))
+    else if (!closingAnswer && mask < 0)
         unreadable = tr("Ответ на чтение журнала неизвестного вида отброшен");
     if (!unreadable.isEmpty()) {
         emit WriteInConsole(loglevel::Error, unreadable, ATCIDent);
         endOperation(owner, Outcome::Failed, unreadable);
         return;
+    }
+    // An answer that does not fit its request is not filed: the answers have shifted.
+    if (!closingAnswer) {
+        const QString misfit = logAnswerMisfit(op, msg, asked);
+        if (!misfit.isEmpty()) {
+            emit WriteInConsole(loglevel::Error, misfit, ATCIDent);
+            failLogRead(ATCIDent, answerInDoubtText());
+            reopenInStep(ATCIDent, answerInDoubtText());
+            return;
+        }
     }
     const quint8 status = byteAt(msg, 4);
     const quint8 lastMsg = byteAt(msg, 6);
@@ -158,7 +205,7 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
 
     const QString finished = QStringLiteral("<b>%1 Чтение журнала завершено.</b>");
 
-    switch (logrecord::formatForMask(logMasks.at(maskIndex))) {
+    switch (logrecord::formatForMask(mask)) {
     case logrecord::LogFormat::Gzip: {
         const int declaredEnd = 4 + ((byteAt(msg, 2) << 8) | byteAt(msg, 3));
         if (end < declaredEnd) {

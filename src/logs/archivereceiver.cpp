@@ -61,6 +61,22 @@ void ArchiveReceiver::addChunk(quint8 index, const QByteArray &chunk, const QStr
     m_chunks.append(chunk);
 }
 
+void ArchiveReceiver::dropDay(const QDate &day)
+{
+    if (!day.isValid())
+        return;
+    const QString part = day.toString(QStringLiteral("yyyy/MM_dd/")) + m_read.stamp + QLatin1Char('/');
+    if (m_collecting.startsWith(part)) {
+        m_chunks.clear();
+        m_collecting.clear();
+    }
+    for (int i = m_results.size() - 1; i >= 0; --i)
+        if (m_results.at(i).contains(part))
+            m_results.removeAt(i);
+    if (!m_read.folder.isEmpty() && !m_read.stamp.isEmpty())
+        QDir(m_read.folder + part).removeRecursively();
+}
+
 void ArchiveReceiver::dropIncomplete()
 {
     if (!m_chunks.isEmpty())
@@ -117,6 +133,7 @@ void ArchiveReceiver::process()
         m_results << N + QStringLiteral(".gz Ошибка на этапе распаковки");
         mainLog(eventExtractError, loglevel::Error, QStringLiteral("GZIP Extract Error, File: %1%2.gz").arg(F, N));
         m_unpackFailed = true;
+        m_unpackFailedDay = day;
         return;
     }
     station(loglevel::Info, QStringLiteral("Журнал %1%2.gz распакован удачно").arg(F, N));

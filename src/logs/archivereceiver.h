@@ -3,6 +3,7 @@
 #include "logs/logarchive.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,12 @@ public:
     int chunkCount() const { return m_chunkCount; }
     QStringList resultLines() const { return m_results; }
     void clearResultLines() { m_results.clear(); }
-    // True once an unpacking failed since the last call (the owner skips one continuation).
+    // True once an unpacking failed since the last call; the day of the file that failed.
     bool takeUnpackFailed();
+    QDate unpackFailedDay() const { return m_unpackFailedDay; }
+    // A day that did not arrive as it should: every file of it this read wrote goes (the day's
+    // folder of the read), with its result lines and any chunk of it still being collected.
+    void dropDay(const QDate &day);
 
 private:
     void process();
@@ -69,6 +74,7 @@ private:
     QStringList m_results;
     int m_chunkCount = 0;
     bool m_unpackFailed = false;
+    QDate m_unpackFailedDay;
 };
 
 } // namespace logs

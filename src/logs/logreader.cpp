@@ -134,6 +134,7 @@ void LogReader::bindRead()
     readBound = true;
     readDone = false;
     link.beginLogRead(readIdent);
+    readOperationId = link.operationId(readIdent, SERIALPORTS::OperationKind::LogRead);
 }
 
 void LogReader::endRead(bool keepQueued)
@@ -152,6 +153,8 @@ void LogReader::startRead(const Command &command)
     const QString id = station->getId();
     endRead(false);         // a read still bound (its window closed early) ends here
     readDone = false;
+    readFailed = false;
+    readOperationId = 0;
     readIdent = station->getATCIDent();
     logReadPreset = command.preset;
     resetRead();
@@ -285,8 +288,7 @@ void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec
         if (closeAfterAnswer)
             closeAnsweredDay();
     }
-    if (archive.takeUnpackFailed())
-        logReadContinue = false;
+    takeUnpackFailure();
 }
 
 void LogReader::closeAnsweredDay()
@@ -297,8 +299,38 @@ void LogReader::closeAnsweredDay()
         return;
     closeAfterAnswer = false;
     archive.finish();
-    if (archive.takeUnpackFailed())
-        logReadContinue = false;
+    takeUnpackFailure();
+}
+
+void LogReader::takeUnpackFailure()
+{
+    if (!archive.takeUnpackFailed())
+        return;
+    // Pieces that do not unpack are not the day's file: a piece came twice or went to the wrong
+    // day, so the station's answers no longer pair with the requests, and the read ends in doubt.
+    const QDate day = archive.unpackFailedDay();
+    archive.dropDay(day);
+    archive.addResultLine(tr("Журнал за %1 не получен").arg(day.toString(QStringLiteral("dd.MM.yyyy"))));
+    if (QDate::fromString(htmlLogName.left(8), QStringLiteral("yyyyMMdd")) == day)
+        dayAnswered = true;         // named above already
+    const QString why = tr("Файл журнала за %1 не распакован: прочитайте журнал снова")
+                            .arg(day.toString(QStringLiteral("dd.MM.yyyy")));
+    doubtDayDropped = true;
+    const bool ended = link.logReadInDoubt(readIdent, why);
+    doubtDayDropped = false;
+    // The link is done with the read (its closing answer came): it ends in red here.
+    if (!ended && readDone && operation != 0)
+        cancelReadingLog(SERIALPORTS::answerInDoubtText());
+}
+
+void LogReader::dropDayInDoubt()
+{
+    if (doubtDayDropped || !isArchived(stationLogBitMask) || !requestedDayName.isEmpty())
+        return;     // the day asked last has brought nothing yet: the result list names it
+    // The day being received: nothing of it is kept, and the result list names it as not received.
+    archive.dropDay(QDate::fromString(htmlLogName.left(8), QStringLiteral("yyyyMMdd")));
+    dayAnswered = false;
+    closeAfterAnswer = false;
 }
 
 void LogReader::TakeLogStatusMarker(int lastMsg)
@@ -307,6 +339,8 @@ void LogReader::TakeLogStatusMarker(int lastMsg)
     if (!station || !readBound)
         return;     // no read is bound (the request dialog is open): nothing may move
     startRequestedDay();
+    if (!readBound)
+        return;     // the day before did not unpack: the read has ended in doubt
     if (lastMsg == 1) {
         dayAnswered = true;
         if (isArchived(stationLogBitMask)) {
@@ -391,11 +425,14 @@ QStringList LogReader::notReceived() const
 
 void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
 {
-    // A read already done can still turn out not to be trusted while its window is open.
+    // Only this read's own end counts, never another read's of the same kind. A read already done
+    // can still turn out not to be trusted while its window is open.
     const bool doneButFailed = readDone && operation != 0 && end.outcome == SERIALPORTS::Outcome::Failed;
-    if (end.kind != SERIALPORTS::OperationKind::LogRead || !(readBound || doneButFailed) || end.station != readIdent
-        || end.outcome == SERIALPORTS::Outcome::Done)
+    if (end.kind != SERIALPORTS::OperationKind::LogRead || end.id == 0 || end.id != readOperationId
+        || !(readBound || doneButFailed) || end.outcome == SERIALPORTS::Outcome::Done)
         return;
+    if (end.outcome == SERIALPORTS::Outcome::Failed && end.text == SERIALPORTS::answerInDoubtText())
+        dropDayInDoubt();
     const bool gone = end.outcome == SERIALPORTS::Outcome::Lost || end.outcome == SERIALPORTS::Outcome::Closed;
     cancelReadingLog(gone ? tr("Связь с ЦАТС потеряна") : end.text);
 }
@@ -403,13 +440,17 @@ void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
 void LogReader::cancelReadingLog(const QString &msg)
 {
     const bool wasRunning = readBound;
+    const bool takenBack = readDone && operation != 0;
     endRead(false);
     readDone = false;
+    readFailed = true;
     logReadActive = false;
     writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
     wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
+    if (msg == SERIALPORTS::answerInDoubtText())
+        wait.setLine(operation, 3, tr("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
     if (isPlain(logBitMask))
         pages.finish();
     logBitMask = 0;
@@ -418,7 +459,7 @@ void LogReader::cancelReadingLog(const QString &msg)
     // Every file that came whole is already unpacked and kept; the one still coming is not
     // unpacked, and the result list names what did not come.
     closeAfterAnswer = false;
-    if (wasRunning && isArchived(stationLogBitMask)) {
+    if ((wasRunning || takenBack) && isArchived(stationLogBitMask)) {
         archive.dropIncomplete();
         for (const QString &line : notReceived())
             archive.addResultLine(line);
@@ -442,6 +483,15 @@ void LogReader::progBarWasClosed()
         if (pages.firstPageName().isEmpty()) {
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
             MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
+        } else if (readFailed
+                   && !platform::askYesNo(window, QStringLiteral("ВЕЛМАР"),
+                                          tr("Чтение журнала прервано: принятые записи могут быть неполными или "
+                                             "неверными. Для полного журнала прочитайте его снова.\n"
+                                             "Открыть принятые записи?"),
+                                          {eventOpenUrl, QStringLiteral("Open partial log - yes"), eventOpenUrl,
+                                           QStringLiteral("Open partial log - no"), MainLog::actionWriter()},
+                                          platform::DefaultAnswer::No)) {
+            // The operator reads the log again instead.
         } else {
             const QString path = QStringLiteral("%1/UserName_%2/ATSid_%3/%4%5/%6/%7.html")
                                      .arg(root, userName, id, tr("Журнал "), logKindTitle, logStamp,

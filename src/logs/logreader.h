@@ -97,6 +97,10 @@ private:
     void requestNextLogDay();
     void startRequestedDay();
     void closeAnsweredDay();
+    // A day whose pieces did not unpack did not arrive: the read is in doubt.
+    void takeUnpackFailure();
+    // The read ended in doubt: the day whose answers were in question is not kept.
+    void dropDayInDoubt();
     void bindRead();
     void endRead(bool keepQueued);
     bool takesContent() const { return logReadActive && (readBound || readDone); }
@@ -121,6 +125,9 @@ private:
     platform::WaitWindow::OperationId operation = 0;
     QByteArray readIdent;               // the station the read was started on
     bool readBound = false;             // confirmed and not ended: its answers are taken
+    int readOperationId = 0;            // its operation on the link, whose end alone ends it
+    bool readFailed = false;            // ended in red: what it kept may be partial or in doubt
+    bool doubtDayDropped = false;       // the day in doubt is dropped already, before the end comes
     bool readDone = false;              // ended by its final answer, whose content still comes
     bool dayAnswered = false;           // the final answer of the current request has come
     bool closeAfterAnswer = false;      // the file being collected ends with this answer

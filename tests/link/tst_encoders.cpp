@@ -168,13 +168,25 @@ void tst_encoders::packedFrameOfTheDocumentedExample()
 
 void tst_encoders::readLogKeepsMaskPerStation()
 {
+    // Each first-part request keeps its own mask and range for the answers to it, whatever the
+    // station or another station asks after it.
     SERIALPORTS link;
     link.sendReqReadLog(1, Ident, "APP", hex("1a0c09000000"), hex("1a0c09173b3b"), 0, 0xFF, 7);
+    link.sendReqReadLog(1, Ident, "APP", hex("1a0c0a000000"), hex("1a0c0b000000"), 0, 0xFF, 22);
+    const QList<QByteArray> frames = link.queue().frames();
+    QCOMPARE(frames.size(), 2);
+    const auto asks = link.operations.value(link.ownerOf(Ident, SERIALPORTS::OperationKind::LogRead)).logAsks;
+    QCOMPARE(asks.size(), 2);
+    QCOMPARE(asks.value(frames[0]).mask, 7);
+    QCOMPARE(asks.value(frames[0]).from, QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
+    QCOMPARE(asks.value(frames[0]).to, QDateTime(QDate(2026, 12, 9), QTime(23, 59, 59)));
+    QCOMPARE(asks.value(frames[1]).mask, 22);
+    QCOMPARE(asks.value(frames[1]).to, QDateTime(QDate(2026, 12, 11), QTime(0, 0)));
     link.sendReqReadLog(2, OtherIdent, "SU", hex("1a0c09000000"), hex("1a0c09173b3b"), 0, 0xFF, 1);
-    link.sendReqReadLog(1, Ident, "APP", hex("1a0c09000000"), hex("1a0c09173b3b"), 0, 0xFF, 22);
-    QCOMPARE(link.logMaskATCIDents, (QList<QByteArray>{Ident, OtherIdent}));
-    QCOMPARE(link.logMasks, (QList<int>{22, 1}));
     QCOMPARE(link.queue().frames().size(), 3);
+    const auto other = link.operations.value(link.ownerOf(OtherIdent, SERIALPORTS::OperationKind::LogRead)).logAsks;
+    QCOMPARE(other.size(), 1);
+    QCOMPARE(other.value(link.queue().frames().at(2)).mask, 1);
 }
 
 void tst_encoders::closingLogRequestSetsContinuation()

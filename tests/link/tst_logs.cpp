@@ -46,6 +46,12 @@ QByteArray logFrame(quint8 lastMsg, quint8 countOrIndex, const QByteArray &body)
     return answerFrame(0x46, p + body);
 }
 
+// A dated record as a station writes it.
+QByteArray dated(const QString &when, const QString &text)
+{
+    return record(when + "|SYS|08|" + text);
+}
+
 QStringList withoutTimes(QStringList lines)
 {
     static const QRegularExpression time(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d"));
@@ -72,6 +78,9 @@ private slots:
     void cancelledReadsLateAnswer();
     void finishedReadsClosingAnswerIsNoError();
     void closingAnswerWithContentFailsTheRead();
+    void answersThatDoNotFit_data();
+    void answersThatDoNotFit();
+    void doneReadTakenBackByItsNumber();
 
 private:
     QTemporaryDir dir;
@@ -201,8 +210,7 @@ void tst_logs::answers()
         asked.owner = sp.ownerOf(ident, SERIALPORTS::OperationKind::LogRead);
         asked.frame = continuation == 2 ? encoders::readLogNext(1, QByteArray(), "LOG", 1, 0xFF)
                                         : encoders::readLogPart(1, QByteArray(), 1, "LOG", 0xFF);
-        sp.logMaskATCIDents.append(ident);
-        sp.logMasks.append(mask);
+        sp.operations[asked.owner].logAsk.mask = mask;
     }
     Recorder rec(sp);
     // An answer the read cannot take ends it (and nothing else moves).
@@ -350,6 +358,158 @@ void tst_logs::closingAnswerWithContentFailsTheRead()
     QCOMPARE(ends.at(0).station, ident);
     QVERIFY(rec.with("zip").isEmpty());
     QVERIFY(rec.with("logmarker").isEmpty());
+}
+
+// Each answer of a read is checked by its content against the request it answers before anything
+// of it is filed: one that does not fit files nothing, ends the read as failed in doubt (its
+// precise line first) and leaves nothing of the station queued; what fitted before stays filed.
+void tst_logs::answersThatDoNotFit_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QStringList>("asked");         // per answer: the request it answers
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<int>("filed");                 // rows and pieces passed on
+    QTest::addColumn<QString>("misfit");            // the precise line; empty: every answer fits
+
+    const QString day = "01.03.2024 ";
+    const QByteArray gz = QByteArray::fromHex("1f8b0800aabb");
+    const QByteArray more = QByteArray::fromHex("ccddeeff");
+    using L = QList<QByteArray>;
+    const QStringList firstAndPart{"first", "part"};
+
+    QTest::newRow("records in range and order")
+        << 0 << firstAndPart
+        << L{logFrame(0, 2, dated(day + "10:00:00", "a") + dated(day + "11:00:00", "b")),
+             logFrame(1, 1, dated(day + "11:00:00", "c"))}
+        << 3 << QString();
+    QTest::newRow("records inside a part out of order stay")
+        << 0 << QStringList{"first"} << L{logFrame(1, 2, dated(day + "11:00:00", "a") + dated(day + "10:00:00", "b"))}
+        << 2 << QString();
+    QTest::newRow("undated records are not checked")
+        << 0 << firstAndPart << L{logFrame(0, 1, dated(day + "10:00:00", "a")), logFrame(1, 1, record("boot"))}
+        << 2 << QString();
+    QTest::newRow("record before the range")
+        << 1 << QStringList{"first"} << L{logFrame(1, 1, dated("29.02.2024 23:59:59", "a"))}
+        << 0 << "Запись журнала 29.02.2024 23:59:59 вне запрошенного интервала";
+    QTest::newRow("record after the range")
+        << 0 << firstAndPart
+        << L{logFrame(0, 1, dated(day + "10:00:00", "a")), logFrame(1, 1, dated("02.03.2024 00:00:01", "b"))}
+        << 1 << "Запись журнала 02.03.2024 00:00:01 вне запрошенного интервала";
+    QTest::newRow("a part going back is not the next part")
+        << 0 << firstAndPart
+        << L{logFrame(0, 2, dated(day + "10:00:00", "a") + dated(day + "11:00:00", "b")),
+             logFrame(1, 2, dated(day + "10:00:00", "a") + dated(day + "11:00:00", "b"))}
+        << 2 << "Запись журнала 01.03.2024 10:00:00 раньше уже принятой 01.03.2024 11:00:00";
+    QTest::newRow("gzip pieces of two files")
+        << 6 << QStringList{"first", "part", "part"} << L{logFrame(0, 0, gz), logFrame(0, 0, more), logFrame(1, 1, gz)}
+        << 3 << QString();
+    QTest::newRow("gzip first piece without the header")
+        << 6 << QStringList{"first"} << L{logFrame(1, 0, more)}
+        << 0 << "Часть архива журнала без заголовка gzip там, где начинается файл";
+    QTest::newRow("gzip next file without the header")
+        << 22 << firstAndPart << L{logFrame(0, 0, gz), logFrame(1, 1, more)}
+        << 1 << "Часть архива журнала без заголовка gzip там, где начинается файл";
+    QTest::newRow("gzip header on a later piece")
+        << 7 << firstAndPart << L{logFrame(0, 0, gz), logFrame(1, 0, gz)}
+        << 1 << "Заголовок gzip посреди файла журнала";
+    QTest::newRow("gzip empty first day")
+        << 6 << QStringList{"first"} << L{logFrame(1, 0, QByteArray())} << 0 << QString();
+    QTest::newRow("empty last part after a closing request")
+        << 6 << QStringList{"first", "closing", "first"}
+        << L{logFrame(1, 0, gz), logFrame(1, 0, QByteArray()), logFrame(1, 0, QByteArray())}
+        << 1 << "Пустой последний ответ ЦАТС после завершающего запроса: он мог быть ответом на тот запрос";
+    QTest::newRow("next day's first piece after a closing request")
+        << 6 << QStringList{"first", "closing", "first"}
+        << L{logFrame(1, 0, gz), logFrame(1, 0, QByteArray()), logFrame(1, 0, gz)} << 2 << QString();
+}
+
+void tst_logs::answersThatDoNotFit()
+{
+    QFETCH(int, mask);
+    QFETCH(QStringList, asked);
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(int, filed);
+    QFETCH(QString, misfit);
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    QList<SERIALPORTS::OperationEnd> ends;
+    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    const QByteArray from = QByteArray::fromHex("180301000000");
+    const QByteArray to = QByteArray::fromHex("180302000000");
+    sp.beginLogRead(ident);
+    const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
+    for (int i = 0; i < answers.size() && sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead); ++i) {
+        if (asked[i] == "first")
+            sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, to, 0, 0xFF, mask);
+        else if (asked[i] == "part")
+            sp.sendReqReadLogPart(1, ident, i, QStringLiteral("APP"), 0, 0xFF);
+        else
+            sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), i, 0xFF);
+        sp.writeByTimer();
+        receive(sp, rec, answers[i], ident);
+    }
+    QCOMPARE(rec.with("row").size() + rec.with("zip").size(), filed);
+    const QString doubt = "console 3 " + SERIALPORTS::answerInDoubtText();
+    if (misfit.isEmpty()) {
+        QVERIFY(ends.isEmpty());
+        QVERIFY(!rec.lines.contains(doubt));
+        return;
+    }
+    const int at = rec.lines.indexOf("console 3 " + misfit);
+    QVERIFY2(at >= 0, qPrintable(rec.lines.join('\n')));
+    QCOMPARE(rec.lines.indexOf(doubt), at + 1);
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends[0].id, id);
+    QCOMPARE(ends[0].outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends[0].text, SERIALPORTS::answerInDoubtText());
+    QVERIFY(!sp.queue().contains(ident));
+}
+
+// A read ended done is taken back by a doubt while its closing request is unanswered, through
+// the one end path and with its own number, once; after its closing answer nothing takes it back.
+void tst_logs::doneReadTakenBackByItsNumber()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    QList<SERIALPORTS::OperationEnd> ends;
+    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.beginLogRead(ident);
+    const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.endLogRead(ident, true);                                                 // done, lingering
+    QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
+    QVERIFY(ends.isEmpty());
+
+    // The reader finds the day in doubt before the closing answer came: the read ends, once.
+    QVERIFY(sp.logReadInDoubt(ident, QStringLiteral("день не распакован")));
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends[0].id, id);
+    QCOMPARE(ends[0].kind, SERIALPORTS::OperationKind::LogRead);
+    QCOMPARE(ends[0].outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!sp.queue().contains(ident));                                       // nothing more awaited
+    QVERIFY(!sp.logReadInDoubt(ident, QString()));                              // never twice
+    QCOMPARE(ends.size(), 1);
+
+    // A stray copy after a done read's closing answer takes nothing back.
+    sp.beginLogRead(ident);
+    QVERIFY(sp.operationId(ident, SERIALPORTS::OperationKind::LogRead) != id);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.endLogRead(ident, true);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // its closing answer
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // a stray copy of it
+    QCOMPARE(ends.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

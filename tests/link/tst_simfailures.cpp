@@ -3,7 +3,8 @@
 // the requests around it and other codes are answered. The delivery modes (late, split, doubled,
 // held) keep a connection's answers in the order of its requests, and a frame nobody asked for
 // can be sent. Lost requests (dropped, while busy, ignored repeats) get nothing and are counted,
-// a station with an answer time works through a backlog one request at a time, and an answer can
+// a station with an answer time works through a backlog one request at a time (a function code
+// may have a time of its own, changed during a run), and an answer can
 // come behind a spoiled copy of itself in one write.
 
 #include "frame/crc16.h"
@@ -140,6 +141,7 @@ private slots:
     void repeatsPerConnection();
     void answerTime_data();
     void answerTime();
+    void answerTimePerCode();
     void badCrcJoinedInOneWrite();
 };
 
@@ -555,6 +557,35 @@ void tst_simfailures::answerTime()
     QVERIFY(client.waitFrames(frames.size() + 1));
     QCOMPARE(labels(client).constLast(), QStringLiteral("mode 5"));
     QVERIFY(client.arrivedAt.constLast() - client.sentAt >= how.answerTime);
+}
+
+// A code's own answer time holds its answers only, changes while the station runs, and the
+// common time set afterwards replaces it.
+void tst_simfailures::answerTimePerCode()
+{
+    constexpr int ModeMs = 300;
+    constexpr int NeverMs = 60000;     // far past waitFrames' patience
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+
+    sim.setAnswerTime(ModeMs, 0x48);
+    client.send(modeRequest(1));
+    QVERIFY(client.waitFrames(1));
+    QVERIFY(client.arrivedAt.at(0) - client.sentAt >= ModeMs);
+
+    sim.setAnswerTime(2 * ModeMs, 0x48);
+    sim.setAnswerTime(NeverMs, 0x47);
+    client.send(modeRequest(2));
+    QVERIFY(client.waitFrames(2));
+    QVERIFY(client.arrivedAt.at(1) - client.sentAt >= 2 * ModeMs);
+
+    sim.setAnswerTime(0);
+    client.send(statusRequest());
+    QVERIFY(client.waitFrames(3));
+    QCOMPARE(DATSMsg::functionCode(client.frames.at(2)), quint8(0x47));
+    QCOMPARE(labels(client).mid(0, 2), (QStringList{"mode 1", "mode 2"}));
 }
 
 // The spoiled copy and the answer come in one write: the first read holds both.

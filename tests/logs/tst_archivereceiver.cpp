@@ -36,6 +36,7 @@ private slots:
     void checkFails();
     void keptAsReceived();
     void corruptGzip();
+    void dayInDoubtDropped();
     void staleLogReplaced();
     void indexComesBack();
     void renameFails();
@@ -165,6 +166,37 @@ void tst_archivereceiver::corruptGzip()
     QVERIFY(files(QString()).isEmpty());              // no partial output
     r.finish();
     QCOMPARE(r.resultLines().last(), QString("2024/03_01/20240305_120000/1.html Удачно считан"));
+}
+
+// A piece that came twice spoils its day's file: the unpacking fails and names the day; that
+// day, dropped, leaves no file and no line of its own, and the other days stay whole.
+void tst_archivereceiver::dayInDoubtDropped()
+{
+    logs::ArchiveReceiver r = makeReceiver(QStringLiteral("технического состояния оборудования"));
+    r.addChunk(0, simGzip(stationLog(0)), QStringLiteral("20240229"));
+    r.finish();
+    const QByteArray gz = simGzip(stationLog(1));
+    const int half = gz.size() / 2;
+    for (const QByteArray &piece : {gz.left(half), gz.mid(half), gz.mid(half)})
+        r.addChunk(0, piece, day);
+    r.addChunk(1, simGzip(stationLog(2)), day);        // the day's second file, whole
+    QVERIFY(r.takeUnpackFailed());
+    QCOMPARE(r.unpackFailedDay(), QDate(2024, 3, 1));
+    r.finish();
+    QCOMPARE(files(".gz").size(), 3);
+
+    r.dropDay(r.unpackFailedDay());
+    QCOMPARE(r.resultLines(), QStringList({"2024/02_29/20240305_120000/0.html Удачно считан"}));
+    QCOMPARE(files(".gz"), QStringList({"2024/02_29/20240305_120000/0.gz"}));
+    QCOMPARE(files(".html"), QStringList({"2024/02_29/20240305_120000/0.html"}));
+    QVERIFY(!QFileInfo::exists(folder + "2024/03_01/20240305_120000"));
+
+    // A chunk of the dropped day still being collected goes with it.
+    r.addChunk(0, gz.left(half), day);
+    r.dropDay(QDate(2024, 3, 1));
+    r.finish();
+    QCOMPARE(files(".gz").size(), 1);
+    QVERIFY(!r.takeUnpackFailed());
 }
 
 void tst_archivereceiver::staleLogReplaced()

@@ -56,6 +56,7 @@ QByteArray stationLogFile(int n, bool bad = false)
 struct WaitWindowSeen
 {
     QString label1;
+    QString label3;
     QString label4;
     QString label5;
     bool finished = false;
@@ -86,7 +87,7 @@ private slots:
     void archivedRead();
     void archivedCheckFails();
     void archivedKeptAsReceived();
-    void archivedCorruptSkipsContinuation();
+    void archivedCorruptDayNotKept();
     void archivedDaysInPieces();
     void otherStationsAnswersDropped();
     void archivedDayInOneAnswer();
@@ -108,6 +109,11 @@ private slots:
     void shortLogAnswerKeepsDaysBefore();
     void slowOneAtATimeStationReadsEveryDay_data();
     void slowOneAtATimeStationReadsEveryDay();
+    void duplicateAnswerLeavesDayOut_data();
+    void duplicateAnswerLeavesDayOut();
+    void slowSpell_data();
+    void slowSpell();
+    void anotherReadsEndIgnored();
 
 private:
     MAINWINDOW &connectSim();
@@ -131,6 +137,9 @@ private:
     std::unique_ptr<MwFixture> f;
     std::unique_ptr<StationSim> sim;
     WaitWindowSeen seen;
+    // Runs as "Готово" is about to be pressed, with the wait window's first line.
+    std::function<void(const QString &)> beforeReady;
+    int readWaitMs = waitMs;            // how long a read may take to finish
     QStringList gzlogLines;
     QString gzlogTitle;
 };
@@ -140,6 +149,8 @@ void tst_logs_e2e::init()
     f.reset(new MwFixture);
     sim.reset(new StationSim);
     seen = WaitWindowSeen();
+    beforeReady = nullptr;
+    readWaitMs = waitMs;
     gzlogLines.clear();
     gzlogTitle.clear();
 }
@@ -177,7 +188,7 @@ MAINWINDOW &tst_logs_e2e::twoStationsAfterOthersRead(StationSim &other)
             qWarning("station %d did not come up", row);
     }
     f->seam.answerUrl();
-    runRead("action_30", nullptr);                  // station 456's own read, complete
+    runRead("action_6", nullptr);                  // station 456's own read, complete
     // Its closing request goes out after the read's end, on a send tick: its answer is in before
     // the test goes on, or it would be one more answer of 456 dropped in what the test counts.
     if (!spin([&] {
@@ -233,10 +244,15 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
             bar.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
             return int(QDialog::Rejected);
         }
-        seen.finished = spin([ready] { return ready->isEnabled(); });
+        seen.finished = spin([ready] { return ready->isEnabled(); }, readWaitMs);
         seen.label1 = text("label");
         seen.label4 = text("label_4");
         seen.label5 = text("label_5");
+        if (beforeReady) {
+            beforeReady(seen.label1);
+            seen.label1 = text("label");        // it may have waited for a later end
+        }
+        seen.label3 = text("label_3");
         ready->click();
         return int(QDialog::Accepted);
     });
@@ -261,13 +277,13 @@ void tst_logs_e2e::plainReadThreeDays()
     sim->status.recordsPerPart = 2;
     connectSim();
     f->seam.answerUrl();
-    runRead("action_30", nullptr);      // the current day: one page per record day
+    runRead("action_6", nullptr);       // the earliest records: one page per record day
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
     QCOMPARE(seen.label4, QString("Имя журнала: \"Журнал технического состояния оборудования\""));
-    QVERIFY(seen.label5.startsWith("c "));
+    QVERIFY(seen.label5.isEmpty());                 // the earliest records show no range
 
-    QCOMPARE(sim->status.logMasks, QList<int>{0});
+    QCOMPARE(sim->status.logMasks, QList<int>{1});
     QCOMPARE(sim->status.logNextRequests, 2);
     QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
     const QStringList pages = filesUnder(readFolder(techTitle), ".html");
@@ -350,10 +366,10 @@ void tst_logs_e2e::dayAgainKeepsRows()
 {
     sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|первый", "02.03.2024 10:00:00|SYS|08|второй",
                               "01.03.2024 23:00:00|SYS|08|снова первый"};
-    sim->status.recordsPerPart = 1;
+    sim->status.recordsPerPart = 3;     // in one part: parts never go back before the last record taken
     connectSim();
     f->seam.answerUrl();
-    runRead("action_30", nullptr);
+    runRead("action_6", nullptr);
     const QStringList pages = filesUnder(readFolder(techTitle), ".html");
     QCOMPARE(pages.size(), 2);
     const QString p1 = logsfixture::readText(pages[0]);
@@ -514,7 +530,7 @@ void tst_logs_e2e::firstPageNotOpened()
     sim->status.logRecords = QStringList{"01.03.2024 10:00:00|SYS|08|a"};
     connectSim();
     f->seam.answerUrl(false);
-    runRead("action_30", nullptr, false, false, {"OK"});
+    runRead("action_6", nullptr, false, false, {"OK"});
     QVERIFY(seen.finished);
     QCOMPARE(f->seam.urls.size(), 1);
     const QString page = f->seam.urls[0].toLocalFile();
@@ -577,7 +593,11 @@ void tst_logs_e2e::archivedKeptAsReceived()
     QVERIFY(f->seam.processes.isEmpty());
 }
 
-void tst_logs_e2e::archivedCorruptSkipsContinuation()
+// A day whose file does not unpack did not arrive: its pieces no longer pair with the requests
+// (one came twice, or belongs to another day). The read ends in red at once, nothing of that day
+// is kept (not even its file that did unpack), the day after it is not asked, and the result
+// list names both as not received.
+void tst_logs_e2e::archivedCorruptDayNotKept()
 {
     const QByteArray good = simGzip(stationLogFile(1));
     QByteArray bad = simGzip(stationLogFile(0));
@@ -586,18 +606,21 @@ void tst_logs_e2e::archivedCorruptSkipsContinuation()
     f->seam.runRealProcesses = true;
     QVERIFY(QFile::copy(QStringLiteral(VELMAR_CONVERTER), f->path("Trelin.exe")));
     connectSim();
-    // Two days: the unpack failure of the first day's file skips the continuation of the
-    // second day's final answer.
-    runRead("action_18", [](QDialog &d) {
-        const QDate today = QDate::currentDate();
+    const QDate today = QDate::currentDate();
+    runRead("action_18", [today](QDialog &d) {
         d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDate(today.addDays(-2));
         d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDate(today);
     }, false, true);
-    QCOMPARE(sim->status.logMasks, (QList<int>{6, 6}));
-    QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
-    QVERIFY(gzlogLines.first().endsWith("/0.gz Ошибка на этапе распаковки"));
-    QCOMPARE(gzlogLines.filter("Ошибка на этапе распаковки").size(), 2);
-    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    QCOMPARE(sim->status.logMasks, QList<int>{6});
+    QVERIFY(filesUnder(readFolder(techTitle), ".gz").isEmpty());
+    QVERIFY(filesUnder(readFolder(techTitle), ".html").isEmpty());
+    QCOMPARE(gzlogLines, (QStringList{QStringLiteral("Журнал за %1 не получен").arg(today.addDays(-2).toString("dd.MM.yyyy")),
+                                      QStringLiteral("Журнал за %1 не получен").arg(today.addDays(-1).toString("dd.MM.yyyy"))}));
+    const QString log = f->stationLogText("123");
+    QVERIFY(log.contains(QStringLiteral("Файл журнала за %1 не распакован").arg(today.addDays(-2).toString("dd.MM.yyyy"))));
+    QVERIFY(log.contains(SERIALPORTS::answerInDoubtText()));
 }
 
 // A read by days whose every day's file comes in several answers: each piece lands in its own
@@ -665,7 +688,9 @@ void tst_logs_e2e::otherStationsAnswersDropped()
 {
     // The answers' delay stays well inside the send interval, also on a loaded machine: a request
     // resent meanwhile would be answered twice.
-    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
+    // Four waits of 2.5 s outlast a 7 s answer: the station is not given up, its requests are resent.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2500"));
+    readWaitMs = 120000;
     StationSim other;
     other.status.logRecords = QStringList{"01.03.2024 09:00:00|SYS|08|своя запись другой"};
     sim->status.recordsPerPart = 2;
@@ -686,7 +711,7 @@ void tst_logs_e2e::otherStationsAnswersDropped()
         }
     });
     f->seam.answerUrl();
-    runRead("action_30", nullptr);
+    runRead("action_6", nullptr);
     QVERIFY(seen.finished);
     QCOMPARE(sim->status.logNextRequests, 1);       // two parts: one next-part request, no more
     QVERIFY(spin([this] { return sim->status.logClosingRequests == 1; }));     // sent as the read ends
@@ -786,7 +811,9 @@ void tst_logs_e2e::cancelAfterFirstDayKeepsIt()
     sim->status.gzipPieceSize = simGzip(files[0]).size() + 1;     // day 1 in one answer, day 2 in more
     // Well inside the send interval, also on a loaded machine: a request resent meanwhile would be
     // answered twice, and the second answer taken for the next request.
-    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
+    // Four waits of 2.5 s outlast a 7 s answer: the station is not given up, its requests are resent.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2500"));
+    readWaitMs = 120000;
     connectSim();
     sim->setFailure(StationSim::Failure::Delay, 100);
     runRead("action_18", days(first, 2), false, true, {}, [this] { return sim->status.logNextRequests >= 1; });
@@ -865,7 +892,7 @@ void tst_logs_e2e::dialogOpenAnswersMoveNothing()
     int sentWhileOpen = -1;
     bool droppedWhileOpen = false;
     f->seam.answerUrl();
-    runRead("action_30", [&](QDialog &) {
+    runRead("action_6", [&](QDialog &) {
         other.sendRaw(answer(0) + answer(0) + answer(0) + answer(1));
         droppedWhileOpen = spin([&] {
             return f->stationLogText("456").count("Ответ на чтение журнала без запроса отброшен") == 4;
@@ -1246,6 +1273,185 @@ void tst_logs_e2e::slowOneAtATimeStationReadsEveryDay()
         repeated = repeated || asked.at(i) == asked.at(i - 1);
     QVERIFY(repeated);
     QCOMPARE(sim->droppedCount() > 0, ignoresRepeats);
+}
+
+// A station answering in 0.5 s writes one log answer twice, the copy 0.3 s after it: the copy is
+// taken by the read's next request. The read ends in red, the day the copy fell into is not kept,
+// the days before it are kept byte for byte (and a day already whole), the result list names the
+// days not received, and the station's log says why.
+void tst_logs_e2e::duplicateAnswerLeavesDayOut_data()
+{
+    QTest::addColumn<int>("twice");         // the log request (counted from 1) answered twice
+    QTest::addColumn<int>("kept");          // whole days kept
+    // Three answers a day, then the closing request: day 2 is asked by requests 5, 6 and 7, day 3
+    // by 9, 10 and 11, whose answer ends the read as done: its copy comes within the read's
+    // linger and takes it back.
+    QTest::newRow("day 2's first piece") << 5 << 1;
+    QTest::newRow("day 2's middle piece") << 6 << 1;
+    QTest::newRow("day 2's last piece") << 7 << 2;
+    QTest::newRow("day 3's last piece, after the end") << 11 << 2;
+}
+
+void tst_logs_e2e::duplicateAnswerLeavesDayOut()
+{
+    QFETCH(int, twice);
+    QFETCH(int, kept);
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2000"));     // nothing is resent
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {40, 40, 40});
+    sim->status.gzipPieceSize = simGzip(files[0]).size() / 3 + 1;
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    sim->setAnswerTime(500, 0x46);
+    int asked = 0;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && ++asked == twice)
+            sim->setFailure(StationSim::Failure::Twice, 300, 1);
+    });
+    beforeReady = [this](const QString &) {
+        spin([this] { return f->stationLogText("123").contains(SERIALPORTS::answerInDoubtText()); });
+    };
+    runRead("action_18", days(first, 3), false, true);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
+    const QString folder = readFolder(techTitle);
+    for (int day = 0; day < 3; ++day) {
+        if (day < kept)
+            checkDayFile(folder, first.addDays(day), files[day]);
+        else
+            QVERIFY(filesUnder(folder + first.addDays(day).toString("yyyy/MM_dd/"), ".gz").isEmpty());
+    }
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), kept);
+    QCOMPARE(gzlogLines.filter("не получен").size(), 3 - kept);
+    QVERIFY(gzlogLines.filter("распаковки").isEmpty());
+    QVERIFY(f->stationLogText("123").contains(SERIALPORTS::answerInDoubtText()));
+    QCOMPARE(seen.label3, QString("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
+    // The station is asked anew on a connection of its own: nothing it still owed is taken.
+    QVERIFY(spin([this] { return f->stationLogText("123").contains("Соединение с ЦАТС открыто заново"); }));
+}
+
+// The log function of a station turns slow for a spell (answers at 0.1 s, then 7 s for three
+// requests, then 0.1 s again) during a records read and a read by days: whatever the link makes of
+// it, nothing lands twice or in the wrong place. The read completes with every record and every
+// day whole, or ends in red keeping only what came whole (records in order, once each; whole days).
+void tst_logs_e2e::slowSpell_data()
+{
+    QTest::addColumn<bool>("byDays");
+    QTest::newRow("records") << false;
+    QTest::newRow("by days") << true;
+}
+
+void tst_logs_e2e::slowSpell()
+{
+    QFETCH(bool, byDays);
+    // Four waits of 2.5 s outlast a 7 s answer: the station is not given up, its requests are resent.
+    f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2500"));
+    readWaitMs = 120000;
+    const QDate first = QDate::currentDate().addDays(-3);
+    QList<QByteArray> files;
+    QStringList records;
+    if (byDays) {
+        files = serveDays(first, {40, 40, 40});
+        sim->status.gzipPieceSize = simGzip(files[0]).size() / 3 + 1;
+    } else {
+        for (int i = 0; i < 12; ++i)
+            records << QStringLiteral("01.03.2024 10:%1:00|SYS|08|запись %2").arg(i, 2, 10, QChar('0')).arg(i);
+        sim->status.logRecords = records;
+        sim->status.recordsPerPart = 2;
+    }
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    sim->setAnswerTime(100, 0x46);
+    QSet<QByteArray> distinct;          // requests, not their resent copies
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x46 || distinct.contains(frame))
+            return;
+        distinct.insert(frame);
+        if (distinct.size() == 3)
+            sim->setAnswerTime(7000, 0x46);
+        else if (distinct.size() == 6)
+            sim->setAnswerTime(100, 0x46);
+    });
+    bool done = false;
+    beforeReady = [&](const QString &line) {
+        done = line == QStringLiteral("Чтение журнала ЦАТС 123 завершено");
+        if (!byDays) {
+            if (!done)
+                f->seam.answerBox(QStringLiteral("Да"));     // open what came, knowing it is partial
+            f->seam.answerUrl();
+        }
+    };
+    if (byDays)
+        runRead("action_18", days(first, 3), false, true);
+    else
+        runRead("action", [](QDialog &d) {
+            d.findChild<QDateTimeEdit *>("dateTimeEdit_firstTime")->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+            d.findChild<QDateTimeEdit *>("dateTimeEdit_lastTime")->setDateTime(QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+        }, false, false, {}, nullptr);
+    QVERIFY(seen.finished);
+    QVERIFY2(done || seen.label1 == QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"),
+             qPrintable(seen.label1));
+    if (!byDays) {
+        const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
+                                                         .arg(MainWindowPeer::userName(w))), ".html");
+        QCOMPARE(pages.size(), 1);
+        const QString page = logsfixture::readText(pages[0]);
+        int shown = 0;
+        while (shown < records.size() && page.contains(rowOf(records[shown])))
+            ++shown;
+        QCOMPARE(page.count("<tr><td>"), shown);        // each once, none after a gap
+        if (done)
+            QCOMPARE(shown, records.size());
+        else    // a page of a read in red opens only after the operator was told
+            QVERIFY(f->seam.boxes.last().text.endsWith("Открыть принятые записи?"));
+        for (int i = 0; i < shown; ++i)
+            QCOMPARE(page.count(QStringLiteral("запись %1 <").arg(i)), 1);
+        return;
+    }
+    const QString folder = readFolder(techTitle);
+    int whole = 0;
+    for (int day = 0; day < 3; ++day) {
+        const QString dayFolder = folder + first.addDays(day).toString("yyyy/MM_dd/");
+        if (filesUnder(dayFolder, ".gz").isEmpty())
+            continue;
+        checkDayFile(folder, first.addDays(day), files[day]);
+        ++whole;
+    }
+    if (done)
+        QCOMPARE(whole, 3);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), whole);
+    QCOMPARE(gzlogLines.filter("не получен").size(), 3 - whole);
+}
+
+// An end of another log read of the same station (another number) comes while a read runs: the
+// read goes on and completes, every day whole.
+void tst_logs_e2e::anotherReadsEndIgnored()
+{
+    const QDate first = QDate::currentDate().addDays(-2);
+    const QList<QByteArray> files = serveDays(first, {30, 30});
+    MAINWINDOW &w = connectSim();
+    MainWindowPeer::statusTimer(w)->stop();
+    SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    bool told = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) != 0x46 || told)
+            return;
+        told = true;
+        SERIALPORTS::OperationEnd end;
+        end.id = link.operationId(sim->atcIdent(), SERIALPORTS::OperationKind::LogRead) + 1000;
+        end.station = sim->atcIdent();
+        end.kind = SERIALPORTS::OperationKind::LogRead;
+        end.outcome = SERIALPORTS::Outcome::Failed;
+        end.text = SERIALPORTS::answerInDoubtText();
+        emit link.operationEnded(end);
+    });
+    runRead("action_18", days(first, 2), false, true);
+    QVERIFY(told);
+    QVERIFY(seen.finished);
+    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
+    const QString folder = readFolder(techTitle);
+    for (int day = 0; day < 2; ++day)
+        checkDayFile(folder, first.addDays(day), files[day]);
 }
 
 QTEST_MAIN(tst_logs_e2e)

@@ -219,7 +219,13 @@ void StationSim::busyFor(int ms)
     busyUntil = ms > 0 ? clock.nsecsElapsed() + ms * NsPerMs : -1;
 }
 
-void StationSim::setAnswerTime(int ms) { answerTime = qMax(0, ms); }
+void StationSim::setAnswerTime(int ms)
+{
+    answerTime = qMax(0, ms);
+    codeAnswerTimes.clear();
+}
+
+void StationSim::setAnswerTime(int ms, quint8 code) { codeAnswerTimes.insert(code, qMax(0, ms)); }
 void StationSim::setIgnoreRepeats(bool on) { ignoreRepeats = on; }
 int StationSim::answeredCount() const { return answered; }
 int StationSim::droppedCount() const { return dropped; }
@@ -363,12 +369,13 @@ bool StationSim::lost(Connection &c, const QByteArray &frame)
     return repeat || drop || busy;
 }
 
-int StationSim::workTimeMs()
+int StationSim::workTimeMs(quint8 code)
 {
-    if (answerTime <= 0)
+    const int ms = codeAnswerTimes.value(code, answerTime);
+    if (ms <= 0 && workFreeAt <= clock.nsecsElapsed())
         return 0;
     const qint64 now = clock.nsecsElapsed();
-    workFreeAt = qMax(now, workFreeAt) + answerTime * NsPerMs;
+    workFreeAt = qMax(now, workFreeAt) + ms * NsPerMs;
     // Rounded up: an answer is never written before its work is done.
     return int((workFreeAt - now + NsPerMs - 1) / NsPerMs);
 }
@@ -439,7 +446,7 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     }
     answered += frames.size();
     // Only a request that is answered keeps the station at work.
-    const int workMs = frames.isEmpty() ? 0 : workTimeMs();
+    const int workMs = frames.isEmpty() ? 0 : workTimeMs(code);
     deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs);
 }
 

@@ -32,7 +32,8 @@ class SimOutbox;
 //   busyFor(ms)           every request arriving in the next ms is lost
 //   setIgnoreRepeats(on)  a request equal, CRC included, to the connection's previous one is lost
 // setAnswerTime(ms) makes the station work on one answered request at a time, ms each, so
-// requests that come faster build a backlog; lost requests take no time.
+// requests that come faster build a backlog; lost requests take no time. setAnswerTime(ms, code)
+// gives one function code a time of its own (a slow spell of the log reads, say).
 // BadCrcJoined writes each answer behind a copy with a spoiled CRC, both in one write.
 class StationSim : public QObject
 {
@@ -132,7 +133,11 @@ public:
     // The station works on one request at a time: an answer is written ms after the station
     // starts on its request, which is when the request arrives or the answer before it is
     // due, whichever is later; Delay comes on top and holds up no work. 0: answers at once.
+    // Sets the time of every function code, dropping the times set per code.
     void setAnswerTime(int ms);
+    // The answer time of one function code only, in place of the common one; the other codes
+    // keep theirs. Either may change during a run: requests arriving from then on take it.
+    void setAnswerTime(int ms, quint8 code);
     // A request equal byte for byte (CRC included) to the previous good-CRC frame of its
     // connection is lost.
     void setIgnoreRepeats(bool on);
@@ -203,7 +208,7 @@ private:
     // Whether the request is lost to a drop, busy time or a repeat; counts it for them.
     bool lost(Connection &c, const QByteArray &frame);
     // Books the station's work on one answered request: ms from now until its answer is due.
-    int workTimeMs();
+    int workTimeMs(quint8 code);
     // Counts the request for the failure mode and for its code's rule, which goes first.
     Treatment treatmentFor(quint8 code);
     // The answers of a sound station to the request (frames without CRC).
@@ -240,6 +245,7 @@ private:
     int dropFrom = 0;                       // the count when dropEvery was called
     qint64 busyUntil = -1;
     int answerTime = 0;                     // ms
+    QHash<quint8, int> codeAnswerTimes;     // ms, per function code, in place of answerTime
     qint64 workFreeAt = 0;                  // when the last answer booked is due
     bool ignoreRepeats = false;
     int answered = 0;
