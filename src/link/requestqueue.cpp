@@ -245,7 +245,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
         pending = Decision();
     Station &s = stations[request.ATCIDent];
     const quint8 function = functionOf(request.frame);
-    Send send{function, now, false, false, 0, request};
+    Send send{function, now, false, false, false, 0, request};
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
@@ -306,7 +306,9 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     s.sends.removeAt(k);
     a.request = send.request;
     s.lastAnswer = now;
-    if (send.answered) {
+    if (send.guard) {
+        a.request = Request();          // Unasked
+    } else if (send.answered) {
         a.pairing = send.ended ? Pairing::Late : Pairing::Duplicate;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
@@ -336,6 +338,20 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     }
     reschedule(ATCIDent, s, now);
     return a;
+}
+
+void RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 now)
+{
+    clockNow = std::max(clockNow, now);
+    Station &s = stations[ATCIDent];
+    const Estimate &e = estimateOf(s, function);
+    Send g;
+    g.function = function;
+    g.at = now;
+    g.answered = g.guard = true;
+    g.lingerMs = (e.hasSample ? qint64(std::ceil(e.allowance())) : waitOf(s, function, 0)) + LingerMarginMs;
+    s.sends.append(g);
+    reschedule(ATCIDent, s, now);
 }
 
 // ---- leaving ----

@@ -115,6 +115,10 @@ public:
     // written again. Copies already written are still awaited (their answers are Late), so that
     // no newer request of the function takes their answers.
     void dropOwned(const QByteArray &ATCIDent, int owner, qint64 now = 0);
+    // An answer of `function` just taken could also have been a copy of an earlier answer (it
+    // carries nothing that tells): nothing of the function is asked of the station for its usual
+    // answer time, four variations and the margin, and an answer of it meanwhile is Unasked.
+    void guard(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     void forgetSends(const QByteArray &ATCIDent);
     // The station's request in flight: written and not yet answered.
@@ -140,6 +144,7 @@ private:
         qint64 at = 0;
         bool answered = false;              // its request was answered, or its operation ended
         bool ended = false;                 // its operation ended before an answer
+        bool guard = false;                 // no send: an answer of its function is in doubt
         qint64 lingerMs = 0;                // once answered: how long it is still awaited
         Request request;
     };

@@ -105,9 +105,11 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
     const bool lastPart = byteAt(msg, 6) == 1;
 
     // The closing request is answered with the head alone: so is an empty last part, and the two
-    // cannot be told apart once a closing request of the read has gone out.
+    // cannot be told apart once a closing request of the read has gone out. The empty answer is
+    // taken (a day without records is no fault), but nothing more of the log is asked until a
+    // copy of the closing answer would have come: one that comes fails the read.
     if (end == LogAnswerHead && lastPart && op.closingAsked)
-        return tr("Пустой последний ответ ЦАТС после завершающего запроса: он мог быть ответом на тот запрос");
+        requests.guard(asked.ATCIDent, code(DATSFunction::ReadLog), now());
 
     QDateTime lastRecord = after;
     int file = lastFile;

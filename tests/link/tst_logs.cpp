@@ -80,6 +80,8 @@ private slots:
     void closingAnswerWithContentFailsTheRead();
     void answersThatDoNotFit_data();
     void answersThatDoNotFit();
+    void emptyDayIsGuarded_data();
+    void emptyDayIsGuarded();
     void doneReadTakenBackByItsNumber();
 
 private:
@@ -414,10 +416,10 @@ void tst_logs::answersThatDoNotFit_data()
         << 1 << "Заголовок gzip посреди файла журнала";
     QTest::newRow("gzip empty first day")
         << 6 << QStringList{"first"} << L{logFrame(1, 0, QByteArray())} << 0 << QString();
-    QTest::newRow("empty last part after a closing request")
+    QTest::newRow("empty day after a closing request")
         << 6 << QStringList{"first", "closing", "first"}
         << L{logFrame(1, 0, gz), logFrame(1, 0, QByteArray()), logFrame(1, 0, QByteArray())}
-        << 1 << "Пустой последний ответ ЦАТС после завершающего запроса: он мог быть ответом на тот запрос";
+        << 1 << QString();
     QTest::newRow("next day's first piece after a closing request")
         << 6 << QStringList{"first", "closing", "first"}
         << L{logFrame(1, 0, gz), logFrame(1, 0, QByteArray()), logFrame(1, 0, gz)} << 2 << QString();
@@ -464,6 +466,54 @@ void tst_logs::answersThatDoNotFit()
     QCOMPARE(ends[0].outcome, SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends[0].text, SERIALPORTS::answerInDoubtText());
     QVERIFY(!sp.queue().contains(ident));
+}
+
+// An empty day after a closing request is taken (a day without records is no fault), but nothing
+// more of the log is asked until a copy of the closing answer would have come: one that comes
+// fails the read; without one the read goes on.
+void tst_logs::emptyDayIsGuarded_data()
+{
+    QTest::addColumn<bool>("stray");
+    QTest::newRow("a copy of the closing answer comes") << true;
+    QTest::newRow("nothing more comes") << false;
+}
+
+void tst_logs::emptyDayIsGuarded()
+{
+    QFETCH(bool, stray);
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    QList<SERIALPORTS::OperationEnd> ends;
+    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    const QByteArray day1 = QByteArray::fromHex("180301000000");
+    const QByteArray day2 = QByteArray::fromHex("180302000000");
+    sp.beginLogRead(ident);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day1, day1, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0800aabb")), ident);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);             // the closing answer
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day2, day2, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);             // an empty day: taken
+    QVERIFY(ends.isEmpty());
+    QCOMPARE(rec.with("logmarker").size(), 2);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.writeByTimer();
+    QVERIFY(!sp.queue().inFlightTo(ident));                             // held a moment
+    if (stray) {
+        receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+        QCOMPARE(ends.at(0).text, SERIALPORTS::answerInDoubtText());
+        return;
+    }
+    sp.advanceClock(sp.queue().waitMs(ident, 0x46) + RequestQueue::LingerMarginMs);
+    sp.writeByTimer();
+    QVERIFY(sp.queue().inFlightTo(ident));
+    QVERIFY(ends.isEmpty());
 }
 
 // A read ended done is taken back by a doubt while its closing request is unanswered, through
