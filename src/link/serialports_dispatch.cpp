@@ -5,16 +5,54 @@
 // asked; any other (a resend's second answer, the late answer of a request given up, a frame
 // nobody asked for) is dropped with one line in the station's log. A status answer still shows
 // the station's state on the panel whatever it pairs with.
+//
+// Some answers also say what kind of request they answer: a status answer its data code, a
+// configuration block whether it answers the read's first request. One that pairs with a request
+// of another kind is not that request's answer: it is filed nowhere, and since the station's
+// answers can then no longer be told apart by order, the station is resynchronised.
 
 #include "link/serialports.h"
 
 #include "initServices/loglevel.h"
 
+#include "frame/bytereader.h"
 #include "frame/datsmsg.h"
+#include "link/encoders.h"
 
 namespace {
 
 constexpr int ErrorByte = 4;
+constexpr int ConfigFirstPartByte = 5;  // a configuration block: 1 when it answers the first request
+constexpr int StatusDataCodeByte = 7;   // a status answer: the kind of data it carries
+constexpr int ChecksumsCode = 6;        // asked for by data selector 1
+constexpr int StartTimeCode = 7;        // asked for by data selector 2
+
+QString doubtText()
+{
+    return SERIALPORTS::tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+}
+
+// Whether an answer's own mark fits the request it pairs with. An answer too short to carry its
+// mark is left to its decoder, which says so.
+bool answerFits(const QByteArray &answer, const QByteArray &request)
+{
+    quint8 mark = 0;
+    switch (static_cast<DATSFunction>(DATSMsg::functionCode(answer))) {
+    case DATSFunction::ReadStatus: {
+        if (!frame::ByteReader::payloadOf(answer, StatusDataCodeByte).byte(mark))
+            return true;
+        const int selector = encoders::statusSelector(request);
+        const int asked = selector == 1 ? ChecksumsCode : selector == 2 ? StartTimeCode : 0;
+        return asked != 0 ? mark == asked : mark != ChecksumsCode && mark != StartTimeCode;
+    }
+    case DATSFunction::ReadAllConfig:
+        if (!frame::ByteReader::payloadOf(answer, ConfigFirstPartByte).byte(mark))
+            return true;
+        return (mark == 1) == encoders::isReadAllConfig(request);
+    default:
+        return true;
+    }
+}
 
 QString functionText(quint8 function)
 {
@@ -40,6 +78,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
 
     // Every decoded answer stamps the station's last contact first.
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
+    const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
         dropUnasked(msg, ATCIDent, a);
         if (function == code(DATSFunction::ReadStatus)) {
@@ -47,7 +86,15 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
             parseReadStatus(msg, ATCIDent, false);
         }
         if (a.pairing != RequestQueue::Pairing::Duplicate)
-            answerInDoubt(ATCIDent, DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function);
+            answerInDoubt(ATCIDent, asked);
+        writeInDoubt(ATCIDent, asked, a);
+    } else if (!answerFits(msg, a.request.frame)) {
+        // Not this request's answer, and not counted as one: the panel may still show the state.
+        if (function == code(DATSFunction::ReadStatus)) {
+            stamp();
+            parseReadStatus(msg, ATCIDent, false);
+        }
+        resyncStation(ATCIDent, doubtText());
     } else {
         const int owner = a.request.owner;
         const auto op = operations.find(owner);
@@ -94,11 +141,40 @@ void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
     const bool asked = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
     if (owner == 0 || (!asked && operations.value(owner).answered == 0))
         return;
-    const QString text = tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    const QString text = doubtText();
     emit WriteInConsole(loglevel::Error, text, ATCIDent);
-    if (kind == OperationKind::ConfigRead)
-        clearReadConfigLists();
     endOperation(owner, Outcome::Failed, text);
+}
+
+void SERIALPORTS::writeInDoubt(const QByteArray &ATCIDent, quint8 function, const RequestQueue::Answer &a)
+{
+    if (operationKindOf(function) != OperationKind::ConfigWrite)
+        return;
+    const int owner = ownerOf(ATCIDent, OperationKind::ConfigWrite);
+    if (owner == 0)
+        return;
+    RequestQueue::Request flying;
+    const bool out = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner
+                     && requests.awaitedSends(ATCIDent) > 0;
+    if (a.pairing == RequestQueue::Pairing::Duplicate) {
+        // A resend's second answer is expected of a slow station, unless a newer request of the
+        // write is out: then it may be that one's, and the station one answer behind.
+        if (!out || flying.id == a.request.id || DATSMsg::functionCode(flying.frame) != function)
+            return;
+    } else if (!out && operations.value(owner).answered == 0) {
+        // Nothing of the write has gone out yet: no answer of it can have shifted.
+        return;
+    }
+    resyncStation(ATCIDent, doubtText());
+}
+
+void SERIALPORTS::resyncStation(const QByteArray &ATCIDent, const QString &why)
+{
+    emit WriteInConsole(loglevel::Error, why, ATCIDent);
+    endStationOperations(ATCIDent, Outcome::Failed, why);
+    requests.dropStation(ATCIDent);
+    requests.forgetSends(ATCIDent);
+    reopenStation(ATCIDent, tr("Ответы ЦАТС не сопоставлены с запросами: соединение открывается заново"));
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)
