@@ -71,8 +71,24 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
     running = LongCommand();
     running.kind = kind;
     running.station = station->getATCIDent();
+    if (started.kind == kind && started.station == running.station)
+        running.operation = started.operation;
+    started = LongCommand();
     running.id = wait.open(op);
     wait.exec(running.id);
+}
+
+void CommandsController::keepOperation(LongKind kind, const QByteArray &ATCIDent, SERIALPORTS::OperationKind linkKind)
+{
+    LongCommand &command = running.kind == kind && running.station == ATCIDent ? running : started;
+    if (&command == &started && (started.kind != kind || started.station != ATCIDent)) {
+        started = LongCommand();
+        started.kind = kind;
+        started.station = ATCIDent;
+    }
+    // A transfer's fragments all join the operation its first one started; a reading's next
+    // request is an operation of its own, and the command's from now on.
+    command.operation = link.operationId(ATCIDent, linkKind);
 }
 
 void CommandsController::logCancel(const QString &msg)
@@ -97,15 +113,10 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
 
 void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
-    using Kind = SERIALPORTS::OperationKind;
     using Outcome = SERIALPORTS::Outcome;
-    if (running.kind == LongKind::None || end.station != running.station)
-        return;
-    // Only the command's own requests end it (a refused status poll does not).
-    const Kind own = running.kind == LongKind::ServiceInfo ? Kind::ServiceInfo
-                     : running.kind == LongKind::Statistic ? Kind::Statistic
-                                                            : Kind::Abonents;
-    if (end.kind != own)
+    // Only the command's own operation ends it: not a refused status poll, nor another operation
+    // of its kind (an earlier request's, another transfer's).
+    if (running.kind == LongKind::None || end.id != running.operation || end.station != running.station)
         return;
     switch (end.outcome) {
     case Outcome::Done:
@@ -286,9 +297,12 @@ void CommandsController::pushButton_sendserviceinform()
 void CommandsController::sendFile_slot(const QByteArray &fileContent, int firstMsgSign, int msgsCountMarker,
                                        int lastMsgSign, int serviceInfoCode)
 {
-    if (const ATC *station = connectedStation())
-        link.sendReqServiceInfo(station->getSlaveAdr(), station->getATCIDent(), fileContent, firstMsgSign,
-                                msgsCountMarker, lastMsgSign, serviceInfoCode);
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    link.sendReqServiceInfo(station->getSlaveAdr(), station->getATCIDent(), fileContent, firstMsgSign,
+                            msgsCountMarker, lastMsgSign, serviceInfoCode);
+    keepOperation(LongKind::ServiceInfo, station->getATCIDent(), SERIALPORTS::OperationKind::ServiceInfo);
 }
 
 void CommandsController::openProgressBar_sendFile_slot()
@@ -326,8 +340,11 @@ void CommandsController::pushButton_readSSPDStatistic()
 
 void CommandsController::sendReqStatisticSSPD(int msgCount)
 {
-    if (const ATC *station = connectedStation())
-        link.sendReqStatisticSSPD(station->getSlaveAdr(), station->getATCIDent(), msgCount);
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    link.sendReqStatisticSSPD(station->getSlaveAdr(), station->getATCIDent(), msgCount);
+    keepOperation(LongKind::Statistic, station->getATCIDent(), SERIALPORTS::OperationKind::Statistic);
 }
 
 void CommandsController::openProgressBar_Slot_readSSPDStatistic()
@@ -377,8 +394,11 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
 
 void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArray &abonentsMask)
 {
-    if (const ATC *station = connectedStation())
-        link.sendReqRegistrAbonents(station->getSlaveAdr(), station->getATCIDent(), abonentsType, abonentsMask);
+    const ATC *station = connectedStation();
+    if (!station)
+        return;
+    link.sendReqRegistrAbonents(station->getSlaveAdr(), station->getATCIDent(), abonentsType, abonentsMask);
+    keepOperation(LongKind::Abonents, station->getATCIDent(), SERIALPORTS::OperationKind::Abonents);
 }
 
 void CommandsController::openProgressBar_Slot_readRegistrAbonents()

@@ -71,6 +71,7 @@ private:
         LongKind kind = LongKind::None;
         QByteArray station;                                 // ATCIDent of its station
         platform::WaitWindow::OperationId id = 0;
+        int operation = 0;      // the link's operation of its request now out (OperationEnd::id)
     };
 
     // The current station while its connection is open, else nullptr: commands need both.
@@ -81,6 +82,9 @@ private:
     void finishRunning(LongKind kind, const QString &text);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
+    // Keeps the link's number of the operation a long command's request just queued: the
+    // running command's, or the one its wait window will take.
+    void keepOperation(LongKind kind, const QByteArray &ATCIDent, SERIALPORTS::OperationKind linkKind);
 
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's
@@ -95,6 +99,7 @@ private:
     platform::WaitWindow &wait;
     QWidget *window = nullptr;
     LongCommand running;
+    LongCommand started;        // requests queued, wait window not open yet
 
     readsspdstatistic *sspdStatDialog = nullptr;
     bool sspdStatDialogOpen = false;

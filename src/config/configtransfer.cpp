@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 namespace {
 
 constexpr int EventOpenConfigWindow = 140;
@@ -79,6 +81,7 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
     if (configWindow)
         configWindow->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
     writeStation.clear();
+    writeId = 0;
 }
 
 void ConfigTransfer::endWrite(int end)
@@ -105,8 +108,12 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
     const QString reason = end.outcome == Outcome::Lost     ? tr("Связь с ЦАТС потеряна")
                            : end.outcome == Outcome::Closed ? tr("Соединение с ЦАТС закрыто")
                                                             : end.text;
-    if (end.kind == SERIALPORTS::OperationKind::ConfigRead && end.station == readStation) {
+    if (end.kind == SERIALPORTS::OperationKind::ConfigRead && end.id == readId && end.station == readStation) {
         if (end.outcome == Outcome::Done) {
+            // Its lists are handed over now: nothing that comes later can change them.
+            received = Received{link.readConfigComponentNames(), link.readConfigParamNames(),
+                                link.readConfigParamValues()};
+            link.clearReadConfigLists();
             if (wait.current() == readOperation)
                 readEnded = true;
         } else if (!gone || (readOperation && wait.current() == readOperation)) {
@@ -114,7 +121,7 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         }
         return;
     }
-    if (end.kind != SERIALPORTS::OperationKind::ConfigWrite || end.station != writeStation)
+    if (end.kind != SERIALPORTS::OperationKind::ConfigWrite || end.id != writeId || end.station != writeStation)
         return;
     if (end.outcome == Outcome::Done) {
         if (wait.current() == writeOperation)
@@ -130,8 +137,10 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
                        tr("ЦАТС ответила ошибкой '%1'; %2").arg(end.stationError, counted));
     else if (gone)
         interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), reason, reason + QStringLiteral("; ") + counted);
-    else
+    else if (end.text.contains(counted))
         interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text);
+    else    // answers that could not be trusted: how far it came, by the answers it took
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text, end.text + QStringLiteral("; ") + counted);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
@@ -250,23 +259,26 @@ void ConfigTransfer::sendReqqConfigDATS()
     if (!station)
         return;
     link.clearReadConfigLists();
+    received = Received();
     station->setReadSettingsCancelled(false);
     link.sendReqReadAllConfig(station->getSlaveAdr(), station->getATCIDent());
+    readId = link.operationId(station->getATCIDent(), SERIALPORTS::OperationKind::ConfigRead);
 }
 
 void ConfigTransfer::getConfigReadedFromDATS_slot()
 {
+    // Only what the read handed over as it completed; a read that did not complete gave nothing.
+    const Received taken = std::exchange(received, Received());
+    readId = 0;
     if (operationCancelled) {
         operationCancelled = false;
-        link.clearReadConfigLists();
         return;
     }
     if (configWindow) {
-        configWindow->receivedComponents = link.readConfigComponentNames();
-        configWindow->receivedNames = link.readConfigParamNames();
-        configWindow->receivedValues = link.readConfigParamValues();
+        configWindow->receivedComponents = taken.components;
+        configWindow->receivedNames = taken.names;
+        configWindow->receivedValues = taken.values;
     }
-    link.clearReadConfigLists();
 }
 
 void ConfigTransfer::insertAllSetInfo(int configIndex, int signCurConfig)
@@ -297,13 +309,26 @@ void ConfigTransfer::TakeAllSettStatusMarker(quint8 signFirstReq)
 void ConfigTransfer::sendParamByteArray(const QString &curComponentName, const QString &curParamName,
                                         const QByteArray &curParamValue, int serviceBlock)
 {
-    if (const ATC *station = stations.currentStation())
-        link.sendReqSetParam(station->getSlaveAdr(), station->getATCIDent(), curComponentName, curParamName,
-                             curParamValue, serviceBlock);
+    const ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    link.sendReqSetParam(station->getSlaveAdr(), station->getATCIDent(), curComponentName, curParamName,
+                         curParamValue, serviceBlock);
+    keepWriteId(station->getATCIDent());
+}
+
+void ConfigTransfer::keepWriteId(const QByteArray &ATCIDent)
+{
+    // The write is the operation its first request started; its later requests join it.
+    if (writeId == 0)
+        writeId = link.operationId(ATCIDent, SERIALPORTS::OperationKind::ConfigWrite);
 }
 
 void ConfigTransfer::sendParamByteArrayFast(int firstMsgSign, const QByteArray &curParamValue)
 {
-    if (const ATC *station = stations.currentStation())
-        link.sendReqSetParamFast(station->getSlaveAdr(), station->getATCIDent(), firstMsgSign, curParamValue);
+    const ATC *station = stations.currentStation();
+    if (!station)
+        return;
+    link.sendReqSetParamFast(station->getSlaveAdr(), station->getATCIDent(), firstMsgSign, curParamValue);
+    keepWriteId(station->getATCIDent());
 }

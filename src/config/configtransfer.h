@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "link/serialports.h"
 #include "platform/waitwindow.h"
@@ -81,6 +82,8 @@ private:
     void logInterrupted(int event, const QString &line, const QString &why);
     // The operator's cancel of a read's wait window: the open configuration window learns it too.
     void cancelReadFromWaitWindow(const QString &msg);
+    // Keeps the link's number of the write whose request was just queued for the station.
+    void keepWriteId(const QByteArray &ATCIDent);
     void connectWindow(CONFIGDATS *dialog);
     void disconnectWindow(CONFIGDATS *dialog);
 
@@ -102,4 +105,11 @@ private:
     bool readEnded = false;                 // the read in progress has ended (complete or interrupted)
     QByteArray writeStation;
     int writeEnd = 0;                       // CONFIGDATS::WriteEnd of the write in progress
+    // The link's operations of the read and the write this controller started: only their own
+    // ends count, never another read's or write's of the station.
+    int readId = 0;
+    int writeId = 0;
+    // What the read handed over at its end, until the window takes it.
+    struct Received { QStringList components; QStringList names; QList<QByteArray> values; };
+    Received received;
 };

@@ -165,6 +165,14 @@ QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
     return p.frame(station, DATSFunction::ReadStatus, fault);
 }
 
+int statusSelector(const QByteArray &frame)
+{
+    constexpr int Selector = DATSMsg::HeaderSize + 1;
+    if (DATSMsg::functionCode(frame) != code(DATSFunction::ReadStatus) || frame.size() <= Selector)
+        return -1;
+    return quint8(frame.at(Selector));
+}
+
 QByteArray changeWorkMode(quint8 station, const QByteArray &digest, int newMode, QString *fault)
 {
     Payload p;
@@ -280,6 +288,13 @@ QByteArray readAllConfig(quint8 station, const QByteArray &digest, QString *faul
     p.data()[2] = 0x01;   // first request
     p.digest(digest);
     return p.frame(station, DATSFunction::ReadAllConfig, fault);
+}
+
+bool isReadAllConfig(const QByteArray &frame)
+{
+    constexpr int FirstMark = DATSMsg::HeaderSize + 2;
+    return DATSMsg::functionCode(frame) == code(DATSFunction::ReadAllConfig) && frame.size() > FirstMark
+           && frame.at(FirstMark) == 0x01;
 }
 
 QByteArray readConfigNext(quint8 station, const QByteArray &digest, int requestSequence,

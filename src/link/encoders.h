@@ -46,6 +46,8 @@ QDateTime logTime(const QByteArray &field);
 QByteArray readStatus(quint8 station, const QByteArray &digest, int partNumber,
                       bool readCRC, bool readStartTime,
                    QString *fault = nullptr);
+// The data selector of such a request; -1 when the frame is none.
+int statusSelector(const QByteArray &frame);
 // 0x48
 QByteArray changeWorkMode(quint8 station, const QByteArray &digest, int newMode,
                    QString *fault = nullptr);
@@ -81,6 +83,8 @@ QByteArray setParamFast(quint8 station, const QByteArray &digest, int firstMsgSi
 // 0x44, first block of a configuration read.
 QByteArray readAllConfig(quint8 station, const QByteArray &digest,
                    QString *fault = nullptr);
+// Whether a frame is such a first request (its first-request mark set).
+bool isReadAllConfig(const QByteArray &frame);
 // 0x44, next block.
 QByteArray readConfigNext(quint8 station, const QByteArray &digest, int requestSequence,
                           int configIndex, int signCurConfig,

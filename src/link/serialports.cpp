@@ -112,12 +112,15 @@ SERIALPORTS::OperationKind SERIALPORTS::operationKindOf(quint8 function)
 
 int SERIALPORTS::ownerOf(const QByteArray &ATCIDent, OperationKind kind) const
 {
+    // Operations of one request may run side by side (a command's next request is queued by its
+    // answer, before that answer ends its own operation): the newest is the one just started.
     const auto at = operationsByStation.constFind(ATCIDent);
     if (at == operationsByStation.constEnd())
         return 0;
-    for (int owner : at.value())
-        if (operations.value(owner).kind == kind)
-            return owner;
+    const QList<int> &owners = at.value();
+    for (int i = owners.size() - 1; i >= 0; --i)
+        if (operations.value(owners.at(i)).kind == kind)
+            return owners.at(i);
     return 0;
 }
 
@@ -147,6 +150,11 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
     const QByteArray station = it.value().station;
     if (singles.value(it.value().single) == owner)
         singles.remove(it.value().single);
+    // A configuration read hands its lists over as it ends.
+    if (owner == listedRead) {
+        handedOver = it.value().config;
+        listedRead = 0;
+    }
     operations.erase(it);
     draining.remove(owner);
     auto byStation = operationsByStation.find(station);
@@ -171,6 +179,9 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     if (it == operations.constEnd())
         return;
     const Operation op = it.value();
+    // Nothing a failed read received can be trusted: it hands over empty lists.
+    if (outcome == Outcome::Failed)
+        operations[owner].config.clear();
     dropOperation(owner, keepQueued);
     OperationEnd end;
     end.id = owner;
@@ -384,11 +395,16 @@ void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
     requests.dropStation(ATCIDent);
     requests.forgetSends(ATCIDent);
     emit lostConnection(ATCIDent);
+    reopenStation(ATCIDent, tr("ЦАТС не отвечает: соединение открывается заново"));
+}
+
+void SERIALPORTS::reopenStation(const QByteArray &ATCIDent, const QString &line)
+{
     // Answers the station still owes would come on the old connection: a new one ends the doubt.
     const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
     if (snapshot.isEmpty())
         return;
-    emit WriteInConsole(loglevel::Warning, tr("ЦАТС не отвечает: соединение открывается заново"), ATCIDent);
+    emit WriteInConsole(loglevel::Warning, line, ATCIDent);
     if (!reopening.contains(ATCIDent))
         reopening.append(ATCIDent);
     // A place that cannot be reached again within the resend allowance is a broken connection.

@@ -93,8 +93,9 @@ public:
     // builds; Other for any other.
     static OperationKind operationKindOf(quint8 function);
     bool operationRunning(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind) != 0; }
-    // The number of the station's running operation of that kind (0: none), as its end will name
-    // it: a controller keeps it when it starts one and takes only the end that names it.
+    // The number of the station's running operation of that kind (0: none; of several operations
+    // of one request, the newest), as its end will name it: a controller keeps it right after
+    // queueing the operation's first request and takes only the end that names it.
     int operationId(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind); }
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
     // requests leave, except one in flight. No end notice follows.
@@ -136,14 +137,16 @@ public:
                                int configIndex, int signCurConfig);
 
     // ---- ordinary answer decoders ----
-    // The configuration read lists, one entry per received parameter; the configuration side
-    // takes them when a read is complete and empties them. sendReqReadAllConfig starts a read:
-    // it empties them, and only answers to that read's own requests are taken until the read is
-    // complete, answered with an error, or grows past ConfigReadMaxParams parameters
-    // (default 20000), which ends it as cancelled (CancelReadConfFromDATS).
-    const QStringList &readConfigComponentNames() const { return cfgComponentNames; }
-    const QStringList &readConfigParamNames() const { return cfgParamNames; }
-    const QList<QByteArray> &readConfigParamValues() const { return cfgParamValues; }
+    // The configuration read lists, one entry per received parameter. They belong to the read
+    // operation: only answers to that read's own requests grow them, until the read is complete,
+    // answered with an error, or grows past ConfigReadMaxParams parameters (default 20000), which
+    // ends it as cancelled (CancelReadConfFromDATS). sendReqReadAllConfig starts a read with
+    // empty lists; these show the lists of the read it started last while that read runs, and
+    // after its end what it handed over (nothing of a read that failed: none of it can be
+    // trusted). The configuration side takes them at the read's end and empties them.
+    const QStringList &readConfigComponentNames() const { return listedConfig().componentNames; }
+    const QStringList &readConfigParamNames() const { return listedConfig().paramNames; }
+    const QList<QByteArray> &readConfigParamValues() const { return listedConfig().paramValues; }
     void clearReadConfigLists();
 
     // ---- log reads ----
@@ -245,6 +248,13 @@ private:
     void finishOperations();                                // end notices of drained operations
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
+    // A configuration read's lists, one entry per received parameter.
+    struct ConfigLists {
+        QStringList componentNames;
+        QStringList paramNames;
+        QList<QByteArray> paramValues;
+        void clear() { componentNames.clear(); paramNames.clear(); paramValues.clear(); }
+    };
     struct Operation {
         OperationKind kind = OperationKind::Other;
         QByteArray station;
@@ -265,6 +275,7 @@ private:
         QDateTime lastRecordAt;     // the last dated record taken since then
         int lastFileIndex = -1;     // the file of the last compressed piece taken since then
         bool closingAsked = false;  // a closing request of it was queued
+        ConfigLists config;         // a configuration read: what it received so far
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
@@ -296,6 +307,12 @@ private:
     // later ones. Its operations end as failed and its connection is opened anew, as after a
     // loss but without a loss shown.
     void reopenInStep(const QByteArray &ATCIDent, const QString &text);
+    // An answer of the station's running configuration write's function that answered nothing:
+    // the write's answers may have shifted, so it cannot be reported done, and the station is put
+    // back in step.
+    void writeInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // Opens the station's connection anew after its requests were dropped; `line` says why.
+    void reopenStation(const QByteArray &ATCIDent, const QString &line);
     // The station is lost: its requests and running operations end, and its connection is
     // opened anew, so that nothing sent before can be answered.
     void loseStation(const QByteArray &ATCIDent);
@@ -329,9 +346,9 @@ private:
     qint64 clockOffset = 0;             // what advanceClock added
     qint64 now() const { return clock.elapsed() + clockOffset; }
     bool writeWithoutConnection = false;
-    QStringList cfgComponentNames;      // configuration read lists, one entry per parameter
-    QStringList cfgParamNames;
-    QList<QByteArray> cfgParamValues;
+    int listedRead = 0;                 // the configuration read started last, while it runs
+    ConfigLists handedOver;             // the lists a configuration read left at its end
+    const ConfigLists &listedConfig() const;
     QTimer *sendTimer = nullptr;        // the send tick
     QTimer *wakeTimer = nullptr;        // the queue's next due time (resend, loss, linger's end)
     QList<Client *> clients;

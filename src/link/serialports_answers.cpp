@@ -137,17 +137,24 @@ void emitTruncated(SERIALPORTS &link, DATSFunction function, const QByteArray &A
 
 } // namespace
 
+const SERIALPORTS::ConfigLists &SERIALPORTS::listedConfig() const
+{
+    const auto running = operations.constFind(listedRead);
+    return running != operations.constEnd() ? running.value().config : handedOver;
+}
+
 void SERIALPORTS::clearReadConfigLists()
 {
-    cfgComponentNames.clear();
-    cfgParamNames.clear();
-    cfgParamValues.clear();
+    handedOver.clear();
+    const auto running = operations.find(listedRead);
+    if (running != operations.end())
+        running.value().config.clear();
 }
 
 void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, int owner)
 {
     // Only an answer to a request of the running read takes: any other (one of a read that ended)
-    // would grow the lists that nothing empties until the next read.
+    // would grow lists that are not its own.
     if (owner == 0 || owner != ownerOf(ATCIDent, OperationKind::ConfigRead)) {
         emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
         return;
@@ -158,28 +165,36 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
     // A block that cannot be read whole cannot be filed: the read ends, nothing of it is kept.
     if (a.truncated) {
         emitTruncated(*this, DATSFunction::ReadAllConfig, ATCIDent);
-        clearReadConfigLists();
         endOperation(owner, Outcome::Failed, truncatedText(code(DATSFunction::ReadAllConfig)));
         return;
     }
 
-    int received = cfgParamNames.size();
+    ConfigLists &lists = operations[owner].config;
+    int received = lists.paramNames.size();
     for (const ConfigComponent &c : a.components)
         received += c.parameters.size();
     const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
         QLatin1String(ConfigReadMaxKey), ConfigReadMaxDefault);
     if (received > limit) {
         const QString text = tr("Чтение конфигурации прервано: ЦАТС передала больше %1 параметров").arg(limit);
-        clearReadConfigLists();
         emit WriteInConsole(loglevel::Error, text, ATCIDent);
         endOperation(owner, Outcome::Failed, text);
         return;
     }
 
+    // The block is filed first: the read's last block completes it, and it hands its lists over
+    // as it ends.
+    for (const ConfigComponent &c : a.components) {
+        for (const ConfigParameter &p : c.parameters) {
+            lists.componentNames.append(c.name);
+            lists.paramNames.append(p.name);
+            lists.paramValues.append(p.value);
+        }
+    }
     if (a.continuation == 0)
         emit takeAllSettStatusMarker(a.firstPartSign);
     else if (a.continuation == 1)
-        endOperation(owner, Outcome::Done, configReadDoneText());     // the lists wait for the hand-over
+        endOperation(owner, Outcome::Done, configReadDoneText());
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;
     for (const ConfigComponent &c : a.components) {
@@ -189,11 +204,8 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         int j = 0;
         for (const ConfigParameter &p : c.parameters) {
             ++j;
-            cfgComponentNames.append(c.name);
             emit WriteInConsole(loglevel::Info,
                                 tr("Параметр %1 имя: %2").arg(j).arg(p.name.toHtmlEscaped()), ATCIDent);
-            cfgParamNames.append(p.name);
-            cfgParamValues.append(p.value);
         }
     }
 }

@@ -195,13 +195,5 @@ void SERIALPORTS::reopenInStep(const QByteArray &ATCIDent, const QString &text)
     doneReads.remove(ATCIDent);
     requests.dropStation(ATCIDent);
     requests.forgetSends(ATCIDent);
-    const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
-    if (snapshot.isEmpty())
-        return;
-    emit WriteInConsole(loglevel::Warning, tr("Ответы ЦАТС сбились с порядка: соединение открывается заново"),
-                        ATCIDent);
-    if (!reopening.contains(ATCIDent))
-        reopening.append(ATCIDent);
-    for (Client *c : snapshot)
-        c->reopen();
+    reopenStation(ATCIDent, tr("Ответы ЦАТС сбились с порядка: соединение открывается заново"));
 }

@@ -5,16 +5,49 @@
 // asked; any other (a resend's second answer, the late answer of a request given up, a frame
 // nobody asked for) is dropped with one line in the station's log. A status answer still shows
 // the station's state on the panel whatever it pairs with.
+//
+// Some answers also say what kind of request they answer: a status answer its data code, a
+// configuration block whether it answers the read's first request. One that pairs with a request
+// of another kind is not that request's answer: it is filed nowhere, and since the station's
+// answers can then no longer be told apart by order, the station is resynchronised.
 
 #include "link/serialports.h"
 
 #include "initServices/loglevel.h"
 
+#include "frame/bytereader.h"
 #include "frame/datsmsg.h"
+#include "link/encoders.h"
 
 namespace {
 
 constexpr int ErrorByte = 4;
+constexpr int ConfigFirstPartByte = 5;  // a configuration block: 1 when it answers the first request
+constexpr int StatusDataCodeByte = 7;   // a status answer: the kind of data it carries
+constexpr int ChecksumsCode = 6;        // asked for by data selector 1
+constexpr int StartTimeCode = 7;        // asked for by data selector 2
+
+// Whether an answer's own mark fits the request it pairs with. An answer too short to carry its
+// mark is left to its decoder, which says so.
+bool answerFits(const QByteArray &answer, const QByteArray &request)
+{
+    quint8 mark = 0;
+    switch (static_cast<DATSFunction>(DATSMsg::functionCode(answer))) {
+    case DATSFunction::ReadStatus: {
+        if (!frame::ByteReader::payloadOf(answer, StatusDataCodeByte).byte(mark))
+            return true;
+        const int selector = encoders::statusSelector(request);
+        const int asked = selector == 1 ? ChecksumsCode : selector == 2 ? StartTimeCode : 0;
+        return asked != 0 ? mark == asked : mark != ChecksumsCode && mark != StartTimeCode;
+    }
+    case DATSFunction::ReadAllConfig:
+        if (!frame::ByteReader::payloadOf(answer, ConfigFirstPartByte).byte(mark))
+            return true;
+        return (mark == 1) == encoders::isReadAllConfig(request);
+    default:
+        return true;
+    }
+}
 
 QString functionText(quint8 function)
 {
@@ -40,15 +73,26 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
 
     // Every decoded answer stamps the station's last contact first.
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
+    const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
         dropUnasked(msg, ATCIDent, a);
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
             parseReadStatus(msg, ATCIDent, false);
         }
-        // A duplicate or the answer to a request whose operation ended pairs with what it answers.
-        if (a.pairing == RequestQueue::Pairing::Unasked)
-            answerInDoubt(ATCIDent, DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function);
+        // A duplicate, or the answer to a request whose operation ended, pairs with what it answers.
+        if (a.pairing == RequestQueue::Pairing::Unasked) {
+            answerInDoubt(ATCIDent, asked);
+            writeInDoubt(ATCIDent, asked);
+        }
+    } else if (!answerFits(msg, a.request.frame)) {
+        // Not this request's answer, and not counted as one: the panel may still show the state.
+        if (function == code(DATSFunction::ReadStatus)) {
+            stamp();
+            parseReadStatus(msg, ATCIDent, false);
+        }
+        emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
+        reopenInStep(ATCIDent, answerInDoubtText());
     } else {
         const int owner = a.request.owner;
         const auto op = operations.find(owner);
@@ -108,7 +152,7 @@ void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
     if (kind == OperationKind::ConfigRead) {
         emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
         clearReadConfigLists();
-        endOperation(owner, Outcome::Failed, answerInDoubtText());
+        reopenInStep(ATCIDent, answerInDoubtText());
         return;
     }
     failLogRead(ATCIDent, answerInDoubtText());
@@ -140,6 +184,22 @@ bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
         return false;
     reopenInStep(ATCIDent, answerInDoubtText());
     return true;
+}
+
+void SERIALPORTS::writeInDoubt(const QByteArray &ATCIDent, quint8 function)
+{
+    if (operationKindOf(function) != OperationKind::ConfigWrite)
+        return;
+    const int owner = ownerOf(ATCIDent, OperationKind::ConfigWrite);
+    if (owner == 0)
+        return;
+    // Nothing of the write has gone out yet: no answer of it can have shifted.
+    RequestQueue::Request flying;
+    const bool out = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
+    if (!out && operations.value(owner).answered == 0)
+        return;
+    emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
+    reopenInStep(ATCIDent, answerInDoubtText());
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)

@@ -200,10 +200,12 @@ void SERIALPORTS::sendReqSetParamFast(quint8 slaveAdr, const QByteArray &ATCIDen
 
 void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDent)
 {
-    // A read starts with empty lists, and only the answers to its own requests go into them.
-    clearReadConfigLists();
+    // A read starts with empty lists of its own, and only the answers to its own requests go
+    // into them; they are the ones shown from now on.
     dropOperation(ownerOf(ATCIDent, OperationKind::ConfigRead));
     const int owner = beginOperation(ATCIDent, OperationKind::ConfigRead);
+    listedRead = owner;
+    handedOver.clear();
     QString fault;
     queueOperationFrame(encoders::readAllConfig(slaveAdr, getSvertka(ATCIDent), &fault), fault, ATCIDent, owner);
 }

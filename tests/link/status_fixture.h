@@ -124,14 +124,19 @@ private:
 // Hands an answer to the link as the transport does (its public slot) and keeps what the
 // decoder reported: the dispatcher's own line about the received frame is dropped.
 // Sends a request of the frame's function to the station unless one is in flight, so that the
-// frame is taken as its answer.
+// frame is taken as its answer. A status request asks for what the answer carries: the
+// checksums (data code 6) with data selector 1, the start time (7) with 2, anything else with 0.
 inline void ask(SERIALPORTS &sp, const QByteArray &frame, const QByteArray &ident)
 {
     sp.setWriteWithoutConnection(true);
     if (sp.queue().inFlightTo(ident))
         return;
     const quint8 function = quint8(frame.at(1)) & 0x7F;
-    sp.addMsgInQueue(QByteArray(1, frame.at(0)) + char(function) + QByteArray::fromHex("00040000 0000"), ident);
+    const quint8 dataCode = frame.size() - 2 > 7 ? quint8(frame.at(7)) : 0;     // the CRC is not one
+    const char selector = function == 0x47 && dataCode == 6 ? 1 : function == 0x47 && dataCode == 7 ? 2 : 0;
+    sp.addMsgInQueue(QByteArray(1, frame.at(0)) + char(function) + QByteArray::fromHex("0004") + char(0) + selector
+                         + QByteArray(2, '\0'),
+                     ident);
     sp.writeByTimer();
 }
 

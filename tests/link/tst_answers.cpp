@@ -29,10 +29,12 @@ const QString Truncated = QStringLiteral("console 3 Ответ ЦАТС непо
 const QString Unasked = QStringLiteral("console 3 Ответ на чтение конфигурации без запроса отброшен");
 
 // A configuration answer (type 104 layout) of one component with count parameters, each an
-// empty name and value; continuation 0 asks for more, 1 ends the read.
-QByteArray configAnswer(int count, quint8 continuation = 0)
+// empty name and value; continuation 0 asks for more, 1 ends the read. The answer to a read's
+// first request carries the first-part sign.
+QByteArray configAnswer(int count, quint8 continuation = 0, bool first = false)
 {
-    QByteArray p = QByteArray::fromHex("01 00 0000");
+    QByteArray p = QByteArray::fromHex("01");
+    p.append(char(first ? 1 : 0)).append(QByteArray(2, '\0'));
     p.append(char(continuation)).append(char(1));       // continuation, one component
     p.append(char(1)).append('C');
     p.append(char(count >> 8)).append(char(count & 0xFF));
@@ -204,6 +206,12 @@ void tst_answers::configRead()
 
     SERIALPORTS link;
     link.sendReqReadAllConfig(1, Ident);
+    // A block without the first-part sign answers a next-block request: the first is answered
+    // before it, with an empty block.
+    if (frame.size() > 7 && frame.at(5) == 0) {
+        feed(link, answer(0x44, hex("01 01 0000 00 00")));
+        QVERIFY(link.readConfigParamNames().isEmpty());
+    }
     QCOMPARE(decode(link, frame, type), expected);
     // A block that could not be read ends the read; any other leaves it running or completes it.
     const bool truncated = expected.contains(Truncated.arg("44"));
@@ -220,7 +228,7 @@ void tst_answers::configReadCountsManyParameters()
 {
     // A component of 300 parameters: the two-byte count is used whole, and the lists grow
     // over the parts of one read.
-    QByteArray p = hex("01 00 0000 00 01" "03 525450 012c");
+    QByteArray p = hex("01 01 0000 00 01" "03 525450 012c");
     for (int i = 0; i < 300; ++i)
         p += char(1) + QByteArray(1, char('a' + i % 26)) + char(1) + char(i);
     SERIALPORTS link;
@@ -254,7 +262,7 @@ void tst_answers::configAnswerOutsideReadDropped()
     if (!readStation.isEmpty())
         link.sendReqReadAllConfig(1, readStation);
     if (readCompleted) {
-        feed(link, configAnswer(2, 1));
+        feed(link, configAnswer(2, 1, true));
         QCOMPARE(link.readConfigParamNames().size(), 2);
         link.clearReadConfigLists();        // the hand-over
     }
@@ -282,12 +290,12 @@ void tst_answers::configReadStartEmptiesLists()
 {
     SERIALPORTS link;
     link.sendReqReadAllConfig(1, Ident);
-    feed(link, configAnswer(3, 1));
+    feed(link, configAnswer(3, 1, true));
     QCOMPARE(link.readConfigParamNames().size(), 3);
     link.sendReqReadAllConfig(1, Ident);
     QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
-    feed(link, configAnswer(2, 0));
+    feed(link, configAnswer(2, 0, true));
     feed(link, configAnswer(1, 1));
     QCOMPARE(link.readConfigParamNames().size(), 3);
 }
@@ -301,7 +309,7 @@ void tst_answers::configReadBoundEndsRead()
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
     link.sendReqReadAllConfig(1, Ident);
-    feed(link, configAnswer(20));
+    feed(link, configAnswer(20, 0, true));
     feed(link, configAnswer(30));         // 50: at the bound, still taken
     QCOMPARE(link.readConfigParamNames().size(), 50);
     QCOMPARE(cancelled.count(), 0);
@@ -338,7 +346,7 @@ void tst_answers::configFloodInsideReadEndsRead()
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     link.sendReqReadAllConfig(1, Ident);
-    feed(link, configAnswer(FloodParameters));
+    feed(link, configAnswer(FloodParameters, 0, true));
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(cancelled.at(0).at(0).toString(),
              QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 20000 параметров"));
@@ -353,7 +361,7 @@ void tst_answers::configReadErrorAnswerEndsRead()
     SERIALPORTS link;
     QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     link.sendReqReadAllConfig(1, Ident);
-    feed(link, configAnswer(2));
+    feed(link, configAnswer(2, 0, true));
     feed(link, answer(0xC4, hex("02")));
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(link.readConfigParamNames().size(), 2);     // kept until the next read empties them

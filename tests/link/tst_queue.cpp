@@ -734,9 +734,10 @@ void tst_queue::strayAnswerFailsRunningRead()
     connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     const SERIALPORTS::OperationKind kind =
         configRead ? SERIALPORTS::OperationKind::ConfigRead : SERIALPORTS::OperationKind::LogRead;
-    // A first part that asks for more: one component of one parameter, or a log part of no record.
+    // A first part (so marked) that asks for more: one component of one parameter, or a log part
+    // of no record.
     const QByteArray part = configRead
-                                ? answer(IdentA, 0x44, QByteArray::fromHex("01 00 0000 00 01 01 41 0001 01 42 02 13c4"))
+                                ? answer(IdentA, 0x44, QByteArray::fromHex("01 01 0000 00 01 01 41 0001 01 42 02 13c4"))
                                 : answer(IdentA, 0x46, QByteArray::fromHex("01 00 00 00"));
     if (configRead)
         link.sendReqReadAllConfig(1, IdentA);

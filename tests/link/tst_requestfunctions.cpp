@@ -37,7 +37,7 @@ const QList<Row> &rows()
          [](SERIALPORTS &l) { l.sendReqSetParamFast(1, Ident, 1, QByteArray::fromHex("000078")); },
          QByteArray::fromHex("01")},
         {"configuration read", 0x44, Kind::ConfigRead, [](SERIALPORTS &l) { l.sendReqReadAllConfig(1, Ident); },
-         QByteArray::fromHex("0100000001 00")},
+         QByteArray::fromHex("0101000001 00")},
         {"log read", 0x46, Kind::LogRead,
          [](SERIALPORTS &l) {
              l.sendReqReadLog(1, Ident, "APP", QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 0);

@@ -1,0 +1,113 @@
+// The long commands act only on the ends of the link operations they started themselves: an end
+// of another operation of their kind at the same station (an earlier request's, another
+// transfer's) neither finishes nor interrupts the running one's wait window, and the running
+// one's own end still does after such a one.
+#include "commands/commandscontroller.h"
+#include "controller_fixture.h"
+#include "workfolder_fixture.h"
+
+#include <QtTest>
+
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+namespace {
+
+const QByteArray Ident = QByteArray::fromHex("7f000001c39501");
+
+SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
+{
+    SERIALPORTS::OperationEnd end;
+    end.id = id;
+    end.station = Ident;
+    end.kind = kind;
+    end.outcome = outcome;
+    end.text = QStringLiteral("end %1").arg(id);
+    end.stationError = QStringLiteral("error %1").arg(id);
+    return end;
+}
+
+} // namespace
+
+class tst_commandends : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyItsOwnEnd_data();
+    void onlyItsOwnEnd();
+};
+
+void tst_commandends::onlyItsOwnEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("foreign");       // the outcome of the other operation's end
+    QTest::addColumn<int>("ownEnd");        // then the command's own
+    QTest::addColumn<bool>("interrupted");  // and how its window ends
+    QTest::newRow("service information, another transfer done")
+        << int(Kind::ServiceInfo) << int(Outcome::Done) << int(Outcome::Refused) << true;
+    QTest::newRow("service information, another transfer failed")
+        << int(Kind::ServiceInfo) << int(Outcome::Failed) << int(Outcome::Done) << false;
+    QTest::newRow("WAN statistics, an earlier request refused")
+        << int(Kind::Statistic) << int(Outcome::Refused) << int(Outcome::Lost) << true;
+    QTest::newRow("SIP subscribers, an earlier request failed")
+        << int(Kind::Abonents) << int(Outcome::Failed) << int(Outcome::Refused) << true;
+}
+
+void tst_commandends::onlyItsOwnEnd()
+{
+    QFETCH(int, kind);
+    QFETCH(int, foreign);
+    QFETCH(int, ownEnd);
+    QFETCH(bool, interrupted);
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+
+    const Kind k = Kind(kind);
+    int own = 0;
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        if (k != Kind::ServiceInfo) {
+            // A reading asks part after part: the request now out is the command's.
+            const int earlier = own;
+            if (k == Kind::Statistic)
+                commands.sendReqStatisticSSPD(2);
+            else
+                commands.sendReqRegistrAbonents(1, QByteArray(7, '\x0f'));
+            own = link.operationId(Ident, k);
+            QVERIFY(own != earlier);
+            emit link.operationEnded(endOf(earlier, k, Outcome(foreign)));
+        } else {
+            emit link.operationEnded(endOf(own + 5, k, Outcome(foreign)));
+        }
+        QVERIFY(wait.ends.isEmpty());
+        emit link.operationEnded(endOf(own, k, Outcome(ownEnd)));
+    };
+    switch (k) {
+    case Kind::ServiceInfo:
+        commands.sendFile_slot("abc", 1, 1, 0, 1);
+        commands.sendFile_slot("def", 0, 2, 1, 1);
+        own = link.operationId(Ident, k);
+        commands.openProgressBar_sendFile_slot();
+        break;
+    case Kind::Statistic:
+        commands.sendReqStatisticSSPD(0);
+        own = link.operationId(Ident, k);
+        commands.openProgressBar_Slot_readSSPDStatistic();
+        break;
+    default:
+        commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+        own = link.operationId(Ident, k);
+        commands.openProgressBar_Slot_readRegistrAbonents();
+        break;
+    }
+    QCOMPARE(wait.ends.size(), 1);
+    const auto ends = wait.ends.begin().value();
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.at(0).interrupted, interrupted);
+}
+
+QTEST_MAIN(tst_commandends)
+#include "tst_commandends.moc"
