@@ -6,12 +6,15 @@
 
 #include "../mainwindow/monitor_fixture.h"
 
+#include "eventwait_fixture.h"
 #include "mainwindow/progressbar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace commandse2e {
 
@@ -23,7 +26,7 @@ inline MAINWINDOW &connectedWindow(MwFixture &f, StationSim &sim, int type)
     monitor::addSimStation(f, sim, QStringLiteral("101"), type);
     MAINWINDOW &w = f.build();
     monitor::connectStation(f, w, 0);
-    if (!QTest::qWaitFor([&] { return monitor::treeText(w, 0) == QStringLiteral(" (Связь есть)"); }, waitMs))
+    if (!eventwait::until([&] { return monitor::treeText(w, 0) == QStringLiteral(" (Связь есть)"); }, waitMs))
         qFatal("the simulated station did not answer");
     // What the test looks at starts here: the login's own dialog and box are done.
     f.seam.boxes.clear();
@@ -31,12 +34,41 @@ inline MAINWINDOW &connectedWindow(MwFixture &f, StationSim &sim, int type)
     return w;
 }
 
+// The requests of `code` the station received, in order, each once: a resend (the frame the link
+// sent just before, again) is no request of its own. A station slow to answer on a busy machine
+// gets copies.
+inline QList<QByteArray> distinctRequests(const StationSim &sim, quint8 code)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &frame : sim.receivedWithCode(code))
+        if (out.isEmpty() || out.last() != frame)
+            out.append(frame);
+    return out;
+}
+
+// The station fails the nth request of `code`, counted as distinctRequests counts them, as
+// sim.failOnRequest(code, 1, how, error, times) makes it fail from that request on: a failure
+// meant for a request must not fall on a resend of the one before, whose answer the link took.
+inline void failOnDistinctRequest(StationSim &sim, quint8 code, int nth, StationSim::CodeFailure how,
+                                  quint8 error = 0, int times = 1)
+{
+    auto previous = std::make_shared<QByteArray>();
+    auto count = std::make_shared<int>(0);
+    QObject::connect(&sim, &StationSim::frameReceived, &sim, [=, &sim](const QByteArray &frame) {
+        if (frame.size() < 2 || quint8(frame.at(1)) != code || frame == *previous)
+            return;
+        *previous = frame;
+        if (++*count == nth)
+            sim.failOnRequest(code, 1, how, error, times);    // this request is the next one
+    });
+}
+
 // Waits until the station has received a status poll queued after this moment: whatever was
 // queued before it has reached the station by then (one queue, first in first out).
 inline bool flushed(StationSim &sim)
 {
     const int polls = sim.receivedWithCode(0x47).size();
-    return QTest::qWaitFor([&] { return sim.receivedWithCode(0x47).size() > polls + 1; }, waitMs);
+    return eventwait::until([&] { return sim.receivedWithCode(0x47).size() > polls + 1; }, waitMs);
 }
 
 inline void trigger(MAINWINDOW &w, const char *action)
@@ -69,7 +101,7 @@ inline bool finished(QDialog &wait)
 inline void answerWaitWindow(MwFixture &f, QString *line)
 {
     f.seam.answerDialog([line](QDialog &d) {
-        if (!QTest::qWaitFor([&] { return finished(d); }, waitMs))
+        if (!eventwait::until([&] { return finished(d); }, waitMs))
             return 0;
         *line = firstLine(d);
         button(d, "pushButton_2")->click();

@@ -209,7 +209,7 @@ void tst_longcommands_e2e::wanStatisticsCancelled()
     f.seam.answerDialog([&](QDialog &d) {
         button(d, "pushButton_request")->click();
         // The answer still comes and is shown while the dialog is open.
-        shown = QTest::qWaitFor([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
+        shown = eventwait::until([&] { return viewText(d).contains("Чтение закончено"); }, waitMs);
         text = viewText(d);
         button(d, "pushButton_close")->click();
         return d.result();
@@ -241,7 +241,7 @@ void tst_longcommands_e2e::sipSubscribersTwoRounds()
     trigger(w, "action_17");
 
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
-    const QList<QByteArray> requests = sim.receivedWithCode(0x54);
+    const QList<QByteArray> requests = distinctRequests(sim, 0x54);
     QCOMPARE(requests.size(), 2);
     QCOMPARE(payloadOf(requests[0]).right(8).toHex(), QByteArray("01ffffffff000000"));
     QCOMPARE(payloadOf(requests[1]).right(8).toHex(), QByteArray("010000ffff000000"));
@@ -284,7 +284,7 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     requestOnce(f);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
-    QCOMPARE(sim.receivedWithCode(0x54).size(), 2);
+    QCOMPARE(distinctRequests(sim, 0x54).size(), 2);
     QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
 }
@@ -294,8 +294,8 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
     MwFixture f;
     StationSim sim;
     sim.status.currentMode = 2;
-    // A fragment answered after the send interval is resent and spoils the file the station puts
-    // together: the interval stays well above what a loaded machine delays an answer by.
+    // No fragment is resent: the interval stays well above what a loaded machine delays an
+    // answer by.
     f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
@@ -317,7 +317,7 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
 
     QCOMPARE(line, QString("Отправка служебной информации в ЦАТС завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция завершена"});
-    QCOMPARE(sim.receivedWithCode(0x58).size(), 3);
+    QCOMPARE(distinctRequests(sim, 0x58).size(), 3);
     QCOMPARE(sim.ordinary.serviceFiles.size(), 1);
     QVERIFY(sim.ordinary.serviceFiles.first() == file);
     QCOMPARE(sim.ordinary.serviceFileCodes, QList<int>{2});
@@ -359,9 +359,9 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     // The first fragment is answered, the second never (or the station closes the connection
     // on it): the station counts as lost.
     if (closes)
-        sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Close);
+        failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Close);
     else
-        sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
+        failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
     QString line;
     sendServiceFile(f, path);
@@ -374,7 +374,7 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     QVERIFY(!line.contains("завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
-    QCOMPARE(sim.receivedWithCode(0x58).size() >= 2, true);
+    QCOMPARE(distinctRequests(sim, 0x58).size(), 2);
     if (closes) {
         QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
         QVERIFY(f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
@@ -390,7 +390,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "pss_busy.bin", serviceFile(40000));
-    sim.failOnRequest(0x58, 2, StationSim::CodeFailure::Exception, 4);
+    failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Exception, 4);
     QString line;
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
@@ -403,7 +403,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
     // The rest of the file was dropped with the station's queue.
     QVERIFY(flushed(sim));
-    QCOMPARE(sim.receivedWithCode(0x58).size(), 2);
+    QCOMPARE(distinctRequests(sim, 0x58).size(), 2);
 }
 
 void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
@@ -457,7 +457,7 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     bool ended = false;
     requestOnce(f);
     f.seam.answerDialog([&](QDialog &wait) {
-        ended = QTest::qWaitFor([&] { return ends.count() > 0 && finished(wait); }, waitMs);
+        ended = eventwait::until([&] { return ends.count() > 0 && finished(wait); }, waitMs);
         line = firstLine(wait);
         button(wait, "pushButton_2")->click();
         return 1;
@@ -544,15 +544,16 @@ void tst_longcommands_e2e::serviceChecksumErrorEndsInRed_data()
 
 // The station answers a fragment with '*': the data it put together fails its check. The transfer
 // does not end as done: it ends in red with the station's reason, and the operator's log has it
-// interrupted.
+// interrupted. The fragments after a refused one still go out; a station that lost count refuses
+// them too, and each refusal has its box.
 void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
 {
     QFETCH(bool, lastFragment);
     MwFixture f;
     StationSim sim;
     sim.status.currentMode = 2;
-    // A resent fragment would spoil the file on its own: the interval stays well above what a
-    // loaded machine delays an answer by.
+    // No fragment is resent: the interval stays well above what a loaded machine delays an
+    // answer by.
     f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
@@ -574,15 +575,17 @@ void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
     answerWaitWindow(f, &line);
-    f.seam.answerBox("OK");           // the station's error box
+    const int refusals = lastFragment ? 1 : 2;      // the second and the third fragment
+    for (int i = 0; i < refusals; ++i)
+        f.seam.answerBox("OK");       // the station's error box
     trigger(w, "action_15");
     QCOMPARE(spoilt, 1);
-    QVERIFY(sim.receivedWithCode(0x58).size() >= 2);
+    QVERIFY(distinctRequests(sim, 0x58).size() >= 2);
     QVERIFY2(line.contains("color=red") && line.contains("Ошибка контрольной суммы служебных данных"),
              qPrintable(line));
     QVERIFY(!line.contains("завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
-    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1 + refusals, waitMs);
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
 }
 

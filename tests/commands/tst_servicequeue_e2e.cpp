@@ -20,8 +20,8 @@ private slots:
 
 void tst_servicequeue_e2e::identicalFragmentsAllArrive()
 {
-    // A fragment whose answer comes after a send interval is resent, and the station then holds
-    // it twice: the interval stays well above what a loaded machine delays an answer by.
+    // Every fragment reaches the station once: the interval stays well above what a loaded
+    // machine delays an answer by, so that none is resent.
     ProgramFolder folder(QStringLiteral("2000"));
     StationSim sim;
     QVERIFY(sim.listen());

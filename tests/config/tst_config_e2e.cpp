@@ -441,9 +441,15 @@ void TestConfigE2E::failureInTheMiddle()
         window.form()->lineEdit_SSPD_gateway->setText(QStringLiteral("10.0.0.1"));
         const quint8 code = type == 106 ? 0x42 : 0x41;
         int writes = 0;
+        QByteArray previous;
         const QMetaObject::Connection watch =
             QObject::connect(&s.sim, &StationSim::frameReceived, &window, [&, code](const QByteArray &frame) {
-            if (quint8(frame.at(1)) == code && ++writes == 3)
+            // The third write, not a resend of the second (a slow answer makes the link send
+            // a frame again): the failure must meet a request the link still awaits.
+            if (quint8(frame.at(1)) != code || frame == previous)
+                return;
+            previous = frame;
+            if (++writes == 3)
                 s.sim.setFailure(silent ? StationSim::Failure::Silent : StationSim::Failure::Exception, 2,
                                  silent ? -1 : 1);
         });

@@ -1,7 +1,6 @@
 // The link end to end: SERIALPORTS against simulated stations over loopback TCP, with a short
 // send timer from the test's settings file.
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -22,6 +21,7 @@ private slots:
     void requestAndAnswer();
     void longWaitFrame();
     void silentStationIsLost();
+    void resendsComeAWaitApart();
     void answerDelivery_data();
     void answerDelivery();
     void refusedConnection();
@@ -107,11 +107,7 @@ void tst_link_e2e::silentStationIsLost()
     sim.setFailure(StationSim::Failure::Silent);
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
-    // The times the link sends at: arrivals at the station would add the station's own delays.
-    QList<qint64> sends;
-    QElapsedTimer clock;
-    clock.start();
-    connect(&link, &SERIALPORTS::MsgWasSend, this, [&] { sends << clock.elapsed(); });
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
 
     link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
@@ -120,16 +116,41 @@ void tst_link_e2e::silentStationIsLost()
     QCOMPARE(lost.at(0).at(0).toByteArray(), sim.atcIdent());
     QVERIFY(link.queue().frames().isEmpty());
 
+    QCOMPARE(sent.count(), 4);
     QTRY_COMPARE(sim.received().size(), 4);
     const QList<QByteArray> got = sim.received();
     QVERIFY(got.count(got.at(0)) == 4);
     QCOMPARE(int(quint8(got.at(0).at(1))), 0x47);
-    QCOMPARE(sends.size(), 4);
-    // Each copy a send interval after the one before, by the clock the link decides by (the
-    // small allowance: the moment of the signal against that of the decision).
-    for (int i = 1; i < sends.size(); ++i)
-        QVERIFY2(sends.at(i) - sends.at(i - 1) >= SendTimerMs * 9 / 10,
-                 qPrintable(QStringLiteral("gap %1 ms").arg(sends.at(i) - sends.at(i - 1))));
+}
+
+void tst_link_e2e::resendsComeAWaitApart()
+{
+    // The link's clock is moved by hand, and the send interval (the wait of a station that has
+    // never answered) is too long for any timer of the link to fire meanwhile.
+    const int interval = 60000;
+    ProgramFolder folder(QString::number(interval));
+    StationSim sim;
+    sim.setFailure(StationSim::Failure::Silent);
+    SERIALPORTS link;
+    QVERIFY(listenAndConnect(link, sim));
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
+    QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
+
+    link.sendReqReadStatus(sim.stationByte(), sim.atcIdent(), 0, false, false);
+    link.writeByTimer();
+    QCOMPARE(sent.count(), 1);
+    for (int copies = 1; copies <= 4; ++copies) {
+        link.advanceClock(interval / 2);
+        link.writeByTimer();
+        QCOMPARE(sent.count(), copies);
+        QCOMPARE(lost.count(), 0);
+        link.advanceClock(interval / 2);
+        link.writeByTimer();
+        QCOMPARE(sent.count(), qMin(copies + 1, 4));
+    }
+    QCOMPARE(lost.count(), 1);
+    QTRY_COMPARE(sim.received().size(), 4);
+    QCOMPARE(sim.received().count(sim.received().at(0)), 4);
 }
 
 void tst_link_e2e::answerDelivery_data()

@@ -56,7 +56,8 @@ private slots:
 
     void configurationReadOfSeveralBlocks();
     void parametersWrittenOneByOneAndPacked();
-    void resentPackedMessageCostsNothing();
+    void resentMessageCostsNothing_data();
+    void resentMessageCostsNothing();
     void serviceInformationChecked();
     void commandsAnsweredFromStationState();
     void rebootClosesConnection();
@@ -165,37 +166,62 @@ void tst_ordinary_e2e::parametersWrittenOneByOneAndPacked()
     QCOMPARE(sim->badDigestCount(), 0);
 }
 
-void tst_ordinary_e2e::resentPackedMessageCostsNothing()
+void tst_ordinary_e2e::resentMessageCostsNothing_data()
 {
-    // The station is slow with the second message of a block: its answer comes after the link
-    // has sent the message again. The station answers the repeat as it answered the message,
-    // the link drops that second answer, and the write goes on to its end.
-    sim->failOnRequest(0x42, 2, StationSim::CodeFailure::Hold);
+    QTest::addColumn<quint8>("code");
+    QTest::newRow("packed parameters") << quint8(0x42);
+    QTest::newRow("service information") << quint8(0x58);
+}
+
+// The station is slow with the second message of a transfer in three messages: its answer
+// comes after the link has sent the message again. The station answers the repeat as it
+// answered the message and takes it in once; the link drops that second answer, and the
+// transfer goes on to its end.
+void tst_ordinary_e2e::resentMessageCostsNothing()
+{
+    QFETCH(quint8, code);
+    sim->failOnRequest(code, 2, StationSim::CodeFailure::Hold);
     QSignalSpy done(link, &SERIALPORTS::takeAll);
     QSignalSpy refused(link, &SERIALPORTS::CancelSendConfInDATS);
+    QSignalSpy errors(link, &SERIALPORTS::openErrorWindow);
     const int count = 3;
+    const QByteArray body(2000, 'r');
+    const QByteArray file = body + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    const int piece = (file.size() + count - 1) / count;
     for (int i = 0; i < count; ++i) {
-        const SimConfigParam p{"B2B", QString("f%1").arg(i), QByteArray::number(i)};
-        link->sendReqSetParamFast(Station, sim->atcIdent(), i == 0 ? 1 : 0,
-                                  packedMessage(i == count - 1, p.component, {p}));
+        if (code == 0x42) {
+            const SimConfigParam p{"B2B", QString("f%1").arg(i), QByteArray::number(i)};
+            link->sendReqSetParamFast(Station, sim->atcIdent(), i == 0 ? 1 : 0,
+                                      packedMessage(i == count - 1, p.component, {p}));
+        } else {
+            link->sendReqServiceInfo(Station, sim->atcIdent(), file.mid(i * piece, piece), i == 0 ? 1 : 0, i,
+                                     i == count - 1 ? 1 : 0, 2);
+        }
     }
     link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(sim->heldCount(), 1, 10000);
 
     link->advanceClock(link->queue().waitMs(sim->atcIdent()));
     link->writeByTimer();
-    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWithCode(0x42).size(), 3, 10000);
-    QCOMPARE(sim->receivedWithCode(0x42).at(2), sim->receivedWithCode(0x42).at(1));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWithCode(code).size(), 3, 10000);
+    QCOMPARE(sim->receivedWithCode(code).at(2), sim->receivedWithCode(code).at(1));
     sim->releaseHeld();
 
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-    QCOMPARE(done.first().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
     QCOMPARE(refused.count(), 0);
-    QCOMPARE(sim->ordinary.fastRepeats, 1);
-    QCOMPARE(sim->ordinary.fastRefused, 0);
-    QCOMPARE(sim->ordinary.fastSequences, (QList<int>{0, 1, 2}));
-    for (int i = 0; i < count; ++i)
-        QCOMPARE(valueOf(sim->ordinary.config, "B2B", QString("f%1").arg(i)), QByteArray::number(i));
+    QCOMPARE(errors.count(), 0);
+    if (code == 0x42) {
+        QCOMPARE(done.first().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
+        QCOMPARE(sim->ordinary.fastRepeats, 1);
+        QCOMPARE(sim->ordinary.fastRefused, 0);
+        QCOMPARE(sim->ordinary.fastSequences, (QList<int>{0, 1, 2}));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(valueOf(sim->ordinary.config, "B2B", QString("f%1").arg(i)), QByteArray::number(i));
+    } else {
+        QCOMPARE(done.first().first().toString(), QStringLiteral("Отправка служебной информации в ЦАТС завершена"));
+        QCOMPARE(sim->ordinary.serviceRepeats, 1);
+        QCOMPARE(sim->ordinary.serviceFiles, QList<QByteArray>{file});
+    }
 }
 
 void tst_ordinary_e2e::serviceInformationChecked()

@@ -437,6 +437,11 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         break;
     }
     case 0x58: {             // service information fragment
+        if (!s.serviceLastTaken.isEmpty() && request == s.serviceLastTaken) {
+            ++s.serviceRepeats;
+            answers.append(s.serviceLastAnswer);
+            return true;
+        }
         const int first = r.byte();
         const int marker = r.byte();
         const int last = r.byte();
@@ -447,6 +452,8 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         if (r.ok()) {
             const char result = serviceFragment(s, first, marker, last, fileCode, fragment);
             answer.append(char(s.status)).append(char(0)).append(result);
+            s.serviceLastTaken = result == 0 ? request : QByteArray();
+            s.serviceLastAnswer = answerFrame(request, answer);
         }
         break;
     }

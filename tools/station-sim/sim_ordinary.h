@@ -87,12 +87,16 @@ struct SimOrdinaryState
 
     // Service information: fragments are joined in counter order; a complete file must end
     // in the 32 hex digits of the MD5 of the rest. serviceApplyFails makes a sound file fail
-    // to apply.
+    // to apply. A fragment equal byte for byte to the last one taken is a resend, answered as
+    // before and joined once, as with the packed parameter messages.
     QByteArray serviceBuffer;
     int serviceNextMarker = 0;
     bool serviceApplyFails = false;
     QList<QByteArray> serviceFiles;             // files received whole and sound
     QList<int> serviceFileCodes;
+    QByteArray serviceLastTaken;                // the last fragment taken, as received
+    QByteArray serviceLastAnswer;               // and the answer it got
+    int serviceRepeats = 0;                     // repeats of it answered again
 
     int rebootCount = 0;
 };
