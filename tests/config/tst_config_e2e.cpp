@@ -5,6 +5,7 @@
 // write, and the read that runs when the work mode comes to allow it. Then answers no request
 // waits for: a resent status poll's late first answer, another station's exception, an extra
 // configuration block; a read refused and then cut off; a cancelled read's request in flight.
+#include "eventwait_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -127,23 +128,10 @@ bool sameAsCollected(const StationSim &sim)
     return true;
 }
 
-// Waits in an event loop that wakes for every socket event (QTest::qWaitFor sleeps between
-// rounds, which would make each request and answer wait for it).
+// Waits in an event loop that wakes for every socket event.
 bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
 {
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return condition();
+    return eventwait::until(condition, ms);
 }
 
 // Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".

@@ -4,6 +4,7 @@
 // last parameter, the configuration checksum CFGCRCVALUE. No answer may be taken one request
 // late: the write ends red, says how many parameters the station answered, and the operator log
 // keeps no checksum of settings sent.
+#include "eventwait_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -29,19 +30,7 @@ constexpr int LateMs = 1500;
 // Waits in an event loop that wakes for every socket event.
 bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
 {
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return condition();
+    return eventwait::until(condition, ms);
 }
 
 // Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
