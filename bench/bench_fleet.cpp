@@ -10,10 +10,14 @@
 //                                       an X server of its own, Xvfb, instead of offscreen)
 //   bench_fleet tree N                  one station's state change with N stations listed
 //   bench_fleet poll N [--delay MS] [--period S] [--periods K] [--drop-share PCT] [--drop-every K]
+//                      [--slow-share PCT] [--slow-ms MS]
 //                                       N stations answering MS ms late, polled by the window's
 //                                       own status timer; were all asked in every period?
 //                                       --drop-share: PCT % of them (default 5) lose one request
-//                                       in K (default 50); with --against, run by both builds
+//                                       in K (default 50); --slow-share: PCT % of them (default
+//                                       5) answer --slow-ms MS (default 3000) late instead, and
+//                                       the others' figures are printed apart; with --against,
+//                                       run by both builds
 //   bench_fleet capacity [--delay MS] [--period S] [--periods K]
 //                                       per answer delay (0, 5, 20, 50 ms, or the one given) the
 //                                       largest fleet asked in every period, searched by poll runs
@@ -112,6 +116,8 @@ constexpr int defaultSteadyPeriods = 3;
 constexpr int largestFleet = 9000;          // the capacity search goes no further
 constexpr double defaultDropShare = 5.0;    // per cent of the fleet, with --drop-share
 constexpr int defaultDropEvery = 50;
+constexpr double defaultSlowShare = 5.0;    // per cent of the fleet, with --slow-share
+constexpr int defaultSlowMs = 3000;
 
 double monotonicSeconds()
 {
@@ -204,10 +210,11 @@ bool waitFor(const QString &what, int capSeconds, const std::function<bool()> &d
 class SimFleet
 {
 public:
-    // delayMs > 0: every station writes each answer that many milliseconds late. dropPhase
-    // (empty: none drops): per station 0, or q in 1..dropEvery: it loses its requests q,
-    // q + dropEvery, q + 2 dropEvery, ...
-    explicit SimFleet(int n, int delayMs = 0, int dropEvery = 0, const std::vector<int> &dropPhase = {})
+    // delayMs: per station, how many milliseconds late it writes each answer (empty: all at
+    // once). dropPhase (empty: none drops): per station 0, or q in 1..dropEvery: it loses its
+    // requests q, q + dropEvery, q + 2 dropEvery, ...
+    explicit SimFleet(int n, const std::vector<int> &delayMs = {}, int dropEvery = 0,
+                      const std::vector<int> &dropPhase = {})
         : homes(size_t(qBound(1, (n + stationsPerSimThread - 1) / stationsPerSimThread, maxSimThreads)))
         , sims(size_t(n), nullptr)
     {
@@ -215,13 +222,14 @@ public:
             Home &h = homes[t];
             h.thread.start();
             h.object.moveToThread(&h.thread);
-            QMetaObject::invokeMethod(&h.object, [this, n, t, delayMs, dropEvery, &dropPhase] {
+            QMetaObject::invokeMethod(&h.object, [this, n, t, &delayMs, dropEvery, &dropPhase] {
                 for (int i = int(t); i < n; i += int(homes.size())) {
                     auto *sim = new StationSim;
                     sim->setStationType(stationType);
                     sim->status.stationType = stationType;
-                    if (delayMs > 0)
-                        sim->setFailure(StationSim::Failure::Delay, delayMs);
+                    const int delay = delayMs.empty() ? 0 : delayMs[size_t(i)];
+                    if (delay > 0)
+                        sim->setFailure(StationSim::Failure::Delay, delay);
                     const int phase = dropPhase.empty() ? 0 : dropPhase[size_t(i)];
                     if (dropEvery > 0 && phase > 0) {
                         // dropEvery counts from its call: it is armed as request phase + 1
@@ -443,6 +451,8 @@ struct PollOptions {
     int periods = defaultSteadyPeriods;     // steady periods looked at
     double dropShare = 0;                   // per cent of the stations that lose requests
     int dropEvery = 0;                      // each of them loses one request in this many
+    double slowShare = 0;                   // per cent of the stations that answer slowly
+    int slowMs = 0;                         // how late they answer, in place of delayMs
 };
 
 // The arguments of a poll run in a child process.
@@ -456,6 +466,9 @@ QStringList pollArgs(int n, const PollOptions &o, int capSeconds)
     if (o.dropShare > 0)
         a << QStringLiteral("--drop-share") << QString::number(o.dropShare)
           << QStringLiteral("--drop-every") << QString::number(o.dropEvery);
+    if (o.slowShare > 0)
+        a << QStringLiteral("--slow-share") << QString::number(o.slowShare)
+          << QStringLiteral("--slow-ms") << QString::number(o.slowMs);
     return a;
 }
 
@@ -478,6 +491,25 @@ std::vector<int> dropPhases(int n, const PollOptions &o, int *dropping)
         ++*dropping;
     }
     return phase;
+}
+
+// Per station, whether it answers slowly: round(n * share) stations, spread evenly over the
+// list, each in the middle of its stretch, so that they are not the stations that lose requests
+// (those end their stretches) when both shares are alike.
+std::vector<char> slowStations(int n, const PollOptions &o, int *slow)
+{
+    *slow = 0;
+    std::vector<char> is(size_t(n), 0);
+    if (o.slowShare <= 0)
+        return is;
+    const qint64 d = qBound<qint64>(0, std::llround(n * o.slowShare / 100.0), n);
+    for (qint64 i = 0; i < n; ++i) {
+        if ((2 * (i + 1) * d + n) / (2 * n) == (2 * i * d + n) / (2 * n))
+            continue;
+        is[size_t(i)] = 1;
+        ++*slow;
+    }
+    return is;
 }
 
 // Per period [b[k], b[k + 1]), how many of `times` fall in it, comma separated.
@@ -514,11 +546,19 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
                     .arg(o.dropShare)
                     .arg(o.dropEvery)
                     .arg(dropping);
+    int slowCount = 0;
+    const std::vector<char> slow = slowStations(n, o, &slowCount);
+    if (o.slowShare > 0)
+        what += QStringLiteral(" slow_share=%1 slow_ms=%2 slow=%3").arg(o.slowShare).arg(o.slowMs).arg(slowCount);
     if (!raiseFileLimit(rlim_t(3 * n + 256))) {
         result(what + QStringLiteral(" aborted=open-files-limit"));
         return 2;
     }
-    SimFleet fleet(n, o.delayMs, o.dropEvery, phases);
+    std::vector<int> delays(size_t(n), o.delayMs);
+    for (int i = 0; i < n; ++i)
+        if (slow[size_t(i)])
+            delays[size_t(i)] = o.slowMs;
+    SimFleet fleet(n, delays, o.dropEvery, phases);
     Workstation ws(n, [&fleet](int i) { return fleet.port(i); }, o.period);
     MAINWINDOW &w = ws.build();
     QList<ATC *> &stations = MainWindowPeer::atcList(w);
@@ -544,6 +584,7 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
     // the time since that first send is how long the request was awaited.
     std::vector<double> unansweredSince(size_t(n), -1);
     fleetperiods::Times resends;
+    fleetperiods::Times fastResends;    // to the stations that answer at their usual time
     double resendWaitMax = 0;
     fleetperiods::Times anySend;    // every frame sent, for the stalls between them
     QObject::connect(&link, &SERIALPORTS::MsgWasSend, [&](QByteArray msg, QByteArray ident) {
@@ -556,6 +597,8 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
         double &since = unansweredSince[size_t(i)];
         if (since >= 0) {
             resends.push_back(t);
+            if (!slow[size_t(i)])
+                fastResends.push_back(t);
             resendWaitMax = std::max(resendWaitMax, t - since);
         } else {
             since = t;
@@ -570,12 +613,16 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
     });
     int lost = 0;
     fleetperiods::Times lostAt;
+    fleetperiods::Times fastLostAt;
     QObject::connect(&link, &SERIALPORTS::lostConnection, [&](QByteArray ident) {
         ++lost;
         lostAt.push_back(monotonicSeconds());
         const int i = indexOf.value(ident, -1);
-        if (i >= 0)
+        if (i >= 0) {
             unansweredSince[size_t(i)] = -1;    // its connection is opened anew
+            if (!slow[size_t(i)])
+                fastLostAt.push_back(lostAt.back());
+        }
     });
     // Stations ever shown as "temporarily no link" or "link lost", looked at after every check.
     std::vector<char> temporarilyOut(size_t(n), 0);
@@ -583,19 +630,24 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
     // Per check, its time and the stations shown either way then, for the figures per period.
     fleetperiods::Times checkedAt;
     std::vector<int> shownAt;
+    std::vector<int> fastShownAt;
     bool watching = false;
     auto lookAtLinks = [&] {
         if (!watching)
             return;
         int shown = 0;
+        int fastShown = 0;
         for (int i = 0; i < n; ++i) {
             const int state = stations.at(i)->getLinkState();
             temporarilyOut[size_t(i)] |= state == ATC::LinkTemporarilyLost;
             linkLost[size_t(i)] |= state == ATC::LinkLost;
-            shown += state == ATC::LinkTemporarilyLost || state == ATC::LinkLost;
+            const bool out = state == ATC::LinkTemporarilyLost || state == ATC::LinkLost;
+            shown += out;
+            fastShown += out && !slow[size_t(i)];
         }
         checkedAt.push_back(monotonicSeconds());
         shownAt.push_back(shown);
+        fastShownAt.push_back(fastShown);
     };
     QObject::connect(MainWindowPeer::statusConnectTimer(w), &QTimer::timeout, &w, lookAtLinks);
 
@@ -646,19 +698,28 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
         if (countIn(ticks, anySend[s - 1], anySend[s]) == 0)
             stallMax = std::max(stallMax, anySend[s] - anySend[s - 1]);
     }
-    const QString asked = perPeriod(boundaries, [&](double from, double to) {
-        int k = 0;
-        for (const fleetperiods::Times &s : sends)
-            k += countIn(s, from, to) > 0;
-        return k;
-    });
-    const QString shownPerPeriod = perPeriod(boundaries, [&](double from, double to) {
-        int most = 0;
-        for (size_t c = 0; c < checkedAt.size(); ++c)
-            if (checkedAt[c] >= from && checkedAt[c] < to)
-                most = std::max(most, shownAt[c]);
-        return most;
-    });
+    // Stations asked per period; fast: 1 only the fast ones, 0 only the slow ones, -1 all.
+    auto askedIn = [&](int fast) {
+        return perPeriod(boundaries, [&](double from, double to) {
+            int k = 0;
+            for (int i = 0; i < n; ++i)
+                if (fast < 0 || fast == !slow[size_t(i)])
+                    k += countIn(sends[size_t(i)], from, to) > 0;
+            return k;
+        });
+    };
+    // Per period, the most stations shown either way at one check.
+    auto mostShown = [&](const std::vector<int> &shown) {
+        return perPeriod(boundaries, [&](double from, double to) {
+            int most = 0;
+            for (size_t c = 0; c < checkedAt.size(); ++c)
+                if (checkedAt[c] >= from && checkedAt[c] < to)
+                    most = std::max(most, shown[c]);
+            return most;
+        });
+    };
+    const QString asked = askedIn(-1);
+    const QString shownPerPeriod = mostShown(shownAt);
     QStringList spans;
     for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
         const double span = fleetperiods::round(boundaries, k, sends, answers).span;
@@ -677,6 +738,15 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
                  perPeriod(boundaries, [&](double f, double t) { return countIn(lostAt, f, t); }),
                  perPeriod(boundaries, [&](double f, double t) { return countIn(resends, f, t); }))
         + QStringLiteral(" span_s_per_period=") + spans.join(QLatin1Char(','));
+    // The stations that answer at their usual time, apart: what the slow ones cost them.
+    const QString fastDetails = slowCount == 0
+        ? QString()
+        : QStringLiteral(" fast=%1 fast_asked_per_period=%2 slow_asked_per_period=%3 "
+                         "fast_shown_out_or_lost_per_period=%4 fast_lost_per_period=%5 fast_resends_per_period=%6")
+              .arg(n - slowCount)
+              .arg(askedIn(1), askedIn(0), mostShown(fastShownAt),
+                   perPeriod(boundaries, [&](double f, double t) { return countIn(fastLostAt, f, t); }),
+                   perPeriod(boundaries, [&](double f, double t) { return countIn(fastResends, f, t); }));
     result(what + QStringLiteral(" period_s=%1 send_interval_s=%2 ok=%3 asked_every_period=%4/%5 missed=%6 "
                                  "backlog_max=%7 wait_s_max=%8 span_s_max=%9 fits_full_send_wait=%10 "
                                  "ms_per_station=%11 longest_gap_s=%12 temporarily_no_link=%13 link_lost=%14 "
@@ -698,7 +768,7 @@ int runPoll(int n, const PollOptions &o, int capSeconds)
                       .arg(connectSeconds, 0, 'f', 1)
                       .arg(procMiB("VmHWM"), 0, 'f', 0)
                       .arg(loadAverage())
-               + details);
+               + details + fastDetails);
     return 0;
 }
 
@@ -967,15 +1037,15 @@ int runCapacity(const QString &program, const QList<int> &delays, const PollOpti
     return 0;
 }
 
-// Whether another build's bench_fleet knows --drop-share: its usage line names it. One without
-// it would run the fleet without losses and say nothing.
-bool knowsDrops(const QString &program)
+// Whether another build's bench_fleet knows an option (--drop-share, --slow-share): its usage
+// line names it. One without it would run the fleet without it and say nothing.
+bool knowsOption(const QString &program, const char *option)
 {
     QProcess p;
     p.start(program, {QStringLiteral("poll"), QStringLiteral("0")});
     if (!p.waitForFinished(30000))
         return false;
-    return p.readAllStandardError().contains("--drop-share");
+    return p.readAllStandardError().contains(option);
 }
 
 // One poll run by each program, one after the other, side by side.
@@ -983,8 +1053,13 @@ int runPollBoth(const QStringList &programs, int n, const PollOptions &o, int ca
 {
     for (const QString &program : programs) {
         const bool other = program != programs.first();
-        const QString line = other && o.dropShare > 0 && !knowsDrops(program)
-            ? QStringLiteral("poll n=%1 delay_ms=%2 skipped=no-drop-share-in-this-build").arg(n).arg(o.delayMs)
+        QString missing;
+        if (other && o.dropShare > 0 && !knowsOption(program, "--drop-share"))
+            missing = QStringLiteral("drop-share");
+        else if (other && o.slowShare > 0 && !knowsOption(program, "--slow-share"))
+            missing = QStringLiteral("slow-share");
+        const QString line = !missing.isEmpty()
+            ? QStringLiteral("poll n=%1 delay_ms=%2 skipped=no-%3-in-this-build").arg(n).arg(o.delayMs).arg(missing)
             : runChild(program, pollArgs(n, o, capSeconds));
         std::printf("%-8s %s\n", other ? "other" : "this", qPrintable(line));
         std::fflush(stdout);
@@ -1046,11 +1121,21 @@ int main(int argc, char **argv)
     } else if (dropsGiven) {
         poll.dropEvery = defaultDropEvery;
     }
+    // The same for the slow stations: either option brings the other's default.
+    const QString slowShare = take("--slow-share");
+    const QString slowMs = take("--slow-ms");
+    const bool slowGiven = !slowShare.isNull() || !slowMs.isNull();
+    if (slowGiven) {
+        poll.slowShare = slowShare.isNull() ? defaultSlowShare : slowShare.toDouble();
+        poll.slowMs = slowMs.isNull() ? defaultSlowMs : slowMs.toInt();
+    }
     const bool underX = args.removeAll(QStringLiteral("--xvfb")) > 0;
     if (poll.delayMs < 0 || poll.period < 3 || poll.periods < 1
-        || (dropsGiven && (poll.dropShare <= 0 || poll.dropShare > 100 || poll.dropEvery < 1))) {
+        || (dropsGiven && (poll.dropShare <= 0 || poll.dropShare > 100 || poll.dropEvery < 1))
+        || (slowGiven && (poll.slowShare <= 0 || poll.slowShare > 100 || poll.slowMs < 0))) {
         std::fprintf(stderr, "bench_fleet: --delay 0 or more, --period 3 or more, --periods 1 or more, "
-                             "--drop-share above 0 up to 100, --drop-every 1 or more\n");
+                             "--drop-share above 0 up to 100, --drop-every 1 or more, "
+                             "--slow-share above 0 up to 100, --slow-ms 0 or more\n");
         return 2;
     }
 
@@ -1062,8 +1147,8 @@ int main(int argc, char **argv)
     const int n = args.value(1).toInt();
     if (n <= 0) {
         std::fprintf(stderr, "bench_fleet: round|startup|tree|poll N | capacity [--delay MS] [--period S] "
-                             "[--periods K] [--drop-share PCT] [--drop-every K] [--xvfb] [--cap SECONDS] | "
-                             "[--against PROGRAM]\n");
+                             "[--periods K] [--drop-share PCT] [--drop-every K] [--slow-share PCT] [--slow-ms MS] "
+                             "[--xvfb] [--cap SECONDS] | [--against PROGRAM]\n");
         return 2;
     }
     if (args.at(0) == QLatin1String("round"))
