@@ -241,7 +241,13 @@ private:
     void sendStep();
     // writeMsg, with the long wait's own console line first.
     bool writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, bool longWait);
-    void parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType);
+    // Dispatches one received frame, paired with the requests as of `at`; the next request goes
+    // out after it when `step`.
+    void parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, qint64 at, bool step);
+    // A frame a connection read. The frames it read together were all there at the reading: they
+    // are paired as of that moment, and the next request goes out after the last of them.
+    void takeReadFrame(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType);
+    qint64 readFramesAt = -1;           // when the frames being dispatched were read; -1: none
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
     int sendInterval() const;                               // SendMessageTimer, positive

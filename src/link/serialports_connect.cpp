@@ -66,7 +66,7 @@ void SERIALPORTS::createClient(const QString &host, const QString &port, const Q
     requests.forgetSends(ATCIDent);
     // Listed first: the attempt may report its failure before openConnection returns.
     listClient(c, host, port, ATCIDent);
-    connect(c, &Client::newDataInBufTCP, this, &SERIALPORTS::slot_insertInBuf);
+    connect(c, &Client::newDataInBufTCP, this, &SERIALPORTS::takeReadFrame);
     connect(c, &Client::errorNotOpen, this, &SERIALPORTS::slot_error);
     connect(c, &Client::connectSignal, this, &SERIALPORTS::slot_connect);
     connect(c, &Client::disconnectSignal, this, &SERIALPORTS::slot_disconnect);

@@ -60,13 +60,31 @@ QString functionText(quint8 function)
 
 void SERIALPORTS::slot_insertInBuf(QByteArray msg, QByteArray ATCIDent, int ATCType)
 {
-    parseMsg(msg, ATCIDent, ATCType);
+    parseMsg(msg, ATCIDent, ATCType, now(), true);
 }
 
-void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
+void SERIALPORTS::takeReadFrame(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType)
+{
+    // Work done for one frame (a log day converted, say) must not make the answer read with it
+    // look late, nor let the next request go out before that answer is taken: a resend's second
+    // answer would be taken for it.
+    if (readFramesAt < 0) {
+        readFramesAt = now();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                readFramesAt = -1;
+                sendStep();
+            },
+            Qt::QueuedConnection);
+    }
+    parseMsg(msg, ATCIDent, ATCType, readFramesAt, false);
+}
+
+void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, qint64 at, bool step)
 {
     const quint8 function = DATSMsg::functionCode(msg);
-    const RequestQueue::Answer a = requests.answer(ATCIDent, function, now());
+    const RequestQueue::Answer a = requests.answer(ATCIDent, function, at);
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);
@@ -127,7 +145,8 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     }
 
     // The next request goes out at once when its station may be asked.
-    sendStep();
+    if (step)
+        sendStep();
 }
 
 QString SERIALPORTS::answerInDoubtText()

@@ -169,8 +169,12 @@ void tst_ordinary_e2e::parametersWrittenOneByOneAndPacked()
 void tst_ordinary_e2e::resentMessageCostsNothing_data()
 {
     QTest::addColumn<quint8>("code");
-    QTest::newRow("packed parameters") << quint8(0x42);
-    QTest::newRow("service information") << quint8(0x58);
+    QTest::addColumn<int>("busyMs");        // the link's own work on the first of the two answers
+    QTest::newRow("packed parameters") << quint8(0x42) << 0;
+    QTest::newRow("service information") << quint8(0x58) << 0;
+    // The second answer was read with the first: it is not late, whatever the first one cost.
+    QTest::newRow("packed parameters, link busy") << quint8(0x42) << 10000;
+    QTest::newRow("service information, link busy") << quint8(0x58) << 10000;
 }
 
 // The station is slow with the second message of a transfer in three messages: its answer
@@ -180,10 +184,18 @@ void tst_ordinary_e2e::resentMessageCostsNothing_data()
 void tst_ordinary_e2e::resentMessageCostsNothing()
 {
     QFETCH(quint8, code);
+    QFETCH(int, busyMs);
     sim->failOnRequest(code, 2, StationSim::CodeFailure::Hold);
     QSignalSpy done(link, &SERIALPORTS::takeAll);
     QSignalSpy refused(link, &SERIALPORTS::CancelSendConfInDATS);
     QSignalSpy errors(link, &SERIALPORTS::openErrorWindow);
+    QSignalSpy console(link, &SERIALPORTS::WriteInConsole);
+    bool busy = false;
+    connect(link, &SERIALPORTS::takeDataFromIPPort, this, [&] {
+        if (busy)
+            link->advanceClock(busyMs);     // as if decoding the answer took that long
+        busy = false;
+    });
     const int count = 3;
     const QByteArray body(2000, 'r');
     const QByteArray file = body + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
@@ -205,11 +217,15 @@ void tst_ordinary_e2e::resentMessageCostsNothing()
     link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWithCode(code).size(), 3, 10000);
     QCOMPARE(sim->receivedWithCode(code).at(2), sim->receivedWithCode(code).at(1));
+    busy = true;
     sim->releaseHeld();
 
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(refused.count(), 0);
     QCOMPARE(errors.count(), 0);
+    const QStringList lines = consoleLines(console);
+    QCOMPARE(lines.filter(QStringLiteral("Повторный ответ ЦАТС на уже отвеченный запрос отброшен")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("без запроса")).size(), 0);
     if (code == 0x42) {
         QCOMPARE(done.first().first().toString(), QStringLiteral("Запись конфигурации в ЦАТС завершена"));
         QCOMPARE(sim->ordinary.fastRepeats, 1);

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int waitMs = 15000;
@@ -51,6 +53,30 @@ QByteArray stationLogFile(int n, bool bad = false)
                                   .arg(i, 2, 10, QChar('0')).arg(n).arg(i),
                               bad && i == 1);
     return bytes;
+}
+
+// A station too slow for the link's wait, made so without depending on the machine's speed: it
+// holds the answer to each log request until the link has sent the request again, and the link
+// is made to resend at once by moving its clock on by the request's wait. The copy is answered
+// right behind the held answer (or lost, when the station ignores repeats).
+void answerLogRequestsAfterResend(StationSim &sim, SERIALPORTS &link)
+{
+    auto previous = std::make_shared<QByteArray>();
+    QObject::connect(&sim, &StationSim::frameReceived, &sim, [&sim, &link, previous](const QByteArray &frame) {
+        if (frame.size() < 2 || quint8(frame.at(1)) != 0x46)
+            return;
+        if (frame == *previous) {
+            sim.releaseHeld();
+            return;
+        }
+        *previous = frame;
+        sim.setFailure(StationSim::Failure::Hold, 0, 1);       // this request's answer
+        RequestQueue::Request flying;
+        if (link.queue().inFlightTo(sim.atcIdent(), &flying)) {
+            link.advanceClock(link.queue().waitMs(sim.atcIdent(), flying.minWaitMs));
+            link.writeByTimer();
+        }
+    });
 }
 
 struct WaitWindowSeen
@@ -100,6 +126,7 @@ private slots:
     void lostStationEndsRead();
     void converterHangs();
     void noStationNoAction();
+    void slowStationReadsEveryDay_data();
     void slowStationReadsEveryDay();
     void lostStationsLateAnswersNotTaken();
     void strayFramesDuringClosingRequest();
@@ -107,8 +134,6 @@ private slots:
     void refusedStatusPollLeavesReadRunning();
     void closingAnswerAfterNextReadBegan();
     void shortLogAnswerKeepsDaysBefore();
-    void slowOneAtATimeStationReadsEveryDay_data();
-    void slowOneAtATimeStationReadsEveryDay();
     void duplicateAnswerLeavesDayOut_data();
     void duplicateAnswerLeavesDayOut();
     void slowSpell_data();
@@ -1042,27 +1067,51 @@ void tst_logs_e2e::noStationNoAction()
     QCOMPARE(f->seam.files.size(), 1);
 }
 
-// A station slower than the send interval: every request is resent and both copies answered.
-// The second answer of a request is never taken for the next one: the read completes, every day
-// byte for byte, and the station's log names the repeated answers, not unasked ones.
+void tst_logs_e2e::slowStationReadsEveryDay_data()
+{
+    QTest::addColumn<bool>("ignoresRepeats");
+    QTest::newRow("copies answered") << false;
+    QTest::newRow("copies ignored") << true;
+}
+
+// A station slower than the link's wait: every request is resent, and the station answers both
+// copies, or only the first when it ignores repeats. The second answer of a request is never
+// taken for the next one: the read completes, every day byte for byte, and the station's log
+// names the repeated answers, not unasked ones.
 void tst_logs_e2e::slowStationReadsEveryDay()
 {
-    const QDate first = QDate::currentDate().addDays(-2);
-    const QList<QByteArray> files = serveDays(first, {40, 40});
+    QFETCH(bool, ignoresRepeats);
+    const QDate first = QDate::currentDate().addDays(-3);
+    const QList<QByteArray> files = serveDays(first, {40, 40, 40});
     sim->status.gzipPieceSize = simGzip(files[0]).size() / 2 + 1;     // two answers a day
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
-    sim->setFailure(StationSim::Failure::Delay, 300);                // send interval: 200 ms
-    runRead("action_18", days(first, 2), false, true);
+    sim->setIgnoreRepeats(ignoresRepeats);
+    answerLogRequestsAfterResend(*sim, MainWindowPeer::serialPorts(w));
+    runRead("action_18", days(first, 3), false, true);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
     const QString folder = readFolder(techTitle);
-    QCOMPARE(filesUnder(folder, ".gz").size(), 2);
-    for (int day = 0; day < 2; ++day)
+    QCOMPARE(filesUnder(folder, ".gz").size(), 3);
+    for (int day = 0; day < 3; ++day)
         checkDayFile(folder, first.addDays(day), files[day]);
-    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
+    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 3);
+    QVERIFY(gzlogLines.filter("не получен").isEmpty());
+    QVERIFY(gzlogLines.filter("не сохранён").isEmpty());
+    // Every request came again right behind itself; the copies were lost when ignored.
+    const QList<QByteArray> asked = sim->receivedWithCode(0x46);
+    QList<int> runs;
+    for (int i = 0; i < asked.size(); ++i) {
+        if (i > 0 && asked.at(i) == asked.at(i - 1))
+            ++runs.last();
+        else
+            runs << 1;
+    }
+    QVERIFY(runs.size() >= 6);                      // two answers and a closing request a day
+    QVERIFY(!runs.contains(1));
+    QCOMPARE(sim->droppedCount(), ignoresRepeats ? asked.size() - runs.size() : 0);
     const QString log = f->stationLogText("123");
-    QVERIFY(log.contains("Повторный ответ ЦАТС на уже отвеченный запрос отброшен"));
+    QCOMPARE(log.contains("Повторный ответ ЦАТС на уже отвеченный запрос отброшен"), !ignoresRepeats);
     QVERIFY(!log.contains("без запроса отброшен"));
 }
 
@@ -1231,48 +1280,6 @@ void tst_logs_e2e::shortLogAnswerKeepsDaysBefore()
     for (int day = 0; day < 2; ++day)
         checkDayFile(folder, first.addDays(day), files[day]);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
-}
-
-// A station that works on one request at a time and answers a little later than the send
-// interval: each request is resent once and its copy answered late, or (ignoring an identical
-// repeat) not at all. Every day still comes whole, none is lost.
-void tst_logs_e2e::slowOneAtATimeStationReadsEveryDay_data()
-{
-    QTest::addColumn<int>("percent");               // answer time, in percent of the send interval
-    QTest::addColumn<bool>("ignoresRepeats");
-    QTest::newRow("1.2 intervals") << 120 << false;
-    QTest::newRow("1.1 intervals, repeats ignored") << 110 << true;
-}
-
-void tst_logs_e2e::slowOneAtATimeStationReadsEveryDay()
-{
-    QFETCH(int, percent);
-    QFETCH(bool, ignoresRepeats);
-    const QDate first = QDate::currentDate().addDays(-3);
-    const QList<QByteArray> files = serveDays(first, {40, 40, 40});
-    sim->status.gzipPieceSize = simGzip(files[0]).size() / 2 + 1;     // two answers a day
-    MAINWINDOW &w = connectSim();
-    MainWindowPeer::statusTimer(w)->stop();
-    const int interval = MainWindowPeer::serialPorts(w).queue().interval();
-    sim->setAnswerTime(interval * percent / 100);
-    sim->setIgnoreRepeats(ignoresRepeats);
-    runRead("action_18", days(first, 3), false, true);
-    QVERIFY(seen.finished);
-    QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
-    const QString folder = readFolder(techTitle);
-    QCOMPARE(filesUnder(folder, ".gz").size(), 3);
-    for (int day = 0; day < 3; ++day)
-        checkDayFile(folder, first.addDays(day), files[day]);
-    QCOMPARE(gzlogLines.filter("Удачно считан").size(), 3);
-    QVERIFY(gzlogLines.filter("не получен").isEmpty());
-    QVERIFY(gzlogLines.filter("не сохранён").isEmpty());
-    // The station was as slow as meant: a request came twice in a row, the copy lost when ignored.
-    const QList<QByteArray> asked = sim->receivedWithCode(0x46);
-    bool repeated = false;
-    for (int i = 1; i < asked.size(); ++i)
-        repeated = repeated || asked.at(i) == asked.at(i - 1);
-    QVERIFY(repeated);
-    QCOMPARE(sim->droppedCount() > 0, ignoresRepeats);
 }
 
 // A station answering in 0.5 s writes one log answer twice, the copy 0.3 s after it: the copy is

@@ -302,6 +302,9 @@ QByteArray StationSim::withCrc(const QByteArray &frameWithoutCrc)
 void StationSim::onNewConnection()
 {
     while (QTcpSocket *s = server->nextPendingConnection()) {
+        // Each answer leaves as it is written: with Nagle's algorithm an answer written right
+        // behind another would wait for the workstation to acknowledge the first.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray()});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
