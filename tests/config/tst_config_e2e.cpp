@@ -1032,9 +1032,11 @@ void TestConfigE2E::refusedReadThenClosedEndsOnce()
             auto *label = bar.findChild<QLabel *>(QStringLiteral("label"));
             waitUntil([&] { return ready->isEnabled(); });
             refusedLine = label->text();
-            // A request still awaited from the station when it closes: a poll it does not answer.
+            // A request still awaited from the station when it closes: a checksum request it does
+            // not answer. (A plain poll could be taken as the automatic poll already on its way,
+            // which the station answered before going silent: then nothing would be awaited.)
             s.sim.setFailure(StationSim::Failure::Silent);
-            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, false, false);
+            MainWindowPeer::commands(*s.w).sendReqStatus(s.ident(0), 0, true, false);
             s.sim.closeConnections();
             // The link gives up what it awaited (and tells the transfer so), then the box follows.
             closed = waitUntil([&] {
