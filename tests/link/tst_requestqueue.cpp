@@ -162,6 +162,7 @@ private slots:
     void answerTimeChanges();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
+    void cleanSampleEndsBackoff();
 };
 
 void tst_requestqueue::duplicates_data()
@@ -386,6 +387,7 @@ void tst_requestqueue::waitFollowsAnswerTime_data()
     QTest::newRow("fast station") << QList<int>{10, 12, 9} << Interval;
     QTest::newRow("6 s") << QList<int>{6000} << 18000;
     QTest::newRow("steady 6 s") << QList<int>{6000, 6000, 6000, 6000} << 11063;     // variation 3000 * 0.75^3
+    QTest::newRow("40 s: a minute at most") << QList<int>{40000} << RequestQueue::MaxWaitMs;
 }
 
 void tst_requestqueue::waitFollowsAnswerTime()
@@ -508,6 +510,30 @@ void tst_requestqueue::unreachableStationHoldsNoOne()
     QCOMPARE(c.q.wakeAt(), qint64(Interval));
     QCOMPARE(c.at(Interval), QList<Step>{Step::Send});
     QCOMPARE(c.answer(Interval + 5, A, 0x47), Pairing::Taken);
+}
+
+
+// An answer after a resend doubles the function's wait; the next clean answer ends that, so a
+// station that then falls silent is given up after four plain waits, not doubled ones.
+void tst_requestqueue::cleanSampleEndsBackoff()
+{
+    Clocked c;
+    c.q.add(frame(0x47, 'a'), A);
+    c.at(0);
+    c.at(Interval);                                                 // resent
+    QCOMPARE(c.answer(Interval + 100, A, 0x47), Pairing::Taken);
+    QCOMPARE(c.q.waitMs(A, 0x47), 2 * Interval);
+    c.q.add(frame(0x47, 'b'), A);
+    const qint64 b = 3 * Interval;                                  // after the copy's linger
+    QCOMPARE(c.at(b), QList<Step>{Step::Send});
+    QCOMPARE(c.answer(b + 100, A, 0x47), Pairing::Taken);
+    QCOMPARE(c.q.waitMs(A, 0x47), Interval);
+    c.q.add(frame(0x47, 'c'), A);
+    const qint64 t = b + 100;
+    QCOMPARE(c.at(t), QList<Step>{Step::Send});
+    for (int i = 1; i <= RequestQueue::MaxResends; ++i)
+        QCOMPARE(c.at(t + i * Interval), QList<Step>{Step::Resend});
+    QCOMPARE(c.at(t + (RequestQueue::MaxResends + 1) * Interval), QList<Step>{Step::Lost});
 }
 
 QTEST_GUILESS_MAIN(tst_requestqueue)
