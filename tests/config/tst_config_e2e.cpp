@@ -5,7 +5,7 @@
 // write, and the read that runs when the work mode comes to allow it. Then answers no request
 // waits for: a resent status poll's late first answer, another station's exception, an extra
 // configuration block; a read refused and then cut off; a cancelled read's request in flight.
-#include "eventwait_fixture.h"
+#include "configwrite_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -134,17 +134,9 @@ bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
     return eventwait::until(condition, ms);
 }
 
-// Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
-// also: what else must have happened before the window closes (a box the end brings).
 std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<bool()> also = {})
 {
-    return [line, also](QDialog &d) {
-        auto *ready = d.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
-        waitUntil([ready, also] { return ready->isEnabled() && (!also || also()); });
-        *line = d.findChild<QLabel *>(QStringLiteral("label"))->text();
-        ready->click();
-        return d.result();
-    };
+    return configwrite::closeWhenFinished(line, WaitMs, also);
 }
 
 // The answer the station gives to a request now, as a frame with its CRC; the simulator's own
@@ -165,15 +157,7 @@ QByteArray answerTo(const StationSim &sim, const QByteArray &request)
     return StationSim::withCrc(answer);
 }
 
-// "component/name" of a parameter write (0x41), from a frame as sent or as received.
-QString paramKey(const QByteArray &frame)
-{
-    frame::ByteReader r = frame::ByteReader::payloadOf(frame, DATSMsg::HeaderSize);
-    QByteArray component, name;
-    if (frame.size() < 2 || quint8(frame.at(1)) != 0x41 || !r.skip(1) || !r.counted(component) || !r.counted(name))
-        return QString();
-    return QString::fromUtf8(component) + QLatin1Char('/') + QString::fromUtf8(name);
-}
+using configwrite::paramKey;
 
 // The parameters the station received writes of, each once however often it was sent.
 QSet<QString> writtenParams(const StationSim &sim)

@@ -4,7 +4,7 @@
 // last parameter, the configuration checksum CFGCRCVALUE. No answer may be taken one request
 // late: the write ends red, says how many parameters the station answered, and the operator log
 // keeps no checksum of settings sent.
-#include "eventwait_fixture.h"
+#include "configwrite_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "config/configdats.h"
@@ -33,27 +33,12 @@ bool waitUntil(const std::function<bool()> &condition, int ms = WaitMs)
     return eventwait::until(condition, ms);
 }
 
-// Answers a wait window: waits for its end, keeps its first line, closes it with "Готово".
 std::function<int(QDialog &)> closeWhenFinished(QString *line, std::function<bool()> also = {})
 {
-    return [line, also](QDialog &d) {
-        auto *ready = d.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
-        waitUntil([ready, also] { return ready->isEnabled() && (!also || also()); });
-        *line = d.findChild<QLabel *>(QStringLiteral("label"))->text();
-        ready->click();
-        return d.result();
-    };
+    return configwrite::closeWhenFinished(line, WaitMs, also);
 }
 
-// "component/name" of a parameter write (0x41) as the station received it.
-QString paramKey(const QByteArray &frame)
-{
-    frame::ByteReader r = frame::ByteReader::payloadOf(frame, DATSMsg::HeaderSize);
-    QByteArray component, name;
-    if (frame.size() < 2 || quint8(frame.at(1)) != 0x41 || !r.skip(1) || !r.counted(component) || !r.counted(name))
-        return QString();
-    return QString::fromUtf8(component) + QLatin1Char('/') + QString::fromUtf8(name);
-}
+using configwrite::paramKey;
 
 // The operator log's rows from the last one holding `from` on.
 QStringList rowsFrom(const MwFixture &f, const QString &from)
