@@ -163,10 +163,11 @@ public:
     //
     // A log answer is checked by its content before anything of it is passed on: records lie in
     // the asked range and never go back before the last record taken from an earlier part; a
-    // compressed file's first piece begins with the gzip header and no later piece does; an
-    // empty last part after a closing request of the read cannot be told from that closing
-    // request's answer. An answer that does not fit ends the read as failed, and the station is
-    // put back in step (reopenInStep).
+    // compressed file's first piece begins with the gzip header and no later piece does. An answer
+    // that does not fit ends the read as failed, and the station is put back in step
+    // (reopenInStep). An empty last part after a closing request of the read cannot be told from
+    // that closing request's answer: it is taken, and the log function is guarded a moment
+    // (RequestQueue::guard), so that a copy of the closing answer meanwhile fails the read.
     void beginLogRead(const QByteArray &ATCIDent);
     void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
     // The reader found what it received in doubt (a day that does not unpack): the station's read,
