@@ -166,16 +166,12 @@ QDateTime recordTime(const QByteArray &text)
                                  QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to, const QDateTime &after,
-                      QDateTime *last)
+QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to)
 {
     const int end = frame::payloadEnd(frame);
-    if (end < 8)
+    if (end < 8 || !from.isValid() || !to.isValid() || !(from < to))
         return QString();
-    const bool ranged = from.isValid() && to.isValid() && from < to;
     const int count = static_cast<quint8>(frame.at(7));
-    bool first = true;
-    QDateTime latest;
     int pos = 8;
     for (int i = 0; i < count && pos < end; ++i) {
         const int length = static_cast<quint8>(frame.at(pos));
@@ -183,19 +179,10 @@ QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDat
             break;      // the walk of the rows says so
         const QDateTime at = recordTime(frame.mid(pos + 1, qMax(0, length - 2)));
         pos += length + 1;
-        if (!at.isValid())
-            continue;
-        const QString when = at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        if (ranged && (at < from || at > to))
-            return QStringLiteral("Запись журнала %1 вне запрошенного интервала").arg(when);
-        if (first && after.isValid() && at < after)
-            return QStringLiteral("Запись журнала %1 раньше уже принятой %2")
-                .arg(when, after.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-        first = false;
-        latest = at;
+        if (at.isValid() && (at < from || at > to))
+            return QStringLiteral("Запись журнала %1 вне запрошенного интервала")
+                .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     }
-    if (latest.isValid() && last)
-        *last = latest;
     return QString();
 }
 

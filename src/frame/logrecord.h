@@ -41,12 +41,10 @@ RecordWalk walkRecords(const QByteArray &frame);
 QDateTime recordTime(const QByteArray &text);
 
 // Whether an answer's records fit the request they answer: every dated record lies in
-// [from, to] (when both are valid and from is before to), and the first dated one is not earlier
-// than `after` (the last record taken from the parts before; invalid: none). Records are not
-// checked against each other inside a part: that is the station's own order. `last` receives the
-// last dated record's time (unchanged when none is dated). Returns the misfit line, or empty.
-QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to, const QDateTime &after,
-                      QDateTime *last);
+// [from, to], both ends included (when both are valid and from is before to). Records are not
+// checked against each other, nor against earlier parts: a station's clock may be set back, and
+// its log may hold the same records twice. Returns the misfit line, or empty.
+QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to);
 
 // Whether bytes begin as a gzip member does (RFC 1952: ID1 0x1f, ID2 0x8b, CM 8 = deflate).
 bool startsGzipMember(const QByteArray &bytes);

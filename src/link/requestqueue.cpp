@@ -14,11 +14,11 @@ quint8 functionOf(const QByteArray &frame)
 
 } // namespace
 
-bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner, int minWaitMs)
+quint64 RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int owner, int minWaitMs)
 {
     Request request{frame, ATCIDent, owner, 0, minWaitMs};
     if (functionOf(frame) != code(DATSFunction::ServiceInfo) && queuedCount.contains(request))
-        return false;
+        return 0;
     request.id = ++lastId;
     requests.emplace(request.id, request);
     ++queuedCount[request];
@@ -28,7 +28,7 @@ bool RequestQueue::add(const QByteArray &frame, const QByteArray &ATCIDent, int 
     s.queue.push_back(request.id);
     if (s.queue.size() == 1)
         reschedule(ATCIDent, s, clockNow);
-    return true;
+    return request.id;
 }
 
 // ---- times ----
@@ -94,14 +94,18 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
 
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
+    if (copy.ended)
+        return copy.until;
     // A station answers in order: the copy's answer comes after every answer before it.
     const qint64 from = std::max(copy.at, s.lastAnswer);
     return std::min(from + copy.lingerMs, copy.at + std::max(MaxWaitMs, intervalMs));
 }
 
-bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until)
+bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until, bool *byEnded)
 {
     bool held = false;
+    if (byEnded)
+        *byEnded = false;
     for (int i = s.sends.size() - 1; i >= 0; --i) {
         const Send &c = s.sends.at(i);
         if (!c.answered)
@@ -112,6 +116,8 @@ bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *un
         } else if (c.function == function) {
             if (until)
                 *until = held ? std::max(*until, end) : end;
+            if (byEnded && c.ended)
+                *byEnded = true;
             held = true;
         }
     }
@@ -154,8 +160,10 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
     s.retryAt = -1;
     const quint64 head = s.queue.front();
     qint64 until = 0;
-    if (lingering(s, functionOf(requests.at(head).frame), now, &until)) {
-        wait(until);
+    bool byEnded = false;
+    if (lingering(s, functionOf(requests.at(head).frame), now, &until, &byEnded)) {
+        // An ended operation's copy may still be answered: next() opens the connection anew first.
+        wait(byEnded ? now : until);
         return;
     }
     s.readyKey = head;
@@ -195,6 +203,18 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
         const QByteArray ident = timers.begin()->second;
         Station &s = stations[ident];
         if (s.flying.id == 0) {
+            bool byEnded = false;
+            if (!s.queue.empty() && s.retryAt <= now
+                && lingering(s, functionOf(requests.at(s.queue.front()).frame), now, nullptr, &byEnded) && byEnded) {
+                // An answer written on the old connection cannot arrive on a new one: the request
+                // goes out there, and the other copies of the station are forgotten with it.
+                unschedule(ident, s);
+                Decision d;
+                d.step = Step::Reopen;
+                d.request = requests.at(s.queue.front());
+                forgetSends(ident);
+                return d;
+            }
             reschedule(ident, s, now);
             continue;
         }
@@ -257,7 +277,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
     } else {
         // Written for a request that has left meanwhile: only its answer is awaited.
         send.answered = send.ended = true;
-        send.lingerMs = waitOf(s, function, request.minWaitMs);
+        send.until = now + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
     }
     s.sends.append(send);
     reschedule(request.ATCIDent, s, now);
@@ -275,13 +295,14 @@ void RequestQueue::land(Station &s)
 
 void RequestQueue::endFlying(Station &s)
 {
-    // Its written copies are still answered by the station: awaited for a wait, never written again.
+    // Its written copies may still be answered, as long as the station could answer the request
+    // at all (its whole resend allowance from the first send): never written again, awaited.
     const quint8 function = functionOf(s.flying.frame);
-    const int wait = waitOf(s, function, s.flying.minWaitMs);
+    const qint64 until = s.firstSent + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
     for (Send &c : s.sends) {
         if (c.request.id == s.flying.id) {
             c.answered = c.ended = true;
-            c.lingerMs = wait;
+            c.until = until;
         }
     }
     land(s);
@@ -340,7 +361,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     return a;
 }
 
-void RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 now)
+qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 now)
 {
     clockNow = std::max(clockNow, now);
     Station &s = stations[ATCIDent];
@@ -352,6 +373,17 @@ void RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 now
     g.lingerMs = (e.hasSample ? qint64(std::ceil(e.allowance())) : waitOf(s, function, 0)) + LingerMarginMs;
     s.sends.append(g);
     reschedule(ATCIDent, s, now);
+    return now + g.lingerMs;
+}
+
+void RequestQueue::reachable(const QByteArray &ATCIDent, qint64 now)
+{
+    clockNow = std::max(clockNow, now);
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end() || it.value().retryAt < 0)
+        return;
+    it.value().retryAt = -1;
+    reschedule(ATCIDent, it.value(), clockNow);
 }
 
 // ---- leaving ----

@@ -49,16 +49,28 @@
 //   other copies are awaited for as long as the answer took from the first send, plus four
 //   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
 //   the station's last answer, whichever is later (a station answers in order, one request after
-//   the other). A written copy of a request whose operation ended is awaited for its wait. Until
-//   then no new request of that function goes to the station, so that answer cannot be taken
-//   for the new one. After it the copy is taken as dropped. One dropped frame on a station that
-//   answers fast costs about two waits: its resend one wait after it, and the linger of as long.
+//   the other). Until then no new request of that function goes to the station, so that answer
+//   cannot be taken for the new one. After it the copy is taken as dropped. One dropped frame on
+//   a station that answers fast costs about two waits: its resend one wait after it, and the
+//   linger of as long.
+// - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
+//   answered as long as the station could answer that request at all: its whole resend allowance
+//   from the first send. Its answer is Late. A new request of its function meanwhile does not
+//   wait for it: next() says Reopen first, the caller opens the station's connection anew (an
+//   answer written on the old one cannot arrive), and the queue forgets every send to the
+//   station; the request goes out on the new connection (reachable() says it is up). So a cancel
+//   and a retry of the same thing cost one reconnect, and nothing of the cancelled operation is
+//   taken by the new one.
+// - Guard. An operation of many requests is done only after its last answer was followed by the
+//   station's quiet on its functions for the usual answer time, four variations and the margin
+//   (guard): a lasting shift always leaves one answer over at its end, and that answer comes
+//   within the guard, where it pairs with nothing (SERIALPORTS then ends the operation in doubt).
 // Limits: a station that answers a copy later than its linger (a repeated request answered
 // later than the first answer took, by more than four variations and a quarter second), after
-// a newer request of the same function went out, has that answer taken by the newer request.
-// A station that answers later than its whole resend allowance is lost, and its connection is
-// opened anew. Where a frame's content can tell, the link checks that an answer fits its
-// request (SERIALPORTS).
+// a newer request of the same function went out, has that answer taken by the newer request;
+// the shift this starts is seen at the latest by the guard at the operation's end. A station
+// that answers later than its whole resend allowance is lost, and its connection is opened anew.
+// Where a frame's content can tell, the link checks that an answer fits its request (SERIALPORTS).
 // A request carries the operation it belongs to (owner), so that an answer is delivered to the
 // operation that asked, and an operation's requests can leave on their own.
 //
@@ -84,10 +96,12 @@ public:
             return frame == o.frame && ATCIDent == o.ATCIDent && owner == o.owner;
         }
     };
-    enum class Step { Idle, Send, Resend, Lost };
+    enum class Step { Idle, Send, Resend, Lost, Reopen };
     struct Decision {
         Step step = Step::Idle;
-        Request request;        // Send, Resend: the request; Lost: the lost station's request in flight
+        // Send, Resend: the request; Lost: the lost station's request in flight; Reopen: the
+        // request that waits for the station's new connection.
+        Request request;
     };
     enum class Pairing { Taken, Duplicate, Late, Unasked };
     struct Answer {
@@ -98,8 +112,8 @@ public:
     void setInterval(int ms) { intervalMs = ms > 0 ? ms : 1; }
     int interval() const { return intervalMs; }
 
-    // False when the request was dropped as a duplicate.
-    bool add(const QByteArray &frame, const QByteArray &ATCIDent, int owner = 0, int minWaitMs = 0);
+    // The request's id; 0 when it was dropped as a duplicate.
+    quint64 add(const QByteArray &frame, const QByteArray &ATCIDent, int owner = 0, int minWaitMs = 0);
     // One step: a resend or loss that is due, else a new send, else Idle. Call it until Idle.
     // A Send or Resend not confirmed by sent() before the next call went out nowhere.
     Decision next(qint64 now = 0);
@@ -116,9 +130,12 @@ public:
     // no newer request of the function takes their answers.
     void dropOwned(const QByteArray &ATCIDent, int owner, qint64 now = 0);
     // An answer of `function` just taken could also have been a copy of an earlier answer (it
-    // carries nothing that tells): nothing of the function is asked of the station for its usual
-    // answer time, four variations and the margin, and an answer of it meanwhile is Unasked.
-    void guard(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
+    // carries nothing that tells), or an operation's last answer was taken: nothing of the
+    // function is asked of the station for its usual answer time, four variations and the margin,
+    // and an answer of it meanwhile is Unasked. Returns when the guard ends.
+    qint64 guard(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
+    // The station's connection is up (again): a try that reached none is repeated now.
+    void reachable(const QByteArray &ATCIDent, qint64 now = 0);
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     void forgetSends(const QByteArray &ATCIDent);
     // The station's request in flight: written and not yet answered.
@@ -147,6 +164,7 @@ private:
         bool guard = false;                 // no send: an answer of its function is in doubt
         qint64 lingerMs = 0;                // once answered: how long it is still awaited
         Request request;
+        qint64 until = 0;                   // ended: awaited until then
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -185,7 +203,8 @@ private:
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);
     // copies past their linger are dropped on the way.
-    bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr);
+    // byEnded: one of them is a copy of a request whose operation ended.
+    bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr, bool *byEnded = nullptr);
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.
     void reschedule(const QByteArray &ATCIDent, Station &s, qint64 now);

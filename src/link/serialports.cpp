@@ -138,8 +138,9 @@ int SERIALPORTS::beginOperation(const QByteArray &ATCIDent, OperationKind kind)
 
 int SERIALPORTS::operationFor(const QByteArray &ATCIDent, OperationKind kind)
 {
+    // One in its guard has asked all it needs: a request of its kind starts a new one.
     const int owner = ownerOf(ATCIDent, kind);
-    return owner != 0 ? owner : beginOperation(ATCIDent, kind);
+    return owner != 0 && !settling.contains(owner) ? owner : beginOperation(ATCIDent, kind);
 }
 
 void SERIALPORTS::dropOperation(int owner, bool keepQueued)
@@ -157,6 +158,7 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
     }
     operations.erase(it);
     draining.remove(owner);
+    settling.remove(owner);
     auto byStation = operationsByStation.find(station);
     if (byStation != operationsByStation.end()) {
         byStation.value().removeOne(owner);
@@ -192,37 +194,18 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     end.stationError = stationError;
     end.answered = op.weightAnswered;
     end.queued = op.weightQueued;
+    // The notices of an operation of many requests done (a ready-made frame of its function is
+    // an operation of its own).
+    const bool notice = op.single.isEmpty() && outcome == Outcome::Done;
+    if (notice && op.kind == OperationKind::LogRead)
+        emit WriteInConsole(loglevel::Info, QStringLiteral("<b>%1 Чтение журнала завершено.</b>")
+                                                .arg(QDateTime::currentDateTime()
+                                                         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
+                            op.station);
     emit operationEnded(end);
-    // The notices of the system's own signals, for their listeners: ends of the operations of
-    // many requests (a ready-made frame of their function is an operation of its own).
-    if (!op.single.isEmpty())
-        return;
-    const bool done = outcome == Outcome::Done;
-    const bool cancelled = outcome == Outcome::Refused || outcome == Outcome::Failed;
-    switch (op.kind) {
-    case OperationKind::ConfigRead:
-        if (done)
-            emit takeAll(configReadDoneText());
-        else if (cancelled)
-            emit CancelReadConfFromDATS(text);
-        break;
-    case OperationKind::ConfigWrite:
-        if (done)
-            emit takeAll(configWriteDoneText());
-        else if (cancelled)
-            emit CancelSendConfInDATS(text);
-        break;
-    case OperationKind::ServiceInfo:
-        if (done)
-            emit takeAll(serviceInfoDoneText());
-        break;
-    case OperationKind::LogRead:
-        if (cancelled)
-            emit CancelReadLogFromDATS(text);
-        break;
-    default:
-        break;
-    }
+    if (notice && (op.kind == OperationKind::ConfigRead || op.kind == OperationKind::ConfigWrite
+                   || op.kind == OperationKind::ServiceInfo))
+        emit takeAll(text);
 }
 
 bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent,
@@ -234,12 +217,14 @@ bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fa
         op.frameRefused = true;
         return false;
     }
-    if (!requests.add(frame, ATCIDent, owner, minWaitMs))
+    const quint64 id = requests.add(frame, ATCIDent, owner, minWaitMs);
+    if (id == 0)
         return false;
     ++op.queued;
     op.weightQueued += weight;
-    if (weight != 1)    // the queue appends: the last request is this one
-        op.weights.insert(requests.queued().constLast().id, weight);
+    op.functions.insert(DATSMsg::functionCode(frame));
+    if (weight != 1)
+        op.weights.insert(id, weight);
     return true;
 }
 
@@ -283,8 +268,7 @@ void SERIALPORTS::restartTimer(int interval)
 void SERIALPORTS::clearATCQueue(const QByteArray &ATCIDent)
 {
     // A purged operation did not complete: it ends without the success notice.
-    endStationOperations(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"));
-    requests.dropStation(ATCIDent);
+    resetStation(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"), false);
 }
 
 bool SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
@@ -312,10 +296,31 @@ bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, 
     return written;
 }
 
+void SERIALPORTS::settle(int owner, const QString &text)
+{
+    Operation &op = operations[owner];
+    draining.remove(owner);
+    const qint64 at = now();
+    qint64 until = at;
+    for (quint8 function : qAsConst(op.functions))
+        until = std::max(until, requests.guard(op.station, function, at));
+    op.settleUntil = until;
+    op.doneText = text;
+    settling.insert(owner);
+}
+
 void SERIALPORTS::finishOperations()
 {
-    // A write or transfer ends when its own requests have left the queue: a status poll of the
-    // station queued meanwhile must not hold the notice back (a station that restarts never
+    // Done once the guard after the last answer has passed without a doubt.
+    QList<int> settled;
+    for (int owner : qAsConst(settling))
+        if (operations.value(owner).settleUntil <= now())
+            settled.append(owner);
+    std::sort(settled.begin(), settled.end());
+    for (int owner : qAsConst(settled))
+        endOperation(owner, Outcome::Done, operations.value(owner).doneText);
+    // An operation of many requests ends when its own requests have left the queue: a status poll
+    // of the station queued meanwhile must not hold the notice back (a station that restarts never
     // answers it). It completed only when every request it queued was answered.
     QList<int> drained;
     for (int owner : qAsConst(draining))
@@ -332,11 +337,16 @@ void SERIALPORTS::finishOperations()
                              tr("Передача служебной информации в ЦАТС не выполнена: %1").arg(op.stationError),
                              op.stationError);
             else if (complete)
-                endOperation(owner, Outcome::Done, serviceInfoDoneText());
+                settle(owner, serviceInfoDoneText());
             else    // a refused fragment frame has said so already
                 endOperation(owner, Outcome::Failed, tr("Передача служебной информации в ЦАТС не выполнена"));
+        } else if (op.kind == OperationKind::LogRead) {
+            if (complete)
+                settle(owner, QString());
+            else    // a refused request frame has said so already
+                endOperation(owner, Outcome::Failed, tr("Чтение журнала прервано: запрос не отправлен"));
         } else if (complete) {
-            endOperation(owner, Outcome::Done, configWriteDoneText());
+            settle(owner, configWriteDoneText());
         } else {
             const QString text = tr("Отправка конфигурации прервана: ЦАТС ответила на %1 из %2 параметров")
                                      .arg(op.weightAnswered).arg(op.weightQueued);
@@ -351,6 +361,11 @@ void SERIALPORTS::writeByTimer()
     sendStep();
 }
 
+void SERIALPORTS::wakeSoon()
+{
+    wakeTimer->start(0);
+}
+
 void SERIALPORTS::sendStep()
 {
     finishOperations();
@@ -363,12 +378,21 @@ void SERIALPORTS::sendStep()
             loseStation(d.request.ATCIDent);
             continue;
         }
+        if (d.step == RequestQueue::Step::Reopen) {
+            reopenStation(d.request.ATCIDent,
+                          tr("Ответ ЦАТС на прерванную операцию ещё может прийти: соединение открывается заново"));
+            continue;
+        }
         // Only a frame that went out is awaited: a station without a connection answers nothing.
         const bool longWait = d.request.minWaitMs > requests.interval();
         if (writeFrame(d.request.frame, d.request.ATCIDent, longWait))
             requests.sent(d.request, now());
     }
-    const qint64 wake = requests.wakeAt();
+    qint64 wake = requests.wakeAt();
+    for (int owner : qAsConst(settling)) {
+        const qint64 until = operations.value(owner).settleUntil;
+        wake = wake < 0 ? until : std::min(wake, until);
+    }
     if (wake < 0)
         wakeTimer->stop();
     else
@@ -380,20 +404,28 @@ bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
     return operationsByStation.contains(ATCIDent);
 }
 
-void SERIALPORTS::endStationOperations(const QByteArray &ATCIDent, Outcome outcome, const QString &text)
+void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes)
 {
+    // An operation in its guard has had all its answers: once its connection goes, nothing can
+    // come that would doubt it, and it is done (a station may restart after a write). A doubt
+    // is a doubt.
     QList<int> owners = operationsByStation.value(ATCIDent);
     std::sort(owners.begin(), owners.end());
-    for (int owner : qAsConst(owners))
-        endOperation(owner, outcome, text);
+    for (int owner : qAsConst(owners)) {
+        if (settling.contains(owner) && connectionGoes && outcome != Outcome::Failed)
+            endOperation(owner, Outcome::Done, operations.value(owner).doneText);
+        else
+            endOperation(owner, outcome, text);
+    }
+    requests.dropStation(ATCIDent);
+    if (connectionGoes)
+        requests.forgetSends(ATCIDent);
 }
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)
 {
     // Its operations are over (later answers are not taken); their owners learn it first.
-    endStationOperations(ATCIDent, Outcome::Lost, tr("Связь с ЦАТС потеряна"));
-    requests.dropStation(ATCIDent);
-    requests.forgetSends(ATCIDent);
+    resetStation(ATCIDent, Outcome::Lost, tr("Связь с ЦАТС потеряна"), true);
     emit lostConnection(ATCIDent);
     reopenStation(ATCIDent, tr("ЦАТС не отвечает: соединение открывается заново"));
 }

@@ -22,7 +22,7 @@ class Client;
 
 // The one protocol object through which every station is reached over TCP: one request
 // queue for all stations driven by the send timer, the connections, the receive dispatcher,
-// the request encoders and the answer decoders. Every result leaves by one of its 35 signals.
+// the request encoders and the answer decoders. Every result leaves by one of its signals.
 //
 // The class is split across files by concern:
 //   serialports.cpp           construction, queue, send timer, send step, digests
@@ -67,11 +67,12 @@ public:
     // other command and each status request is an operation of one request. An answer counts
     // only for the request it answers (see RequestQueue). Each operation ends exactly once, and
     // its end is told by operationEnded, which names the station, the kind and how it ended: done
-    // (all its requests answered), refused (an exception answer to one of its requests; nothing
+    // (all its requests answered; one of many requests only once its station has then stayed
+    // quiet on its functions for the guard time, so that no answer left over can doubt it), refused (an exception answer to one of its requests; nothing
     // of another operation ends with it), failed (an answer that cannot be read or trusted, or a
     // station error), lost (no answer within the resend allowance) or closed (its connection
-    // closed, or the operator disconnected). Requests of an ended operation leave the queue,
-    // except one in flight, whose answer is awaited before the station's next request goes out.
+    // closed, or the operator disconnected). Requests of an ended operation leave the queue, the
+    // one in flight too; a copy of it already written is awaited (RequestQueue: ended copies).
     enum class OperationKind {
         LogRead, ConfigRead, ConfigWrite, ServiceInfo,
         Status, WorkMode, Clock, Statistic, Abonents, DeleteLog, Reboot, Other
@@ -98,7 +99,7 @@ public:
     // queueing the operation's first request and takes only the end that names it.
     int operationId(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind); }
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
-    // requests leave, except one in flight. No end notice follows.
+    // requests leave. No end notice follows.
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
@@ -140,7 +141,7 @@ public:
     // The configuration read lists, one entry per received parameter. They belong to the read
     // operation: only answers to that read's own requests grow them, until the read is complete,
     // answered with an error, or grows past ConfigReadMaxParams parameters (default 20000), which
-    // ends it as cancelled (CancelReadConfFromDATS). sendReqReadAllConfig starts a read with
+    // ends it as failed. sendReqReadAllConfig starts a read with
     // empty lists; these show the lists of the read it started last while that read runs, and
     // after its end what it handed over (nothing of a read that failed: none of it can be
     // trusted). The configuration side takes them at the read's end and empties them.
@@ -153,26 +154,24 @@ public:
     // A log read is an operation: log answers are taken only when they answer a request the
     // running read sent; any other (a cancelled read's late answer, another station's) is dropped
     // with a level-3 line, and one of the reading station that answers nothing ends the read as
-    // failed: the answers may have shifted. The answer to a finished read's closing request is
-    // expected, and written at level 5. beginLogRead starts a new read (a first-part request to a
-    // station no read is bound to starts one by itself); endLogRead ends it without a notice:
-    // with keepQueued (done) its closing request still goes out, else its queued requests leave.
-    // A read ended done lingers until its closing request is answered: a doubt that comes
-    // meanwhile (an answer in the closing answer's place with content, an answer that pairs with
-    // nothing) still ends it, as failed, with its own number.
+    // failed: the answers may have shifted. beginLogRead starts a new read (a first-part request
+    // to a station no read is bound to starts one by itself). endLogRead with keepQueued says the
+    // read has asked all it needs: it ends done (operationEnded) once its closing request is
+    // answered and the guard after it has passed; a doubt meanwhile (an answer in the closing
+    // answer's place with content, an answer that pairs with nothing) ends it as failed.
+    // endLogRead without keepQueued ends it at once without a notice (the operator's cancel).
     //
     // A log answer is checked by its content before anything of it is passed on: records lie in
-    // the asked range and never go back before the last record taken from an earlier part; a
-    // compressed file's first piece begins with the gzip header and no later piece does. An answer
-    // that does not fit ends the read as failed, and the station is put back in step
-    // (reopenInStep). An empty last part after a closing request of the read cannot be told from
+    // the asked range; a compressed file's first piece begins with the gzip header and no later
+    // piece does. An answer that does not fit ends the read as failed, and the station is put back
+    // in step (reopenInStep). An empty last part after a closing request of the read cannot be told from
     // that closing request's answer: it is taken, and the log function is guarded a moment
     // (RequestQueue::guard), so that a copy of the closing answer meanwhile fails the read.
     void beginLogRead(const QByteArray &ATCIDent);
     void endLogRead(const QByteArray &ATCIDent, bool keepQueued);
-    // The reader found what it received in doubt (a day that does not unpack): the station's read,
-    // running or lingering after done, ends as failed with `why` and the station is put back in
-    // step. False when there was no such read.
+    // The reader found what it received in doubt (a day that does not unpack): the station's read
+    // ends as failed with `why` and the station is put back in step. False when there was no such
+    // read.
     bool logReadInDoubt(const QByteArray &ATCIDent, const QString &why);
     // The line a read in doubt ends with.
     static QString answerInDoubtText();
@@ -214,9 +213,6 @@ signals:
     void takeInfoRegistrAbonents(QByteArray msg);
     void takeStatisticSSPD(QByteArray msg);
     void setDiodNewValue(QByteArray ATCIDent, int diodNumber, QString diod_curBackColor, QString diod_curFrontColor, bool diod_curBlinkValue, int diod_blinkPeriod);
-    void CancelReadLogFromDATS(QString msg);
-    void CancelSendConfInDATS(QString msg);
-    void CancelReadConfFromDATS(QString msg);
     // The station stopped answering within the resend allowance (not emitted for a closed
     // connection, which its close notices tell); its operations have ended before it.
     void lostConnection(QByteArray ATCIDent);
@@ -238,8 +234,9 @@ public slots:
 private:
     // ---- core (queue, timer, connections, dispatcher) ----
     // Runs the queue's decisions until it has nothing to do now, and sets the wake timer for
-    // its next due time.
+    // its next due time (or the end of an operation's guard).
     void sendStep();
+    void wakeSoon();                    // the send step runs once control is back in the event loop
     // writeMsg, with the long wait's own console line first.
     bool writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, bool longWait);
     // Dispatches one received frame, paired with the requests as of `at`; the next request goes
@@ -252,7 +249,10 @@ private:
     void createClient(const QString &host, const QString &port, const QByteArray &ATCIDent, int ATCType);
     void parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
     int sendInterval() const;                               // SendMessageTimer, positive
-    void finishOperations();                                // end notices of drained operations
+    void finishOperations();                                // end notices of drained and guarded operations
+    // All requests of the operation were answered: it ends done with `text` once its station has
+    // stayed quiet on its functions for the guard time (RequestQueue::guard).
+    void settle(int owner, const QString &text);
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.
@@ -279,14 +279,17 @@ private:
         struct LogAsk { int mask = -1; QDateTime from; QDateTime to; };
         QHash<QByteArray, LogAsk> logAsks;
         LogAsk logAsk;              // of the first-part request answered last
-        QDateTime lastRecordAt;     // the last dated record taken since then
         int lastFileIndex = -1;     // the file of the last compressed piece taken since then
         bool closingAsked = false;  // a closing request of it was queued
         ConfigLists config;         // a configuration read: what it received so far
+        QSet<quint8> functions;     // of its requests: guarded after its last answer
+        qint64 settleUntil = -1;    // all answered: done then, unless a doubt comes first
+        QString doneText;
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
-    int operationFor(const QByteArray &ATCIDent, OperationKind kind);   // the running one, or a new one
+    // The one of that kind still taking requests (not in its guard), or a new one.
+    int operationFor(const QByteArray &ATCIDent, OperationKind kind);
     bool ownerRunning(int owner) const { return owner != 0 && operations.contains(owner); }
     // Ends a running operation: out of the table, its queued requests leave (but one in flight,
     // or all when keepQueued), operationEnded and the notice of its kind. Unless silent.
@@ -302,29 +305,28 @@ private:
     // Queues a frame as an operation of one request of its function's kind.
     bool queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
-    // An answer of the station that answered nothing, of the function of a read it runs: the
-    // read's answers may have shifted, so it cannot be trusted and ends as failed.
+    // An answer of the station that answered nothing, of the function of an operation of many
+    // requests it runs (or guards after its last answer) that has asked something: the
+    // operation's answers may have shifted, so it cannot be trusted and ends as failed, and the
+    // station is put back in step.
     void answerInDoubt(const QByteArray &ATCIDent, quint8 function);
     // Why a log answer of the running read does not fit the request it answers (empty: it fits);
     // when it fits, the read's state moves on with it.
     QString logAnswerMisfit(Operation &op, const QByteArray &msg, const RequestQueue::Request &asked);
-    // Ends the station's read, running or lingering after done, as failed in doubt; false when none.
-    bool failLogRead(const QByteArray &ATCIDent, const QString &text);
     // Answers of the station no longer pair with its requests: what it still owes would land on
-    // later ones. Its operations end as failed and its connection is opened anew, as after a
-    // loss but without a loss shown.
+    // later ones. `text` goes to its log; its operations end as failed with it and its connection
+    // is opened anew, as after a loss but without a loss shown.
     void reopenInStep(const QByteArray &ATCIDent, const QString &text);
-    // An answer of the station's running configuration write's function that answered nothing:
-    // the write's answers may have shifted, so it cannot be reported done, and the station is put
-    // back in step.
-    void writeInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // The one path that puts a station back in step: every operation of it ends with `outcome`
+    // and `text` (one in its guard is done when its connection goes, unless in doubt), its
+    // requests leave, and when its connection goes (closed or opened anew) nothing sent on it is
+    // awaited any more.
+    void resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes);
     // Opens the station's connection anew after its requests were dropped; `line` says why.
     void reopenStation(const QByteArray &ATCIDent, const QString &line);
     // The station is lost: its requests and running operations end, and its connection is
     // opened anew, so that nothing sent before can be answered.
     void loseStation(const QByteArray &ATCIDent);
-    // Every running operation of the station ends (lost or closed).
-    void endStationOperations(const QByteArray &ATCIDent, Outcome outcome, const QString &text);
     // A connection of the station closed: what it still waited for can never be answered.
     void connectionClosed(const QByteArray &ATCIDent);
     // The client list grows and shrinks only here, with its indexes kept in step.
@@ -342,12 +344,9 @@ private:
     QHash<QByteArray, QByteArray> digests;
     QHash<int, Operation> operations;   // running operations by owner
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
-    QSet<int> draining;                 // writes and transfers of many requests: done once drained
+    QSet<int> draining;                 // operations of many requests that asked all: settled once drained
+    QSet<int> settling;                 // operations in their guard after their last answer
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
-    // Per station, its last log read that ended done, until its closing request is answered: a
-    // doubt meanwhile takes that read back as failed, once, through endOperation.
-    struct DoneRead { int owner = 0; Operation op; };
-    QHash<QByteArray, DoneRead> doneReads;
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with
     qint64 clockOffset = 0;             // what advanceClock added

@@ -194,7 +194,7 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
     if (a.continuation == 0)
         emit takeAllSettStatusMarker(a.firstPartSign);
     else if (a.continuation == 1)
-        endOperation(owner, Outcome::Done, configReadDoneText());
+        settle(owner, configReadDoneText());
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;
     for (const ConfigComponent &c : a.components) {

@@ -83,6 +83,9 @@ void SERIALPORTS::slot_connect(QString curStrHost, QString curPort, QByteArray A
     // as back when it answers.
     if (reopening.removeOne(ATCID)) {
         emit WriteInConsole(loglevel::Info, tr("Соединение с ЦАТС открыто заново"), ATCID);
+        // What waited for the new connection goes out now.
+        requests.reachable(ATCID, now());
+        wakeSoon();
         return;
     }
     emit openTCPIP(curStrHost, curPort, ATCID);
@@ -152,9 +155,7 @@ void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
 void SERIALPORTS::closeStation(const QByteArray &ATCIDent, const QString &why)
 {
     emit WriteInConsole(loglevel::Warning, why, ATCIDent);
-    endStationOperations(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"));
-    requests.dropStation(ATCIDent);
-    requests.forgetSends(ATCIDent);
+    resetStation(ATCIDent, Outcome::Closed, tr("Соединение с ЦАТС закрыто"), true);
 }
 
 void SERIALPORTS::disconnectFromDATS(const QString &host, const QString &port, const QByteArray &ATCIDent)
@@ -191,9 +192,7 @@ void SERIALPORTS::reopenInStep(const QByteArray &ATCIDent, const QString &text)
 {
     // Whatever the station still owes would be taken for later requests: its operations end, and
     // a new connection carries nothing sent before. No loss is shown: the station did answer.
-    endStationOperations(ATCIDent, Outcome::Failed, text);
-    doneReads.remove(ATCIDent);
-    requests.dropStation(ATCIDent);
-    requests.forgetSends(ATCIDent);
+    emit WriteInConsole(loglevel::Error, text, ATCIDent);
+    resetStation(ATCIDent, Outcome::Failed, text, true);
     reopenStation(ATCIDent, tr("Ответы ЦАТС сбились с порядка: соединение открывается заново"));
 }

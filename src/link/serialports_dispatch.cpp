@@ -99,17 +99,14 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
             parseReadStatus(msg, ATCIDent, false);
         }
         // A duplicate, or the answer to a request whose operation ended, pairs with what it answers.
-        if (a.pairing == RequestQueue::Pairing::Unasked) {
+        if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, asked);
-            writeInDoubt(ATCIDent, asked);
-        }
     } else if (!answerFits(msg, a.request.frame)) {
         // Not this request's answer, and not counted as one: the panel may still show the state.
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
             parseReadStatus(msg, ATCIDent, false);
         }
-        emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
         reopenInStep(ATCIDent, answerInDoubtText());
     } else {
         const int owner = a.request.owner;
@@ -157,68 +154,30 @@ QString SERIALPORTS::answerInDoubtText()
 void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
 {
     const OperationKind kind = operationKindOf(function);
-    if (kind != OperationKind::LogRead && kind != OperationKind::ConfigRead)
+    if (kind != OperationKind::LogRead && kind != OperationKind::ConfigRead && kind != OperationKind::ConfigWrite
+        && kind != OperationKind::ServiceInfo)
         return;
-    // Only a read that has asked something can have its answers shifted by it; a log read that
-    // ended done is still in question until its closing request is answered.
-    const int owner = ownerOf(ATCIDent, kind);
+    // Only an operation that has asked something can have its answers shifted by it; one in its
+    // guard after its last answer is what the guard is for.
     RequestQueue::Request flying;
-    const bool asked = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
-    const bool running = owner != 0 && (asked || operations.value(owner).answered > 0);
-    const bool lingering = kind == OperationKind::LogRead && owner == 0 && doneReads.contains(ATCIDent);
-    if (!running && !lingering)
-        return;
-    if (kind == OperationKind::ConfigRead) {
-        emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
-        clearReadConfigLists();
-        reopenInStep(ATCIDent, answerInDoubtText());
-        return;
+    const bool anyInFlight = requests.inFlightTo(ATCIDent, &flying);
+    for (int owner : operationsByStation.value(ATCIDent)) {
+        const Operation &op = operations[owner];
+        if (op.kind == kind && ((anyInFlight && flying.owner == owner) || op.answered > 0)) {
+            reopenInStep(ATCIDent, answerInDoubtText());
+            return;
+        }
     }
-    failLogRead(ATCIDent, answerInDoubtText());
-    reopenInStep(ATCIDent, answerInDoubtText());
-}
-
-bool SERIALPORTS::failLogRead(const QByteArray &ATCIDent, const QString &text)
-{
-    int owner = ownerOf(ATCIDent, OperationKind::LogRead);
-    if (owner == 0) {
-        // A read that ended done comes back into the table for its one end, with its number.
-        const auto done = doneReads.constFind(ATCIDent);
-        if (done == doneReads.constEnd())
-            return false;
-        owner = done.value().owner;
-        operations.insert(owner, done.value().op);
-        doneReads.erase(done);
-    }
-    emit WriteInConsole(loglevel::Error, text, ATCIDent);
-    endOperation(owner, Outcome::Failed, text);
-    return true;
 }
 
 bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
 {
+    if (ownerOf(ATCIDent, OperationKind::LogRead) == 0)
+        return false;
     if (!why.isEmpty())
         emit WriteInConsole(loglevel::Error, why, ATCIDent);
-    if (!failLogRead(ATCIDent, answerInDoubtText()))
-        return false;
     reopenInStep(ATCIDent, answerInDoubtText());
     return true;
-}
-
-void SERIALPORTS::writeInDoubt(const QByteArray &ATCIDent, quint8 function)
-{
-    if (operationKindOf(function) != OperationKind::ConfigWrite)
-        return;
-    const int owner = ownerOf(ATCIDent, OperationKind::ConfigWrite);
-    if (owner == 0)
-        return;
-    // Nothing of the write has gone out yet: no answer of it can have shifted.
-    RequestQueue::Request flying;
-    const bool out = requests.inFlightTo(ATCIDent, &flying) && flying.owner == owner;
-    if (!out && operations.value(owner).answered == 0)
-        return;
-    emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
-    reopenInStep(ATCIDent, answerInDoubtText());
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)
@@ -261,9 +220,16 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     const QString errorText = DATSMsg::exceptionErrorText(error);
     emit WriteInConsole(loglevel::Error, errorText, ATCIDent);
 
-    // The refusal belongs to the request it answers, and ends that request's operation only: its
-    // other requests leave, those of the station's other operations stay.
-    endOperation(a.request.owner, Outcome::Refused, route.cancelText.isEmpty() ? errorText : route.cancelText,
-                 errorText);
+    // A read that has all it asked for is not undone by a refusal of its closing request: that
+    // refusal is its closing answer. Any other refusal belongs to the request it answers, and ends
+    // that request's operation only: its other requests leave, those of the station's other
+    // operations stay.
+    const auto op = operations.find(a.request.owner);
+    if (op != operations.end() && op.value().kind == OperationKind::LogRead && draining.contains(a.request.owner)
+        && encoders::isReadLogNext(a.request.frame))
+        ++op.value().answered;
+    else
+        endOperation(a.request.owner, Outcome::Refused, route.cancelText.isEmpty() ? errorText : route.cancelText,
+                     errorText);
     emit openErrorWindow(ATCIDent, route.name, errorText, error);
 }

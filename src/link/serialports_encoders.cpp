@@ -37,21 +37,27 @@ int packedParamCount(const QByteArray &message)
 void SERIALPORTS::beginLogRead(const QByteArray &ATCIDent)
 {
     // One read at a time: an earlier one still running ends here without a notice.
-    for (auto it = operations.begin(); it != operations.end();)
-        it = it.value().kind == OperationKind::LogRead ? operations.erase(it) : std::next(it);
-    doneReads.remove(ATCIDent);
+    QList<int> reads;
+    for (auto it = operations.constBegin(); it != operations.constEnd(); ++it)
+        if (it.value().kind == OperationKind::LogRead)
+            reads.append(it.key());
+    for (int owner : qAsConst(reads))
+        dropOperation(owner);
     beginOperation(ATCIDent, OperationKind::LogRead);
 }
 
 void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
 {
-    // Done: its closing request still goes out and its answer is awaited.
     const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
-    if (keepQueued && owner != 0)
-        doneReads.insert(ATCIDent, DoneRead{owner, operations.value(owner)});
-    else
-        doneReads.remove(ATCIDent);
-    dropOperation(owner, keepQueued);
+    if (owner == 0)
+        return;
+    if (!keepQueued) {
+        dropOperation(owner);
+        return;
+    }
+    // Done once its closing request is answered and the guard after it has passed.
+    draining.insert(owner);
+    wakeSoon();
 }
 
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,

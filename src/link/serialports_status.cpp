@@ -99,7 +99,6 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
     const auto first = op.logAsks.constFind(asked.frame);
     const bool firstPart = first != op.logAsks.constEnd();
     const Operation::LogAsk ask = firstPart ? first.value() : op.logAsk;
-    const QDateTime after = firstPart ? QDateTime() : op.lastRecordAt;
     const int lastFile = firstPart ? -1 : op.lastFileIndex;
     const int end = frame::payloadEnd(msg);
     const bool lastPart = byteAt(msg, 6) == 1;
@@ -111,11 +110,14 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
     if (end == LogAnswerHead && lastPart && op.closingAsked)
         requests.guard(asked.ATCIDent, code(DATSFunction::ReadLog), now());
 
-    QDateTime lastRecord = after;
+    // A repeated part cannot be told from a log that really holds the same records twice, nor a
+    // station whose clock was set back from a part that came a place late: the guard at the
+    // read's end sees such a shift by the answer it leaves over. What the content does tell is
+    // checked here, at once.
     int file = lastFile;
     switch (logrecord::formatForMask(ask.mask)) {
     case logrecord::LogFormat::Records: {
-        const QString misfit = logrecord::recordsMisfit(msg, ask.from, ask.to, after, &lastRecord);
+        const QString misfit = logrecord::recordsMisfit(msg, ask.from, ask.to);
         if (!misfit.isEmpty())
             return misfit;
         break;
@@ -134,36 +136,31 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
         break;
     }
     op.logAsk = ask;
-    op.lastRecordAt = lastRecord;
     op.lastFileIndex = file;
     return QString();
 }
 
 void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Request &asked)
 {
-    // Only an answer to a request of the running read drives it: any other (a late one of a read
-    // that ended) would move that read on and land in its files.
+    // Only an answer to a request of a read still running drives it: any other (a late one of a
+    // read that ended) would move that read on and land in its files.
     const int end = frame::payloadEnd(msg);
-    const int owner = ownerOf(ATCIDent, OperationKind::LogRead);
-    const bool ofRead = owner != 0 && asked.owner == owner;
-    const bool ofDoneRead = asked.owner != 0 && doneReads.value(ATCIDent).owner == asked.owner;
+    const int owner = asked.owner;
+    const auto read = operations.constFind(owner);
+    const bool ofRead = owner != 0 && read != operations.constEnd() && read.value().kind == OperationKind::LogRead;
     // The answer to a closing request carries nothing more, also when its read has ended meanwhile:
     // an expected answer, not an error.
     const bool closingAnswer = encoders::isReadLogNext(asked.frame);
     // A closing request is answered with the head alone: one with content is a read's answer
     // that came a place late, so what that read took cannot be trusted.
     if (closingAnswer && end > LogAnswerHead) {
-        if (ofRead || ofDoneRead) {
-            failLogRead(ATCIDent, answerInDoubtText());
+        if (ofRead)
             reopenInStep(ATCIDent, answerInDoubtText());
-        } else {
+        else
             emit WriteInConsole(loglevel::Error, answerInDoubtText(), ATCIDent);
-        }
         return;
     }
     if (closingAnswer && !ofRead) {
-        if (ofDoneRead)
-            doneReads.remove(ATCIDent);     // its last answer was its own
         emit WriteInConsole(loglevel::Info, tr("Ответ на завершающий запрос законченного чтения журнала"), ATCIDent);
         return;
     }
@@ -189,7 +186,6 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         const QString misfit = logAnswerMisfit(op, msg, asked);
         if (!misfit.isEmpty()) {
             emit WriteInConsole(loglevel::Error, misfit, ATCIDent);
-            failLogRead(ATCIDent, answerInDoubtText());
             reopenInStep(ATCIDent, answerInDoubtText());
             return;
         }
@@ -205,8 +201,6 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         return;
     emit takeLogStatusMarker(lastMsg);
 
-    const QString finished = QStringLiteral("<b>%1 Чтение журнала завершено.</b>");
-
     switch (logrecord::formatForMask(mask)) {
     case logrecord::LogFormat::Gzip: {
         const int declaredEnd = 4 + ((byteAt(msg, 2) << 8) | byteAt(msg, 3));
@@ -216,10 +210,6 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
         } else if (end > 8) {
             emit writeInATCLogZIP(byteAt(msg, 7), msg.mid(8, end - 8));
         }
-        if (lastMsg == 1)
-            emit WriteInConsole(loglevel::Info, finished.arg(QDateTime::currentDateTime()
-                                                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "))),
-                                ATCIDent);
         break;
     }
     case logrecord::LogFormat::Records: {
@@ -228,10 +218,6 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
             emit writeInATCLog(row);
         if (!walk.error.isEmpty())
             emit WriteInConsole(loglevel::Error, walk.error, ATCIDent);
-        if (lastMsg == 1)
-            emit WriteInConsole(loglevel::Info, finished.arg(QDateTime::currentDateTime()
-                                                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
-                                ATCIDent);
         break;
     }
     case logrecord::LogFormat::Ignored:

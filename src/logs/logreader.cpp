@@ -139,9 +139,11 @@ void LogReader::bindRead()
 
 void LogReader::endRead(bool keepQueued)
 {
+    // Asked all it needs (keepQueued): the read stays bound until the link ends it, done or not.
     if (!readBound)
         return;
-    readBound = false;
+    if (!keepQueued)
+        readBound = false;
     link.endLogRead(readIdent, keepQueued);
 }
 
@@ -363,11 +365,10 @@ void LogReader::TakeLogStatusMarker(int lastMsg)
         return;
     }
     logMsgCounter = 0;
-    // Done: its closing request still goes out, and the records or piece of this final
-    // answer, which come after its marker, are still taken; the link takes no later answer.
+    // All asked: its closing request still goes out, and the records or piece of this final
+    // answer, which come after its marker, are still taken. The read is done only when the link
+    // says so (readEnded), once nothing the station still sends can put it in doubt.
     endRead(true);
-    readDone = true;
-    wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station->getId()));
 }
 
 void LogReader::requestNextLogPart()
@@ -425,12 +426,16 @@ QStringList LogReader::notReceived() const
 
 void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
 {
-    // Only this read's own end counts, never another read's of the same kind. A read already done
-    // can still turn out not to be trusted while its window is open.
-    const bool doneButFailed = readDone && operation != 0 && end.outcome == SERIALPORTS::Outcome::Failed;
-    if (end.kind != SERIALPORTS::OperationKind::LogRead || end.id == 0 || end.id != readOperationId
-        || !(readBound || doneButFailed) || end.outcome == SERIALPORTS::Outcome::Done)
+    // Only this read's own end counts, never another read's of the same kind.
+    if (end.kind != SERIALPORTS::OperationKind::LogRead || end.id == 0 || end.id != readOperationId || !readBound)
         return;
+    if (end.outcome == SERIALPORTS::Outcome::Done) {
+        readBound = false;
+        readDone = true;
+        ATC *station = readStation();
+        wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station ? station->getId() : QString()));
+        return;
+    }
     if (end.outcome == SERIALPORTS::Outcome::Failed && end.text == SERIALPORTS::answerInDoubtText())
         dropDayInDoubt();
     const bool gone = end.outcome == SERIALPORTS::Outcome::Lost || end.outcome == SERIALPORTS::Outcome::Closed;
@@ -442,6 +447,8 @@ void LogReader::cancelReadingLog(const QString &msg)
     const bool wasRunning = readBound;
     const bool takenBack = readDone && operation != 0;
     endRead(false);
+    // The day whose final answer has come is whole, whatever ends the read before it is closed.
+    closeAnsweredDay();
     readDone = false;
     readFailed = true;
     logReadActive = false;

@@ -124,11 +124,11 @@ private:
     // ---- the running read ----
     platform::WaitWindow::OperationId operation = 0;
     QByteArray readIdent;               // the station the read was started on
-    bool readBound = false;             // confirmed and not ended: its answers are taken
+    bool readBound = false;             // confirmed and not ended by the link: its answers are taken
     int readOperationId = 0;            // its operation on the link, whose end alone ends it
     bool readFailed = false;            // ended in red: what it kept may be partial or in doubt
     bool doubtDayDropped = false;       // the day in doubt is dropped already, before the end comes
-    bool readDone = false;              // ended by its final answer, whose content still comes
+    bool readDone = false;              // ended done by the link
     bool dayAnswered = false;           // the final answer of the current request has come
     bool closeAfterAnswer = false;      // the file being collected ends with this answer
     bool logReadActive = false;

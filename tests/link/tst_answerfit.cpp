@@ -7,6 +7,7 @@
 
 #include "frame/datsmsg.h"
 #include "link/serialports.h"
+#include "ends_fixture.h"
 #include "sim_fixture.h"
 #include "status_fixture.h"
 
@@ -47,23 +48,7 @@ QByteArray configBlock(bool firstPartSign, int count, quint8 continuation = 0)
     return statusfixture::answerFrame(0x44, p);
 }
 
-struct Ends
-{
-    QList<SERIALPORTS::OperationEnd> all;
-    explicit Ends(SERIALPORTS &link)
-    {
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link,
-                         [this](const SERIALPORTS::OperationEnd &e) { all << e; });
-    }
-    QList<SERIALPORTS::OperationEnd> of(Kind kind) const
-    {
-        QList<SERIALPORTS::OperationEnd> out;
-        for (const auto &e : all)
-            if (e.kind == kind)
-                out << e;
-        return out;
-    }
-};
+using endsfixture::Ends;
 
 } // namespace
 
@@ -180,7 +165,6 @@ void tst_answerfit::configFirstPart()
 
     Ends ends(link);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
-    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
     link.slot_insertInBuf(configBlock(sign, 3), Ident, 104);
 
     QCOMPARE(marker.count(), fits ? 1 : 0);
@@ -193,8 +177,7 @@ void tst_answerfit::configFirstPart()
     QCOMPARE(ends.of(Kind::ConfigRead).size(), 1);
     QCOMPARE(ends.of(Kind::ConfigRead).at(0).id, readId);
     QCOMPARE(ends.of(Kind::ConfigRead).at(0).outcome, Outcome::Failed);
-    QCOMPARE(cancelled.count(), 1);
-    QCOMPARE(cancelled.at(0).at(0).toString(), Doubt);
+    QCOMPARE(ends.cancelled(Kind::ConfigRead), QStringList{Doubt});
     QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
     QVERIFY(!link.operationRunning(Ident, Kind::ConfigRead));
@@ -212,7 +195,6 @@ void tst_answerfit::unaskedRefusalDuringWrite()
     link.setWriteWithoutConnection(true);
     Ends ends(link);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
-    QSignalSpy cancelled(&link, &SERIALPORTS::CancelSendConfInDATS);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     link.sendReqSetParam(1, Ident, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
     link.sendReqReadStatus(1, OtherIdent, 0, false, false);
@@ -234,7 +216,7 @@ void tst_answerfit::unaskedRefusalDuringWrite()
     QCOMPARE(writeEnds.at(0).outcome, Outcome::Failed);
     QCOMPARE(writeEnds.at(0).answered, 1);
     QCOMPARE(writeEnds.at(0).queued, 3);
-    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(ends.cancelled(Kind::ConfigWrite).size(), 1);
     // Nothing of it is left to send, and its end is not told again as done.
     QVERIFY(!link.queue().contains(Ident));
     link.writeByTimer();
@@ -263,12 +245,14 @@ void tst_answerfit::readListsBelongToTheirRead()
     link.sendReqReadConfigNext(1, OtherIdent, 1, 0, 0);
     link.writeByTimer();
     link.slot_insertInBuf(configBlock(false, 4, 1), OtherIdent, 104);
+    endsfixture::passGuard(link, OtherIdent, 0x44);
     QVERIFY(!link.operationRunning(OtherIdent, Kind::ConfigRead));
     QCOMPARE(link.readConfigParamNames().size(), 3);
     // Its own last block completes it and hands its lists over.
     link.sendReqReadConfigNext(1, Ident, 1, 0, 0);
     link.writeByTimer();
     link.slot_insertInBuf(configBlock(false, 1, 1), Ident, 104);
+    endsfixture::passGuard(link, Ident, 0x44);
     QVERIFY(!link.operationRunning(Ident, Kind::ConfigRead));
     QCOMPARE(link.readConfigParamNames(), (QStringList{"a", "b", "c", "a"}));
     QCOMPARE(link.readConfigComponentNames().size(), 4);

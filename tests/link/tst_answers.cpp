@@ -10,6 +10,7 @@
 #include "initServices/singleton.h"
 #include "platform/programinfo.h"
 #include "link/serialports.h"
+#include "ends_fixture.h"
 #include "status_fixture.h"
 
 namespace {
@@ -134,7 +135,9 @@ QStringList tst_answers::decode(SERIALPORTS &link, const QByteArray &frame, int 
                      [add](QByteArray msg) { add("abonents " + QString::fromLatin1(msg.toHex())); });
 
     // As the transport hands it over; the dispatcher's own line about the frame is not the decoder's.
+    // A read's last block ends it once the guard after it has passed.
     feed(link, frame, type);
+    endsfixture::passGuard(link, Ident, DATSMsg::functionCode(frame) & 0x7F);
     if (!seen.isEmpty() && seen.first().startsWith(QStringLiteral("console 5 <b> Принято сообщение")))
         seen.removeFirst();
     link.disconnect(this);
@@ -159,7 +162,7 @@ void tst_answers::configRead_data()
         << (QStringList{st, "marker 1"} + entryLines) << QStringList{"A"} << QStringList{"B"} << one;
     QTest::newRow("type 104, two-byte count, last part")
         << answer(0x44, hex("01 00 0000 01 01" "01 41 0001 01 42 02 13 c4")) << 104
-        << (QStringList{st, "takeAll Чтение конфигурации завершено"} + entryLines)
+        << (QStringList{st} + entryLines + QStringList{"takeAll Чтение конфигурации завершено"})
         << QStringList{"A"} << QStringList{"B"} << one;
     QTest::newRow("continuation 2: no marker, lists still filled")
         << answer(0x44, hex("02 00 0000 02 01" "01 41 0001 01 42 02 13 c4")) << 104
@@ -264,6 +267,7 @@ void tst_answers::configAnswerOutsideReadDropped()
     if (readCompleted) {
         feed(link, configAnswer(2, 1, true));
         QCOMPARE(link.readConfigParamNames().size(), 2);
+        endsfixture::passGuard(link, Ident, 0x44);
         link.clearReadConfigLists();        // the hand-over
     }
     const QByteArray flood = configAnswer(FloodParameters);
@@ -292,6 +296,7 @@ void tst_answers::configReadStartEmptiesLists()
     link.sendReqReadAllConfig(1, Ident);
     feed(link, configAnswer(3, 1, true));
     QCOMPARE(link.readConfigParamNames().size(), 3);
+    endsfixture::passGuard(link, Ident, 0x44);
     link.sendReqReadAllConfig(1, Ident);
     QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
@@ -306,13 +311,13 @@ void tst_answers::configReadBoundEndsRead()
 {
     Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("ConfigReadMaxParams"), 50);
     SERIALPORTS link;
-    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    endsfixture::Ends ends(link);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
     link.sendReqReadAllConfig(1, Ident);
     feed(link, configAnswer(20, 0, true));
     feed(link, configAnswer(30));         // 50: at the bound, still taken
     QCOMPARE(link.readConfigParamNames().size(), 50);
-    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 0);
     link.sendReqReadConfigNext(1, Ident, 2, 0, 0);
     link.sendReqReadConfigNext(1, Ident, 3, 0, 0);               // queued behind the head
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
@@ -321,8 +326,8 @@ void tst_answers::configReadBoundEndsRead()
     SettingsService::resetCacheForTests();
 
     const QString text = QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 50 параметров");
-    QCOMPARE(cancelled.count(), 1);
-    QCOMPARE(cancelled.at(0).at(0).toString(), text);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).at(0), text);
     QCOMPARE(console.last().at(0).toInt(), 3);
     QCOMPARE(console.last().at(1).toString(), text);
     QCOMPARE(marker.count(), 2);                                  // the two answers within the bound
@@ -336,19 +341,19 @@ void tst_answers::configReadBoundEndsRead()
 
     link.slot_insertInBuf(configAnswer(5, 1), Ident, 104);
     QVERIFY(link.readConfigParamNames().isEmpty());
-    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 1);
 }
 
 // With the default bound, one flood frame inside a read ends it before anything per parameter.
 void tst_answers::configFloodInsideReadEndsRead()
 {
     SERIALPORTS link;
-    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    endsfixture::Ends ends(link);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     link.sendReqReadAllConfig(1, Ident);
     feed(link, configAnswer(FloodParameters, 0, true));
-    QCOMPARE(cancelled.count(), 1);
-    QCOMPARE(cancelled.at(0).at(0).toString(),
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).at(0),
              QStringLiteral("Чтение конфигурации прервано: ЦАТС передала больше 20000 параметров"));
     QVERIFY(link.readConfigParamNames().isEmpty());
     QCOMPARE(console.count(), 2);       // the received frame and the cancel
@@ -359,11 +364,11 @@ void tst_answers::configFloodInsideReadEndsRead()
 void tst_answers::configReadErrorAnswerEndsRead()
 {
     SERIALPORTS link;
-    QSignalSpy cancelled(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    endsfixture::Ends ends(link);
     link.sendReqReadAllConfig(1, Ident);
     feed(link, configAnswer(2, 0, true));
     feed(link, answer(0xC4, hex("02")));
-    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 1);
     QCOMPARE(link.readConfigParamNames().size(), 2);     // kept until the next read empties them
     link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);
     QCOMPARE(link.readConfigParamNames().size(), 2);

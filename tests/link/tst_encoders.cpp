@@ -182,11 +182,13 @@ void tst_encoders::readLogKeepsMaskPerStation()
     QCOMPARE(asks.value(frames[0]).to, QDateTime(QDate(2026, 12, 9), QTime(23, 59, 59)));
     QCOMPARE(asks.value(frames[1]).mask, 22);
     QCOMPARE(asks.value(frames[1]).to, QDateTime(QDate(2026, 12, 11), QTime(0, 0)));
+    // One read at a time: another station's read ends this one, whose requests leave with it.
     link.sendReqReadLog(2, OtherIdent, "SU", hex("1a0c09000000"), hex("1a0c09173b3b"), 0, 0xFF, 1);
-    QCOMPARE(link.queue().frames().size(), 3);
+    QCOMPARE(link.queue().frames().size(), 1);
+    QVERIFY(!link.operationRunning(Ident, SERIALPORTS::OperationKind::LogRead));
     const auto other = link.operations.value(link.ownerOf(OtherIdent, SERIALPORTS::OperationKind::LogRead)).logAsks;
     QCOMPARE(other.size(), 1);
-    QCOMPARE(other.value(link.queue().frames().at(2)).mask, 1);
+    QCOMPARE(other.value(link.queue().frames().at(0)).mask, 1);
 }
 
 void tst_encoders::closingLogRequestSetsContinuation()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "frame/crc16.h"
+#include "ends_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -353,7 +354,7 @@ void tst_link_e2e::exceptionAnswer()
     const QByteArray digest = wrongPassword ? StationSim::loginDigest("admin", "nimda") : adminDigest();
     QVERIFY(listenAndConnect(link, sim, digest));
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
-    QSignalSpy cancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
+    endsfixture::Ends ends(link);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
 
     link.sendReqReadLog(sim.stationByte(), sim.atcIdent(), "LogTech", QByteArray(6, '\1'),
@@ -363,8 +364,7 @@ void tst_link_e2e::exceptionAnswer()
     QCOMPARE(window.at(0).at(1).toString(), QStringLiteral("Функция:'Чтение журнала'"));
     QCOMPARE(window.at(0).at(2).toString(), errorText);
     QCOMPARE(int(window.at(0).at(3).value<quint8>()), error);
-    QCOMPARE(cancel.count(), 1);
-    QCOMPARE(cancel.at(0).at(0).toString(), QStringLiteral("Чтение журнала прервано"));
+    QCOMPARE(ends.cancelled(endsfixture::Kind::LogRead), QStringList{QStringLiteral("Чтение журнала прервано")});
     QVERIFY(consoleLines(console, 3).contains(errorText));
     // The status request is another operation: it is not purged with the read, and is refused
     // on its own.
@@ -372,7 +372,7 @@ void tst_link_e2e::exceptionAnswer()
     QCOMPARE(window.at(1).at(1).toString(), QStringLiteral("Функция:'Чтение статуса ЦАТС'"));
     QVERIFY(link.queue().frames().isEmpty());
     QCOMPARE(sim.received().size(), 2);
-    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::LogRead).size(), 1);
     QCOMPARE(sim.badDigestCount(), wrongPassword ? 2 : 0);
 }
 

@@ -1,5 +1,6 @@
 // Log answers (0x46): plain KOI8-R records to HTML rows, gzip pieces, part markers and the
 // answer to the closing request.
+#include "ends_fixture.h"
 #include "status_fixture.h"
 
 #include "frame/logrecord.h"
@@ -82,7 +83,7 @@ private slots:
     void answersThatDoNotFit();
     void emptyDayIsGuarded_data();
     void emptyDayIsGuarded();
-    void doneReadTakenBackByItsNumber();
+    void finishingReadEndsOnceByItsNumber();
 
 private:
     QTemporaryDir dir;
@@ -169,20 +170,19 @@ void tst_logs::answers_data()
     const QString row1 = "row <tr><td>" + stamp + "</td><td>Сообщение</td><td>первая</td><td></td></tr>";
     const QString row2 = "row <tr bgcolor='orange'><td>" + stamp + "</td><td>Ошибка</td><td>вторая</td><td></td></tr>";
     const QByteArray two = record(stamp + "|08|первая") + record(stamp + "|02|вторая", "00");
-    const QString done = "console 5 <b>TIME Чтение журнала завершено.</b>";
 
     QTest::newRow("records") << 0 << 0 << logFrame(0, 2, two) << QStringList{"stat 1", okLine, "logmarker 0", row1, row2};
     QTest::newRow("last records") << 1 << 0 << logFrame(1, 2, two)
-                                  << QStringList{"stat 1", okLine, "logmarker 1", row1, row2, done};
+                                  << QStringList{"stat 1", okLine, "logmarker 1", row1, row2};
     QTest::newRow("last, no records") << 0 << 0 << logFrame(1, 0, QByteArray())
-                                      << QStringList{"stat 1", okLine, "logmarker 1", done};
+                                      << QStringList{"stat 1", okLine, "logmarker 1"};
     QTest::newRow("closing answer") << 0 << 2 << logFrame(1, 0, QByteArray()) << QStringList{"stat 1", okLine};
     QTest::newRow("flag waits for a last part") << 0 << 1 << logFrame(0, 2, two)
                                                 << QStringList{"stat 1", okLine, "logmarker 0", row1, row2};
     QTest::newRow("gzip piece") << 6 << 0 << logFrame(0, 2, QByteArray::fromHex("1f8b0800"))
                                 << QStringList{"stat 1", okLine, "logmarker 0", "zip 2 1f8b0800"};
     QTest::newRow("gzip empty last") << 23 << 0 << logFrame(1, 0, QByteArray())
-                                     << QStringList{"stat 1", okLine, "logmarker 1", "console 5 <b>TIME  Чтение журнала завершено.</b>"};
+                                     << QStringList{"stat 1", okLine, "logmarker 1"};
     QTest::newRow("mask 16") << 16 << 0 << logFrame(1, 2, two) << QStringList{"stat 1", okLine, "logmarker 1"};
     QTest::newRow("no read") << -1 << 0 << logFrame(1, 2, two) << QStringList{droppedLine};
     QTest::newRow("record past the end") << 0 << 0 << logFrame(0, 3, two + QByteArray::fromHex("30414243"))
@@ -190,7 +190,7 @@ void tst_logs::answers_data()
                                                         "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"};
     QTest::newRow("count past the end") << 0 << 0 << logFrame(1, 3, two)
                                         << QStringList{"stat 1", okLine, "logmarker 1", row1, row2,
-                                                       "console 3 Запись журнала 3 из 3 выходит за пределы сообщения", done};
+                                                       "console 3 Запись журнала 3 из 3 выходит за пределы сообщения"};
     QTest::newRow("record too short for a checksum") << 0 << 0 << logFrame(0, 1, QByteArray::fromHex("0141"))
                                                      << QStringList{"stat 1", okLine, "logmarker 0",
                                                                     "row <tr bgcolor='orange'><td></td><td></td></tr>"};
@@ -216,7 +216,10 @@ void tst_logs::answers()
     }
     Recorder rec(sp);
     // An answer the read cannot take ends it (and nothing else moves).
-    QObject::connect(&sp, &SERIALPORTS::CancelReadLogFromDATS, [&rec](const QString &m) { rec.lines << "cancel " + m; });
+    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&rec](const SERIALPORTS::OperationEnd &e) {
+        if (e.outcome != SERIALPORTS::Outcome::Done)
+            rec.lines << "cancel " + e.text;
+    });
     sp.parseReadLog(frame, ident, asked);
     QTEST(withoutTimes(rec.lines), "lines");
     QCOMPARE(sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead),
@@ -232,7 +235,7 @@ void tst_logs::onlyTheReadStation()
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);    // no connection: a send counts as written
     Recorder rec(sp);
-    QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
+    endsfixture::Ends ends(sp);
     const QByteArray day = QByteArray::fromHex("180301000000");
     const QByteArray samePlace = QByteArray::fromHex("7f000001043802");   // same address and port
     sp.sendReqReadLog(1, otherIdent, QStringLiteral("APP"), day, day, 0, 0xFF, 0);
@@ -248,7 +251,7 @@ void tst_logs::onlyTheReadStation()
     QCOMPARE(rec.with("console 3 Ответ на чтение журнала"), (QStringList{droppedLine, droppedLine, droppedLine}));
     QVERIFY(rec.with("logmarker").isEmpty());
     QVERIFY(rec.with("row").isEmpty());
-    QCOMPARE(cancelled.count(), 0);
+    QVERIFY(ends.cancelled(endsfixture::Kind::LogRead).isEmpty());
 
     // The read's own request, taken off the head by the answer from the same place, is still
     // answered by its own station.
@@ -268,7 +271,7 @@ void tst_logs::onlyTheReadStation()
     sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);
     sp.writeByTimer();
     receive(sp, rec, answerFrame(0xC6, QByteArray(1, char(4))), ident);
-    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(ends.cancelled(endsfixture::Kind::LogRead).size(), 1);
     rec.lines.clear();
     receive(sp, rec, logFrame(1, 1, records), ident);
     QCOMPARE(rec.lines, QStringList{droppedLine});
@@ -289,46 +292,51 @@ void tst_logs::cancelledReadsLateAnswer()
     sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);     // queued, not sent
     sp.endLogRead(ident, false);                        // cancelled
     QVERIFY(sp.queue().isEmpty());
-
-    sp.beginLogRead(ident);                             // the same read again
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    QCOMPARE(sp.queue().size(), 1);
-    sp.writeByTimer();                                  // the sent one is still awaited: nothing new
-    QVERIFY(!sp.queue().inFlightTo(ident));
+    QCOMPARE(sp.queue().awaitedSends(ident), 1);        // the sent one may still be answered
 
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);    // the late answer
     QCOMPARE(rec.lines, QStringList{droppedLine});
-    QVERIFY(sp.queue().inFlightTo(ident));              // the new read's request went out
+    QCOMPARE(sp.queue().awaitedSends(ident), 0);
+
+    sp.beginLogRead(ident);                             // the same read again
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.writeByTimer();
+    QVERIFY(sp.queue().inFlightTo(ident));
     rec.lines.clear();
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 0"});
     QCOMPARE(rec.with("zip"), QStringList{"zip 0 1f8b08"});
 }
 
-// A read that completed is followed at once by another: the first read's closing answer, which
-// comes meanwhile, is the expected answer to its own request, written at level 5, not an error;
-// the new read is not moved by it.
+// A read that asked all it needs is done once its closing answer came and the guard after it
+// passed; the next read then goes out at once and is not moved by anything of the first.
 void tst_logs::finishedReadsClosingAnswerIsNoError()
 {
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
+    endsfixture::Ends ends(sp);
     const QByteArray day = QByteArray::fromHex("180301000000");
     sp.beginLogRead(ident);
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
     sp.writeByTimer();
     receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
     sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.endLogRead(ident, true);                                                 // done
+    sp.endLogRead(ident, true);                                                 // all asked
     sp.writeByTimer();
     QVERIFY(sp.queue().inFlightTo(ident));                                      // the closing request
+    rec.lines.clear();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // the closing answer
+    QCOMPARE(rec.lines, (QStringList{"stat 1", okLine}));
+    QVERIFY(ends.all.isEmpty());
+    endsfixture::passGuard(sp, ident, 0x46);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
 
     sp.beginLogRead(ident);                                                     // the next read
     sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    rec.lines.clear();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // the closing answer
-    QCOMPARE(rec.lines, QStringList{"console 5 Ответ на завершающий запрос законченного чтения журнала"});
-    QVERIFY(sp.queue().inFlightTo(ident));                                      // the new read's request
+    sp.writeByTimer();
+    QVERIFY(sp.queue().inFlightTo(ident));
     rec.lines.clear();
     receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 1"});
@@ -397,11 +405,23 @@ void tst_logs::answersThatDoNotFit_data()
         << 0 << firstAndPart
         << L{logFrame(0, 1, dated(day + "10:00:00", "a")), logFrame(1, 1, dated("02.03.2024 00:00:01", "b"))}
         << 1 << "Запись журнала 02.03.2024 00:00:01 вне запрошенного интервала";
-    QTest::newRow("a part going back is not the next part")
+    // The range's own ends are in it.
+    QTest::newRow("records at the range's ends")
+        << 0 << firstAndPart
+        << L{logFrame(0, 1, dated(day + "00:00:00", "a")), logFrame(1, 1, dated("02.03.2024 00:00:00", "b"))}
+        << 2 << QString();
+    // A sound station's log may go back (its clock set back) or hold the same records twice:
+    // only the guard at the read's end can tell a repeated answer, by the answer it leaves over.
+    QTest::newRow("a part going back: the clock set back")
+        << 0 << firstAndPart
+        << L{logFrame(0, 2, dated(day + "10:00:00", "a") + dated(day + "10:00:05", "b")),
+             logFrame(1, 1, dated(day + "10:00:03", "c"))}
+        << 3 << QString();
+    QTest::newRow("the same records in two parts")
         << 0 << firstAndPart
         << L{logFrame(0, 2, dated(day + "10:00:00", "a") + dated(day + "11:00:00", "b")),
              logFrame(1, 2, dated(day + "10:00:00", "a") + dated(day + "11:00:00", "b"))}
-        << 2 << "Запись журнала 01.03.2024 10:00:00 раньше уже принятой 01.03.2024 11:00:00";
+        << 4 << QString();
     QTest::newRow("gzip pieces of two files")
         << 6 << QStringList{"first", "part", "part"} << L{logFrame(0, 0, gz), logFrame(0, 0, more), logFrame(1, 1, gz)}
         << 3 << QString();
@@ -516,50 +536,61 @@ void tst_logs::emptyDayIsGuarded()
     QVERIFY(ends.isEmpty());
 }
 
-// A read ended done is taken back by a doubt while its closing request is unanswered, through
-// the one end path and with its own number, once; after its closing answer nothing takes it back.
-void tst_logs::doneReadTakenBackByItsNumber()
+// A read that has asked all it needs ends done only once its closing answer has been followed by
+// the guard; until then a doubt ends it, through the one end path, with its own number, once: a
+// copy of its closing answer within the guard too. After the guard nothing takes it back.
+void tst_logs::finishingReadEndsOnceByItsNumber()
 {
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
-    QList<SERIALPORTS::OperationEnd> ends;
-    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
-    QSignalSpy cancelled(&sp, &SERIALPORTS::CancelReadLogFromDATS);
+    endsfixture::Ends ends(sp);
     const QByteArray day = QByteArray::fromHex("180301000000");
-    sp.beginLogRead(ident);
-    const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.endLogRead(ident, true);                                                 // done, lingering
-    QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
-    QVERIFY(ends.isEmpty());
+    auto finishedRead = [&] {
+        sp.beginLogRead(ident);
+        const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
+        sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+        sp.writeByTimer();
+        receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
+        sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+        sp.endLogRead(ident, true);                                                 // all asked
+        sp.writeByTimer();
+        return id;
+    };
 
     // The reader finds the day in doubt before the closing answer came: the read ends, once.
+    const int first = finishedRead();
+    QVERIFY(sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
+    QVERIFY(ends.all.isEmpty());
     QVERIFY(sp.logReadInDoubt(ident, QStringLiteral("день не распакован")));
-    QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends[0].id, id);
-    QCOMPARE(ends[0].kind, SERIALPORTS::OperationKind::LogRead);
-    QCOMPARE(ends[0].outcome, SERIALPORTS::Outcome::Failed);
-    QCOMPARE(cancelled.count(), 1);
-    QVERIFY(!sp.queue().contains(ident));                                       // nothing more awaited
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].id, first);
+    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Failed);
+    QVERIFY(!sp.queue().contains(ident));                                       // nothing more asked
     QVERIFY(!sp.logReadInDoubt(ident, QString()));                              // never twice
-    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.all.size(), 1);
 
-    // A stray copy after a done read's closing answer takes nothing back.
-    sp.beginLogRead(ident);
-    QVERIFY(sp.operationId(ident, SERIALPORTS::OperationKind::LogRead) != id);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.endLogRead(ident, true);
-    sp.writeByTimer();
+    // A copy of the closing answer within the guard: the read ends in doubt, not done.
+    const int second = finishedRead();
     receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // its closing answer
+    QVERIFY(ends.all.size() == 1);
     receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // a stray copy of it
-    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.all.size(), 2);
+    QCOMPARE(ends.all[1].id, second);
+    QCOMPARE(ends.all[1].outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.all[1].text, SERIALPORTS::answerInDoubtText());
+
+    // Quiet through the guard: done, and a stray answer after it takes nothing back.
+    const int third = finishedRead();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    sp.advanceClock(sp.queue().waitMs(ident, 0x46) + RequestQueue::LingerMarginMs);
+    sp.writeByTimer();
+    QCOMPARE(ends.all.size(), 3);
+    QCOMPARE(ends.all[2].id, third);
+    QCOMPARE(ends.all[2].outcome, SERIALPORTS::Outcome::Done);
+    QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    QCOMPARE(ends.all.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ends_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -187,7 +188,7 @@ void tst_ordinary_e2e::resentMessageCostsNothing()
     QFETCH(int, busyMs);
     sim->failOnRequest(code, 2, StationSim::CodeFailure::Hold);
     QSignalSpy done(link, &SERIALPORTS::takeAll);
-    QSignalSpy refused(link, &SERIALPORTS::CancelSendConfInDATS);
+    endsfixture::Ends ends(*link);
     QSignalSpy errors(link, &SERIALPORTS::openErrorWindow);
     QSignalSpy console(link, &SERIALPORTS::WriteInConsole);
     bool busy = false;
@@ -221,7 +222,7 @@ void tst_ordinary_e2e::resentMessageCostsNothing()
     sim->releaseHeld();
 
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-    QCOMPARE(refused.count(), 0);
+    QVERIFY(ends.cancelled(endsfixture::Kind::ConfigWrite).isEmpty());
     QCOMPARE(errors.count(), 0);
     const QStringList lines = consoleLines(console);
     QCOMPARE(lines.filter(QStringLiteral("Повторный ответ ЦАТС на уже отвеченный запрос отброшен")).size(), 1);

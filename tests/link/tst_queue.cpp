@@ -6,6 +6,7 @@
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
 #include "initServices/singleton.h"
+#include "ends_fixture.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_status.h"
 
@@ -486,9 +487,7 @@ void tst_queue::exceptionAnswer()
     link.sendReqReadLogNext(1, IdentA, QStringLiteral("APP"), 2, 0xFF);   // a closing answer is awaited
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy window(&link, &SERIALPORTS::openErrorWindow);
-    QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
-    QSignalSpy sendCancel(&link, &SERIALPORTS::CancelSendConfInDATS);
-    QSignalSpy readCancel(&link, &SERIALPORTS::CancelReadConfFromDATS);
+    endsfixture::Ends ends(link);
 
     link.slot_insertInBuf(answer(IdentA, code, QByteArray(1, char(error))), IdentA, 102);
 
@@ -496,12 +495,14 @@ void tst_queue::exceptionAnswer()
     for (int i = 1; i < console.size(); ++i)     // the first line is the received frame
         got << console.at(i).at(0).toString() + ":" + console.at(i).at(1).toString();
     QCOMPARE(got, lines);
-    QString cancelled;
-    if (!logCancel.isEmpty()) cancelled = "log:" + logCancel.at(0).at(0).toString();
-    if (!sendCancel.isEmpty()) cancelled = "send:" + sendCancel.at(0).at(0).toString();
-    if (!readCancel.isEmpty()) cancelled = "read:" + readCancel.at(0).at(0).toString();
-    QCOMPARE(cancelled, cancel);
-    QCOMPARE(logCancel.size() + sendCancel.size() + readCancel.size(), cancel.isEmpty() ? 0 : 1);
+    QStringList cancelled;
+    for (const QString &text : ends.cancelled(endsfixture::Kind::LogRead))
+        cancelled << "log:" + text;
+    for (const QString &text : ends.cancelled(endsfixture::Kind::ConfigWrite))
+        cancelled << "send:" + text;
+    for (const QString &text : ends.cancelled(endsfixture::Kind::ConfigRead))
+        cancelled << "read:" + text;
+    QCOMPARE(cancelled, cancel.isEmpty() ? QStringList() : QStringList{cancel});
 
     QCOMPARE(window.count(), 1);
     QCOMPARE(window.at(0).at(0).toByteArray(), IdentA);
@@ -599,19 +600,20 @@ void tst_queue::ownedRequestsLeaveWithTheOneInFlight()
     QCOMPARE(q.idents(), (QList<QByteArray>{IdentA, IdentB}));
     QVERIFY(q.add(request(0x46), IdentA, 2));
     QVERIFY(!q.add(request(0x46), IdentA, 2));
-    for (const QByteArray &ident : {IdentA, IdentB}) {
-        d = q.next(0);
-        QCOMPARE(int(d.step), int(Step::Send));
-        QCOMPARE(d.request.ATCIDent, ident);
+    // Each send answered at once: the dropped request is never sent again, and the station's next
+    // request of its function goes out only on a connection opened anew (4), where the dropped
+    // one's written copy cannot be answered.
+    QStringList steps;
+    for (d = q.next(0); d.step != Step::Idle; d = q.next(0)) {
+        steps << QStringLiteral("%1 %2 %3").arg(int(d.step)).arg(d.request.ATCIDent == IdentA ? "A" : "B").arg(d.request.owner);
+        if (d.step != Step::Send)
+            continue;
         q.sent(d.request, 0);
-        QCOMPARE(int(q.answer(ident, DATSMsg::functionCode(d.request.frame), 0).pairing),
+        QCOMPARE(int(q.answer(d.request.ATCIDent, DATSMsg::functionCode(d.request.frame), 0).pairing),
                  int(RequestQueue::Pairing::Taken));
     }
-    QCOMPARE(int(q.next(q.waitMs(IdentA) - 1).step), int(Step::Idle));       // never resent
-    QCOMPARE(int(q.answer(IdentA, 0x46, 100).pairing), int(RequestQueue::Pairing::Late));
-    d = q.next(100);
-    QCOMPARE(int(d.step), int(Step::Send));
-    QCOMPARE(d.request.owner, 2);
+    QCOMPARE(steps, (QStringList{"1 A 0", "4 A 2", "1 B 1", "1 A 2"}));
+    QVERIFY(q.isEmpty());
     RequestQueue fresh;                              // not sent yet: it leaves too
     fresh.add(request(0x46), IdentA, 1);
     fresh.dropOwned(IdentA, 1);
@@ -728,8 +730,6 @@ void tst_queue::strayAnswerFailsRunningRead()
     SERIALPORTS link;
     link.setWriteWithoutConnection(true);   // no connection: a send counts as written
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
-    QSignalSpy logCancel(&link, &SERIALPORTS::CancelReadLogFromDATS);
-    QSignalSpy readCancel(&link, &SERIALPORTS::CancelReadConfFromDATS);
     QList<SERIALPORTS::OperationEnd> ends;
     connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     const SERIALPORTS::OperationKind kind =
@@ -759,8 +759,6 @@ void tst_queue::strayAnswerFailsRunningRead()
     QCOMPARE(ends.at(0).text, text);
     QVERIFY(!link.operationRunning(IdentA, kind));
     QVERIFY(consoleLines(console, 3).contains(text));
-    QCOMPARE((configRead ? readCancel : logCancel).count(), 1);
-    QCOMPARE((configRead ? readCancel : logCancel).at(0).at(0).toString(), text);
     QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigParamValues().isEmpty());
 }
 

@@ -160,7 +160,9 @@ void tst_requestfunctions::eachRequest()
         if (r.kind == Kind::LogRead) {
             QVERIFY(ends.isEmpty());        // the reader ends its read
         } else {
-            link.writeByTimer();            // a drained write or transfer ends at the next step
+            // An operation of many requests ends once the guard after its last answer has passed.
+            link.advanceClock(link.queue().waitMs(Ident, r.function) + RequestQueue::LingerMarginMs);
+            link.writeByTimer();
             QCOMPARE(ends.size(), 1);
             QCOMPARE(ends.at(0).kind, r.kind);
             QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Done);

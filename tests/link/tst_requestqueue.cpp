@@ -49,7 +49,7 @@ struct Clocked {
         QList<Step> steps;
         for (RequestQueue::Decision d = q.next(now); d.step != Step::Idle; d = q.next(now)) {
             steps << d.step;
-            if (write && d.step != Step::Lost) {
+            if (write && d.step != Step::Lost && d.step != Step::Reopen) {
                 q.sent(d.request, now);
                 ++written;
             }
@@ -77,6 +77,8 @@ struct StationModel {
     int taken = 0;
     int misfiled = 0;
     int lost = 0;
+    int reopens = 0;
+    qint64 last = 0;                        // the time run() ended at
     QList<qint64> sendTimes;                // of every frame written, with its request number
     QList<int> sendNumbers;
 
@@ -104,15 +106,20 @@ struct StationModel {
                 ++lost;
                 continue;
             }
+            if (d.step == Step::Reopen) {
+                answers.clear();        // what the station owes on the old connection never comes
+                ++reopens;
+                continue;
+            }
             c.q.sent(d.request, t);
             receive(d.request.frame, t);
         }
     }
     // Requests (function, number) added at their times; runs until everything is answered.
-    void run(const QList<std::tuple<qint64, quint8, int>> &adds)
+    void run(const QList<std::tuple<qint64, quint8, int>> &adds, qint64 from = 0)
     {
         int nextAdd = 0;
-        qint64 t = 0;
+        qint64 t = from;
         for (int guard = 0; guard < 100000; ++guard) {
             while (nextAdd < adds.size() && std::get<0>(adds.at(nextAdd)) <= t) {
                 c.q.add(request(std::get<1>(adds.at(nextAdd)), std::get<2>(adds.at(nextAdd))), A);
@@ -129,6 +136,7 @@ struct StationModel {
                 }
             }
             steps(t);
+            last = t;
             qint64 next = c.q.wakeAt();
             if (!answers.empty())
                 next = next < 0 ? answers.begin()->first : std::min(next, answers.begin()->first);
@@ -160,6 +168,8 @@ private slots:
     void longWaitIsKept();
     void answerTimeChanges_data();
     void answerTimeChanges();
+    void cancelThenRetry_data();
+    void cancelThenRetry();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
     void cleanSampleEndsBackoff();
@@ -305,8 +315,16 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled before written: nothing goes out") << "auk+5000t+5000t1" << "U" << 0 << 0;
     QTest::newRow("cancelled after written: never resent") << "atk+5000t+5000t" << "" << 0 << 1;
     QTest::newRow("cancelled after written: its answer is late") << "atk+4999t1" << "L" << 0 << 1;
-    QTest::newRow("cancelled copy holds its function") << "atkbt1t1" << "LT(b)" << 0 << 2;
-    QTest::newRow("cancelled copy holds for one wait") << "atkbt+5000t1" << "T(b)" << 0 << 2;
+    // A cancelled copy may be answered as long as the station could answer it at all (four
+    // waits from its first send): a request of its function meanwhile goes out on a connection
+    // opened anew (R), where no answer of the old one can come; another function needs none.
+    QTest::newRow("cancelled copy answered before the next") << "atk1bt1" << "LT(b)" << 0 << 2;
+    QTest::newRow("cancelled copy, next of its function: reopened") << "atkbt1t1" << "RT(b)U" << 0 << 2;
+    QTest::newRow("cancelled copy, next a while later: reopened") << "atk+19999bt1" << "RT(b)" << 0 << 2;
+    QTest::newRow("cancelled copy past the allowance") << "atk+20000bt1" << "T(b)" << 0 << 2;
+    QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
+    QTest::newRow("cancelled resent copy: allowance from the first send")
+        << "at+5000tk+14999bt1" << "RT(b)" << 0 << 3;
 }
 
 void tst_requestqueue::pairing()
@@ -335,8 +353,8 @@ void tst_requestqueue::pairing()
         case 'a': case 'b': case 'c': case 'd': c.q.add(frame(0x46, ch.toLatin1()), A); break;
         case 's': c.q.add(frame(0x47, 's'), A); break;
         case 'B': c.q.add(frame(0x47, 'B'), B); break;
-        case 't': c.at(c.now); break;
-        case 'u': c.at(c.now, false); break;
+        case 't': got += QString(c.at(c.now).count(Step::Reopen), QLatin1Char('R')); break;
+        case 'u': got += QString(c.at(c.now, false).count(Step::Reopen), QLatin1Char('R')); break;
         case '1': answer(A, 0x46); break;
         case '2': answer(A, 0x47); break;
         case '3': answer(A, 0xC6); break;
@@ -465,6 +483,40 @@ void tst_requestqueue::answerTimeChanges()
 // A station that answers at once loses one frame: its request is resent one wait later, and the
 // next request of that function goes out after the resend's answer and a linger of as long: two
 // waits and the margin.
+// A slow station's written request is cancelled, and the operator asks the same again at once:
+// the new request never takes the cancelled one's answer, however slow the station and whenever
+// the cancel came.
+void tst_requestqueue::cancelThenRetry_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("cancelAt");
+    for (int answerMs : {5500, 8000, 12000})
+        for (int cancelAt : {500, 1500, 3000})
+            QTest::addRow("answers in %d ms, cancel at %d ms", answerMs, cancelAt) << answerMs << cancelAt;
+}
+
+void tst_requestqueue::cancelThenRetry()
+{
+    QFETCH(int, answerMs);
+    QFETCH(int, cancelAt);
+    StationModel m;
+    m.answerTime = [&](quint8, int) { return answerMs; };
+    m.run({{0, 0x41, 100}, {0, 0x41, 101}, {0, 0x41, 102}, {0, 0x41, 103}});
+    QVERIFY(m.c.q.waitMs(A, 0x41) > answerMs);  // its answer time is known
+    const qint64 t0 = m.last + 1;
+    m.c.q.add(StationModel::request(0x41, 1), A, 1);
+    m.steps(t0);
+    m.c.q.dropOwned(A, 1, t0 + cancelAt);
+    m.c.q.add(StationModel::request(0x41, 2), A, 2);
+    m.c.q.add(StationModel::request(0x41, 3), A, 2);
+    m.taken = 0;
+    m.run({}, t0 + cancelAt);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.taken, 2);
+    QCOMPARE(m.reopens, 1);
+    QVERIFY(m.c.q.isEmpty());
+}
+
 void tst_requestqueue::droppedFrameCostsTwoWaits()
 {
     StationModel m;

@@ -132,7 +132,7 @@ private slots:
     void strayFramesDuringClosingRequest();
     void refusedClosingRequestEndsOnce();
     void refusedStatusPollLeavesReadRunning();
-    void closingAnswerAfterNextReadBegan();
+    void closingAnswerComesBeforeTheEnd();
     void shortLogAnswerKeepsDaysBefore();
     void duplicateAnswerLeavesDayOut_data();
     void duplicateAnswerLeavesDayOut();
@@ -1221,30 +1221,35 @@ void tst_logs_e2e::refusedStatusPollLeavesReadRunning()
     QCOMPARE(f->stationLogText("123").count("Ответ ЦАТС без запроса отброшен"), 3);
 }
 
-// A read completes and the next one starts at once; the first read's closing answer comes only
-// then: the expected answer to its own request, written at level 5, not dropped as an error, and
-// the next read runs whole.
-void tst_logs_e2e::closingAnswerAfterNextReadBegan()
+// The station holds the answer to a read's closing request a while: the read is done only once
+// that answer came (and the guard after it passed), never before; the next read then runs whole
+// and nothing of the first is dropped as unasked.
+void tst_logs_e2e::closingAnswerComesBeforeTheEnd()
 {
     const QDate first = QDate::currentDate().addDays(-1);
     const QList<QByteArray> files = serveDays(first, {30});
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
     sim->failOnRequest(0x46, 2, StationSim::CodeFailure::Hold);      // the closing request's answer
-    connect(sim.get(), &StationSim::frameReceived, this, [this](const QByteArray &frame) {
-        if (quint8(frame.at(1)) == 0x46 && sim->receivedWithCode(0x46).size() == 3)
-            QTimer::singleShot(0, sim.get(), [this] { sim->releaseHeld(); });   // the next read asks
+    bool released = false;
+    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
+        if (quint8(frame.at(1)) == 0x46 && sim->receivedWithCode(0x46).size() == 2)
+            QTimer::singleShot(600, sim.get(), [&] {
+                released = true;
+                sim->releaseHeld();
+            });
     });
+    bool heldAtTheEnd = true;
+    beforeReady = [&](const QString &) { heldAtTheEnd = !released; };
     runRead("action_18", days(first, 1), false, true);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
-    QVERIFY(spin([this] { return sim->heldCount() == 1; }));
+    QVERIFY(!heldAtTheEnd);
+    beforeReady = nullptr;
     runRead("action_18", days(first, 1), false, true);
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
-    const QString log = f->stationLogText("123");
-    QCOMPARE(log.count("Ответ на завершающий запрос законченного чтения журнала"), 1);
-    QVERIFY(!log.contains("без запроса отброшен"));
+    QVERIFY(!f->stationLogText("123").contains("без запроса отброшен"));
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
 }
 

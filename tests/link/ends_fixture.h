@@ -1,0 +1,51 @@
+#pragma once
+
+// The operation ends a SERIALPORTS tells, collected for a test.
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include "link/serialports.h"
+
+namespace endsfixture {
+
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+struct Ends
+{
+    QList<SERIALPORTS::OperationEnd> all;
+    explicit Ends(SERIALPORTS &link)
+    {
+        QObject::connect(&link, &SERIALPORTS::operationEnded, &link,
+                         [this](const SERIALPORTS::OperationEnd &e) { all << e; });
+    }
+    QList<SERIALPORTS::OperationEnd> of(Kind kind) const
+    {
+        QList<SERIALPORTS::OperationEnd> out;
+        for (const auto &e : all)
+            if (e.kind == kind)
+                out << e;
+        return out;
+    }
+    // The texts of the operations of that kind refused or failed, in order.
+    QStringList cancelled(Kind kind) const
+    {
+        QStringList out;
+        for (const auto &e : all)
+            if (e.kind == kind && (e.outcome == Outcome::Refused || e.outcome == Outcome::Failed))
+                out << e.text;
+        return out;
+    }
+};
+
+// Lets the guard after an operation's last answer pass (on the link's own clock): an operation
+// of many requests is told done then.
+inline void passGuard(SERIALPORTS &link, const QByteArray &ident, quint8 function)
+{
+    link.advanceClock(link.queue().waitMs(ident, function) + RequestQueue::LingerMarginMs);
+    link.writeByTimer();
+}
+
+} // namespace endsfixture
