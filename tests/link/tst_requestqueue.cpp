@@ -288,6 +288,10 @@ void tst_requestqueue::pairing_data()
         << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
     QTest::newRow("resent, one answered, next held until then")
         << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
+    // The backoff after an answer to a resent log request is the log function's own: a status
+    // request is still resent after one plain wait.
+    QTest::newRow("backoff of one function leaves the other's wait")
+        << "at+5000t1" "st+5000t2" << "T(a)T(s)" << 0 << 4;
     // A station answering at once: one dropped frame costs two waits and the margin.
     QTest::newRow("dropped frame, back in step")
         << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
@@ -378,30 +382,45 @@ void tst_requestqueue::slowStationGetsOneCopy()
     QVERIFY(c.q.isEmpty());
 }
 
-// The wait is the answer time plus four variations (RFC 6298), never less than the interval.
+// The wait is the answer time plus four variations (RFC 6298), never less than the interval,
+// learned per function: a log read's slow answers and the status requests' fast ones leave each
+// other's waits alone.
 void tst_requestqueue::waitFollowsAnswerTime_data()
 {
-    QTest::addColumn<QList<int>>("answerTimes");
+    QTest::addColumn<int>("logAnswer");             // ms of a log answer first; 0: none
+    QTest::addColumn<QList<int>>("answerTimes");    // status answers then
+    QTest::addColumn<int>("function");              // whose wait; 0: the station's
     QTest::addColumn<int>("wait");
-    QTest::newRow("none yet") << QList<int>{} << Interval;
-    QTest::newRow("fast station") << QList<int>{10, 12, 9} << Interval;
-    QTest::newRow("6 s") << QList<int>{6000} << 18000;
-    QTest::newRow("steady 6 s") << QList<int>{6000, 6000, 6000, 6000} << 11063;     // variation 3000 * 0.75^3
-    QTest::newRow("40 s: a minute at most") << QList<int>{40000} << RequestQueue::MaxWaitMs;
+    QTest::newRow("none yet") << 0 << QList<int>{} << 0 << Interval;
+    QTest::newRow("fast station") << 0 << QList<int>{10, 12, 9} << 0 << Interval;
+    QTest::newRow("6 s") << 0 << QList<int>{6000} << 0 << 18000;
+    QTest::newRow("steady 6 s") << 0 << QList<int>{6000, 6000, 6000, 6000} << 0 << 11063;     // variation 3000 * 0.75^3
+    QTest::newRow("40 s: a minute at most") << 0 << QList<int>{40000} << 0 << RequestQueue::MaxWaitMs;
+    const QList<int> fast{10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    QTest::newRow("slow log, fast status: the log's wait") << 6000 << fast << 0x46 << 18000;
+    QTest::newRow("slow log, fast status: the status wait") << 6000 << fast << 0x47 << Interval;
 }
 
 void tst_requestqueue::waitFollowsAnswerTime()
 {
+    QFETCH(int, logAnswer);
     QFETCH(QList<int>, answerTimes);
+    QFETCH(int, function);
     Clocked c;
     qint64 t = 0;
+    if (logAnswer > 0) {
+        c.q.add(frame(0x46), A);
+        c.at(t);
+        QCOMPARE(c.answer(t + logAnswer, A, 0x46), Pairing::Taken);
+        t += logAnswer;
+    }
     for (int ms : answerTimes) {
         c.q.add(frame(0x47), A);
         c.at(t);
         QCOMPARE(c.answer(t + ms, A, 0x47), Pairing::Taken);
         t += ms;
     }
-    QTEST(c.q.waitMs(A), "wait");
+    QTEST(c.q.waitMs(A, quint8(function)), "wait");
 }
 
 // A write whose answer is slow is given its long wait, whatever the interval.
