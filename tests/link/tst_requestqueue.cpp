@@ -266,6 +266,7 @@ void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
 //   1/2/3    an answer from A of 0x46 / 0x47 / exception 0xC6; 9 a 0x46 from A's place, byte 9
 //   4        an answer of 0x47 from B
 //   L        drop every request of A (the operator); k the operation of A's requests ends
+//   g        the 0x46 answer just taken is in doubt (an empty last part): A's 0x46 is guarded
 //   x        A's connection closes; +N the clock moves
 // Pairings: T taken, D duplicate, L late, U unasked; the tag of the request taken in ().
 void tst_requestqueue::pairing_data()
@@ -288,6 +289,12 @@ void tst_requestqueue::pairing_data()
         << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
     QTest::newRow("resent, one answered, next held until then")
         << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
+    // After a sample (1000 ms, variation 500) the copy is awaited four variations longer: the
+    // answer took 5010 ms from the first send, so 5010 + 2000 + 250 from it.
+    QTest::newRow("resent after a sample, next held four variations longer")
+        << "at+1000 1" "bt+5000t+10 1" "ct+7259t1" << "T(a)T(b)D" << 1 << 3;
+    QTest::newRow("resent after a sample, next after the linger")
+        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)T(c)" << 0 << 4;
     // The backoff after an answer to a resent log request is the log function's own: a status
     // request is still resent after one plain wait.
     QTest::newRow("backoff of one function leaves the other's wait")
@@ -311,6 +318,12 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled after written: its answer is late") << "atk+4999t1" << "L" << 0 << 1;
     QTest::newRow("cancelled copy holds its function") << "atkbt1t1" << "LT(b)" << 0 << 2;
     QTest::newRow("cancelled copy holds for one wait") << "atkbt+5000t1" << "T(b)" << 0 << 2;
+    // A guard after a sample of 100 ms (variation 50): nothing of the function is asked for
+    // 100 + 4 * 50 + 250 ms, and an answer meanwhile pairs with no request.
+    QTest::newRow("guarded: nothing of the function asked meanwhile")
+        << "at+100 1gbt+549t1" << "T(a)U" << 1 << 1;
+    QTest::newRow("guard ends after the answer time, four variations and the margin")
+        << "at+100 1gbt+550t1" << "T(a)T(b)" << 0 << 2;
 }
 
 void tst_requestqueue::pairing()
@@ -349,6 +362,7 @@ void tst_requestqueue::pairing()
         case 'L': c.q.dropStation(A); break;
         case 'k': c.q.dropOwned(A, 0, c.now); break;
         case 'x': c.q.forgetSends(A); break;
+        case 'g': c.q.guard(A, 0x46, c.now); break;
         case ' ': break;
         default: QFAIL("bad script");
         }
