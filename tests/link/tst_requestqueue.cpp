@@ -253,6 +253,7 @@ void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
     QCOMPARE(c.q.wakeAt(), qint64(10 + hold));
     QCOMPARE(c.at(10 + hold - 1), QList<Step>());
     QCOMPARE(c.at(10 + hold), QList<Step>{Step::Send});             // B's, A's still awaited
+    QCOMPARE(c.q.wakeAt(), qint64(10 + Interval));                  // A's resend, due before B's
     QCOMPARE(c.answer(10 + hold + 5, B, 0x47), Pairing::Taken);
     QCOMPARE(c.at(10 + Interval - 1), QList<Step>());
     QCOMPARE(c.at(10 + Interval), QList<Step>{Step::Resend});       // never sooner than the interval
