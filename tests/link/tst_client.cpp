@@ -4,6 +4,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "link/client.h"
 #include "frame/crc16.h"
 #include "link/encoders.h"
@@ -49,6 +54,7 @@ private slots:
     void closedByStation_data();
     void closedByStation();
     void closingWhileConnecting();
+    void reopenGivesUpOnAPlaceThatDropsAttempts();
 
 private:
     bool open(Client &client, StationSim &sim);
@@ -309,6 +315,61 @@ void tst_client::closingWhileConnecting()
     QVERIFY(open(other, sim));
     QCOMPARE(up.count(), 0);
     QCOMPARE(down.count(), 0);
+}
+
+namespace {
+
+// A listening socket on loopback whose queue of connections not yet taken is full: the system
+// drops every further attempt unanswered and would go on trying for minutes. Backlog 0 holds one.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(fd, 0) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        filler.connectToHost(QHostAddress::LocalHost, port);
+        full = filler.waitForConnected(5000);
+    }
+    ~FullListener()
+    {
+        filler.abort();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool full = false;
+    quint16 port = 0;
+
+private:
+    int fd = -1;
+    QTcpSocket filler;
+};
+
+} // namespace
+
+// A reopened connection that is not up within its time is reported broken then, not when the
+// system gives up on the attempt.
+void tst_client::reopenGivesUpOnAPlaceThatDropsAttempts()
+{
+    FullListener place;
+    QVERIFY(place.full);
+    Client client;
+    QSignalSpy failed(&client, &Client::errorNotOpen);
+    QSignalSpy up(&client, &Client::connectSignal);
+    client.openConnection("127.0.0.1", QString::number(place.port), QByteArray(7, '\1'), 102);
+    client.reopen(200);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(3).toInt(), int(QAbstractSocket::SocketTimeoutError));
+    QCOMPARE(up.count(), 0);
+    QVERIFY(!client.isConnected());
 }
 
 QTEST_GUILESS_MAIN(tst_client)

@@ -173,9 +173,10 @@ void tst_ordinary_e2e::resentMessageCostsNothing_data()
     QTest::addColumn<int>("busyMs");        // the link's own work on the first of the two answers
     QTest::newRow("packed parameters") << quint8(0x42) << 0;
     QTest::newRow("service information") << quint8(0x58) << 0;
-    // The second answer was read with the first: it is not late, whatever the first one cost.
-    QTest::newRow("packed parameters, link busy") << quint8(0x42) << 10000;
-    QTest::newRow("service information, link busy") << quint8(0x58) << 10000;
+    // The second answer was read with the first: it is not late, whatever the first one cost,
+    // even more than the resent copy is awaited (about one interval).
+    QTest::newRow("packed parameters, link busy") << quint8(0x42) << 2 * IntervalMs;
+    QTest::newRow("service information, link busy") << quint8(0x58) << 2 * IntervalMs;
 }
 
 // The station is slow with the second message of a transfer in three messages: its answer

@@ -263,6 +263,7 @@ void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
     QCOMPARE(c.q.wakeAt(), qint64(10 + hold));
     QCOMPARE(c.at(10 + hold - 1), QList<Step>());
     QCOMPARE(c.at(10 + hold), QList<Step>{Step::Send});             // B's, A's still awaited
+    QCOMPARE(c.q.wakeAt(), qint64(10 + Interval));                  // A's resend, due before B's
     QCOMPARE(c.answer(10 + hold + 5, B, 0x47), Pairing::Taken);
     QCOMPARE(c.at(10 + Interval - 1), QList<Step>());
     QCOMPARE(c.at(10 + Interval), QList<Step>{Step::Resend});       // never sooner than the interval
@@ -276,6 +277,7 @@ void tst_requestqueue::lostFrameHoldsTheFleetBriefly()
 //   1/2/3    an answer from A of 0x46 / 0x47 / exception 0xC6; 9 a 0x46 from A's place, byte 9
 //   4        an answer of 0x47 from B
 //   L        drop every request of A (the operator); k the operation of A's requests ends
+//   g        the 0x46 answer just taken is in doubt (an empty last part): A's 0x46 is guarded
 //   x        A's connection closes; +N the clock moves
 // Pairings: T taken, D duplicate, L late, U unasked; the tag of the request taken in ().
 void tst_requestqueue::pairing_data()
@@ -298,6 +300,16 @@ void tst_requestqueue::pairing_data()
         << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
     QTest::newRow("resent, one answered, next held until then")
         << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
+    // After a sample (1000 ms, variation 500) the copy is awaited four variations longer: the
+    // answer took 5010 ms from the first send, so 5010 + 2000 + 250 from it.
+    QTest::newRow("resent after a sample, next held four variations longer")
+        << "at+1000 1" "bt+5000t+10 1" "ct+7259t1" << "T(a)T(b)D" << 1 << 3;
+    QTest::newRow("resent after a sample, next after the linger")
+        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)T(c)" << 0 << 4;
+    // The backoff after an answer to a resent log request is the log function's own: a status
+    // request is still resent after one plain wait.
+    QTest::newRow("backoff of one function leaves the other's wait")
+        << "at+5000t1" "st+5000t2" << "T(a)T(s)" << 0 << 4;
     // A station answering at once: one dropped frame costs two waits and the margin.
     QTest::newRow("dropped frame, back in step")
         << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
@@ -325,6 +337,12 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
     QTest::newRow("cancelled resent copy: allowance from the first send")
         << "at+5000tk+14999bt1" << "RT(b)" << 0 << 3;
+    // A guard after a sample of 100 ms (variation 50): nothing of the function is asked for
+    // 100 + 4 * 50 + 250 ms, and an answer meanwhile pairs with no request.
+    QTest::newRow("guarded: nothing of the function asked meanwhile")
+        << "at+100 1gbt+549t1" << "T(a)U" << 1 << 1;
+    QTest::newRow("guard ends after the answer time, four variations and the margin")
+        << "at+100 1gbt+550t1" << "T(a)T(b)" << 0 << 2;
 }
 
 void tst_requestqueue::pairing()
@@ -363,6 +381,7 @@ void tst_requestqueue::pairing()
         case 'L': c.q.dropStation(A); break;
         case 'k': c.q.dropOwned(A, 0, c.now); break;
         case 'x': c.q.forgetSends(A); break;
+        case 'g': c.q.guard(A, 0x46, c.now); break;
         case ' ': break;
         default: QFAIL("bad script");
         }
@@ -396,30 +415,45 @@ void tst_requestqueue::slowStationGetsOneCopy()
     QVERIFY(c.q.isEmpty());
 }
 
-// The wait is the answer time plus four variations (RFC 6298), never less than the interval.
+// The wait is the answer time plus four variations (RFC 6298), never less than the interval,
+// learned per function: a log read's slow answers and the status requests' fast ones leave each
+// other's waits alone.
 void tst_requestqueue::waitFollowsAnswerTime_data()
 {
-    QTest::addColumn<QList<int>>("answerTimes");
+    QTest::addColumn<int>("logAnswer");             // ms of a log answer first; 0: none
+    QTest::addColumn<QList<int>>("answerTimes");    // status answers then
+    QTest::addColumn<int>("function");              // whose wait; 0: the station's
     QTest::addColumn<int>("wait");
-    QTest::newRow("none yet") << QList<int>{} << Interval;
-    QTest::newRow("fast station") << QList<int>{10, 12, 9} << Interval;
-    QTest::newRow("6 s") << QList<int>{6000} << 18000;
-    QTest::newRow("steady 6 s") << QList<int>{6000, 6000, 6000, 6000} << 11063;     // variation 3000 * 0.75^3
-    QTest::newRow("40 s: a minute at most") << QList<int>{40000} << RequestQueue::MaxWaitMs;
+    QTest::newRow("none yet") << 0 << QList<int>{} << 0 << Interval;
+    QTest::newRow("fast station") << 0 << QList<int>{10, 12, 9} << 0 << Interval;
+    QTest::newRow("6 s") << 0 << QList<int>{6000} << 0 << 18000;
+    QTest::newRow("steady 6 s") << 0 << QList<int>{6000, 6000, 6000, 6000} << 0 << 11063;     // variation 3000 * 0.75^3
+    QTest::newRow("40 s: a minute at most") << 0 << QList<int>{40000} << 0 << RequestQueue::MaxWaitMs;
+    const QList<int> fast{10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    QTest::newRow("slow log, fast status: the log's wait") << 6000 << fast << 0x46 << 18000;
+    QTest::newRow("slow log, fast status: the status wait") << 6000 << fast << 0x47 << Interval;
 }
 
 void tst_requestqueue::waitFollowsAnswerTime()
 {
+    QFETCH(int, logAnswer);
     QFETCH(QList<int>, answerTimes);
+    QFETCH(int, function);
     Clocked c;
     qint64 t = 0;
+    if (logAnswer > 0) {
+        c.q.add(frame(0x46), A);
+        c.at(t);
+        QCOMPARE(c.answer(t + logAnswer, A, 0x46), Pairing::Taken);
+        t += logAnswer;
+    }
     for (int ms : answerTimes) {
         c.q.add(frame(0x47), A);
         c.at(t);
         QCOMPARE(c.answer(t + ms, A, 0x47), Pairing::Taken);
         t += ms;
     }
-    QTEST(c.q.waitMs(A), "wait");
+    QTEST(c.q.waitMs(A, quint8(function)), "wait");
 }
 
 // A write whose answer is slow is given its long wait, whatever the interval.
