@@ -15,6 +15,9 @@ constexpr int CallKeyColumnCount = 3;
 constexpr int ConferenceCount = 4;
 constexpr int ConferenceMemberCount = 32;
 constexpr int ConferenceHeadRows = 2;
+// The echo table was drawn in Times 12. The installed serif face stands in for it by name:
+// what "Times" became was up to each machine's font substitutes, and so was the row height.
+const char *const EchoFontFamily = "DejaVu Serif";
 constexpr int EchoFontPoints = 12;
 constexpr int LoginColumnWidth = 75;
 const char *const DefaultDigitCount = "8";
@@ -170,7 +173,8 @@ void CONFIGDATS::fillEchoTable()
     table->setRowCount(FxsPortCount);
     table->setVerticalHeaderLabels(portNames.mid(0, FxsPortCount));
     table->setHorizontalHeaderLabels({tr("Эхоподавление")});
-    const QFont font(QStringLiteral("Times"), EchoFontPoints);
+    QFont font(QLatin1String(EchoFontFamily), EchoFontPoints);
+    font.setStyleHint(QFont::Serif);
     for (int r = 0; r < FxsPortCount; ++r) {
         QTableWidgetItem *item = switchItem(tr("Вкл."));
         item->setFont(font);

@@ -327,7 +327,11 @@ void TstConfigDefaults::tables()
     const auto *echo = w.ui->EchoCtrlPorts_FXS;
     QCOMPARE(columnTexts(echo, 0), QStringList(QVector<QString>(32, "Вкл.").toList()));
     QCOMPARE(echo->item(3, 0)->background().color(), QColor(Qt::darkGreen));
-    QCOMPARE(echo->item(0, 0)->font().family(), QString("Times"));
+    // The installed serif face by name, whatever the machine takes "Times" for.
+    const QFont echoFont = echo->item(0, 0)->font();
+    QCOMPARE(echoFont.family(), QString("DejaVu Serif"));
+    QCOMPARE(echoFont.pointSize(), 12);
+    QCOMPARE(QFontInfo(echoFont).family(), QString("DejaVu Serif"));
     QCOMPARE(echo->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
     QCOMPARE(echo->horizontalHeaderItem(0)->text(), QString("Эхоподавление"));
 
