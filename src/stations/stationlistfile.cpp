@@ -168,10 +168,11 @@ bool StationListFile::fromXml(const QString &text, QList<ATC *> *stations, QStri
         stations->append(station);
         station->setId(id);
 
-        // "address:port"; files written by the program always have the colon.
+        // "address:port"; files written by the program always have the colon. The port is
+        // trimmed: before a hand-written second colon it keeps blanks a save would drop.
         const QStringList ip = address.trimmed().split(QLatin1Char(':'), Qt::KeepEmptyParts);
         station->setIP(ip.value(0));
-        station->setPort(ip.size() > 1 ? ip.at(1) : QString::fromLatin1(defaultPort));
+        station->setPort(ip.size() > 1 ? ip.at(1).trimmed() : QString::fromLatin1(defaultPort));
         station->setConnected(false);
         station->setSlaveAdr(quint8(e.attribute(QStringLiteral("slaveadr")).trimmed().toUInt() & 0xFF));
         const QString typeText = e.attribute(QStringLiteral("type")).trimmed();

@@ -156,6 +156,8 @@ void TestStationListFile::attributeReading_data()
                                          << "10.1.1.1" << "1080" << 1 << 105 << 0 << false << QByteArray::fromHex("0a010101043801");
     QTest::newRow("blanks, slave cut to 8 bits") << "<atc id=\"1\" ip=\" 10.1.1.1:2000 \" slaveadr=\" 258 \" type=\" 103 \" maxmsglength=\" 512 \" settingtransspeed=\" 1 \"/>"
                                                  << "10.1.1.1" << "2000" << 2 << 103 << 512 << true << QByteArray::fromHex("0a01010107d002");
+    QTest::newRow("second colon, blank before it") << "<atc id=\"1\" ip=\" 10.0.0.9321:1 :\" slaveadr=\"1\" type=\"104\"/>"
+                                                   << "10.0.0.9321" << "1" << 1 << 104 << 16000 << false << QByteArray::fromHex("00000000000101");
     QTest::newRow("no colon") << "<atc id=\"1\" ip=\"10.1.1.1\" slaveadr=\"1\" type=\"106\"/>"
                               << "10.1.1.1" << "1080" << 1 << 106 << 16000 << false << QByteArray::fromHex("0a010101043801");
     QTest::newRow("numbers that are not") << "<atc id=\"1\" ip=\"host:x\" slaveadr=\"x\" type=\"y\" maxmsglength=\"z\"/>"
