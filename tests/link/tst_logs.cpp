@@ -84,6 +84,7 @@ private slots:
     void emptyDayIsGuarded_data();
     void emptyDayIsGuarded();
     void finishingReadEndsOnceByItsNumber();
+    void laterReadLeavesNothingOfTheFirst();
 
 private:
     QTemporaryDir dir;
@@ -591,6 +592,23 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
     receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
     QCOMPARE(ends.all.size(), 3);
+}
+
+// A second read begins while the first runs: the first leaves through the one drop path, so once
+// the second ends nothing of either is left running or queued.
+void tst_logs::laterReadLeavesNothingOfTheFirst()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);
+    sp.beginLogRead(ident);
+    QCOMPARE(sp.queue().size(), 0);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
+    sp.endLogRead(ident, false);
+    QVERIFY(!sp.operationRunning(ident));
+    QVERIFY(sp.queue().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_logs)

@@ -67,6 +67,9 @@ private slots:
     void silentStationsEachGetTheirAllowance();
     void lostFrameHoldsOthersOnlyBriefly();
     void lostStationEndsConfigRead();
+    void lateCopyInAWriteEndsItRed_data();
+    void lateCopyInAWriteEndsItRed();
+    void strayLogAnswerAfterALossTakesNothingBack();
     void strayAnswerFailsRunningRead_data();
     void strayAnswerFailsRunningRead();
     void endNoticeOnlyWhenDrained_data();
@@ -649,6 +652,76 @@ void tst_queue::lostStationEndsConfigRead()
     QVERIFY(link.queue().isEmpty());
 }
 
+// A two-parameter write: the first parameter is resent and answered once; its other copy is
+// answered long after its linger, right after the second parameter went out, and that answer is
+// taken for the second. The second's own answer comes next: within the guard after the write's
+// last answer, where it pairs with nothing. The write ends red, never done.
+void tst_queue::lateCopyInAWriteEndsItRed_data()
+{
+    QTest::addColumn<int>("lateMs");        // the copy's answer, after the second parameter went out
+    QTest::newRow("20 s") << 20000;
+    QTest::newRow("30 s") << 30000;
+    QTest::newRow("40 s") << 40000;
+}
+
+void tst_queue::lateCopyInAWriteEndsItRed()
+{
+    QFETCH(int, lateMs);
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    endsfixture::Ends ends(link);
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+    const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+    link.writeByTimer();
+    tick(link);                                         // the first parameter resent
+    link.advanceClock(100);
+    link.slot_insertInBuf(ok, IdentA, 104);             // taken for the first; its copy lingers
+    for (int waited = 0; waited < lateMs && ends.all.isEmpty(); waited += 250) {
+        link.advanceClock(250);
+        link.writeByTimer();                            // the second goes out after the linger
+    }
+    for (int i = 0; i < 1 + RequestQueue::MaxResends + 1 && ends.all.isEmpty(); ++i) {
+        link.slot_insertInBuf(ok, IdentA, 104);         // the late copy, then the second's answers
+        link.advanceClock(50);
+    }
+    endsfixture::passGuard(link, IdentA, 0x41);
+    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
+    QVERIFY(ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome != endsfixture::Outcome::Done);
+    QCOMPARE(done.count(), 0);
+}
+
+// A read ends done; later the station is lost (a status poll unanswered) and a stray log answer
+// comes: nothing takes the read back, and nothing more ends.
+void tst_queue::strayLogAnswerAfterALossTakesNothingBack()
+{
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 6);
+    link.writeByTimer();
+    link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100") + QByteArray::fromHex("1f8b08")),
+                          IdentA, 104);
+    link.endLogRead(IdentA, true);
+    link.writeByTimer();
+    endsfixture::passGuard(link, IdentA, 0x46);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+    link.addMsgInQueue(request(0x47), IdentA);
+    for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
+        tick(link);
+    QCOMPARE(ends.all.size(), 2);
+    QCOMPARE(ends.all.at(1).outcome, endsfixture::Outcome::Lost);
+    console.clear();
+    link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100") + QByteArray::fromHex("1f8b08")),
+                          IdentA, 104);
+    QCOMPARE(ends.all.size(), 2);
+    QVERIFY(consoleLines(console, 3).filter(SERIALPORTS::answerInDoubtText()).isEmpty());
+}
 
 // A station whose connection is not up: its tries go out nowhere, count for nothing and hold
 // nobody; it is never given up for them, and its request goes out once it can be written.
