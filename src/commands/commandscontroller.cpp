@@ -99,7 +99,7 @@ void CommandsController::logCancel(const QString &msg)
 
 void CommandsController::finishFailed(const QString &text)
 {
-    wait.finishInterrupted(running.id, red(text));
+    wait.finishInterrupted(running.id, red(text), platform::WaitWindow::Stop());
     running.kind = LongKind::None;
 }
 

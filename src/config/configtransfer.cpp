@@ -152,7 +152,8 @@ void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const 
         return;
     const QString line = redLine.arg(station->getId());
     // Only the window of this transfer, if it is still open, shows the cancel.
-    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(line));
+    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(line),
+                           platform::WaitWindow::Stop());
     operationCancelled = true;
     // Its requests leave; one already sent is still answered before the station's next request.
     link.endOperation(ATCIDent, kind);

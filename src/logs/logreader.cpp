@@ -448,7 +448,8 @@ void LogReader::cancelReadingLog(const QString &msg)
     writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
-    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
+    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
+                           platform::WaitWindow::Stop());
     if (msg == SERIALPORTS::answerInDoubtText())
         wait.setLine(operation, 3, tr("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
     if (isPlain(logBitMask))
