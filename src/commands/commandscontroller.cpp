@@ -60,7 +60,7 @@ ATC *CommandsController::connectedStation() const
     return station && station->isConnected() ? station : nullptr;
 }
 
-void CommandsController::runWait(LongKind kind, const QString &title, Cancel cancel)
+void CommandsController::runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel)
 {
     const ATC *station = stations.currentStation();
     if (!station)
@@ -71,6 +71,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
     running = LongCommand();
     running.kind = kind;
     running.station = station->getATCIDent();
+    running.stopLine = stopped.arg(station->getId());
     if (started.kind == kind && started.station == running.station)
         running.operation = started.operation;
     started = LongCommand();
@@ -97,9 +98,11 @@ void CommandsController::logCancel(const QString &msg)
         station->writeConsole(loglevel::Warning, msg);
 }
 
-void CommandsController::finishFailed(const QString &text)
+void CommandsController::finishFailed(const platform::WaitWindow::Stop &why)
 {
-    wait.finishInterrupted(running.id, red(text), platform::WaitWindow::Stop());
+    wait.finishInterrupted(running.id, red(running.stopLine), why);
+    if (ATC *station = stations.stationByIdent(running.station))
+        station->writeConsole(loglevel::Error, why.reason);
     running.kind = LongKind::None;
 }
 
@@ -125,14 +128,17 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             finishRunning(LongKind::ServiceInfo, end.text);
         break;
     case Outcome::Refused:
-        finishFailed(tr("Операция прервана ЦАТС: %1").arg(end.stationError));
+        finishFailed({tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError), QString(), QString()});
         break;
     case Outcome::Failed:
-        finishFailed(end.text);
+        finishFailed({end.text, QString(),
+                      end.text == SERIALPORTS::answerInDoubtText() ? tr("Повторите команду") : QString()});
         break;
     case Outcome::Lost:
+        finishFailed({tr("Связь с ЦАТС потеряна"), QString(), tr("Повторите команду, когда ЦАТС ответит")});
+        break;
     case Outcome::Closed:
-        finishFailed(tr("Операция прервана: нет связи с ЦАТС"));
+        finishFailed({tr("Соединение с ЦАТС закрыто"), QString(), tr("Подключитесь к ЦАТС и повторите команду")});
         break;
     }
 }
@@ -308,7 +314,7 @@ void CommandsController::sendFile_slot(const QByteArray &fileContent, int firstM
 void CommandsController::openProgressBar_sendFile_slot()
 {
     runWait(LongKind::ServiceInfo, tr("Передача в ЦАТС %1 служебной информации "),
-            &CommandsController::cancelSendingFile);
+            tr("Передача в ЦАТС %1 служебной информации прервана"), &CommandsController::cancelSendingFile);
 }
 
 void CommandsController::cancelSendingFile(const QString &msg)
@@ -350,7 +356,7 @@ void CommandsController::sendReqStatisticSSPD(int msgCount)
 void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 {
     runWait(LongKind::Statistic, tr("Чтение статистики по порту WAN ЦАТС %1"),
-            &CommandsController::cancelReadingSSPDStatistic);
+            tr("Чтение статистики по порту WAN ЦАТС %1 прервано"), &CommandsController::cancelReadingSSPDStatistic);
 }
 
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
@@ -383,7 +389,7 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
             [this](const QString &msg) { finishRunning(LongKind::Abonents, msg); });
     connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
         if (running.kind == LongKind::Abonents)
-            finishFailed(msg);
+            finishFailed({msg, QString(), QString()});
     });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
@@ -404,6 +410,7 @@ void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArr
 void CommandsController::openProgressBar_Slot_readRegistrAbonents()
 {
     runWait(LongKind::Abonents, tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1"),
+            tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 прервано"),
             &CommandsController::cancelReadingRegAbonents);
 }
 

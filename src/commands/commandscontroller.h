@@ -72,12 +72,14 @@ private:
         QByteArray station;                                 // ATCIDent of its station
         platform::WaitWindow::OperationId id = 0;
         int operation = 0;      // the link's operation of its request now out (OperationEnd::id)
+        QString stopLine;       // its red line when it ends without completing
     };
 
     // The current station while its connection is open, else nullptr: commands need both.
     ATC *connectedStation() const;
-    // Ends the long command's window in red with text (loss, exception, station error).
-    void finishFailed(const QString &text);
+    // Ends the long command's window in red with why (loss, exception, station error), and the
+    // reason into its station's log at level Error.
+    void finishFailed(const platform::WaitWindow::Stop &why);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
     // The link ended an operation: the running long command's own ends it.
@@ -88,8 +90,9 @@ private:
 
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's
-    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself.
-    void runWait(LongKind kind, const QString &title, Cancel cancel);
+    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself; stopped
+    // (with the station's number) is its red line when it does not complete.
+    void runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel);
     // A cancel of a long command: the reason into the current station's log at level 4; the
     // requests already queued still go out.
     void logCancel(const QString &msg);

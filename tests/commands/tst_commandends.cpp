@@ -36,6 +36,8 @@ class tst_commandends : public QObject
 private slots:
     void onlyItsOwnEnd_data();
     void onlyItsOwnEnd();
+    void redEndSaysWhy_data();
+    void redEndSaysWhy();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -107,6 +109,52 @@ void tst_commandends::onlyItsOwnEnd()
     const auto ends = wait.ends.begin().value();
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.at(0).interrupted, interrupted);
+}
+
+void tst_commandends::redEndSaysWhy_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");      // the link's end text
+    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<QString>("advice");
+    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << "Связь с ЦАТС потеряна"
+                          << "Повторите команду, когда ЦАТС ответит";
+    QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << "Соединение с ЦАТС закрыто"
+                            << "Подключитесь к ЦАТС и повторите команду";
+    QTest::newRow("refused") << int(Outcome::Refused) << "Устройство занято"
+                             << "ЦАТС ответила ошибкой 'Устройство занято'" << QString();
+    QTest::newRow("in doubt") << int(Outcome::Failed) << doubt << doubt << "Повторите команду";
+}
+
+// A long command the link ends red shows its red line, why under it and what to do; the
+// station's log has the reason at level Error.
+void tst_commandends::redEndSaysWhy()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+    commands.sendReqStatisticSSPD(0);
+    SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, Kind::Statistic), Kind::Statistic, Outcome(outcome));
+    end.text = text;
+    end.stationError = QStringLiteral("Устройство занято");
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit link.operationEnded(end); };
+    commands.openProgressBar_Slot_readSSPDStatistic();
+
+    QCOMPARE(wait.ends.size(), 1);
+    const auto ends = wait.ends.begin().value();
+    QCOMPARE(ends.size(), 1);
+    QVERIFY(ends.at(0).interrupted);
+    QCOMPARE(ends.at(0).text, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(ends.at(0).why.reason, reason);
+    QCOMPARE(ends.at(0).why.advice, advice);
+    QCOMPARE(controllertest::stationLogLevels(folder.path(), reason), QStringList{"Error"});
 }
 
 QTEST_MAIN(tst_commandends)
