@@ -11,11 +11,13 @@
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "frame/datsmsg.h"
+#include "link/encoders.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -117,6 +119,16 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
 void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
     using Outcome = SERIALPORTS::Outcome;
+    const auto data = dataRequests.constFind(end.id);
+    if (data != dataRequests.constEnd()) {
+        const DataRequest request = data.value();
+        dataRequests.erase(data);
+        // Done shows its box as the answer comes; refused, the station's error box; lost or
+        // closed, the station's link state. An answer that did not fit shows nothing else.
+        if (end.outcome == Outcome::Failed)
+            dataNotReceived(request, end.text);
+        return;
+    }
     // Only the command's own operation ends it: not a refused status poll, nor another operation
     // of its kind (an earlier request's, another transfer's).
     if (running.kind == LongKind::None || end.id != running.operation || end.station != running.station)
@@ -141,6 +153,39 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         finishFailed({tr("Соединение с ЦАТС закрыто"), QString(), tr("Подключитесь к ЦАТС и повторите команду")});
         break;
     }
+}
+
+void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)
+{
+    // The request itself tells which operation it is: a status poll queued meanwhile is not it.
+    const int selector = checksums ? 1 : 2;
+    const QList<RequestQueue::Request> queued = link.queue().queued();
+    for (auto it = queued.crbegin(); it != queued.crend(); ++it) {
+        if (it->ATCIDent == ATCIDent && DATSMsg::functionCode(it->frame) == code(DATSFunction::ReadStatus)
+            && encoders::statusSelector(it->frame) == selector) {
+            dataRequests.insert(it->owner, DataRequest{ATCIDent, checksums});
+            return;
+        }
+    }
+}
+
+void CommandsController::dataNotReceived(const DataRequest &request, const QString &reason)
+{
+    const ATC *station = stations.stationByIdent(request.station);
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const QString title = request.checksums ? tr("Контрольная сумма ЦАТС %1").arg(id)
+                                            : tr("Дата и время начала работы ЦАТС %1").arg(id);
+    const QString text = request.checksums
+                             ? tr("Контрольная сумма ЦАТС %1 не получена.\n%2\nЗапросите её снова.").arg(id, reason)
+                             : tr("Дата и время начала работы ЦАТС %1 не получены.\n%2\nЗапросите их снова.")
+                                   .arg(id, reason);
+    // The end comes from inside the link's answer handling: the box waits for the event loop.
+    QPointer<QWidget> parent(window);
+    QMetaObject::invokeMethod(
+        this, [parent, title, text] { platform::showMessage(parent, QMessageBox::Warning, title, text); },
+        Qt::QueuedConnection);
 }
 
 // ---- status, checksums, start time ----
@@ -178,6 +223,7 @@ void CommandsController::pushButton_readCRCfromDATS_clicked()
         return;
     const QString id = station->getId();
     sendReqStatus(station->getATCIDent(), 0, true, false);
+    keepDataRequest(station->getATCIDent(), true);
     MainLog::writeAction(EventReadChecksums, QStringLiteral("Push button 'Read DATS CRC'"), tr("Запрос контрольной суммы ЦАТС %1").arg(id));
 }
 
@@ -189,6 +235,7 @@ void CommandsController::pushButton_readDATSStartTime_clicked()
     MainLog::writeAction(EventReadStartTime, QStringLiteral("Push button 'Read DATS starttime'"),
                          tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
     sendReqStatus(station->getATCIDent(), 0, false, true);
+    keepDataRequest(station->getATCIDent(), false);
 }
 
 void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATCID)

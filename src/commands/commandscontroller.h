@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -74,6 +75,12 @@ private:
         int operation = 0;      // the link's operation of its request now out (OperationEnd::id)
         QString stopLine;       // its red line when it ends without completing
     };
+    // A request of the station's checksums or start time the operator made: its answer comes as
+    // a box, and so does its end when no fitting answer came.
+    struct DataRequest {
+        QByteArray station;
+        bool checksums = false;                             // else the start time
+    };
 
     // The current station while its connection is open, else nullptr: commands need both.
     ATC *connectedStation() const;
@@ -93,6 +100,10 @@ private:
     // number, "Отмена" to cancel; runs modally. Its end comes from the command itself; stopped
     // (with the station's number) is its red line when it does not complete.
     void runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel);
+    // Keeps the operation of the data request just queued for the station.
+    void keepDataRequest(const QByteArray &ATCIDent, bool checksums);
+    // The operator's data request ended without its answer: a box says so, and why.
+    void dataNotReceived(const DataRequest &request, const QString &reason);
     // A cancel of a long command: the reason into the current station's log at level 4; the
     // requests already queued still go out.
     void logCancel(const QString &msg);
@@ -103,6 +114,7 @@ private:
     QWidget *window = nullptr;
     LongCommand running;
     LongCommand started;        // requests queued, wait window not open yet
+    QHash<int, DataRequest> dataRequests;   // by the link's operation, until it ends
 
     readsspdstatistic *sspdStatDialog = nullptr;
     bool sspdStatDialogOpen = false;
