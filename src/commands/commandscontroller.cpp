@@ -11,11 +11,13 @@
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 #include "frame/datsmsg.h"
+#include "link/encoders.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -60,7 +62,7 @@ ATC *CommandsController::connectedStation() const
     return station && station->isConnected() ? station : nullptr;
 }
 
-void CommandsController::runWait(LongKind kind, const QString &title, Cancel cancel)
+void CommandsController::runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel)
 {
     const ATC *station = stations.currentStation();
     if (!station)
@@ -71,6 +73,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
     running = LongCommand();
     running.kind = kind;
     running.station = station->getATCIDent();
+    running.stopLine = stopped.arg(station->getId());
     if (started.kind == kind && started.station == running.station)
         running.operation = started.operation;
     started = LongCommand();
@@ -97,9 +100,11 @@ void CommandsController::logCancel(const QString &msg)
         station->writeConsole(loglevel::Warning, msg);
 }
 
-void CommandsController::finishFailed(const QString &text)
+void CommandsController::finishFailed(const platform::WaitWindow::Stop &why)
 {
-    wait.finishInterrupted(running.id, red(text));
+    wait.finishInterrupted(running.id, red(running.stopLine), why);
+    if (ATC *station = stations.stationByIdent(running.station))
+        station->writeConsole(loglevel::Error, why.reason);
     running.kind = LongKind::None;
 }
 
@@ -114,6 +119,16 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
 void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
     using Outcome = SERIALPORTS::Outcome;
+    const auto data = dataRequests.constFind(end.id);
+    if (data != dataRequests.constEnd()) {
+        const DataRequest request = data.value();
+        dataRequests.erase(data);
+        // Done shows its box as the answer comes; refused, the station's error box; lost or
+        // closed, the station's link state. An answer that did not fit shows nothing else.
+        if (end.outcome == Outcome::Failed)
+            dataNotReceived(request, end.text);
+        return;
+    }
     // Only the command's own operation ends it: not a refused status poll, nor another operation
     // of its kind (an earlier request's, another transfer's).
     if (running.kind == LongKind::None || end.id != running.operation || end.station != running.station)
@@ -125,16 +140,52 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             finishRunning(LongKind::ServiceInfo, end.text);
         break;
     case Outcome::Refused:
-        finishFailed(tr("Операция прервана ЦАТС: %1").arg(end.stationError));
+        finishFailed({tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError), QString(), QString()});
         break;
     case Outcome::Failed:
-        finishFailed(end.text);
+        finishFailed({end.text, QString(),
+                      end.text == SERIALPORTS::answerInDoubtText() ? tr("Повторите команду") : QString()});
         break;
     case Outcome::Lost:
+        finishFailed({tr("Связь с ЦАТС потеряна"), QString(), tr("Повторите команду, когда ЦАТС ответит")});
+        break;
     case Outcome::Closed:
-        finishFailed(tr("Операция прервана: нет связи с ЦАТС"));
+        finishFailed({tr("Соединение с ЦАТС закрыто"), QString(), tr("Подключитесь к ЦАТС и повторите команду")});
         break;
     }
+}
+
+void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)
+{
+    // The request itself tells which operation it is: a status poll queued meanwhile is not it.
+    const int selector = checksums ? 1 : 2;
+    const QList<RequestQueue::Request> queued = link.queue().queued();
+    for (auto it = queued.crbegin(); it != queued.crend(); ++it) {
+        if (it->ATCIDent == ATCIDent && DATSMsg::functionCode(it->frame) == code(DATSFunction::ReadStatus)
+            && encoders::statusSelector(it->frame) == selector) {
+            dataRequests.insert(it->owner, DataRequest{ATCIDent, checksums});
+            return;
+        }
+    }
+}
+
+void CommandsController::dataNotReceived(const DataRequest &request, const QString &reason)
+{
+    const ATC *station = stations.stationByIdent(request.station);
+    if (!station)
+        return;
+    const QString id = station->getId();
+    const QString title = request.checksums ? tr("Контрольная сумма ЦАТС %1").arg(id)
+                                            : tr("Дата и время начала работы ЦАТС %1").arg(id);
+    const QString text = request.checksums
+                             ? tr("Контрольная сумма ЦАТС %1 не получена.\n%2\nЗапросите её снова.").arg(id, reason)
+                             : tr("Дата и время начала работы ЦАТС %1 не получены.\n%2\nЗапросите их снова.")
+                                   .arg(id, reason);
+    // The end comes from inside the link's answer handling: the box waits for the event loop.
+    QPointer<QWidget> parent(window);
+    QMetaObject::invokeMethod(
+        this, [parent, title, text] { platform::showMessage(parent, QMessageBox::Warning, title, text); },
+        Qt::QueuedConnection);
 }
 
 // ---- status, checksums, start time ----
@@ -172,6 +223,7 @@ void CommandsController::pushButton_readCRCfromDATS_clicked()
         return;
     const QString id = station->getId();
     sendReqStatus(station->getATCIDent(), 0, true, false);
+    keepDataRequest(station->getATCIDent(), true);
     MainLog::writeAction(EventReadChecksums, QStringLiteral("Push button 'Read DATS CRC'"), tr("Запрос контрольной суммы ЦАТС %1").arg(id));
 }
 
@@ -183,6 +235,7 @@ void CommandsController::pushButton_readDATSStartTime_clicked()
     MainLog::writeAction(EventReadStartTime, QStringLiteral("Push button 'Read DATS starttime'"),
                          tr("Запрос даты и времени начала работы ЦАТС %1").arg(station->getId()));
     sendReqStatus(station->getATCIDent(), 0, false, true);
+    keepDataRequest(station->getATCIDent(), false);
 }
 
 void CommandsController::showATSCRC(const QByteArray &CRC, const QByteArray &ATCID)
@@ -308,7 +361,7 @@ void CommandsController::sendFile_slot(const QByteArray &fileContent, int firstM
 void CommandsController::openProgressBar_sendFile_slot()
 {
     runWait(LongKind::ServiceInfo, tr("Передача в ЦАТС %1 служебной информации "),
-            &CommandsController::cancelSendingFile);
+            tr("Передача в ЦАТС %1 служебной информации прервана"), &CommandsController::cancelSendingFile);
 }
 
 void CommandsController::cancelSendingFile(const QString &msg)
@@ -350,7 +403,7 @@ void CommandsController::sendReqStatisticSSPD(int msgCount)
 void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 {
     runWait(LongKind::Statistic, tr("Чтение статистики по порту WAN ЦАТС %1"),
-            &CommandsController::cancelReadingSSPDStatistic);
+            tr("Чтение статистики по порту WAN ЦАТС %1 прервано"), &CommandsController::cancelReadingSSPDStatistic);
 }
 
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
@@ -383,7 +436,7 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
             [this](const QString &msg) { finishRunning(LongKind::Abonents, msg); });
     connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
         if (running.kind == LongKind::Abonents)
-            finishFailed(msg);
+            finishFailed({msg, QString(), QString()});
     });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
@@ -404,6 +457,7 @@ void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArr
 void CommandsController::openProgressBar_Slot_readRegistrAbonents()
 {
     runWait(LongKind::Abonents, tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1"),
+            tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 прервано"),
             &CommandsController::cancelReadingRegAbonents);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -72,12 +73,20 @@ private:
         QByteArray station;                                 // ATCIDent of its station
         platform::WaitWindow::OperationId id = 0;
         int operation = 0;      // the link's operation of its request now out (OperationEnd::id)
+        QString stopLine;       // its red line when it ends without completing
+    };
+    // A request of the station's checksums or start time the operator made: its answer comes as
+    // a box, and so does its end when no fitting answer came.
+    struct DataRequest {
+        QByteArray station;
+        bool checksums = false;                             // else the start time
     };
 
     // The current station while its connection is open, else nullptr: commands need both.
     ATC *connectedStation() const;
-    // Ends the long command's window in red with text (loss, exception, station error).
-    void finishFailed(const QString &text);
+    // Ends the long command's window in red with why (loss, exception, station error), and the
+    // reason into its station's log at level Error.
+    void finishFailed(const platform::WaitWindow::Stop &why);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
     // The link ended an operation: the running long command's own ends it.
@@ -88,8 +97,13 @@ private:
 
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's
-    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself.
-    void runWait(LongKind kind, const QString &title, Cancel cancel);
+    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself; stopped
+    // (with the station's number) is its red line when it does not complete.
+    void runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel);
+    // Keeps the operation of the data request just queued for the station.
+    void keepDataRequest(const QByteArray &ATCIDent, bool checksums);
+    // The operator's data request ended without its answer: a box says so, and why.
+    void dataNotReceived(const DataRequest &request, const QString &reason);
     // A cancel of a long command: the reason into the current station's log at level 4; the
     // requests already queued still go out.
     void logCancel(const QString &msg);
@@ -100,6 +114,7 @@ private:
     QWidget *window = nullptr;
     LongCommand running;
     LongCommand started;        // requests queued, wait window not open yet
+    QHash<int, DataRequest> dataRequests;   // by the link's operation, until it ends
 
     readsspdstatistic *sspdStatDialog = nullptr;
     bool sspdStatDialogOpen = false;

@@ -20,6 +20,10 @@ constexpr int EventOpenConfigWindow = 140;
 constexpr int EventWriteToStation = 165;
 constexpr int EventReadFromStation = 166;
 
+// The reasons of a transfer that ended with its station unreachable.
+const char lostReason[] = "Связь с ЦАТС потеряна";
+const char closedReason[] = "Соединение с ЦАТС закрыто";
+
 } // namespace
 
 ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationList, platform::WaitWindow &waitWindow,
@@ -96,17 +100,18 @@ void ConfigTransfer::endWrite(int end)
 
 void ConfigTransfer::operatorCancelledWrite(const QString &msg)
 {
-    interruptWrite(int(CONFIGDATS::WriteEnd::Cancelled), msg);
+    interruptWrite(int(CONFIGDATS::WriteEnd::Cancelled), {msg, QString(), QString()}, msg, loglevel::Info);
 }
 
 // A read or write ends with its operation on the link. A transfer that has ended already (a
 // write after which the station restarts, a read complete, refused or cancelled) keeps its end.
+// One that did not complete ends in red with its reason, at level Error in the station's log.
 void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
     using Outcome = SERIALPORTS::Outcome;
     const bool gone = end.outcome == Outcome::Lost || end.outcome == Outcome::Closed;
-    const QString reason = end.outcome == Outcome::Lost     ? tr("Связь с ЦАТС потеряна")
-                           : end.outcome == Outcome::Closed ? tr("Соединение с ЦАТС закрыто")
+    const QString reason = end.outcome == Outcome::Lost     ? tr(lostReason)
+                           : end.outcome == Outcome::Closed ? tr(closedReason)
                                                             : end.text;
     if (end.kind == SERIALPORTS::OperationKind::ConfigRead && end.id == readId && end.station == readStation) {
         if (end.outcome == Outcome::Done) {
@@ -117,7 +122,16 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             if (wait.current() == readOperation)
                 readEnded = true;
         } else if (!gone || (readOperation && wait.current() == readOperation)) {
-            interruptRead(reason);
+            platform::WaitWindow::Stop why{reason, QString(), QString()};
+            if (end.outcome == Outcome::Lost)
+                why.advice = tr("Прочитайте конфигурацию снова, когда ЦАТС ответит");
+            else if (end.outcome == Outcome::Closed)
+                why.advice = tr("Подключитесь к ЦАТС и прочитайте конфигурацию снова");
+            else if (end.outcome == Outcome::Refused && !end.stationError.isEmpty())
+                why.reason = tr("%1: ЦАТС ответила ошибкой '%2'").arg(end.text, end.stationError);
+            else if (end.text == SERIALPORTS::answerInDoubtText())
+                why.advice = tr("Прочитайте конфигурацию снова");
+            interruptRead(why, loglevel::Error);
         }
         return;
     }
@@ -130,36 +144,40 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
     }
     if (gone && !(writeOperation && wait.current() == writeOperation))
         return;
-    // How far it came, as a write that ended with parameters unanswered says it.
+    // How far it came, as a write that ended with parameters unanswered says it; the station may
+    // hold what it answered.
     const QString counted = tr("ЦАТС ответила на %1 из %2 параметров").arg(end.answered).arg(end.queued);
-    if (end.outcome == Outcome::Refused)
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text,
-                       tr("ЦАТС ответила ошибкой '%1'; %2").arg(end.stationError, counted));
-    else if (gone)
-        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), reason, reason + QStringLiteral("; ") + counted);
-    else if (end.text.contains(counted))
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text);
-    else    // answers that could not be trusted: how far it came, by the answers it took
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), end.text, end.text + QStringLiteral("; ") + counted);
+    platform::WaitWindow::Stop why{reason, tr("Отправка конфигурации прервана: %1").arg(counted),
+                                   tr("Запишите конфигурацию снова или прочитайте её из ЦАТС")};
+    if (end.outcome == Outcome::Refused) {
+        why.reason = tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError);
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, why.reason + QStringLiteral("; ") + counted);
+    } else if (gone) {
+        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), why, reason + QStringLiteral("; ") + counted);
+    } else if (end.text.contains(counted)) {
+        why.detail.clear();     // the link's own end says it
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, end.text);
+    } else {    // answers that could not be trusted: how far it came, by the answers it took
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, end.text + QStringLiteral("; ") + counted);
+    }
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
-                                    SERIALPORTS::OperationKind kind, const QString &redLine, const QString &msg,
-                                    int level, int event, bool toOperatorLog)
+                                    SERIALPORTS::OperationKind kind, const QString &redLine,
+                                    const platform::WaitWindow::Stop &why, int level)
 {
     ATC *station = stations.stationByIdent(ATCIDent);
     if (!station)
         return;
-    const QString line = redLine.arg(station->getId());
-    // Only the window of this transfer, if it is still open, shows the cancel.
-    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(line));
+    // Only the window of this transfer, if it is still open, shows the end.
+    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(redLine.arg(station->getId())),
+                           why);
     operationCancelled = true;
     // Its requests leave; one already sent is still answered before the station's next request.
     link.endOperation(ATCIDent, kind);
-    station->writeConsole(level, msg);
-    // The operator's log tells an interrupted transfer and why, as the station's log does.
-    if (toOperatorLog)
-        logInterrupted(event, line, msg);
+    station->writeConsole(level, why.reason);
+    if (!why.detail.isEmpty())
+        station->writeConsole(level, why.detail);
 }
 
 void ConfigTransfer::logInterrupted(int event, const QString &line, const QString &why)
@@ -168,41 +186,44 @@ void ConfigTransfer::logInterrupted(int event, const QString &line, const QStrin
                                              line + QStringLiteral(": ") + why, true);
 }
 
-void ConfigTransfer::interruptRead(const QString &msg)
+void ConfigTransfer::interruptRead(const platform::WaitWindow::Stop &why, int level)
 {
     // One end per read: a read complete, refused or cancelled is not ended again.
     if (readStation.isEmpty() || readEnded)
         return;
     readEnded = true;
-    if (ATC *station = stations.stationByIdent(readStation)) {
+    ATC *station = stations.stationByIdent(readStation);
+    if (station) {
         // A late answer must not ask for a further block.
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    cancelTransfer(readOperation, readStation, SERIALPORTS::OperationKind::ConfigRead,
-                   tr("Чтение конфигурации из ЦАТС %1 прервано"), msg, loglevel::Warning, EventReadFromStation, true);
+    const QString line = tr("Чтение конфигурации из ЦАТС %1 прервано");
+    cancelTransfer(readOperation, readStation, SERIALPORTS::OperationKind::ConfigRead, line, why, level);
+    // The operator's log tells an interrupted read and why, as the station's log does.
+    if (station)
+        logInterrupted(EventReadFromStation, line.arg(station->getId()), why.reason);
 }
 
 void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
 {
     if (configWindow)
         configWindow->cancelReadFromDATS();
-    interruptRead(msg);
+    interruptRead({msg, QString(), QString()}, loglevel::Warning);
 }
 
-void ConfigTransfer::interruptWrite(int end, const QString &msg, const QString &why)
+void ConfigTransfer::interruptWrite(int end, const platform::WaitWindow::Stop &why, const QString &operatorWhy,
+                                    int level)
 {
     // One end per write: the first counts.
     if (writeStation.isEmpty() || writeEnd != int(CONFIGDATS::WriteEnd::None))
         return;
     endWrite(end);
     const QString line = tr("Отправка конфигурации в ЦАТС %1 прервана");
-    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite, line, msg, loglevel::Info,
-                   EventWriteToStation, why.isEmpty());
-    if (!why.isEmpty()) {
-        const ATC *station = stations.stationByIdent(writeStation);
-        logInterrupted(EventWriteToStation, line.arg(station ? station->getId() : QString()), why);
-    }
+    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite, line, why, level);
+    // The operator's log tells an interrupted write, why and how far it came.
+    if (const ATC *station = stations.stationByIdent(writeStation))
+        logInterrupted(EventWriteToStation, line.arg(station->getId()), operatorWhy);
 }
 
 // ---- the configuration window and its relays ----

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "initServices/loglevel.h"
 #include "link/serialports.h"
 #include "platform/waitwindow.h"
 
@@ -71,14 +72,16 @@ private:
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
-    // The red line of a cancel, the operation's requests dropped, the reason into the station's log.
+    // The red line of an end with why under it, the operation's requests dropped, and why into
+    // the station's log at `level`.
     void cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
-                        SERIALPORTS::OperationKind kind, const QString &redLine, const QString &msg, int level,
-                        int event, bool toOperatorLog);
+                        SERIALPORTS::OperationKind kind, const QString &redLine, const platform::WaitWindow::Stop &why,
+                        int level);
     // The read or write ends interrupted, once: later ends of the same transfer are ignored.
-    // `why` is the reason for the operator's log when it differs from the station log's `msg`.
-    void interruptRead(const QString &msg);
-    void interruptWrite(int end, const QString &msg, const QString &why = QString());
+    // The operator's log gets why.reason of a read, and `operatorWhy` of a write.
+    void interruptRead(const platform::WaitWindow::Stop &why, int level);
+    void interruptWrite(int end, const platform::WaitWindow::Stop &why, const QString &operatorWhy,
+                        int level = loglevel::Error);
     void logInterrupted(int event, const QString &line, const QString &why);
     // The operator's cancel of a read's wait window: the open configuration window learns it too.
     void cancelReadFromWaitWindow(const QString &msg);

@@ -64,16 +64,14 @@ void SERIALPORTS::emitStatusOutputs(const QVector<statusrecord::StatusOutput> &o
 
 void SERIALPORTS::parseReadStatus(const QByteArray &msg, const QByteArray &ATCIDent, bool taken)
 {
-    QVector<statusrecord::StatusOutput> outputs = statusrecord::readStatus(msg, clockSettings());
-    // An answer that answers no request only shows the station's state: it asks for no further
-    // part and brings no checksums or start time that nobody asked for.
+    // An answer that answers no request, or not the one it pairs with, only shows the station's
+    // state: it asks for no further part, and its checksums or start time, which nobody asked
+    // for, are not decoded as what was asked.
+    QVector<statusrecord::StatusOutput> outputs = statusrecord::readStatus(msg, clockSettings(), taken);
     if (!taken) {
         using statusrecord::StatusOutput;
         outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                                     [](const StatusOutput &o) {
-                                         return o.kind == StatusOutput::StatusMarker || o.kind == StatusOutput::Checksums
-                                                || o.kind == StatusOutput::StartTime;
-                                     }),
+                                     [](const StatusOutput &o) { return o.kind == StatusOutput::StatusMarker; }),
                       outputs.end());
     }
     emitStatusOutputs(outputs, ATCIDent);

@@ -70,7 +70,7 @@ StatusOutput stationStatusLine(quint8 status)
     }
 }
 
-StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock)
+StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock, bool asked)
 {
     StatusOutputs out;
     const int end = payloadEnd(frame);
@@ -98,11 +98,13 @@ StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock)
         break;
     case 6:
         out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Контрольная сумма ЦАТС' (6)")));
-        decodeATSCRC(frame, out);
+        if (asked)
+            decodeATSCRC(frame, out);
         break;
     case 7:
         out.append(console(loglevel::Info, QStringLiteral("Код данных: 'Дата и время начала работы ЦАТС' (7)")));
-        decodeDATSStartTime(frame, out);
+        if (asked)
+            decodeDATSStartTime(frame, out);
         break;
     default:
         out.append(console(loglevel::Error, QStringLiteral("Код данных не определен: %1").arg(code)));

@@ -68,8 +68,10 @@ constexpr int checksumsSize = 96;
 constexpr int startTimeSize = 6;
 constexpr int clockSize = 6;
 
-// The whole status answer, in the order the workstation reports it.
-StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock);
+// The whole status answer, in the order the workstation reports it. Without `asked` the answer
+// is no request's (or not the one it pairs with): it shows the station's state, and the
+// checksums or start time it carries are named but not decoded.
+StatusOutputs readStatus(const QByteArray &frame, const ClockSettings &clock, bool asked = true);
 
 // The station status line shared by the status and log answers (frame byte 4).
 StatusOutput stationStatusLine(quint8 status);

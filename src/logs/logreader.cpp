@@ -33,6 +33,9 @@ constexpr int eventOpenSaved = 246;
 constexpr int eventDeleteOpened = 325;
 constexpr int eventOperatorLog = 151;
 const char defaultLogPath[] = "./log/user";
+// The reasons of a read that ended with its station unreachable.
+const char lostReason[] = "Связь с ЦАТС потеряна";
+const char closedReason[] = "Соединение с ЦАТС закрыто";
 const char operatorLogFolder[] = "Журнал действий операторов";
 
 QString setting(const char *key, const char *def)
@@ -183,7 +186,7 @@ void LogReader::startRead(const Command &command)
 
     platform::WaitWindow::Operation op;
     op.firstLine = tr(command.firstLine).arg(id);
-    op.cancel = [this](const QString &reason) { cancelReadingLog(reason); };
+    op.cancel = [this](const QString &reason) { cancelReadingLog(reason, loglevel::Info); };
     op.closed = [this](bool) { progBarWasClosed(); };
     operation = wait.open(op);
     wait.setLine(operation, 5, command.showRange ? lastTimeRequest : QString());
@@ -438,11 +441,17 @@ void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
     }
     if (end.outcome == SERIALPORTS::Outcome::Failed && end.text == SERIALPORTS::answerInDoubtText())
         dropDayInDoubt();
-    const bool gone = end.outcome == SERIALPORTS::Outcome::Lost || end.outcome == SERIALPORTS::Outcome::Closed;
-    cancelReadingLog(gone ? tr("Связь с ЦАТС потеряна") : end.text);
+    QString reason = end.text;
+    if (end.outcome == SERIALPORTS::Outcome::Lost)
+        reason = tr(lostReason);
+    else if (end.outcome == SERIALPORTS::Outcome::Closed)
+        reason = tr(closedReason);
+    else if (end.outcome == SERIALPORTS::Outcome::Refused && !end.stationError.isEmpty())
+        reason = tr("%1: ЦАТС ответила ошибкой '%2'").arg(end.text, end.stationError);
+    cancelReadingLog(reason);
 }
 
-void LogReader::cancelReadingLog(const QString &msg)
+void LogReader::cancelReadingLog(const QString &msg, int level)
 {
     const bool wasRunning = readBound;
     const bool takenBack = readDone && operation != 0;
@@ -452,12 +461,22 @@ void LogReader::cancelReadingLog(const QString &msg)
     readDone = false;
     readFailed = true;
     logReadActive = false;
-    writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
+    writeStationLog(level, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
-    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id));
-    if (msg == SERIALPORTS::answerInDoubtText())
-        wait.setLine(operation, 3, tr("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
+    // A red end tells why under its red line, and what to do where there is something to do.
+    platform::WaitWindow::Stop why;
+    if (level <= loglevel::Error) {
+        why.reason = msg;
+        if (msg == tr(lostReason))
+            why.advice = tr("Прочитайте журнал снова, когда ЦАТС ответит");
+        else if (msg == tr(closedReason))
+            why.advice = tr("Подключитесь к ЦАТС и прочитайте журнал снова");
+        else if (msg == SERIALPORTS::answerInDoubtText())
+            why.advice = tr("Прочитайте журнал снова");
+    }
+    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
+                           why);
     if (isPlain(logBitMask))
         pages.finish();
     logBitMask = 0;

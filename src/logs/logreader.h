@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "initServices/loglevel.h"
 #include "logs/archivereceiver.h"
 #include "link/serialports.h"
 #include "logs/logpages.h"
@@ -70,7 +71,9 @@ public:
     void TakeLogStatusMarker(int lastMsg);
     void WriteInATCLog_slot(const QString &msg);
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
-    void cancelReadingLog(const QString &msg);
+    // The read stops where it is: the operator's cancel (level Info), or a red end with its
+    // reason (level Error), which the wait window shows under its red line with what to do.
+    void cancelReadingLog(const QString &msg, int level = loglevel::Error);
     // The link ended the running read: refused, an answer it could not take, the station lost
     // or its connection closed; or a read done turned out not to be trusted.
     void readEnded(const SERIALPORTS::OperationEnd &end);

@@ -47,10 +47,26 @@ void ProgressBar::setFinished(bool isFinished)
     }
 }
 
+void ProgressBar::setStopped()
+{
+    operationFinished = true;
+    operationInterrupted = true;
+    ui->pushButton->setEnabled(false);
+    ui->pushButton_2->setEnabled(true);
+    // A busy bar knows no share done: it stops empty, and shows no percentage that would
+    // claim one.
+    if (ui->progressBar->maximum() == ui->progressBar->minimum()) {
+        ui->progressBar->setRange(0, 1);
+        ui->progressBar->reset();
+        ui->progressBar->setTextVisible(false);
+    }
+}
+
 void ProgressBar::resetBar()
 {
     clearLabels();
     ui->progressBar->reset();
+    ui->progressBar->setTextVisible(true);
     setFinished(false);
     operationInterrupted = false;
 }

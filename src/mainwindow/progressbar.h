@@ -27,6 +27,9 @@ public:
     // The operation shown ended without completing: "Готово" does not log it as completed.
     // Cleared by resetBar.
     void setInterrupted(bool isInterrupted) { operationInterrupted = isInterrupted; }
+    // The operation shown stopped before its end: finished and interrupted, the bar left where
+    // it stopped.
+    void setStopped();
 
 signals:
     void cancelSending(QString msg);

@@ -21,6 +21,8 @@ platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
     openId = ++lastId;
     operation = op;
     cancellable = true;
+    ended = false;
+    linesSet.clear();
     bar.resetAndSetRange(0, 0);
     bar.setLabel1Text(op.firstLine);
     return openId;
@@ -44,16 +46,28 @@ void WaitRelay::finish(OperationId op, const QString &text)
     if (op == 0 || op != openId)
         return;
     cancellable = false;
-    bar.setFinished(true);
+    // Once ended, the bar stays as its end left it: a later end only says more.
+    if (!ended)
+        bar.setFinished(true);
+    ended = true;
     bar.setLabel1Text(text);
 }
 
-void WaitRelay::finishInterrupted(OperationId op, const QString &text)
+void WaitRelay::finishInterrupted(OperationId op, const QString &text, const Stop &why)
 {
     if (op == 0 || op != openId)
         return;
-    finish(op, text);
-    bar.setInterrupted(true);
+    cancellable = false;
+    ended = true;
+    bar.setStopped();
+    bar.setLabel1Text(text);
+    if (!why.reason.isEmpty())
+        setLine(op, 5, why.reason);
+    if (!why.detail.isEmpty())
+        setLine(op, 4, why.detail);
+    // What to do right under the bar, unless the operation's own line is there.
+    if (!why.advice.isEmpty())
+        setLine(op, linesSet.contains(4) ? 3 : 4, why.advice);
 }
 
 void WaitRelay::finishNotice(const QString &text)
@@ -67,14 +81,20 @@ void WaitRelay::setProgress(OperationId op, int value)
     if (op == 0 || op != openId)
         return;
     bar.setProgressValue(value);
-    if (value >= 100)
+    if (value >= 100) {
         cancellable = false;    // finished: the bar switched to "Готово"
+        ended = true;
+    }
 }
 
 void WaitRelay::setLine(OperationId op, int line, const QString &text)
 {
     if (op == 0 || op != openId)
         return;
+    if (text.isEmpty())
+        linesSet.remove(line);
+    else
+        linesSet.insert(line);
     switch (line) {
     case 1: bar.setLabel1Text(text); break;
     case 2: bar.setLabel2Text(text); break;

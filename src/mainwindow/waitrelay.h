@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "platform/waitwindow.h"
@@ -22,7 +23,7 @@ public:
     OperationId open(const Operation &operation) override;
     bool exec(OperationId op) override;
     void finish(OperationId op, const QString &text) override;
-    void finishInterrupted(OperationId op, const QString &text) override;
+    void finishInterrupted(OperationId op, const QString &text, const Stop &why) override;
     void setProgress(OperationId op, int value) override;
     void setLine(OperationId op, int line, const QString &text) override;
     OperationId current() const override { return openId; }
@@ -42,4 +43,6 @@ private:
     OperationId openId = 0;
     Operation operation;
     bool cancellable = false;
+    bool ended = false;         // the open operation has finished, complete or not
+    QSet<int> linesSet;         // the lines the open operation has written
 };

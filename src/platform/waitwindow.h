@@ -44,9 +44,16 @@ public:
     // Full bar, "Готово" enabled, line 1 = text; later calls only replace the text. A cancel
     // can no longer reach the operation.
     virtual void finish(OperationId op, const QString &text) = 0;
-    // finish() for an operation that did not complete (refused, cancelled, link lost): its
+    // Why an operation stopped, told under its red line. An empty text leaves its line as it is.
+    struct Stop {
+        QString reason;     // line 5, right under line 1: why, as the station's log says it
+        QString detail;     // line 4, under the bar: more of it (how far a write came)
+        QString advice;     // what the operator can do: line 4 when the operation left it empty, else 3
+    };
+    // For an operation that did not complete (refused, cancelled, link lost): "Готово" enabled,
+    // line 1 = text, the lines of `why`, and the bar left where the operation stopped. Its
     // "Готово" then records that the operation was interrupted, never that it completed.
-    virtual void finishInterrupted(OperationId op, const QString &text) = 0;
+    virtual void finishInterrupted(OperationId op, const QString &text, const Stop &why) = 0;
     // The bar's value; 100 finishes the window as finish() does, without a new text.
     virtual void setProgress(OperationId op, int value) = 0;
     // Line 1..5 of the window.

@@ -96,14 +96,16 @@ inline bool finished(QDialog &wait)
     return button(wait, "pushButton_2")->isEnabled();
 }
 
-// Answers the next wait window: waits until it is finished, keeps its first line and closes
-// it with "Готово".
-inline void answerWaitWindow(MwFixture &f, QString *line)
+// Answers the next wait window: waits until it is finished, keeps its first line (and the line
+// under it, where a red end says why) and closes it with "Готово".
+inline void answerWaitWindow(MwFixture &f, QString *line, QString *reason = nullptr)
 {
-    f.seam.answerDialog([line](QDialog &d) {
+    f.seam.answerDialog([line, reason](QDialog &d) {
         if (!eventwait::until([&] { return finished(d); }, waitMs))
             return 0;
         *line = firstLine(d);
+        if (reason)
+            *reason = d.findChild<QLabel *>(QStringLiteral("label_5"))->text();
         button(d, "pushButton_2")->click();
         return 1;
     });

@@ -4,6 +4,9 @@
 // one's own end still does after such a one.
 #include "commands/commandscontroller.h"
 #include "controller_fixture.h"
+#include "platform/scriptedseam.h"
+#include "station-sim/sim_status.h"
+#include "station-sim/stationsim.h"
 #include "workfolder_fixture.h"
 
 #include <QtTest>
@@ -36,6 +39,10 @@ class tst_commandends : public QObject
 private slots:
     void onlyItsOwnEnd_data();
     void onlyItsOwnEnd();
+    void redEndSaysWhy_data();
+    void redEndSaysWhy();
+    void misfitDataAnswerTold_data();
+    void misfitDataAnswerTold();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -107,6 +114,103 @@ void tst_commandends::onlyItsOwnEnd()
     const auto ends = wait.ends.begin().value();
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.at(0).interrupted, interrupted);
+}
+
+void tst_commandends::redEndSaysWhy_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");      // the link's end text
+    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<QString>("advice");
+    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << "Связь с ЦАТС потеряна"
+                          << "Повторите команду, когда ЦАТС ответит";
+    QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << "Соединение с ЦАТС закрыто"
+                            << "Подключитесь к ЦАТС и повторите команду";
+    QTest::newRow("refused") << int(Outcome::Refused) << "Устройство занято"
+                             << "ЦАТС ответила ошибкой 'Устройство занято'" << QString();
+    QTest::newRow("in doubt") << int(Outcome::Failed) << doubt << doubt << "Повторите команду";
+}
+
+// A long command the link ends red shows its red line, why under it and what to do; the
+// station's log has the reason at level Error.
+void tst_commandends::redEndSaysWhy()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+    commands.sendReqStatisticSSPD(0);
+    SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, Kind::Statistic), Kind::Statistic, Outcome(outcome));
+    end.text = text;
+    end.stationError = QStringLiteral("Устройство занято");
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit link.operationEnded(end); };
+    commands.openProgressBar_Slot_readSSPDStatistic();
+
+    QCOMPARE(wait.ends.size(), 1);
+    const auto ends = wait.ends.begin().value();
+    QCOMPARE(ends.size(), 1);
+    QVERIFY(ends.at(0).interrupted);
+    QCOMPARE(ends.at(0).text, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(ends.at(0).why.reason, reason);
+    QCOMPARE(ends.at(0).why.advice, advice);
+    QCOMPARE(controllertest::stationLogLevels(folder.path(), reason), QStringList{"Error"});
+}
+
+void tst_commandends::misfitDataAnswerTold_data()
+{
+    QTest::addColumn<bool>("checksums");    // asked for; else the start time
+    QTest::addColumn<int>("dataCode");      // of the answer
+    QTest::addColumn<QString>("box");       // its text, or none
+    const QString doubt = QStringLiteral("\nОтвет ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять\n");
+    QTest::newRow("checksums answered with a start time") << true << 7
+        << "Контрольная сумма ЦАТС 101 не получена." + doubt + "Запросите её снова.";
+    QTest::newRow("start time answered with checksums") << false << 6
+        << "Дата и время начала работы ЦАТС 101 не получены." + doubt + "Запросите их снова.";
+    QTest::newRow("checksums answered with checksums") << true << 6 << QString();
+}
+
+// The operator asks for the checksums or the start time and the answer is of the other kind:
+// a box says the command got nothing, and why. An answer that fits brings no such box.
+void tst_commandends::misfitDataAnswerTold()
+{
+    QFETCH(bool, checksums);
+    QFETCH(int, dataCode);
+    QFETCH(QString, box);
+    testsupport::WorkFolder folder;
+    platform::ScriptedSeam seam;
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+    if (!box.isEmpty())
+        seam.answerBox(QStringLiteral("OK"));
+    if (checksums)
+        commands.pushButton_readCRCfromDATS_clicked();
+    else
+        commands.pushButton_readDATSStartTime_clicked();
+    link.writeByTimer();
+    QVERIFY(link.queue().inFlightTo(Ident));
+    // A start time of no valid date: taken as one, it would be decoded as an invalid start time.
+    const QByteArray data = dataCode == 6 ? QByteArray(96, '\x11') : QByteArray::fromHex("ff0000000000");
+    const QByteArray answer = simAnswerFrame(1, 0x47, simAnswerHead(1, 1, quint8(dataCode)) + data);
+    link.slot_insertInBuf(StationSim::withCrc(answer), Ident, 104);
+    QTest::qWait(0);
+
+    QCOMPARE(seam.boxes.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        QCOMPARE(seam.boxes.at(0).title, checksums ? QString("Контрольная сумма ЦАТС 101")
+                                                   : QString("Дата и время начала работы ЦАТС 101"));
+        QCOMPARE(seam.boxes.at(0).text, box);
+        QCOMPARE(seam.boxes.at(0).icon, QMessageBox::Warning);
+    }
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
 }
 
 QTEST_MAIN(tst_commandends)

@@ -363,15 +363,17 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     else
         failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
-    QString line;
+    QString line, reason;
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
     if (closes)
         f.seam.answerBox("OK");       // "Соединение с ЦАТС 101 было прервано"
-    answerWaitWindow(f, &line);
+    answerWaitWindow(f, &line, &reason);
     trigger(w, "action_15");
-    QVERIFY2(line.contains("color=red") && line.contains("нет связи"), qPrintable(line));
+    QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
+    // A station that stopped answering is told apart from a closed connection.
+    QCOMPARE(reason, closes ? QString("Соединение с ЦАТС закрыто") : QString("Связь с ЦАТС потеряна"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
     QCOMPARE(distinctRequests(sim, 0x58).size(), 2);
@@ -415,13 +417,14 @@ void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "b2b.bin", serviceFile(100));
-    QString line;
+    QString line, reason;
     sendServiceFile(f, path, "radioButton_B2B");
     f.seam.answerBox("Да");
-    answerWaitWindow(f, &line);
+    answerWaitWindow(f, &line, &reason);
     f.seam.answerBox("OK");           // the station's error box
     trigger(w, "action_15");
-    QVERIFY2(line.contains("color=red") && line.contains("Ошибка применения служебных данных"), qPrintable(line));
+    QVERIFY2(line.contains("color=red"), qPrintable(line));
+    QVERIFY2(reason.contains("Ошибка применения служебных данных"), qPrintable(reason));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
 }
@@ -571,18 +574,18 @@ void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
             sim.ordinary.serviceNextMarker = 5;     // the station lost count of the fragments
         }
     });
-    QString line;
+    QString line, reason;
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
-    answerWaitWindow(f, &line);
+    answerWaitWindow(f, &line, &reason);
     const int refusals = lastFragment ? 1 : 2;      // the second and the third fragment
     for (int i = 0; i < refusals; ++i)
         f.seam.answerBox("OK");       // the station's error box
     trigger(w, "action_15");
     QCOMPARE(spoilt, 1);
     QVERIFY(distinctRequests(sim, 0x58).size() >= 2);
-    QVERIFY2(line.contains("color=red") && line.contains("Ошибка контрольной суммы служебных данных"),
-             qPrintable(line));
+    QVERIFY2(line.contains("color=red"), qPrintable(line));
+    QVERIFY2(reason.contains("Ошибка контрольной суммы служебных данных"), qPrintable(reason));
     QVERIFY(!line.contains("завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1 + refusals, waitMs);

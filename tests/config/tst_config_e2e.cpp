@@ -1050,7 +1050,8 @@ void TestConfigE2E::refusedReadThenClosedEndsOnce()
     QCOMPARE(rows.filter("Операция прервана").size(), refused ? 1 : 0);
     const QString log = s.f.stationLogText("101");
     // The reasons the transfer writes: the refusal's once, the closed connection's never.
-    QCOMPARE(log.count("</b>Чтение конфигурации прервано <"), refused ? 1 : 0);
+    QCOMPARE(log.count("</b>Чтение конфигурации прервано: ЦАТС ответила ошибкой 'Устройство занято' <"),
+             refused ? 1 : 0);
     QCOMPARE(log.count("</b>Соединение с ЦАТС закрыто <"), 0);
 }
 

@@ -20,6 +20,7 @@ namespace {
 
 const QByteArray Ident = QByteArray::fromHex("7f000001c39501");
 const QByteArray OtherIdent = QByteArray::fromHex("7f000002c39501");
+const QString Doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
 
 QByteArray answerFrame(quint8 function, const QByteArray &payload)
 {
@@ -46,6 +47,8 @@ class tst_transferends : public QObject
 private slots:
     void onlyItsOwnEnd_data();
     void onlyItsOwnEnd();
+    void redEndSaysWhy_data();
+    void redEndSaysWhy();
     void unaskedRefusalEndsWriteRed();
 };
 
@@ -99,6 +102,83 @@ void tst_transferends::onlyItsOwnEnd()
     QCOMPARE(ends.size(), 1);
     QVERIFY(ends.at(0).interrupted);
     QVERIFY(transfer.isOperationCancelled());
+}
+
+void tst_transferends::redEndSaysWhy_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");      // the link's end text
+    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<QString>("detail");    // under the bar, and in the station's log
+    QTest::addColumn<QString>("advice");
+    const QString readAgain = QStringLiteral("Прочитайте конфигурацию снова");
+    const QString writeAgain = QStringLiteral("Запишите конфигурацию снова или прочитайте её из ЦАТС");
+    const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 2 из 5 параметров");
+    const QString lost = QStringLiteral("Связь с ЦАТС потеряна");
+    const QString closed = QStringLiteral("Соединение с ЦАТС закрыто");
+    QTest::newRow("read, lost") << false << int(Outcome::Lost) << lost << lost << QString()
+                                << readAgain + QStringLiteral(", когда ЦАТС ответит");
+    QTest::newRow("read, closed") << false << int(Outcome::Closed) << closed << closed << QString()
+                                  << QStringLiteral("Подключитесь к ЦАТС и прочитайте конфигурацию снова");
+    QTest::newRow("read, refused") << false << int(Outcome::Refused) << QStringLiteral("Чтение конфигурации прервано")
+                                   << QStringLiteral("Чтение конфигурации прервано: ЦАТС ответила ошибкой 'Нет доступа'")
+                                   << QString() << QString();
+    QTest::newRow("read, in doubt") << false << int(Outcome::Failed) << Doubt << Doubt << QString() << readAgain;
+    QTest::newRow("write, lost") << true << int(Outcome::Lost) << lost << lost << counted << writeAgain;
+    QTest::newRow("write, closed") << true << int(Outcome::Closed) << closed << closed << counted << writeAgain;
+    QTest::newRow("write, refused") << true << int(Outcome::Refused) << QStringLiteral("Отправка конфигурации прервана")
+                                    << QStringLiteral("ЦАТС ответила ошибкой 'Нет доступа'") << counted << writeAgain;
+    QTest::newRow("write, in doubt") << true << int(Outcome::Failed) << Doubt << Doubt << counted << writeAgain;
+    QTest::newRow("write, parameters unanswered") << true << int(Outcome::Failed) << counted << counted << QString()
+                                                  << writeAgain;
+}
+
+// A read or write the link ends red shows why under its red line, how far a write came and what
+// to do; the station's log has the same at level Error.
+void tst_transferends::redEndSaysWhy()
+{
+    QFETCH(bool, write);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QFETCH(QString, detail);
+    QFETCH(QString, advice);
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    ConfigTransfer transfer(link, stations, wait, nullptr);
+    const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
+    if (write) {
+        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+    } else {
+        transfer.sendReqqConfigDATS();
+    }
+    SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, kind), kind, Outcome(outcome));
+    end.text = text;
+    end.stationError = QStringLiteral("Нет доступа");
+    end.answered = 2;
+    end.queued = 5;
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit link.operationEnded(end); };
+    if (write)
+        transfer.openProgressBar_Slot_sendConfigDATS();
+    else
+        transfer.openProgressBar_Slot();
+
+    QCOMPARE(wait.ends.size(), 1);
+    const QList<controllertest::RecordingWait::End> ends = wait.ends.begin().value();
+    QCOMPARE(ends.size(), 1);
+    QVERIFY(ends.at(0).interrupted);
+    QCOMPARE(ends.at(0).text, write ? QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>")
+                                    : QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+    QCOMPARE(ends.at(0).why.reason, reason);
+    QCOMPARE(ends.at(0).why.detail, detail);
+    QCOMPARE(ends.at(0).why.advice, advice);
+    QCOMPARE(controllertest::stationLogLevels(folder.path(), reason), QStringList{"Error"});
+    if (!detail.isEmpty())
+        QCOMPARE(controllertest::stationLogLevels(folder.path(), detail), QStringList{"Error"});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

@@ -1,9 +1,10 @@
 // Answers that say what kind of request they answer: a status answer its data code, a
 // configuration block its first-part sign. One that pairs with a request of another kind is filed
-// nowhere: no checksums or start time for a request that did not ask for them, no block in a
-// read's lists, and the asking request is not done by it. The station's running operations end in
-// red and the station is resynchronised; other stations go on. A configuration write during which
-// an answer of its function paired with nothing never ends as done.
+// nowhere: no checksums or start time for a request that did not ask for them (nor decoded into
+// the station's log), no block in a read's lists, and the asking request is not done by it. The
+// station's running operations end in red and the station is resynchronised; other stations go
+// on. A configuration write during which an answer of its function paired with nothing never ends
+// as done.
 
 #include "frame/datsmsg.h"
 #include "link/serialports.h"
@@ -11,6 +12,7 @@
 #include "sim_fixture.h"
 #include "status_fixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -119,6 +121,10 @@ void tst_answerfit::statusDataCode()
     QCOMPARE(ends.of(Kind::Status).at(0).station, Ident);
     QCOMPARE(ends.of(Kind::Status).at(0).outcome, fits ? Outcome::Done : Outcome::Failed);
     QCOMPARE(simfixture::consoleLines(console, 3).contains(Doubt), !fits);
+    // Its data is read only as the kind asked for: no checksums or start time for another kind.
+    const QStringList decoded = simfixture::consoleLines(console).filter(
+        QRegularExpression(QStringLiteral("^(Контрольная сумма ЦАТС|Дата и время начала работы ЦАТС)")));
+    QCOMPARE(decoded.size(), fits && (dataCode == 6 || dataCode == 7) ? 1 : 0);
     if (fits) {
         QVERIFY(link.operationRunning(Ident, Kind::WorkMode));
     } else {

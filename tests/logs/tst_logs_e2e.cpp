@@ -276,6 +276,7 @@ void tst_logs_e2e::runRead(const char *action, std::function<void(QDialog &)> fi
         if (beforeReady) {
             beforeReady(seen.label1);
             seen.label1 = text("label");        // it may have waited for a later end
+            seen.label5 = text("label_5");
         }
         seen.label3 = text("label_3");
         ready->click();
@@ -1009,9 +1010,15 @@ void tst_logs_e2e::lostStationEndsRead()
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
     // A closed connection is not resent to.
     QCOMPARE(sim->receivedWithCode(0x46).size(), 2 + 1 + (closes ? 0 : RequestQueue::MaxResends));
-    QVERIFY(f->stationLogText("123").contains("Связь с ЦАТС потеряна"));
+    // The window and the station's log say which: a station that stopped answering, or a closed
+    // connection; the log at level Error.
+    const QString reason = closes ? QStringLiteral("Соединение с ЦАТС закрыто") : QStringLiteral("Связь с ЦАТС потеряна");
+    QCOMPARE(seen.label5, reason);
+    QVERIFY2(f->stationLogText("123").contains(QRegularExpression(QStringLiteral("\\| Error \\| .*Журнал .*\\. ")
+                                                                  + reason + QStringLiteral("\\.</b>"))),
+             qPrintable(f->stationLogText("123")));
+    QCOMPARE(f->stationLogText("123").contains("Связь с ЦАТС потеряна"), !closes);
     if (closes) {
-        QVERIFY(f->stationLogText("123").contains("Соединение с ЦАТС закрыто"));
         // The broken connection's box is queued behind the read's end.
         QVERIFY(spin([this] {
             for (const auto &box : qAsConst(f->seam.boxes))
@@ -1337,7 +1344,8 @@ void tst_logs_e2e::duplicateAnswerLeavesDayOut()
     QCOMPARE(gzlogLines.filter("не получен").size(), 3 - kept);
     QVERIFY(gzlogLines.filter("распаковки").isEmpty());
     QVERIFY(f->stationLogText("123").contains(SERIALPORTS::answerInDoubtText()));
-    QCOMPARE(seen.label3, QString("Ответы ЦАТС сбились с порядка: прочитайте журнал снова"));
+    QCOMPARE(seen.label5, SERIALPORTS::answerInDoubtText());
+    QCOMPARE(seen.label3, QString("Прочитайте журнал снова"));
     // The station is asked anew on a connection of its own: nothing it still owed is taken.
     QVERIFY(spin([this] { return f->stationLogText("123").contains("Соединение с ЦАТС открыто заново"); }));
 }

@@ -18,6 +18,8 @@ private slots:
     void form();
     void finishesAtHundred_data();
     void finishesAtHundred();
+    void stopsWhereItWas_data();
+    void stopsWhereItWas();
     void closing_data();
     void closing();
     void otherKeysKeepItOpen_data();
@@ -123,6 +125,43 @@ void TstProgressBar::finishesAtHundred()
     } else {
         QCOMPARE(bar(d)->maximum(), max);
     }
+}
+
+// An operation that stops before its end leaves the bar where it stopped: a busy bar stops
+// empty, without a percentage; a bar that counts keeps its count. The next operation's bar
+// shows its percentage again.
+void TstProgressBar::stopsWhereItWas_data()
+{
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stoppedMax");
+    QTest::addColumn<int>("stoppedValue");
+    QTest::addColumn<bool>("textShown");
+    QTest::newRow("busy") << 0 << -1 << 1 << -1 << false;
+    QTest::newRow("at 40 of 100") << 100 << 40 << 100 << 40 << true;
+    QTest::newRow("at 0 of 10") << 10 << 0 << 10 << 0 << true;
+}
+
+void TstProgressBar::stopsWhereItWas()
+{
+    QFETCH(int, max);
+    QFETCH(int, value);
+    QFETCH(int, stoppedMax);
+    QFETCH(int, stoppedValue);
+    QFETCH(bool, textShown);
+    ProgressBar d;
+    d.resetAndSetRange(0, max);
+    if (value >= 0)
+        d.setProgressValue(value);
+    d.setStopped();
+    QVERIFY(readyButton(d)->isEnabled());
+    QVERIFY(!cancelButton(d)->isEnabled());
+    QCOMPARE(bar(d)->maximum(), stoppedMax);
+    QCOMPARE(bar(d)->value(), stoppedValue);
+    QCOMPARE(bar(d)->isTextVisible(), textShown);
+    d.resetAndSetRange(0, 100);
+    QVERIFY(bar(d)->isTextVisible());
+    QVERIFY(cancelButton(d)->isEnabled());
 }
 
 void TstProgressBar::closing_data()

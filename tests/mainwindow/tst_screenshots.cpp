@@ -2,6 +2,8 @@
 #include "look_fixture.h"
 #include "mainwindow/aboutwindow.h"
 #include "mainwindow/authoriz.h"
+#include "mainwindow/progressbar.h"
+#include "mainwindow/waitrelay.h"
 #include "stations/addatcdialog.h"
 #include "stations/atc.h"
 
@@ -10,9 +12,10 @@
 #include <QLineEdit>
 #include <QtTest>
 
-// Renders the login, station and About dialogs from the real widgets, in the program's font and
-// style, into the folder named by VELMAR_SCREENSHOTS (login.png, addatcdialog.png, about.png);
-// skipped in the normal run. The main window's picture comes from tst_monitor_e2e.
+// Renders the login, station and About dialogs and the wait window of a configuration write that
+// ended red from the real widgets, in the program's font and style, into the folder named by
+// VELMAR_SCREENSHOTS (login.png, addatcdialog.png, about.png, waitwindow-red.png); skipped in the
+// normal run. The main window's picture comes from tst_monitor_e2e.
 
 class TstScreenshots : public QObject
 {
@@ -23,6 +26,7 @@ private slots:
     void login();
     void stationDialog();
     void about();
+    void waitWindowRedEnd();
 
 private:
     bool save(QWidget &w, const QString &name);
@@ -77,6 +81,21 @@ void TstScreenshots::about()
     QCoreApplication::setApplicationVersion(QStringLiteral("233"));
     AboutWindow window;
     QVERIFY(save(window, QStringLiteral("about.png")));
+}
+
+// A configuration write the station stopped answering: why, how far it came and what to do.
+void TstScreenshots::waitWindowRedEnd()
+{
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    platform::WaitWindow::Operation write;
+    write.firstLine = QStringLiteral("Запись конфигурации в ЦАТС 107");
+    const auto op = relay.open(write);
+    relay.finishInterrupted(op, QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 107 прервана</font>"),
+                            {QStringLiteral("Связь с ЦАТС потеряна"),
+                             QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 136 из 1482 параметров"),
+                             QStringLiteral("Запишите конфигурацию снова или прочитайте её из ЦАТС")});
+    QVERIFY(save(bar, QStringLiteral("waitwindow-red.png")));
 }
 
 QTEST_MAIN(TstScreenshots)

@@ -49,6 +49,8 @@ private slots:
     void lateEndOfCancelledOperation();
     void noCancelAfterFinish();
     void newOperationTakesTheWindowOver();
+    void redEndSaysWhyUnderItsLine_data();
+    void redEndSaysWhyUnderItsLine();
     void linkEndNoticeOfAnotherCommand();
 
 private:
@@ -139,6 +141,62 @@ void tst_waitrelay::newOperationTakesTheWindowOver()
     QCOMPARE(line1(bar), QString("B"));
     QCOMPARE(relay.current(), b);
     QVERIFY(seam.dialogs.isEmpty());
+}
+
+// A red end puts its reason right under its red line, how far it came and what to do below the
+// bar (what to do right under it when the operation has nothing there), keeps the lines it has
+// nothing for, and leaves the bar where it stopped, also when a later end comes. Its "Готово"
+// records an interrupted operation.
+void tst_waitrelay::redEndSaysWhyUnderItsLine_data()
+{
+    QTest::addColumn<QString>("line4");     // the operation's own line under the bar
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QStringList>("shown");  // lines 5, 4, 3, 2 at the end
+    QTest::newRow("the operation's own line under the bar")
+        << "Имя журнала" << QString() << QStringList{"Связь с ЦАТС потеряна", "Имя журнала", "Повторите", "Принято 7"};
+    QTest::newRow("nothing under the bar")
+        << QString() << QString() << QStringList{"Связь с ЦАТС потеряна", "Повторите", "Формируется", "Принято 7"};
+    QTest::newRow("how far it came")
+        << QString() << "Ответила на 2 из 5" << QStringList{"Связь с ЦАТС потеряна", "Ответила на 2 из 5", "Повторите", "Принято 7"};
+}
+
+void tst_waitrelay::redEndSaysWhyUnderItsLine()
+{
+    QFETCH(QString, line4);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, shown);
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen read;
+    relay.open(read.operation("Чтение журнала ЦАТС 100"));
+    relay.setLine(relay.current(), 4, QStringLiteral("от операции до"));    // not this operation's
+    const auto op = relay.open(read.operation("Чтение журнала ЦАТС 101"));
+    relay.setLine(op, 5, QStringLiteral("с 01.03.2024 по 02.03.2024"));
+    relay.setLine(op, 4, line4);
+    relay.setLine(op, 3, QStringLiteral("Формируется"));
+    relay.setLine(op, 2, QStringLiteral("Принято 7"));
+    auto line = [&bar](const char *name) { return bar.findChild<QLabel *>(name)->text(); };
+    const int rowsBefore = formsfixture::operatorLogRows(dir.path()).size();
+    seam.answerDialog([&](QDialog &) {
+        relay.finishInterrupted(op, QStringLiteral("прервано"),
+                                {QStringLiteral("Связь с ЦАТС потеряна"), detail, QStringLiteral("Повторите")});
+        relay.finish(op, QStringLiteral("прервано, позже"));
+        [&] {
+            QCOMPARE(line("label"), QString("прервано, позже"));
+            QCOMPARE((QStringList{line("label_5"), line("label_4"), line("label_3"), line("label_2")}), shown);
+            QVERIFY(finished(bar));
+            QVERIFY(barValue(bar) < 1);
+        }();
+        emit bar.cancelSending(cancelText);         // nothing left to cancel
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    QVERIFY(relay.exec(op));
+    QVERIFY(read.cancels.isEmpty());
+    const QStringList rows = formsfixture::operatorLogRows(dir.path());
+    QCOMPARE(rows.size(), rowsBefore + 1);
+    QVERIFY2(rows.last().contains("Операция прервана"), qPrintable(rows.last()));
 }
 
 // Through the main window: the link's end of a service transfer (takeAll) while the WAN

@@ -9,8 +9,12 @@
 #include "stations/stationaccess.h"
 
 #include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,19 +43,45 @@ public:
     mutable ATC station;
 };
 
+// The level tags ("Error", "Info1", ...) of the lines of station 101's log under root that hold
+// text, in order.
+inline QStringList stationLogLevels(const QString &root, const QString &text)
+{
+    QStringList levels;
+    QDirIterator it(root, {QStringLiteral("ATC_101_Mainlog.log")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return levels;
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly))
+        return levels;
+    // "<time> | <level> | <text>"
+    const QRegularExpression head(QStringLiteral(" \\| ([A-Za-z]+\\d?) *\\| "));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = head.match(line);
+        if (m.hasMatch() && line.indexOf(text, m.capturedEnd()) >= 0)
+            levels << m.captured(1);
+    }
+    return levels;
+}
+
 class RecordingWait : public platform::WaitWindow
 {
 public:
     struct End {
         bool interrupted = false;
         QString text;
+        Stop why;           // of an interrupted end
     };
     // Runs while an operation's window is "modal" (exec).
     std::function<void(OperationId)> whileOpen;
     QHash<OperationId, QList<End>> ends;
 
-    OperationId open(const Operation &) override
+    // The operation opened last, as its opener described it (its cancel, say).
+    Operation opened;
+
+    OperationId open(const Operation &operation) override
     {
+        opened = operation;
         open_ = ++last;
         return open_;
     }
@@ -64,8 +94,11 @@ public:
         open_ = 0;
         return true;
     }
-    void finish(OperationId op, const QString &text) override { ends[op].append(End{false, text}); }
-    void finishInterrupted(OperationId op, const QString &text) override { ends[op].append(End{true, text}); }
+    void finish(OperationId op, const QString &text) override { ends[op].append(End{false, text, Stop()}); }
+    void finishInterrupted(OperationId op, const QString &text, const Stop &why) override
+    {
+        ends[op].append(End{true, text, why});
+    }
     void setProgress(OperationId, int) override {}
     void setLine(OperationId, int, const QString &) override {}
     OperationId current() const override { return open_; }
