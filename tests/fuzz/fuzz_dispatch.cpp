@@ -65,13 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     QByteArray reading;     // the station whose read runs here
     // Every end, of every kind and outcome, names its station and must find its operation running.
-    QSet<QByteArray> doneReads;     // stations whose read ended done: it may be taken back once
     QObject::connect(link.get(), &SERIALPORTS::operationEnded, [&](const SERIALPORTS::OperationEnd &end) {
         if (end.kind != Kind::LogRead && end.kind != Kind::ConfigRead && end.kind != Kind::ConfigWrite
             && end.kind != Kind::ServiceInfo)
-            return;
-        if (end.kind == Kind::LogRead && end.outcome == SERIALPORTS::Outcome::Failed && doneReads.remove(end.station)
-            && !running.value(qMakePair(end.station, int(Kind::LogRead))))
             return;
         ended(end.station, end.kind);
         if (end.kind == Kind::LogRead && end.station == reading)
@@ -81,18 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!reading.isEmpty())
             running[qMakePair(reading, int(Kind::LogRead))] = false;   // a new read replaces it
         reading = station;
-        doneReads.remove(station);
         link->beginLogRead(station);
         link->sendReqReadLog(quint8(station.at(6)), station, QStringLiteral("Журнал"), QByteArray(6, '\0'),
                              QByteArray(6, '\0'), 10, flags >> 4, mask);
         started(station, Kind::LogRead);
     };
+    // All asked (keepQueued): the link still ends the read, once, done or not. Cancelled: it ends
+    // without a notice.
     auto endRead = [&](bool keepQueued) {
         link->endLogRead(reading, keepQueued);
-        if (keepQueued && running.value(qMakePair(reading, int(Kind::LogRead))))
-            doneReads.insert(reading);
-        else
-            doneReads.remove(reading);
+        if (keepQueued)
+            return;
         if (!reading.isEmpty())
             running[qMakePair(reading, int(Kind::LogRead))] = false;
         reading.clear();
