@@ -40,6 +40,21 @@ SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
 
 } // namespace
 
+namespace {
+
+// A write of two parameters, or a read.
+void start(ConfigTransfer &transfer, bool write)
+{
+    if (write) {
+        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+    } else {
+        transfer.sendReqqConfigDATS();
+    }
+}
+
+} // namespace
+
 class tst_transferends : public QObject
 {
     Q_OBJECT
@@ -75,12 +90,7 @@ void tst_transferends::onlyItsOwnEnd()
     ConfigTransfer transfer(link, stations, wait, nullptr);
     const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
 
-    if (write) {
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
-    } else {
-        transfer.sendReqqConfigDATS();
-    }
+    start(transfer, write);
     const int own = link.operationId(Ident, kind);
     QVERIFY(own != 0);
 
@@ -150,12 +160,7 @@ void tst_transferends::redEndSaysWhy()
     controllertest::RecordingWait wait;
     ConfigTransfer transfer(link, stations, wait, nullptr);
     const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
-    if (write) {
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
-    } else {
-        transfer.sendReqqConfigDATS();
-    }
+    start(transfer, write);
     SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, kind), kind, Outcome(outcome));
     end.text = text;
     end.stationError = QStringLiteral("Нет доступа");
