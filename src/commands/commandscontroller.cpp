@@ -158,15 +158,14 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)
 {
     // The request itself tells which operation it is: a status poll queued meanwhile is not it.
-    const int selector = checksums ? 1 : 2;
-    const QList<RequestQueue::Request> queued = link.queue().queued();
-    for (auto it = queued.crbegin(); it != queued.crend(); ++it) {
-        if (it->ATCIDent == ATCIDent && DATSMsg::functionCode(it->frame) == code(DATSFunction::ReadStatus)
-            && encoders::statusSelector(it->frame) == selector) {
-            dataRequests.insert(it->owner, DataRequest{ATCIDent, checksums});
-            return;
-        }
-    }
+    const ATC *station = stations.stationByIdent(ATCIDent);
+    if (!station)
+        return;
+    const QByteArray frame = encoders::readStatus(station->getSlaveAdr(), link.getSvertka(ATCIDent), 0, checksums,
+                                                  !checksums);
+    const int owner = link.operationOf(ATCIDent, frame);
+    if (owner != 0)
+        dataRequests.insert(owner, DataRequest{ATCIDent, checksums});
 }
 
 void CommandsController::dataNotReceived(const DataRequest &request, const QString &reason)

@@ -124,6 +124,12 @@ int SERIALPORTS::ownerOf(const QByteArray &ATCIDent, OperationKind kind) const
     return 0;
 }
 
+int SERIALPORTS::operationOf(const QByteArray &ATCIDent, const QByteArray &frame) const
+{
+    const int owner = singles.value(ATCIDent + frame);
+    return ownerRunning(owner) ? owner : 0;
+}
+
 int SERIALPORTS::beginOperation(const QByteArray &ATCIDent, OperationKind kind)
 {
     Operation op;

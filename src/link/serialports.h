@@ -98,6 +98,9 @@ public:
     // of one request, the newest), as its end will name it: a controller keeps it right after
     // queueing the operation's first request and takes only the end that names it.
     int operationId(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind); }
+    // The running operation of one request that queued this frame (without CRC) for the station;
+    // 0: none.
+    int operationOf(const QByteArray &ATCIDent, const QByteArray &frame) const;
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
     // requests leave. No end notice follows.
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
