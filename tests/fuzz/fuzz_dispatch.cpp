@@ -12,9 +12,9 @@
 // marker of the running read queues its next request, as the log reader does.
 //
 // Checked: every operation ends exactly once. An end notice (operationEnded) comes only for an
-// operation that runs, for its own station (a log read that ended done may be taken back once,
-// as failed); when the input is spent, the stations fall silent and every operation still
-// running ends by the loss of its station.
+// operation that runs, by its number, for its own station and kind; when the input is spent, the
+// stations fall silent and every operation still running ends by the loss of its station (a
+// configuration read still waiting for its next block may stay).
 
 #include <QSet>
 
@@ -52,30 +52,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto link = std::make_unique<SERIALPORTS>();
     link->setWriteWithoutConnection(true);
     using Kind = SERIALPORTS::OperationKind;
-    // What the harness believes runs, per station and kind; each end must find it running.
-    QHash<QPair<QByteArray, int>, bool> running;
+    // The operations the harness believes run, by number, with their station and kind; each end
+    // must name one of them, once.
+    struct Running { QByteArray station; Kind kind; };
+    QHash<int, Running> running;
     auto started = [&](const QByteArray &station, Kind kind) {
-        running[qMakePair(station, int(kind))] = link->operationRunning(station, kind);
+        const int id = link->operationId(station, kind);
+        if (id != 0)
+            running.insert(id, {station, kind});
     };
-    auto ended = [&](const QByteArray &station, Kind kind) {
-        bool &r = running[qMakePair(station, int(kind))];
-        if (station.isEmpty() || !r)
-            std::abort();       // an end notice for an operation that is not running: ended twice
-        r = false;
+    auto dropped = [&](const QByteArray &station, Kind kind) {     // left without an end notice
+        for (auto it = running.begin(); it != running.end();)
+            it = it.value().station == station && it.value().kind == kind ? running.erase(it) : std::next(it);
     };
     QByteArray reading;     // the station whose read runs here
-    // Every end, of every kind and outcome, names its station and must find its operation running.
     QObject::connect(link.get(), &SERIALPORTS::operationEnded, [&](const SERIALPORTS::OperationEnd &end) {
         if (end.kind != Kind::LogRead && end.kind != Kind::ConfigRead && end.kind != Kind::ConfigWrite
             && end.kind != Kind::ServiceInfo)
             return;
-        ended(end.station, end.kind);
+        const auto it = running.constFind(end.id);
+        if (it == running.constEnd() || it.value().station != end.station || it.value().kind != end.kind)
+            std::abort();       // an end notice for an operation that is not running: ended twice
+        running.erase(it);
         if (end.kind == Kind::LogRead && end.station == reading)
             reading.clear();
     });
     auto startRead = [&](const QByteArray &station) {
-        if (!reading.isEmpty())
-            running[qMakePair(reading, int(Kind::LogRead))] = false;   // a new read replaces it
+        // One read at a time: a new read replaces any other, without a notice.
+        dropped(ident, Kind::LogRead);
+        dropped(other, Kind::LogRead);
         reading = station;
         link->beginLogRead(station);
         link->sendReqReadLog(quint8(station.at(6)), station, QStringLiteral("Журнал"), QByteArray(6, '\0'),
@@ -85,12 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // All asked (keepQueued): the link still ends the read, once, done or not. Cancelled: it ends
     // without a notice.
     auto endRead = [&](bool keepQueued) {
-        link->endLogRead(reading, keepQueued);
-        if (keepQueued)
+        if (reading.isEmpty())
             return;
-        if (!reading.isEmpty())
-            running[qMakePair(reading, int(Kind::LogRead))] = false;
-        reading.clear();
+        if (!keepQueued)
+            running.remove(link->operationId(reading, Kind::LogRead));
+        link->endLogRead(reading, keepQueued);
+        if (!keepQueued)
+            reading.clear();
     };
     auto startOperation = [&](const QByteArray &station, Kind kind, int count) {
         const quint8 st = quint8(station.at(6));
@@ -146,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case 9: {
                 // The operator cancels a configuration operation.
                 const Kind kind = selector % 10 == 8 ? Kind::ConfigRead : Kind::ConfigWrite;
+                running.remove(link->operationId(station, kind));
                 link->endOperation(station, kind);
-                running[qMakePair(station, int(kind))] = false;
                 break;
             }
             }
@@ -167,9 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 10000 && !link->queue().isEmpty(); ++i)
         tick();
     tick();       // drained writes and transfers end
-    for (auto it = running.cbegin(); it != running.cend(); ++it)
-        if (link->operationRunning(it.key().first, Kind(it.key().second)) != it.value()
-            || (it.value() && Kind(it.key().second) != Kind::ConfigRead))
+    for (const Running &r : qAsConst(running))
+        if (r.kind != Kind::ConfigRead || !link->operationRunning(r.station, r.kind))
             std::abort();
     return 0;
 }
