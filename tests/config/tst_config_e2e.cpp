@@ -276,6 +276,14 @@ struct Station
         window.on_pushButton_2_clicked();
     }
 
+    // Presses "Закрыть" and answers its question, which may come before or after a box queued
+    // behind an operation's end.
+    void closeWindow(CONFIGDATS &window)
+    {
+        f.seam.answerBoxByText(QStringLiteral("Закрыть настройки ЦАТС?"), QStringLiteral("Да"));
+        window.on_pushButton_clicked();
+    }
+
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -337,8 +345,7 @@ void TestConfigE2E::readAndWriteOneByOne()
         QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Этаж 2"));
         QCOMPARE(s.sim.ordinary.setParamServiceBlocks.last(), 0);    // no network change
         QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
-        s.f.seam.answerBox(QStringLiteral("Да"));                    // "Закрыть настройки ЦАТС?"
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(remembered);
     QVERIFY(s.f.seam.errors.isEmpty());
@@ -363,8 +370,7 @@ void TestConfigE2E::writePacked()
         QVERIFY(!s.sim.ordinary.fastApplyModes.contains(4));
         QVERIFY(sameAsCollected(s.sim));
         QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Стойка 5"));
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
 }
@@ -432,8 +438,7 @@ void TestConfigE2E::failureInTheMiddle()
         QObject::disconnect(watch);
         end = window.lastWriteEnd();
         s.sim.setFailure(StationSim::Failure::None);
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QCOMPARE(end, silent ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception);
@@ -457,8 +462,7 @@ void TestConfigE2E::readChecksumMismatchChangesNothing()
         QVERIFY(s.f.seam.boxes.last().text.startsWith("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма от ЦАТС: "));
         QVERIFY(window.form()->lineEdit_SNMP_Name->text().isEmpty());
         QCOMPARE(window.rememberedNetwork.spdAddress, s.sim.host());
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
 }
 
@@ -506,8 +510,7 @@ void TestConfigE2E::operatorCancels()
         s.f.seam.answerDialog(cancelWhen([&] { return s.sim.receivedWithCode(0x41).size() >= 20; }, &writeLine));
         window.on_pushButton_2_clicked();
         end = window.lastWriteEnd();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         result = window.result();
         return result;
     });
@@ -549,8 +552,7 @@ void TestConfigE2E::demoStationSavesAndWrites()
         s.f.seam.answerFile(path);
         window.on_pushButton_4_clicked();
         s.write(window, &writeLine);
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(s.boxTexts().join('|')));
     QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
@@ -560,8 +562,7 @@ void TestConfigE2E::demoStationSavesAndWrites()
     readLine.clear();
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
         QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QCOMPARE(s.boxTexts().mid(boxes), QStringList{"Закрыть настройки ЦАТС?"});
 }
@@ -603,8 +604,7 @@ void TestConfigE2E::wanAddressCell()
             s.write(window, &writeLine);
             QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
         }
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     if (addressAndPort.isEmpty()) {
@@ -659,8 +659,7 @@ void TestConfigE2E::connectionClosedInTheMiddle()
             s.write(window, &writeLine, 1, brokenShown);
             end = window.lastWriteEnd();
         }
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     const ATC *station = MainWindowPeer::atcList(*s.w).at(0);
@@ -701,8 +700,7 @@ void TestConfigE2E::refusedWriteInOperatorLog()
         refusedRows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
         s.sim.clearCodeFailures();
         s.write(window, &writeLine);
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(refusedLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
@@ -787,8 +785,7 @@ void TestConfigE2E::modeAllowingReadReadsUntouchedForm()
         }
         // The operator has chosen once: the next write asks no more.
         s.write(window, &secondLine);
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         return window.result();
     });
     MainWindowPeer::action(*s.w, "action_2")->trigger();
@@ -858,8 +855,7 @@ void TestConfigE2E::lateStatusAnswerDuringWrite()
         end = window.lastWriteEnd();
         queued = collectedParams();
         statusTimer->start();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(headWhenLate, QString("SipServer/SSPDIP"));
@@ -908,8 +904,7 @@ void TestConfigE2E::lateFirstStatusAnswerBeforeAutomaticRead()
         waitUntil([&] { return !readLine.isEmpty(); });
         formRead = window.formSource() == CONFIGDATS::FormSource::Station
                    && window.form()->lineEdit_SNMP_Name->text() == QStringLiteral("Станция");
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         return window.result();
     });
     MainWindowPeer::action(*s.w, "action_2")->trigger();
@@ -970,8 +965,7 @@ void TestConfigE2E::otherStationsExceptionLeavesWrite()
         QObject::disconnect(watch);
         end = window.lastWriteEnd();
         queued = collectedParams();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(strays, 1);
@@ -1032,8 +1026,7 @@ void TestConfigE2E::refusedReadThenClosedEndsOnce()
             return bar.result();
         });
         waitUntil([&] { return !closedLine.isEmpty(); });
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         return window.result();
     });
     MainWindowPeer::action(*s.w, "action_2")->trigger();
@@ -1122,8 +1115,7 @@ void TestConfigE2E::extraBlockAfterReadAsksNothing()
         const int polls = s.sim.receivedWithCode(0x47).size();
         QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
         requestsAfter = s.sim.receivedWithCode(0x44).size();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QVERIFY(arrived);
@@ -1192,8 +1184,7 @@ void TestConfigE2E::cancelledReadSendsNothingMore()
         waitUntil([&] { return nextRequest() >= 0; });
         lateDropped = waitUntil([&] { return s.f.stationLogText("101").contains(UnaskedConfigBlock); });
         formKept = window.form()->lineEdit_SNMP_Name->text().isEmpty();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         return window.result();
     });
     MainWindowPeer::action(*s.w, "action_2")->trigger();
@@ -1251,8 +1242,7 @@ void TestConfigE2E::cellBeingTypedIsNotReadOver()
         QTest::keyClick(editor, Qt::Key_Return);      // the editor commits and closes from the event loop
         waitUntil([&] { return !table->indexWidget(cell); });
         committed = table->item(1, 0)->text();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
         return window.result();
     });
     MainWindowPeer::action(*s.w, "action_2")->trigger();
@@ -1313,8 +1303,7 @@ void TestConfigE2E::interruptedWriteCountsAnswers()
         }
         rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
         s.sim.clearCodeFailures();
-        s.f.seam.answerBox(QStringLiteral("Да"));
-        window.on_pushButton_clicked();
+        s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
@@ -1374,8 +1363,7 @@ void TestConfigE2E::twoStationsAtOnePlaceReadOwnConfig()
             lines << readLine;
             spds << window.rememberedNetwork.spdAddress;
             names << window.form()->lineEdit_SNMP_Name->text();
-            s.f.seam.answerBox(QStringLiteral("Да"));
-            window.on_pushButton_clicked();
+            s.closeWindow(window);
         });
     }
     QVERIFY(s.f.seam.errors.isEmpty());
