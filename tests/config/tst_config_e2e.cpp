@@ -194,7 +194,7 @@ struct Station
         w = &f.build();
         sim.ordinary.config = stationConfig(type, sim.host());
         connectStation(f, *w, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+        QVERIFY(fastUntil(*w, [this] { return MainWindowPeer::canWriteConfig(*w); }, WaitMs));
     }
 
     // Stations 101 (sim) and 103 (other, at another address), both of the type, both connected
@@ -216,7 +216,7 @@ struct Station
         other->ordinary.config = stationConfig(type, other->host());
         for (int row : {0, 1}) {
             connectStation(f, *w, row);
-            QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::canWriteConfig(*w), WaitMs);
+            QVERIFY(fastUntil(*w, [this] { return MainWindowPeer::canWriteConfig(*w); }, WaitMs));
         }
     }
 

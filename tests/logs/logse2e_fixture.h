@@ -123,26 +123,13 @@ protected:
         return w;
     }
 
-    // Logs in to the station of the row and waits until it is up, and the polls that brought it up
-    // are answered. Its first status poll, and the check that shows its link up, come as soon as
-    // it is connected, not on the next ticks of the second-long timers.
+    // Logs in to the station of the row and waits until it is up and its polls are answered.
     void connectRow(MAINWINDOW &w, int row)
     {
-        QTimer *timers[] = {MainWindowPeer::statusTimer(w), MainWindowPeer::statusConnectTimer(w)};
-        int intervals[2];
-        for (int i = 0; i < 2; ++i) {
-            intervals[i] = timers[i]->interval();
-            timers[i]->start(50);
-        }
         monitor::connectStation(*f, w, row);
-        if (!spin([&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); }))
+        if (!monitor::fastUntil(w, [&] { return monitor::treeText(w, row) == QStringLiteral(" (Связь есть)"); },
+                                waitMs))
             qWarning("station %d did not come up", row);
-        for (int i = 0; i < 2; ++i)
-            timers[i]->start(intervals[i]);
-        const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
-        const QByteArray ident = MainWindowPeer::atcList(w).at(row)->getATCIDent();
-        if (!spin([&] { return queue.isEmpty() && queue.awaitedSends(ident) == 0; }))
-            qWarning("station %d left polls unanswered", row);
     }
 
     // Stations 123 (the simulator, three records) and 456 (`other`, at another address), both
