@@ -35,20 +35,23 @@ ScriptedSeam::~ScriptedSeam()
 bool ScriptedSeam::waitForAnswersUsed(int timeoutMs)
 {
     const auto allUsed = [this] {
-        return m_boxAnswers.isEmpty() && m_dialogAnswers.isEmpty() && m_fileAnswers.isEmpty() && m_urlAnswers.isEmpty();
+        return m_boxAnswers.isEmpty() && m_boxAnswersByText.isEmpty() && m_dialogAnswers.isEmpty()
+               && m_fileAnswers.isEmpty() && m_urlAnswers.isEmpty();
     };
     return allUsed() || QTest::qWaitFor(allUsed, timeoutMs);
 }
 
-QStringList ScriptedSeam::problems()
+QStringList ScriptedSeam::problems(int waitMs)
 {
-    waitForAnswersUsed();
+    waitForAnswersUsed(waitMs);
     QStringList out;
     for (const QString &u : unscripted)
         out << QStringLiteral("unscripted ") + u;
     out << errors;
     if (!m_boxAnswers.isEmpty())
         out << QStringLiteral("%1 box answer(s) never used").arg(m_boxAnswers.size());
+    for (const auto &byText : qAsConst(m_boxAnswersByText))
+        out << QStringLiteral("box answer for \"%1\" never used").arg(byText.first);
     if (!m_fileAnswers.isEmpty())
         out << QStringLiteral("%1 file answer(s) never used").arg(m_fileAnswers.size());
     if (!m_urlAnswers.isEmpty())
@@ -70,10 +73,15 @@ int ScriptedSeam::execBox(QMessageBox &box)
         record.buttons << plain(b->text());
 
     QAbstractButton *chosen = nullptr;
-    if (m_boxAnswers.isEmpty())
+    int byText = 0;
+    while (byText < m_boxAnswersByText.size() && m_boxAnswersByText.at(byText).first != record.text)
+        ++byText;
+    const bool answered = byText < m_boxAnswersByText.size() || !m_boxAnswers.isEmpty();
+    if (!answered)
         unscripted << QStringLiteral("box \"%1\" (%2)").arg(record.title, record.text);
-    if (!m_boxAnswers.isEmpty()) {
-        const QString wanted = plain(m_boxAnswers.dequeue());
+    if (answered) {
+        const QString wanted = plain(byText < m_boxAnswersByText.size() ? m_boxAnswersByText.takeAt(byText).second
+                                                                         : m_boxAnswers.dequeue());
         for (QAbstractButton *b : wanted.isEmpty() ? QList<QAbstractButton *>() : buttons)
             if (plain(b->text()) == wanted) {
                 chosen = b;

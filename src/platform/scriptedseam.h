@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QPointer>
 #include <QProcess>
 #include <QQueue>
@@ -27,6 +28,7 @@ namespace platform {
 //
 //   platform::ScriptedSeam seam;
 //   seam.answerBox("Да");                       // the next box: click the button "Да"
+//   seam.answerBoxByText("Закрыть программу?", "Нет");   // that box, whenever it comes
 //   seam.answerDialog([](QDialog &d) { d.accept(); return int(QDialog::Accepted); });
 //   seam.answerFile("/tmp/x/station.cfg");      // the next file chooser returns this path
 //   ... run the code ...
@@ -78,6 +80,14 @@ public:
     void answerBox(const QString &buttonText) { m_boxAnswers.enqueue(buttonText); }
     // The next box is answered by its default button (a test of that default).
     void answerBoxDefault() { m_boxAnswers.enqueue(QString()); }
+    // The box whose text is exactly `text` is answered by clicking `buttonText`, whenever it
+    // comes: for boxes whose order is not fixed (one queued behind an operation's end, another
+    // opened by the test). It goes before the answers in order, and is used once; two answers for
+    // one text are used in the order given.
+    void answerBoxByText(const QString &text, const QString &buttonText)
+    {
+        m_boxAnswersByText.append(qMakePair(text, buttonText));
+    }
     // The next dialog is handed to the callback, whose return value is execDialog's result.
     // Without a queued callback the dialog is rejected.
     void answerDialog(std::function<int(QDialog &)> callback) { m_dialogAnswers.enqueue(std::move(callback)); }
@@ -106,8 +116,8 @@ public:
     QStringList errors;           // answers that could not be applied
     QStringList unscripted;       // boxes, choosers and URLs that came without a queued answer
 
-    // Answers still queued (a test may check they were all used).
-    int pendingBoxAnswers() const { return m_boxAnswers.size(); }
+    // Answers still queued (a test may check they were all used), those by text included.
+    int pendingBoxAnswers() const { return m_boxAnswers.size() + m_boxAnswersByText.size(); }
     int pendingDialogAnswers() const { return m_dialogAnswers.size(); }
     // Runs the event loop until every queued box, dialog, file and URL answer has been used, or
     // the time is up; true when none is left. A box may come from a queued event (a station's
@@ -117,8 +127,8 @@ public:
     static constexpr int AnswerWaitMs = 10000;
     bool waitForAnswersUsed(int timeoutMs = AnswerWaitMs);
     // What makes the test fail at destruction, one line each; empty when all is well. Waits
-    // for the queued answers first (waitForAnswersUsed).
-    QStringList problems();
+    // (up to waitMs) for the queued answers first (waitForAnswersUsed).
+    QStringList problems(int waitMs = AnswerWaitMs);
 
     // ---- Seam ----
     int execBox(QMessageBox &box) override;
@@ -136,6 +146,7 @@ private:
 
     Seam *m_previous = nullptr;
     QQueue<QString> m_boxAnswers;
+    QList<QPair<QString, QString>> m_boxAnswersByText;     // box text, button
     QQueue<std::function<int(QDialog &)>> m_dialogAnswers;
     QQueue<QString> m_fileAnswers;
     QQueue<int> m_processAnswers;

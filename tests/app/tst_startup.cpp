@@ -45,6 +45,8 @@ private slots:
     void fontInstalledAtEightPoints();
     void mainWindowShown();
     void scriptedBoxes();
+    void scriptedBoxesByText_data();
+    void scriptedBoxesByText();
     void scriptedDialogsFilesProcesses();
     void openerAnswer_data();
     void openerAnswer();
@@ -151,6 +153,50 @@ void TestStartup::scriptedBoxes()
     QCOMPARE(seam.unscripted.size(), 1);
     QVERIFY(seam.problems().first().contains(QStringLiteral("Закрыть программу?")));
     seam.unscripted.clear();
+}
+
+// Two boxes whose order is not fixed: the one scripted by its text gets its answer whichever comes
+// first, the other takes the answer in order.
+void TestStartup::scriptedBoxesByText_data()
+{
+    QTest::addColumn<bool>("questionFirst");
+    QTest::newRow("question first") << true;
+    QTest::newRow("error first") << false;
+}
+
+void TestStartup::scriptedBoxesByText()
+{
+    QFETCH(bool, questionFirst);
+    platform::ScriptedSeam seam;
+    QMessageBox question(QMessageBox::Question, "ВЕЛМАР", "Закрыть настройки ЦАТС?");
+    question.addButton("Да", QMessageBox::YesRole);
+    QPushButton *no = question.addButton("Нет", QMessageBox::NoRole);
+    QMessageBox error(QMessageBox::Critical, "Ошибка", "Устройство занято");
+    QPushButton *ok = error.addButton("OK", QMessageBox::AcceptRole);
+    QMessageBox other(QMessageBox::Information, "ВЕЛМАР", "Операция завершена");
+    other.addButton("OK", QMessageBox::AcceptRole);
+
+    seam.answerBoxByText("Закрыть настройки ЦАТС?", "Нет");
+    seam.answerBox("OK");
+    QCOMPARE(seam.pendingBoxAnswers(), 2);
+    for (QMessageBox *box : questionFirst ? QList<QMessageBox *>{&question, &error}
+                                          : QList<QMessageBox *>{&error, &question})
+        platform::seam().execBox(*box);
+    QCOMPARE(question.clickedButton(), no);
+    QCOMPARE(error.clickedButton(), ok);
+    QCOMPARE(seam.pendingBoxAnswers(), 0);
+    QVERIFY(seam.problems().isEmpty());
+
+    // Still strict: another box does not take it, and an answer by text never used is reported.
+    seam.answerBoxByText("Закрыть настройки ЦАТС?", "Нет");
+    platform::seam().execBox(other);
+    QCOMPARE(seam.unscripted.size(), 1);
+    QCOMPARE(seam.pendingBoxAnswers(), 1);
+    QVERIFY(seam.problems(0).contains("box answer for \"Закрыть настройки ЦАТС?\" never used"));
+    seam.unscripted.clear();
+    platform::seam().execBox(question);
+    QCOMPARE(question.clickedButton(), no);
+    QVERIFY(seam.problems(0).isEmpty());
 }
 
 void TestStartup::scriptedDialogsFilesProcesses()

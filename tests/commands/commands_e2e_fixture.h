@@ -7,6 +7,7 @@
 #include "../mainwindow/monitor_fixture.h"
 
 #include "eventwait_fixture.h"
+#include "requests_fixture.h"
 #include "mainwindow/progressbar.h"
 
 #include <QAction>
@@ -32,35 +33,6 @@ inline MAINWINDOW &connectedWindow(MwFixture &f, StationSim &sim, int type)
     f.seam.boxes.clear();
     f.seam.dialogs.clear();
     return w;
-}
-
-// The requests of `code` the station received, in order, each once: a resend (the frame the link
-// sent just before, again) is no request of its own. A station slow to answer on a busy machine
-// gets copies.
-inline QList<QByteArray> distinctRequests(const StationSim &sim, quint8 code)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &frame : sim.receivedWithCode(code))
-        if (out.isEmpty() || out.last() != frame)
-            out.append(frame);
-    return out;
-}
-
-// The station fails the nth request of `code`, counted as distinctRequests counts them, as
-// sim.failOnRequest(code, 1, how, error, times) makes it fail from that request on: a failure
-// meant for a request must not fall on a resend of the one before, whose answer the link took.
-inline void failOnDistinctRequest(StationSim &sim, quint8 code, int nth, StationSim::CodeFailure how,
-                                  quint8 error = 0, int times = 1)
-{
-    auto previous = std::make_shared<QByteArray>();
-    auto count = std::make_shared<int>(0);
-    QObject::connect(&sim, &StationSim::frameReceived, &sim, [=, &sim](const QByteArray &frame) {
-        if (frame.size() < 2 || quint8(frame.at(1)) != code || frame == *previous)
-            return;
-        *previous = frame;
-        if (++*count == nth)
-            sim.failOnRequest(code, 1, how, error, times);    // this request is the next one
-    });
 }
 
 // Waits until the station has received a status poll queued after this moment: whatever was

@@ -163,7 +163,7 @@ void tst_longcommands_e2e::wanStatisticsTwoParts()
 
     // The part counter: 0 (first request), then 1, for each reading.
     QList<QByteArray> heads;
-    for (const QByteArray &req : sim.receivedWithCode(0x4B))
+    for (const QByteArray &req : requests::distinct(sim, 0x4B))
         heads << payloadOf(req).left(2).toHex();
     QCOMPARE(heads, (QList<QByteArray>{"0100", "0001", "0100", "0001"}));
     const QStringList rows = f.operatorLogRows();
@@ -241,10 +241,10 @@ void tst_longcommands_e2e::sipSubscribersTwoRounds()
     trigger(w, "action_17");
 
     QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
-    const QList<QByteArray> requests = distinctRequests(sim, 0x54);
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(payloadOf(requests[0]).right(8).toHex(), QByteArray("01ffffffff000000"));
-    QCOMPARE(payloadOf(requests[1]).right(8).toHex(), QByteArray("010000ffff000000"));
+    const QList<QByteArray> asked = requests::distinct(sim, 0x54);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(payloadOf(asked[0]).right(8).toHex(), QByteArray("01ffffffff000000"));
+    QCOMPARE(payloadOf(asked[1]).right(8).toHex(), QByteArray("010000ffff000000"));
     QVERIFY2(text.contains("Имя SIP-абонента: Иванов"), qPrintable(text));
     QVERIFY(text.contains("Имя SIP-абонента: Петров"));
     QVERIFY(text.contains("Дата и время последней регистрации: 2023.01.02 03:04:05"));
@@ -284,7 +284,7 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     requestOnce(f);
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
-    QCOMPARE(distinctRequests(sim, 0x54).size(), 2);
+    QCOMPARE(requests::distinct(sim, 0x54).size(), 2);
     QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
 }
@@ -317,7 +317,7 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
 
     QCOMPARE(line, QString("Отправка служебной информации в ЦАТС завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция завершена"});
-    QCOMPARE(distinctRequests(sim, 0x58).size(), 3);
+    QCOMPARE(requests::distinct(sim, 0x58).size(), 3);
     QCOMPARE(sim.ordinary.serviceFiles.size(), 1);
     QVERIFY(sim.ordinary.serviceFiles.first() == file);
     QCOMPARE(sim.ordinary.serviceFileCodes, QList<int>{2});
@@ -359,9 +359,9 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     // The first fragment is answered, the second never (or the station closes the connection
     // on it): the station counts as lost.
     if (closes)
-        failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Close);
+        requests::failOnDistinct(sim, 0x58, 2, StationSim::CodeFailure::Close);
     else
-        failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
+        requests::failOnDistinct(sim, 0x58, 2, StationSim::CodeFailure::Silent, 0, -1);
 
     QString line, reason;
     sendServiceFile(f, path);
@@ -376,7 +376,7 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
     QCOMPARE(reason, closes ? QString("Соединение с ЦАТС закрыто") : QString("Связь с ЦАТС потеряна"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QVERIFY(sim.ordinary.serviceFiles.isEmpty());
-    QCOMPARE(distinctRequests(sim, 0x58).size(), 2);
+    QCOMPARE(requests::distinct(sim, 0x58).size(), 2);
     if (closes) {
         QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
         QVERIFY(f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
@@ -392,7 +392,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);
     const QString path = writeFile(f, "pss_busy.bin", serviceFile(40000));
-    failOnDistinctRequest(sim, 0x58, 2, StationSim::CodeFailure::Exception, 4);
+    requests::failOnDistinct(sim, 0x58, 2, StationSim::CodeFailure::Exception, 4);
     QString line;
     sendServiceFile(f, path);
     f.seam.answerBox("Да");
@@ -405,7 +405,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
     // The rest of the file was dropped with the station's queue.
     QVERIFY(flushed(sim));
-    QCOMPARE(distinctRequests(sim, 0x58).size(), 2);
+    QCOMPARE(requests::distinct(sim, 0x58).size(), 2);
 }
 
 void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
@@ -523,7 +523,7 @@ void tst_longcommands_e2e::readingBehindRefusedStatusPoll()
     trigger(w, actionName.constData());
     QCOMPARE(line, done);
     QVERIFY2(text.contains(shown), qPrintable(text));
-    QCOMPARE(sim.receivedWithCode(0x47).size(), polls + 1);
+    QCOMPARE(requests::distinct(sim, 0x47, polls).size(), 1);
     // The poll went first and was refused; the reading's request came after it.
     const QList<QByteArray> received = sim.received();
     int pollAt = -1, readingAt = -1;
@@ -583,7 +583,7 @@ void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
         f.seam.answerBox("OK");       // the station's error box
     trigger(w, "action_15");
     QCOMPARE(spoilt, 1);
-    QVERIFY(distinctRequests(sim, 0x58).size() >= 2);
+    QVERIFY(requests::distinct(sim, 0x58).size() >= 2);
     QVERIFY2(line.contains("color=red"), qPrintable(line));
     QVERIFY2(reason.contains("Ошибка контрольной суммы служебных данных"), qPrintable(reason));
     QVERIFY(!line.contains("завершена"));

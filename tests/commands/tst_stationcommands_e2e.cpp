@@ -231,7 +231,7 @@ void tst_stationcommands_e2e::workModeYes()
     trigger(w, "action_5");
     QCOMPARE(f.seam.pendingDialogAnswers(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x48).size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests::distinct(sim, 0x48).size(), 1, waitMs);
     const QByteArray digest = StationSim::loginDigest("admin", "admin");
     QCOMPARE(payloadOf(sim.receivedWithCode(0x48).first()),
              QByteArray::fromHex("030000") + char(digest.size()) + digest);
@@ -275,7 +275,7 @@ void tst_stationcommands_e2e::reboot()
     trigger(w, "action_27");
     QCOMPARE(f.seam.boxes.at(0).text, QString("Перезагрузить ЦАТС 101?"));
     QCOMPARE(f.seam.boxes.at(1).text, QString("Отправлена команда на перезагрузку ЦАТС 101"));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x59).size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests::distinct(sim, 0x59).size(), 1, waitMs);
     const QByteArray digest = StationSim::loginDigest("admin", "admin");
     QCOMPARE(payloadOf(sim.receivedWithCode(0x59).first()), char(digest.size()) + digest);
     QTRY_VERIFY_WITH_TIMEOUT(monitor::connectButton(w)->text() == QString("Подключиться"), waitMs);
@@ -298,7 +298,7 @@ void tst_stationcommands_e2e::clock()
     });
     trigger(w, "action_4");
     QVERIFY2(label.contains("(МСК+2)"), qPrintable(label));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x49).size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests::distinct(sim, 0x49).size(), 1, waitMs);
     const QDateTime msk = QDateTime::currentDateTimeUtc().addSecs(3 * 3600);
     const QDateTime set = sim.ordinary.clock;
     QVERIFY2(qAbs(set.secsTo(QDateTime(msk.date(), msk.time(), Qt::UTC))) <= 2, qPrintable(set.toString()));
@@ -311,7 +311,7 @@ void tst_stationcommands_e2e::clock()
         return d.result();
     });
     trigger(w, "action_4");
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x49).size(), 2, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests::distinct(sim, 0x49).size(), 2, waitMs);
     const QDateTime msk4 = QDateTime::currentDateTimeUtc().addSecs(4 * 3600);
     QVERIFY(qAbs(sim.ordinary.clock.secsTo(QDateTime(msk4.date(), msk4.time(), Qt::UTC))) <= 2);
 }

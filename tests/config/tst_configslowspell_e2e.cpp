@@ -105,7 +105,8 @@ void TestConfigSlowSpell::refusedChecksumAfterSlowSpellEndsRed()
         end = window.lastWriteEnd();
         queued = ConfigParamTable::instance()->count();
         rows = rowsFrom(f, QStringLiteral("Отправка настроек в ЦАТС 101"));
-        f.seam.answerBox(QStringLiteral("Да"));     // "Закрыть настройки ЦАТС?"
+        // The refusal's box is queued behind the write's end and may come after this question.
+        f.seam.answerBoxByText(QStringLiteral("Закрыть настройки ЦАТС?"), QStringLiteral("Да"));
         window.on_pushButton_clicked();
         return window.result();
     });

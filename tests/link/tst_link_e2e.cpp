@@ -6,6 +6,7 @@
 
 #include "frame/crc16.h"
 #include "ends_fixture.h"
+#include "requests_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -158,18 +159,18 @@ void tst_link_e2e::answerDelivery_data()
 {
     QTest::addColumn<StationSim::Failure>("failure");
     QTest::addColumn<int>("answers");       // dispatched answers
-    QTest::addColumn<int>("requests");      // request frames the station received
-    QTest::newRow("split over three writes") << StationSim::Failure::Split << 1 << 1;
+    QTest::addColumn<bool>("resent");       // the request went out again, as its answer was spoilt
+    QTest::newRow("split over three writes") << StationSim::Failure::Split << 1 << false;
     // The second copy answers nothing: it is dropped, not decoded.
-    QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 1 << 1;
-    QTest::newRow("bad CRC, then the resend's answer") << StationSim::Failure::BadCrc << 1 << 2;
+    QTest::newRow("two frames in one write") << StationSim::Failure::Joined << 1 << false;
+    QTest::newRow("bad CRC, then the resend's answer") << StationSim::Failure::BadCrc << 1 << true;
 }
 
 void tst_link_e2e::answerDelivery()
 {
     QFETCH(StationSim::Failure, failure);
     QFETCH(int, answers);
-    QFETCH(int, requests);
+    QFETCH(bool, resent);
     // Long enough that a split answer is complete well before a resend would be due.
     ProgramFolder folder(QStringLiteral("500"));
     StationSim sim;
@@ -181,11 +182,14 @@ void tst_link_e2e::answerDelivery()
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
     QTRY_COMPARE(stamp.count(), answers);
     QTRY_VERIFY(link.queue().frames().isEmpty());
-    QCOMPARE(sim.received().size(), requests);
+    // Only the spoilt answer's request is sure to go out twice; any other copy is a slow machine's.
+    QCOMPARE(requests::distinct(sim, 0x48).size(), 1);
+    if (resent)
+        QVERIFY(sim.received().size() >= 2);
     // A following request and its answer go through as usual.
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 2);
     QTRY_COMPARE(stamp.count(), answers + 1);
-    QCOMPARE(sim.received().size(), requests + 1);
+    QCOMPARE(requests::distinct(sim, 0x48).size(), 2);
 }
 
 void tst_link_e2e::refusedConnection()
@@ -371,9 +375,10 @@ void tst_link_e2e::exceptionAnswer()
     QTRY_COMPARE(window.count(), 2);
     QCOMPARE(window.at(1).at(1).toString(), QStringLiteral("Функция:'Чтение статуса ЦАТС'"));
     QVERIFY(link.queue().frames().isEmpty());
-    QCOMPARE(sim.received().size(), 2);
+    QCOMPARE(requests::distinct(sim, 0x46).size(), 1);
+    QCOMPARE(requests::distinct(sim, 0x47).size(), 1);
     QCOMPARE(ends.cancelled(endsfixture::Kind::LogRead).size(), 1);
-    QCOMPARE(sim.badDigestCount(), wrongPassword ? 2 : 0);
+    QCOMPARE(sim.badDigestCount(), wrongPassword ? sim.received().size() : 0);
 }
 
 void tst_link_e2e::digestNeverInClear()

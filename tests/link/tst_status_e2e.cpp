@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "requests_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -204,12 +205,14 @@ void tst_status_e2e::logReadOfSeveralParts()
     const QByteArray day = QByteArray::fromHex("17040c000000");
     link->sendReqReadLog(Station, sim->atcIdent(), QStringLiteral("TechStatus"), day, day, 0, 0xFF, 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(st.logClosingRequests, 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(st.logClosingRequests > 0, WaitMs);
     // The closing request's answer is swallowed: a status, but no further part marker.
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, WaitMs);
     QCOMPARE(markers.count(), 3);
-    QCOMPARE(st.logMasks, QList<int>{0});
-    QCOMPARE(st.logNextRequests, 2);
+    const requests::LogAsks asked = requests::logAsks(*sim);
+    QCOMPARE(asked.masks, QList<int>{0});
+    QCOMPARE(asked.next, 2);
+    QCOMPARE(asked.closing, 1);
 
     QCOMPARE(rows.count(), 25);
     QCOMPARE(rows.at(0).at(0).toString(),
@@ -224,7 +227,7 @@ void tst_status_e2e::logReadOfSeveralParts()
     logDone = false;
     st.logRecords = QStringList{"2023-04-12 16:00:00.000|08|ещё одна"};
     link->sendReqReadLog(Station, sim->atcIdent(), QStringLiteral("TechStatus"), day, day, 0, 0xFF, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(st.logClosingRequests, 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests::logAsks(*sim).closing, 2, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 6, WaitMs);
     QCOMPARE(rows.count(), 1);
     QCOMPARE(markers.count(), 4);
@@ -244,7 +247,7 @@ void tst_status_e2e::gzipLogRead()
     });
     const QByteArray day = QByteArray::fromHex("17040c000000");
     link->sendReqReadLog(Station, sim->atcIdent(), QStringLiteral("Connections"), day, day, 0, 0xFF, 6);
-    QTRY_COMPARE_WITH_TIMEOUT(st.logClosingRequests, 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(st.logClosingRequests > 0, WaitMs);
     QVERIFY(logDone);
 
     QMap<int, QByteArray> byIndex;

@@ -3,6 +3,7 @@
 // Helpers of the monitoring tests: simulated stations wired into the station list, logging in
 // through the real login dialog, and reading what the tree and panel show.
 
+#include "eventwait_fixture.h"
 #include "mw_fixture.h"
 
 #include "station-sim/stationsim.h"
@@ -12,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 namespace monitor {
 
@@ -64,6 +68,35 @@ inline void connectStation(MwFixture &f, MAINWINDOW &w, int index, const QString
     MainWindowPeer::selectATCRow(w, index);
     scriptLogin(f, user, password);
     connectButton(w)->click();
+}
+
+// Waits (up to ms) until `up` holds with the window's status poll and link check ticking every
+// 50 ms, so that a station just connected is polled and shown up at once, not on their next
+// second-long ticks; then until the polls this brought are answered. The timers keep their own
+// intervals afterwards. True when `up` held and nothing was left awaited.
+inline bool fastUntil(MAINWINDOW &w, const std::function<bool()> &up, int ms)
+{
+    QTimer *timers[] = {MainWindowPeer::statusTimer(w), MainWindowPeer::statusConnectTimer(w)};
+    int intervals[2];
+    for (int i = 0; i < 2; ++i) {
+        intervals[i] = timers[i]->interval();
+        timers[i]->start(50);
+    }
+    const bool held = eventwait::until(up, ms);
+    for (int i = 0; i < 2; ++i)
+        timers[i]->start(intervals[i]);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    return eventwait::until(
+               [&] {
+                   if (!link.queue().isEmpty())
+                       return false;
+                   for (const ATC *station : MainWindowPeer::atcList(w))
+                       if (link.queue().awaitedSends(station->getATCIDent()) > 0)
+                           return false;
+                   return true;
+               },
+               ms)
+           && held;
 }
 
 inline QString label(MAINWINDOW &w, const char *name)
