@@ -219,9 +219,10 @@ void SERIALPORTS::sendReqReadAllConfig(quint8 slaveAdr, const QByteArray &ATCIDe
 void SERIALPORTS::sendReqReadConfigNext(quint8 slaveAdr, const QByteArray &ATCIDent, int requestSequence,
                                         int configIndex, int signCurConfig)
 {
-    // A block is asked for only by the read that runs: an ended read asks for nothing more.
+    // A block is asked for only by the read that runs: an ended read, or one that has its last
+    // block, asks for nothing more.
     const int owner = ownerOf(ATCIDent, OperationKind::ConfigRead);
-    if (owner == 0) {
+    if (owner == 0 || settling.contains(owner)) {
         emit WriteInConsole(loglevel::Warning, tr("Запрос блока конфигурации без чтения не отправлен"), ATCIDent);
         return;
     }

@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto startOperation = [&](const QByteArray &station, Kind kind, int count) {
         const quint8 st = quint8(station.at(6));
         if (kind == Kind::ConfigRead) {
+            dropped(station, kind);     // a new read replaces the station's earlier one, without a notice
             link->sendReqReadAllConfig(st, station);
         } else {
             for (int i = 0; i < count; ++i) {
