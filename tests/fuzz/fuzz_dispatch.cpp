@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     endRead(false);
     for (int i = 0; i < 10000 && !link->queue().isEmpty(); ++i)
         tick();
-    tick();       // drained writes and transfers end
+    tick();       // drained operations of many requests settle,
+    tick();       // and end once their guard has passed
     for (const Running &r : qAsConst(running))
         if (r.kind != Kind::ConfigRead || !link->operationRunning(r.station, r.kind))
             std::abort();
