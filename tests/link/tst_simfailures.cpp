@@ -5,7 +5,8 @@
 // can be sent. Lost requests (dropped, while busy, ignored repeats) get nothing and are counted,
 // a station with an answer time works through a backlog one request at a time (a function code
 // may have a time of its own, changed during a run), and an answer can
-// come behind a spoiled copy of itself in one write.
+// come behind a spoiled copy of itself in one write. An answer can be repeated out of turn, and
+// the connection closed right behind an answer.
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -143,6 +144,8 @@ private slots:
     void answerTime();
     void answerTimePerCode();
     void badCrcJoinedInOneWrite();
+    void answerRepeatedOutOfTurn();
+    void closedRightBehindAnswer();
 };
 
 void tst_simfailures::nthRequestOfCode_data()
@@ -611,6 +614,41 @@ void tst_simfailures::badCrcJoinedInOneWrite()
     QCOMPARE(spoiled.left(good.size() - 2), good.left(good.size() - 2));
     QVERIFY(!CRC16::checkCRC16(spoiled));
     QCOMPARE(sim.answeredCount(), 1);
+}
+
+// An answer repeated on the station's own goes out of turn: the answers behind it do not wait
+// for the copy, which comes after them.
+void tst_simfailures::answerRepeatedOutOfTurn()
+{
+    constexpr int RepeatMs = 200;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    sim.repeatNextAnswer(0x48, RepeatMs);
+    client.sendAll({modeRequest(1), modeRequest(2), statusRequest()});
+    QVERIFY(client.waitFrames(4));
+    QCOMPARE(labels(client).mid(0, 2), (QStringList{"mode 1", "mode 2"}));
+    QCOMPARE(DATSMsg::functionCode(client.frames.at(2)), quint8(0x47));
+    QCOMPARE(labels(client).at(3), QString("mode 1"));
+    QVERIFY(client.arrivedAt.at(3) - client.sentAt >= RepeatMs);
+    QCOMPARE(sim.answeredCount(), 3);
+}
+
+// The answer goes out, and the connection closes right behind it: a request after it is not
+// answered.
+void tst_simfailures::closedRightBehindAnswer()
+{
+    StationSim sim;
+    QVERIFY(sim.listen());
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    sim.closeAfterNextAnswer(0x48);
+    QSignalSpy down(&client.socket, &QTcpSocket::disconnected);
+    client.sendAll({statusRequest(), modeRequest(1), modeRequest(2)});
+    QVERIFY(down.wait(5000));
+    QCOMPARE(DATSMsg::functionCode(client.frames.value(0)), quint8(0x47));
+    QCOMPARE(modes(client), QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(tst_simfailures)

@@ -43,6 +43,26 @@ void SimOutbox::addHeld(const QByteArray &bytes, int holdMs, int delayMs)
     pump();
 }
 
+void SimOutbox::addRepeated(const QByteArray &bytes, int repeatMs, int delayMs)
+{
+    Entry e;
+    e.bytes = bytes;
+    e.notBefore = clock.nsecsElapsed() + qMax(0, delayMs) * NsPerMs;
+    e.repeatAfter = qMax(0, repeatMs) * NsPerMs;
+    queue.enqueue(e);
+    pump();
+}
+
+void SimOutbox::repeatLater(const QByteArray &bytes, qint64 afterNs)
+{
+    QTimer::singleShot(int((afterNs + NsPerMs - 1) / NsPerMs), Qt::PreciseTimer, socket, [s = socket, bytes] {
+        if (s->state() != QAbstractSocket::ConnectedState)
+            return;
+        s->write(bytes);
+        s->flush();
+    });
+}
+
 void SimOutbox::closeAfterLast()
 {
     if (queue.isEmpty())
@@ -104,6 +124,8 @@ void SimOutbox::pump()
         socket->write(out.bytes);
         socket->flush();
         lastWrite = clock.nsecsElapsed();
+        if (out.repeatAfter >= 0)
+            repeatLater(out.bytes, out.repeatAfter);
         if (out.closeAfter) {
             queue.clear();
             socket->disconnectFromHost();

@@ -24,6 +24,9 @@ public:
     // the first held entry queued while none is open and lasts holdMs from then (0: until
     // release()); the held entries queued meanwhile join it.
     void addHeld(const QByteArray &bytes, int holdMs, int delayMs = 0);
+    // Queues bytes as add() does, and writes them once more repeatMs after they went out, out of
+    // turn: what is queued behind them does not wait for the copy.
+    void addRepeated(const QByteArray &bytes, int repeatMs, int delayMs = 0);
     // Closes the connection once everything queued so far is written.
     void closeAfterLast();
     // Ends the hold: what it held, and what waits behind it, is written now (as far as due).
@@ -40,10 +43,12 @@ private:
         bool held = false;
         qint64 holdEnd = -1;        // when the hold ends; -1: not before release()
         bool closeAfter = false;
+        qint64 repeatAfter = -1;    // ns after its write that it is written again; -1: never
     };
     bool isHeld(const Entry &e, qint64 now) const;
     const Entry *openHold(qint64 now) const;  // the last held entry, while its hold lasts
     void pump();
+    void repeatLater(const QByteArray &bytes, qint64 afterNs);     // written again then, out of turn
     void wakeAt(qint64 at, qint64 now);
 
     QTcpSocket *socket;

@@ -112,11 +112,13 @@ QByteArray logPart(SimStatusState &state, quint8 station, int part)
     const bool gzip = state.logMask == 6 || state.logMask == 7 || state.logMask == 22 || state.logMask == 23;
     const bool records = state.logMask == 0 || state.logMask == 1;
     if (gzip) {
-        if (state.gzipPieces.isEmpty())
+        const int pieces = state.gzipPieces.size();
+        const int parts = pieces + (state.gzipEmptyLastPart ? 1 : 0);
+        if (pieces == 0 || qMin(part, parts - 1) == pieces)
             return simAnswerFrame(station, codeReadLog, answerHead(state, true, 0));
-        const int index = qMin(part, state.gzipPieces.size() - 1);
+        const int index = qMin(part, parts - 1);
         const auto &piece = state.gzipPieces.at(index);
-        QByteArray p = answerHead(state, index == state.gzipPieces.size() - 1, quint8(piece.first));
+        QByteArray p = answerHead(state, index == parts - 1, quint8(piece.first));
         p.append(piece.second);
         return simAnswerFrame(station, codeReadLog, p);
     }

@@ -90,6 +90,9 @@ struct SimStatusState
     // simAnswerStatus) instead of gzipFiles.
     QMap<QDate, QList<QByteArray>> gzipFilesByDay;
     int gzipPieceSize = 1000;
+    // A compressed read's last piece goes without the last-part marker, and an answer of its own
+    // with the marker and no piece ends the read.
+    bool gzipEmptyLastPart = false;
     // Days whose first-part log request is refused with exception answer refuseLogError (the
     // day a request's range starts on).
     QSet<QDate> refuseLogDays;

@@ -227,6 +227,14 @@ void StationSim::setAnswerTime(int ms)
 
 void StationSim::setAnswerTime(int ms, quint8 code) { codeAnswerTimes.insert(code, qMax(0, ms)); }
 void StationSim::setIgnoreRepeats(bool on) { ignoreRepeats = on; }
+void StationSim::repeatNextAnswer(quint8 code, int gapMs) { answerRepeats.insert(code, qMax(0, gapMs)); }
+
+void StationSim::closeAfterNextAnswer(quint8 code)
+{
+    if (!closingCodes.contains(code))
+        closingCodes.append(code);
+}
+
 int StationSim::answeredCount() const { return answered; }
 int StationSim::droppedCount() const { return dropped; }
 
@@ -450,11 +458,16 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     answered += frames.size();
     // Only a request that is answered keeps the station at work.
     const int workMs = frames.isEmpty() ? 0 : workTimeMs(code);
-    deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs);
+    int repeatMs = -1;
+    if (!frames.isEmpty() && answerRepeats.contains(code))
+        repeatMs = answerRepeats.take(code);
+    if (!frames.isEmpty() && closingCodes.removeOne(code))
+        closeAfter = true;
+    deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, repeatMs);
 }
 
 void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter,
-                         int workMs)
+                         int workMs, int repeatMs)
 {
     for (const QByteArray &f : frames) {
         switch (how.mode) {
@@ -482,7 +495,10 @@ void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Tre
             outbox->addHeld(f, how.value, workMs);
             break;
         default:
-            outbox->add(f, workMs);
+            if (repeatMs >= 0 && &f == &frames.last())
+                outbox->addRepeated(f, repeatMs, workMs);
+            else
+                outbox->add(f, workMs);
             break;
         }
     }

@@ -141,6 +141,13 @@ public:
     // A request equal byte for byte (CRC included) to the previous good-CRC frame of its
     // connection is lost.
     void setIgnoreRepeats(bool on);
+    // The next answer to a request of `code` (armed from frameReceived, the one received) is
+    // written once more gapMs after it went out, out of turn: the answers queued behind it do not
+    // wait for the copy, which may come after them.
+    void repeatNextAnswer(quint8 code, int gapMs);
+    // The next request of `code` is answered as usual, and the connection is closed right behind
+    // that answer, in one go (a station that restarts once it has answered).
+    void closeAfterNextAnswer(quint8 code);
 
     // Answer frames queued for writing, exceptions included (one each, however many copies a
     // failure mode writes).
@@ -214,8 +221,10 @@ private:
     // The answers of a sound station to the request (frames without CRC).
     QList<QByteArray> answer(const QByteArray &request, bool &closeAfter);
     // Queues the answer frames (with CRC) on the connection, written as the failure mode writes them.
-    // Nothing goes out before workMs from now.
-    void deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter, int workMs);
+    // Nothing goes out before workMs from now. repeatMs: the last frame is written again that long
+    // after it (repeatNextAnswer); -1: not.
+    void deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter, int workMs,
+                 int repeatMs = -1);
 
     QTcpServer *server = nullptr;
     QHash<QTcpSocket *, Connection> connections;
@@ -248,6 +257,8 @@ private:
     QHash<quint8, int> codeAnswerTimes;     // ms, per function code, in place of answerTime
     qint64 workFreeAt = 0;                  // when the last answer booked is due
     bool ignoreRepeats = false;
+    QHash<quint8, int> answerRepeats;       // repeatNextAnswer: gap in ms by function code
+    QList<quint8> closingCodes;             // closeAfterNextAnswer
     int answered = 0;
     int dropped = 0;
 };
