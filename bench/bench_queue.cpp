@@ -59,6 +59,8 @@ void fleet(benchmark::State &state, int backlogOfOne)
             now = wake > now ? wake : now + 1;
             break;
         }
+        case RequestQueue::Step::Reopen:       // nothing is cancelled here
+            break;
         case RequestQueue::Step::Lost:
             if (d.request.ATCIDent != stuck)
                 q.add(status(++tag), d.request.ATCIDent);
