@@ -123,6 +123,20 @@ void LogPageWriter::finish()
     m_pending.clear();
 }
 
+void LogPageWriter::discard()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_pending.clear();
+    for (const QString &name : qAsConst(m_written))
+        QFile::remove(pagePath(name));
+    m_written.clear();
+    QDir().rmdir(m_folder);             // the read's own folder, when nothing else is in it
+    m_currentName.clear();
+    m_previousName.clear();
+    m_firstPageName.clear();
+}
+
 void LogPageWriter::writeTableHead()
 {
     put(m_file, logrecord::tableOpening());

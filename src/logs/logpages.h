@@ -56,6 +56,9 @@ public:
     QStringList failedPages() const { return m_failed; }
     // Forgets the rows waiting for the page being filled (a stopped read).
     void dropPending() { m_pending.clear(); }
+    // Writes nothing more and removes every page of this read from the disk (a read whose rows
+    // cannot be trusted): firstPageName() is empty afterwards.
+    void discard();
 
 private:
     QString pageNameOf(const QString &row);

@@ -159,6 +159,7 @@ void LogReader::startRead(const Command &command)
     endRead(false);         // a read still bound (its window closed early) ends here
     readDone = false;
     readFailed = false;
+    readInDoubt = false;
     readOperationId = 0;
     readIdent = station->getATCIDent();
     logReadPreset = command.preset;
@@ -477,8 +478,15 @@ void LogReader::cancelReadingLog(const QString &msg, int level)
     }
     wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
                            why);
-    if (isPlain(logBitMask))
-        pages.finish();
+    // Rows of a read in doubt may be another request's answer (a part taken twice): no page of
+    // it stays. Any other red end keeps what came, and the operator is asked before it opens.
+    readInDoubt = msg == SERIALPORTS::answerInDoubtText();
+    if (isPlain(logBitMask)) {
+        if (readInDoubt)
+            pages.discard();
+        else
+            pages.finish();
+    }
     logBitMask = 0;
     receivedLogCount = 0;
     pages.dropPending();
@@ -506,7 +514,11 @@ void LogReader::progBarWasClosed()
         pages.finish();
         for (const QString &failed : pages.failedPages())
             writeStationLog(loglevel::Error, tr("Файл %1 не открылся").arg(failed));
-        if (pages.firstPageName().isEmpty()) {
+        if (readInDoubt) {
+            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"),
+                                  tr("Ответы ЦАТС сбились с порядка: принятые записи не сохранены. "
+                                     "Прочитайте журнал снова."));
+        } else if (pages.firstPageName().isEmpty()) {
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
             MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
         } else if (readFailed

@@ -129,7 +129,8 @@ private:
     QByteArray readIdent;               // the station the read was started on
     bool readBound = false;             // confirmed and not ended by the link: its answers are taken
     int readOperationId = 0;            // its operation on the link, whose end alone ends it
-    bool readFailed = false;            // ended in red: what it kept may be partial or in doubt
+    bool readFailed = false;            // ended in red: what it kept may be partial
+    bool readInDoubt = false;           // ended in doubt: its pages are removed
     bool doubtDayDropped = false;       // the day in doubt is dropped already, before the end comes
     bool readDone = false;              // ended done by the link
     bool dayAnswered = false;           // the final answer of the current request has come

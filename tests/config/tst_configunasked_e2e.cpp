@@ -413,7 +413,6 @@ void TestConfigUnasked::cancelledReadSendsNothingMore()
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(readLine, ReadInterrupted);
     QVERIFY(late >= 0);
-    const qint64 lateCame = arrivals.at(late).first;
     const int next = nextRequest();
     QVERIFY(next > late);
     QCOMPARE(int(quint8(arrivals.at(next).second.at(1))), 0x47);

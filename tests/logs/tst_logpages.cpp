@@ -40,6 +40,7 @@ private slots:
     void threeDaysLinked();
     void exactPage();
     void dayAgainKeepsRows();
+    void discardRemovesThisReadsPages();
     void freeRangeOnePage();
     void undatedRows();
     void tableCell_data();
@@ -126,6 +127,27 @@ void tst_logpages::dayAgainKeepsRows()
     const QString again = logsfixture::readText(w.pagePath("2024.03.01"));
     QVERIFY(again.contains("next-read"));
     QVERIFY(!again.contains("first-a"));
+}
+
+// A read whose rows cannot be trusted leaves no page: the one written, the one being filled; the
+// pages of another read beside them stay.
+void tst_logpages::discardRemovesThisReadsPages()
+{
+    logs::LogPageWriter other;
+    other.start(folder() + "/other", head(), false, QStringLiteral("кадр"));
+    other.addRow(row("01.03.2024", "other"));
+    other.finish();
+
+    logs::LogPageWriter w;
+    w.start(folder() + "/read", head(), true, QString());
+    w.addRow(row("01.03.2024", "a"));
+    w.addRow(row("02.03.2024", "b"));                  // day 1 is on disk now
+    QVERIFY(QFileInfo::exists(w.pagePath("2024.03.01")));
+    w.discard();
+    w.finish();
+    QVERIFY(!QFileInfo::exists(folder() + "/read"));
+    QVERIFY(w.firstPageName().isEmpty());
+    QVERIFY(logsfixture::readText(other.pagePath(QStringLiteral("кадр"))).contains("other"));
 }
 
 void tst_logpages::freeRangeOnePage()

@@ -18,7 +18,8 @@ private slots:
 // The log function of a station turns slow for a spell (answers at 0.1 s, then 2.8 s for three
 // requests, then 0.1 s again) during a records read and a read by days: whatever the link makes of
 // it, nothing lands twice or in the wrong place. The read completes with every record and every
-// day whole, or ends in red keeping only what came whole (records in order, once each; whole days).
+// day whole, or ends in red keeping only what came whole (records in order, once each; whole days;
+// no page of a records read in doubt).
 void tst_logslowspell_e2e::slowSpell_data()
 {
     QTest::addColumn<bool>("byDays");
@@ -58,13 +59,19 @@ void tst_logslowspell_e2e::slowSpell()
             sim->setAnswerTime(100, 0x46);
     });
     bool done = false;
+    bool inDoubt = false;
     beforeReady = [&](const QString &line) {
         done = line == QStringLiteral("Чтение журнала ЦАТС 123 завершено");
-        if (!byDays) {
-            if (!done)
-                f->seam.answerBox(QStringLiteral("Да"));     // open what came, knowing it is partial
-            f->seam.answerUrl();
+        inDoubt = seen.label5 == SERIALPORTS::answerInDoubtText();
+        if (byDays)
+            return;
+        if (inDoubt) {
+            f->seam.answerBox(QStringLiteral("OK"));        // nothing of it was kept
+            return;
         }
+        if (!done)
+            f->seam.answerBox(QStringLiteral("Да"));     // open what came, knowing it is partial
+        f->seam.answerUrl();
     };
     if (byDays)
         runRead("action_18", days(first, 3), false, true);
@@ -79,6 +86,10 @@ void tst_logslowspell_e2e::slowSpell()
     if (!byDays) {
         const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
                                                          .arg(MainWindowPeer::userName(w))), ".html");
+        if (inDoubt) {      // its rows may be another request's: no page of it stays
+            QVERIFY2(pages.isEmpty(), qPrintable(pages.join('\n')));
+            return;
+        }
         QCOMPARE(pages.size(), 1);
         const QString page = logsfixture::readText(pages[0]);
         int shown = 0;
