@@ -515,9 +515,10 @@ void LogReader::progBarWasClosed()
         for (const QString &failed : pages.failedPages())
             writeStationLog(loglevel::Error, tr("Файл %1 не открылся").arg(failed));
         if (readInDoubt) {
-            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"),
-                                  tr("Ответы ЦАТС сбились с порядка: принятые записи не сохранены. "
-                                     "Прочитайте журнал снова."));
+            const QString notKept = tr("Ответы ЦАТС сбились с порядка: принятые записи не сохранены. "
+                                       "Прочитайте журнал снова.");
+            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), notKept);
+            MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), notKept);
         } else if (pages.firstPageName().isEmpty()) {
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
             MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
