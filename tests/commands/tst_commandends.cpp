@@ -20,15 +20,18 @@ const QByteArray Ident = QByteArray::fromHex("7f000001c39501");
 
 SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
 {
-    SERIALPORTS::OperationEnd end;
-    end.id = id;
-    end.station = Ident;
-    end.kind = kind;
-    end.outcome = outcome;
-    end.text = QStringLiteral("end %1").arg(id);
-    end.stationError = QStringLiteral("error %1").arg(id);
-    return end;
+    return controllertest::endOf(id, Ident, kind, outcome);
 }
+
+// The commands of station Ident, their wait windows recorded.
+struct Commands
+{
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations{Ident};
+    controllertest::RecordingWait wait;
+    CommandsController commands{link, stations, wait, nullptr};
+};
 
 } // namespace
 
@@ -67,53 +70,48 @@ void tst_commandends::onlyItsOwnEnd()
     QFETCH(int, foreign);
     QFETCH(int, ownEnd);
     QFETCH(bool, interrupted);
-    testsupport::WorkFolder folder;
-    SERIALPORTS link;
-    controllertest::OneStation stations(Ident);
-    controllertest::RecordingWait wait;
-    CommandsController commands(link, stations, wait, nullptr);
+    Commands c;
 
     const Kind k = Kind(kind);
     int own = 0;
-    wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
         if (k != Kind::ServiceInfo) {
             // A reading asks part after part: the request now out is the command's.
             const int earlier = own;
             if (k == Kind::Statistic)
-                commands.sendReqStatisticSSPD(2);
+                c.commands.sendReqStatisticSSPD(2);
             else
-                commands.sendReqRegistrAbonents(1, QByteArray(7, '\x0f'));
-            own = link.operationId(Ident, k);
+                c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\x0f'));
+            own = c.link.operationId(Ident, k);
             QVERIFY(own != earlier);
-            emit link.operationEnded(endOf(earlier, k, Outcome(foreign)));
+            emit c.link.operationEnded(endOf(earlier, k, Outcome(foreign)));
         } else {
-            emit link.operationEnded(endOf(own + 5, k, Outcome(foreign)));
+            emit c.link.operationEnded(endOf(own + 5, k, Outcome(foreign)));
         }
-        QVERIFY(wait.ends.isEmpty());
-        emit link.operationEnded(endOf(own, k, Outcome(ownEnd)));
+        QVERIFY(c.wait.ends.isEmpty());
+        emit c.link.operationEnded(endOf(own, k, Outcome(ownEnd)));
     };
     switch (k) {
     case Kind::ServiceInfo:
-        commands.sendFile_slot("abc", 1, 1, 0, 1);
-        commands.sendFile_slot("def", 0, 2, 1, 1);
-        own = link.operationId(Ident, k);
-        commands.openProgressBar_sendFile_slot();
+        c.commands.sendFile_slot("abc", 1, 1, 0, 1);
+        c.commands.sendFile_slot("def", 0, 2, 1, 1);
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_sendFile_slot();
         break;
     case Kind::Statistic:
-        commands.sendReqStatisticSSPD(0);
-        own = link.operationId(Ident, k);
-        commands.openProgressBar_Slot_readSSPDStatistic();
+        c.commands.sendReqStatisticSSPD(0);
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_Slot_readSSPDStatistic();
         break;
     default:
-        commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
-        own = link.operationId(Ident, k);
-        commands.openProgressBar_Slot_readRegistrAbonents();
+        c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_Slot_readRegistrAbonents();
         break;
     }
-    QCOMPARE(wait.ends.size(), 1);
-    const auto ends = wait.ends.begin().value();
-    QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends.at(0).interrupted, interrupted);
+    const auto shown = c.wait.soleEnd();
+    QVERIFY(shown);
+    QCOMPARE(shown->interrupted, interrupted);
 }
 
 void tst_commandends::redEndSaysWhy_data()
@@ -140,26 +138,21 @@ void tst_commandends::redEndSaysWhy()
     QFETCH(QString, text);
     QFETCH(QString, reason);
     QFETCH(QString, advice);
-    testsupport::WorkFolder folder;
-    SERIALPORTS link;
-    controllertest::OneStation stations(Ident);
-    controllertest::RecordingWait wait;
-    CommandsController commands(link, stations, wait, nullptr);
-    commands.sendReqStatisticSSPD(0);
-    SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, Kind::Statistic), Kind::Statistic, Outcome(outcome));
+    Commands c;
+    c.commands.sendReqStatisticSSPD(0);
+    SERIALPORTS::OperationEnd end = endOf(c.link.operationId(Ident, Kind::Statistic), Kind::Statistic, Outcome(outcome));
     end.text = text;
     end.stationError = QStringLiteral("Устройство занято");
-    wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit link.operationEnded(end); };
-    commands.openProgressBar_Slot_readSSPDStatistic();
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit c.link.operationEnded(end); };
+    c.commands.openProgressBar_Slot_readSSPDStatistic();
 
-    QCOMPARE(wait.ends.size(), 1);
-    const auto ends = wait.ends.begin().value();
-    QCOMPARE(ends.size(), 1);
-    QVERIFY(ends.at(0).interrupted);
-    QCOMPARE(ends.at(0).text, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
-    QCOMPARE(ends.at(0).why.reason, reason);
-    QCOMPARE(ends.at(0).why.advice, advice);
-    QCOMPARE(controllertest::stationLogLevels(folder.path(), reason), QStringList{"Error"});
+    const auto shown = c.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QCOMPARE(shown->text, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(shown->why.reason, reason);
+    QCOMPARE(shown->why.advice, advice);
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), reason), QStringList{"Error"});
 }
 
 void tst_commandends::misfitDataAnswerTold_data()

@@ -29,29 +29,37 @@ QByteArray answerFrame(quint8 function, const QByteArray &payload)
 
 SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
 {
-    SERIALPORTS::OperationEnd end;
-    end.id = id;
-    end.station = Ident;
-    end.kind = kind;
-    end.outcome = outcome;
-    end.text = QStringLiteral("end %1").arg(id);
-    return end;
+    return controllertest::endOf(id, Ident, kind, outcome);
 }
 
-} // namespace
-
-namespace {
-
-// A write of two parameters, or a read.
-void start(ConfigTransfer &transfer, bool write)
+// The transfer of station Ident, its wait window recorded.
+struct Transfer
 {
-    if (write) {
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
-        transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
-    } else {
-        transfer.sendReqqConfigDATS();
+    testsupport::WorkFolder folder;
+    SERIALPORTS link;
+    controllertest::OneStation stations{Ident};
+    controllertest::RecordingWait wait;
+    ConfigTransfer transfer{link, stations, wait, nullptr};
+
+    // Starts a write of two parameters, or a read.
+    void start(bool write)
+    {
+        if (write) {
+            transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+            transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+        } else {
+            transfer.sendReqqConfigDATS();
+        }
     }
-}
+    // Opens its wait window, which runs wait.whileOpen.
+    void openWindow(bool write)
+    {
+        if (write)
+            transfer.openProgressBar_Slot_sendConfigDATS();
+        else
+            transfer.openProgressBar_Slot();
+    }
+};
 
 } // namespace
 
@@ -83,35 +91,27 @@ void tst_transferends::onlyItsOwnEnd()
 {
     QFETCH(bool, write);
     QFETCH(int, foreign);
-    testsupport::WorkFolder folder;
-    SERIALPORTS link;
-    controllertest::OneStation stations(Ident);
-    controllertest::RecordingWait wait;
-    ConfigTransfer transfer(link, stations, wait, nullptr);
+    Transfer t;
     const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
 
-    start(transfer, write);
-    const int own = link.operationId(Ident, kind);
+    t.start(write);
+    const int own = t.link.operationId(Ident, kind);
     QVERIFY(own != 0);
 
     QList<controllertest::RecordingWait::End> afterForeign;
-    wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
-        emit link.operationEnded(endOf(own + 7, kind, Outcome(foreign)));
-        afterForeign = wait.ends.value(op);
-        QVERIFY(link.operationRunning(Ident, kind));        // its requests were not dropped
-        emit link.operationEnded(endOf(own, kind, Outcome::Failed));
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        emit t.link.operationEnded(endOf(own + 7, kind, Outcome(foreign)));
+        afterForeign = t.wait.ends.value(op);
+        QVERIFY(t.link.operationRunning(Ident, kind));      // its requests were not dropped
+        emit t.link.operationEnded(endOf(own, kind, Outcome::Failed));
     };
-    if (write)
-        transfer.openProgressBar_Slot_sendConfigDATS();
-    else
-        transfer.openProgressBar_Slot();
+    t.openWindow(write);
 
     QVERIFY(afterForeign.isEmpty());
-    QCOMPARE(wait.ends.size(), 1);
-    const auto ends = wait.ends.begin().value();
-    QCOMPARE(ends.size(), 1);
-    QVERIFY(ends.at(0).interrupted);
-    QVERIFY(transfer.isOperationCancelled());
+    const auto shown = t.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QVERIFY(t.transfer.isOperationCancelled());
 }
 
 void tst_transferends::redEndSaysWhy_data()
@@ -154,36 +154,28 @@ void tst_transferends::redEndSaysWhy()
     QFETCH(QString, reason);
     QFETCH(QString, detail);
     QFETCH(QString, advice);
-    testsupport::WorkFolder folder;
-    SERIALPORTS link;
-    controllertest::OneStation stations(Ident);
-    controllertest::RecordingWait wait;
-    ConfigTransfer transfer(link, stations, wait, nullptr);
+    Transfer t;
     const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
-    start(transfer, write);
-    SERIALPORTS::OperationEnd end = endOf(link.operationId(Ident, kind), kind, Outcome(outcome));
+    t.start(write);
+    SERIALPORTS::OperationEnd end = endOf(t.link.operationId(Ident, kind), kind, Outcome(outcome));
     end.text = text;
     end.stationError = QStringLiteral("Нет доступа");
     end.answered = 2;
     end.queued = 5;
-    wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit link.operationEnded(end); };
-    if (write)
-        transfer.openProgressBar_Slot_sendConfigDATS();
-    else
-        transfer.openProgressBar_Slot();
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit t.link.operationEnded(end); };
+    t.openWindow(write);
 
-    QCOMPARE(wait.ends.size(), 1);
-    const QList<controllertest::RecordingWait::End> ends = wait.ends.begin().value();
-    QCOMPARE(ends.size(), 1);
-    QVERIFY(ends.at(0).interrupted);
-    QCOMPARE(ends.at(0).text, write ? QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>")
+    const auto shown = t.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QCOMPARE(shown->text, write ? QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>")
                                     : QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
-    QCOMPARE(ends.at(0).why.reason, reason);
-    QCOMPARE(ends.at(0).why.detail, detail);
-    QCOMPARE(ends.at(0).why.advice, advice);
-    QCOMPARE(controllertest::stationLogLevels(folder.path(), reason), QStringList{"Error"});
+    QCOMPARE(shown->why.reason, reason);
+    QCOMPARE(shown->why.detail, detail);
+    QCOMPARE(shown->why.advice, advice);
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason), QStringList{"Error"});
     if (!detail.isEmpty())
-        QCOMPARE(controllertest::stationLogLevels(folder.path(), detail), QStringList{"Error"});
+        QCOMPARE(controllertest::stationLogLevels(t.folder.path(), detail), QStringList{"Error"});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

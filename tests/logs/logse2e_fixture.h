@@ -273,6 +273,14 @@ protected:
         return found;
     }
 
+    // The HTML pages of station 123's log reads, of every kind.
+    QStringList stationPages() const
+    {
+        return filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
+                                      .arg(MainWindowPeer::userName(*f->window))),
+                          QStringLiteral(".html"));
+    }
+
     // Nothing of the link's is queued or awaited from the simulator: every request sent has been
     // answered, and nothing more is on its way.
     bool linkIdle() const

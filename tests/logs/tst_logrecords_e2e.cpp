@@ -357,8 +357,7 @@ void tst_logrecords_e2e::otherStationsAnswersDropped()
     QCOMPARE(logAsks(*sim).next, 1);                // two parts: one next-part request, no more
     QCOMPARE(logAsks(*sim).closing, 1);
     QCOMPARE(strays, 3);                            // the third came with the closing request
-    const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
-                                                     .arg(MainWindowPeer::userName(w))), ".html");
+    const QStringList pages = stationPages();
     QCOMPARE(pages.size(), 1);
     const QString page = logsfixture::readText(pages[0]);
     QCOMPARE(page.count("<tr><td>"), 3);
@@ -402,8 +401,7 @@ void tst_logrecords_e2e::dialogOpenAnswersMoveNothing()
     QVERIFY(spin([this] { return sim->status.logClosingRequests > 0; }));
     QCOMPARE(logAsks(*sim).next, 2);
     QCOMPARE(logAsks(*sim).closing, 1);
-    const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
-                                                     .arg(MainWindowPeer::userName(w))), ".html");
+    const QStringList pages = stationPages();
     QCOMPARE(pages.size(), 1);
     const QString page = logsfixture::readText(pages[0]);
     QCOMPARE(page.count("<tr><td>"), 3);

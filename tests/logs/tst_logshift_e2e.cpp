@@ -5,8 +5,6 @@
 // behind it.
 #include "logse2e_fixture.h"
 
-#include <QSet>
-
 using namespace logse2e;
 
 namespace {
@@ -15,20 +13,6 @@ const QString doneLine = QStringLiteral("Чтение журнала ЦАТС 12
 const QString redLine = QStringLiteral("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>");
 const QString notKept = QStringLiteral("Ответы ЦАТС сбились с порядка: принятые записи не сохранены. "
                                        "Прочитайте журнал снова.");
-
-// Log requests the station received, each once however often it was resent.
-struct DistinctLogRequests
-{
-    QList<QByteArray> seen;
-    // The request's number (from 1) when it came for the first time; 0 for a copy or another code.
-    int take(const QByteArray &frame)
-    {
-        if (frame.size() < 2 || quint8(frame.at(1)) != 0x46 || seen.contains(frame))
-            return 0;
-        seen << frame;
-        return seen.size();
-    }
-};
 
 std::function<void(QDialog &)> freeRange(const QDateTime &from, const QDateTime &to)
 {
@@ -75,7 +59,6 @@ private:
         };
         runRead(action, fill);
     }
-    QStringList pages() const { return filesUnder(readFolder(techTitle), QStringLiteral(".html")); }
 };
 
 // The station answers the last part of a records read once more, out of turn, 200-400 ms after
@@ -101,16 +84,12 @@ void tst_logshift_e2e::lastPartAnsweredAgain()
     sim->status.recordsPerPart = 2;
     connectQuiet();
     sim->setAnswerTime(answerMs, 0x46);
-    DistinctLogRequests asked;
-    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (asked.take(frame) == 3)         // the last part's request
-            sim->repeatNextAnswer(0x46, againMs);
-    });
+    requests::onDistinct(*sim, 0x46, 3, [&] { sim->repeatNextAnswer(0x46, againMs); });  // the last part's
     readRecords("action_6", nullptr);
     QCOMPARE(seen.label1, redLine);
     QVERIFY(f->seam.urls.isEmpty());
     QCOMPARE(f->seam.boxes.last().text, notKept);
-    QVERIFY2(pages().isEmpty(), qPrintable(pages().join('\n')));
+    QVERIFY2(stationPages().isEmpty(), qPrintable(stationPages().join('\n')));
     QVERIFY(f->stationLogText(QStringLiteral("123")).contains(SERIALPORTS::answerInDoubtText()));
 }
 
@@ -127,15 +106,11 @@ void tst_logshift_e2e::partAnsweredTwiceInOneSecondOfRecords()
     sim->status.recordsPerPart = 10;
     connectQuiet();
     sim->setAnswerTime(500, 0x46);
-    DistinctLogRequests asked;
-    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (asked.take(frame) == 2)
-            sim->setFailure(StationSim::Failure::Twice, 300, 1);
-    });
+    requests::onDistinct(*sim, 0x46, 2, [&] { sim->setFailure(StationSim::Failure::Twice, 300, 1); });
     readRecords("action", freeRange(QDateTime(QDate(2024, 3, 1), QTime(10, 0)),
                                     QDateTime(QDate(2024, 3, 1), QTime(10, 1))));
     QCOMPARE(seen.label1, redLine);
-    QVERIFY2(pages().isEmpty(), qPrintable(pages().join('\n')));
+    QVERIFY2(stationPages().isEmpty(), qPrintable(stationPages().join('\n')));
     QCOMPARE(f->seam.boxes.last().text, notKept);
     QVERIFY(f->seam.urls.isEmpty());
 }
@@ -163,7 +138,7 @@ void tst_logshift_e2e::recordsGoingBackAreSound()
     readRecords("action", freeRange(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)),
                                     QDateTime(QDate(2024, 3, 1), QTime(10, 0, 6))));
     QCOMPARE(seen.label1, doneLine);
-    const QStringList written = pages();
+    const QStringList written = stationPages();
     QCOMPARE(written.size(), 1);
     const QString page = logsfixture::readText(written[0]);
     QStringList rows;

@@ -48,16 +48,8 @@ void tst_logslowspell_e2e::slowSpell()
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
     sim->setAnswerTime(100, 0x46);
-    QSet<QByteArray> distinct;          // requests, not their resent copies
-    connect(sim.get(), &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (quint8(frame.at(1)) != 0x46 || distinct.contains(frame))
-            return;
-        distinct.insert(frame);
-        if (distinct.size() == 3)
-            sim->setAnswerTime(2800, 0x46);
-        else if (distinct.size() == 6)
-            sim->setAnswerTime(100, 0x46);
-    });
+    requests::onDistinct(*sim, 0x46, 3, [&] { sim->setAnswerTime(2800, 0x46); });
+    requests::onDistinct(*sim, 0x46, 6, [&] { sim->setAnswerTime(100, 0x46); });
     bool done = false;
     bool inDoubt = false;
     beforeReady = [&](const QString &line) {
@@ -84,8 +76,7 @@ void tst_logslowspell_e2e::slowSpell()
     QVERIFY2(done || seen.label1 == QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"),
              qPrintable(seen.label1));
     if (!byDays) {
-        const QStringList pages = filesUnder(f->path(QStringLiteral("log/user/UserName_%1/ATSid_123/")
-                                                         .arg(MainWindowPeer::userName(w))), ".html");
+        const QStringList pages = stationPages();
         if (inDoubt) {      // its rows may be another request's: no page of it stays
             QVERIFY2(pages.isEmpty(), qPrintable(pages.join('\n')));
             return;

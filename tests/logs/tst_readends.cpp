@@ -73,11 +73,8 @@ void tst_readends::redEndSaysWhy()
             wait.opened.cancel(text);
             return;
         }
-        SERIALPORTS::OperationEnd end;
-        end.id = link.operationId(Ident, Kind::LogRead);
-        end.station = Ident;
-        end.kind = Kind::LogRead;
-        end.outcome = Outcome(outcome);
+        SERIALPORTS::OperationEnd end =
+            controllertest::endOf(link.operationId(Ident, Kind::LogRead), Ident, Kind::LogRead, Outcome(outcome));
         end.text = text;
         end.stationError = QStringLiteral("Перезагрузка");
         emit link.operationEnded(end);
@@ -85,14 +82,13 @@ void tst_readends::redEndSaysWhy()
     reader.pushButton_readCur24hours_clicked();
 
     QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
-    QCOMPARE(wait.ends.size(), 1);
-    const auto ends = wait.ends.begin().value();
-    QCOMPARE(ends.size(), 1);
-    QVERIFY(ends.at(0).interrupted);
-    QCOMPARE(ends.at(0).text, QString("<font style='color:red'>Чтение журнала ЦАТС 101 прервано</font>"));
-    QCOMPARE(ends.at(0).why.reason, reason);
-    QVERIFY(ends.at(0).why.detail.isEmpty());
-    QCOMPARE(ends.at(0).why.advice, advice);
+    const auto shown = wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QCOMPARE(shown->text, QString("<font style='color:red'>Чтение журнала ЦАТС 101 прервано</font>"));
+    QCOMPARE(shown->why.reason, reason);
+    QVERIFY(shown->why.detail.isEmpty());
+    QCOMPARE(shown->why.advice, advice);
     // The station log's line of the read's end names the log and says why.
     const QString logged = (reason.isEmpty() ? text : reason) + QStringLiteral(".</b>");
     QCOMPARE(controllertest::stationLogLevels(folder.path(), logged).join('|'), level);

@@ -4,6 +4,7 @@
 // station as the station list, and a wait window that records how each of its operations ended
 // and runs a step of the test while it is "modal".
 
+#include "link/serialports.h"
 #include "platform/waitwindow.h"
 #include "stations/atc.h"
 #include "stations/stationaccess.h"
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace controllertest {
 
@@ -72,6 +74,13 @@ public:
         QString text;
         Stop why;           // of an interrupted end
     };
+    // The one end of the one operation that ended; none when there is not exactly that.
+    std::optional<End> soleEnd() const
+    {
+        if (ends.size() != 1 || ends.begin().value().size() != 1)
+            return std::nullopt;
+        return ends.begin().value().first();
+    }
     // Runs while an operation's window is "modal" (exec).
     std::function<void(OperationId)> whileOpen;
     QHash<OperationId, QList<End>> ends;
@@ -107,5 +116,19 @@ private:
     OperationId last = 0;
     OperationId open_ = 0;
 };
+
+// The end of the link's operation `id` of `station`, as the link reports it; the texts name it.
+inline SERIALPORTS::OperationEnd endOf(int id, const QByteArray &station, SERIALPORTS::OperationKind kind,
+                                       SERIALPORTS::Outcome outcome)
+{
+    SERIALPORTS::OperationEnd end;
+    end.id = id;
+    end.station = station;
+    end.kind = kind;
+    end.outcome = outcome;
+    end.text = QStringLiteral("end %1").arg(id);
+    end.stationError = QStringLiteral("error %1").arg(id);
+    return end;
+}
 
 } // namespace controllertest

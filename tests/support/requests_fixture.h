@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace requests {
@@ -28,20 +29,29 @@ inline QList<QByteArray> distinct(const StationSim &sim, quint8 code, int from =
     return out;
 }
 
+// Runs `act` as the station receives the nth request of `code` from now, counted as distinct
+// counts them: an action meant for a request must not fall on a resend of the one before.
+inline void onDistinct(StationSim &sim, quint8 code, int nth, std::function<void()> act)
+{
+    auto previous = std::make_shared<QByteArray>();
+    auto count = std::make_shared<int>(0);
+    QObject::connect(&sim, &StationSim::frameReceived, &sim, [=](const QByteArray &frame) {
+        if (frame.size() < 2 || quint8(frame.at(1)) != code || frame == *previous)
+            return;
+        *previous = frame;
+        if (++*count == nth)
+            act();
+    });
+}
+
 // The station fails the nth request of `code` from now, counted as distinct counts them, as
 // sim.failOnRequest(code, 1, how, error, times) makes it fail from that request on: a failure
 // meant for a request must not fall on a resend of the one before, whose answer the link took.
 inline void failOnDistinct(StationSim &sim, quint8 code, int nth, StationSim::CodeFailure how, quint8 error = 0,
                            int times = 1)
 {
-    auto previous = std::make_shared<QByteArray>();
-    auto count = std::make_shared<int>(0);
-    QObject::connect(&sim, &StationSim::frameReceived, &sim, [=, &sim](const QByteArray &frame) {
-        if (frame.size() < 2 || quint8(frame.at(1)) != code || frame == *previous)
-            return;
-        *previous = frame;
-        if (++*count == nth)
-            sim.failOnRequest(code, 1, how, error, times);    // this request is the next one
+    onDistinct(sim, code, nth, [&sim, code, how, error, times] {
+        sim.failOnRequest(code, 1, how, error, times);        // this request is the next one
     });
 }
 

@@ -20,37 +20,42 @@ SimOutbox::SimOutbox(QTcpSocket *s)
     connect(&timer, &QTimer::timeout, this, &SimOutbox::pump);
 }
 
-void SimOutbox::add(const QByteArray &bytes, int delayMs, int gapMs)
+SimOutbox::Entry SimOutbox::entryAt(const QByteArray &bytes, int delayMs, qint64 now) const
 {
     Entry e;
     e.bytes = bytes;
-    e.notBefore = clock.nsecsElapsed() + qMax(0, delayMs) * NsPerMs;
-    e.gap = qMax(0, gapMs) * NsPerMs;
+    e.notBefore = now + qMax(0, delayMs) * NsPerMs;
+    return e;
+}
+
+void SimOutbox::enqueue(const Entry &e)
+{
     queue.enqueue(e);
     pump();
+}
+
+void SimOutbox::add(const QByteArray &bytes, int delayMs, int gapMs)
+{
+    Entry e = entryAt(bytes, delayMs, clock.nsecsElapsed());
+    e.gap = qMax(0, gapMs) * NsPerMs;
+    enqueue(e);
 }
 
 void SimOutbox::addHeld(const QByteArray &bytes, int holdMs, int delayMs)
 {
     const qint64 now = clock.nsecsElapsed();
-    Entry e;
-    e.bytes = bytes;
-    e.notBefore = now + qMax(0, delayMs) * NsPerMs;
+    Entry e = entryAt(bytes, delayMs, now);
     e.held = true;
     const Entry *open = openHold(now);
     e.holdEnd = open ? open->holdEnd : holdMs > 0 ? now + holdMs * NsPerMs : -1;
-    queue.enqueue(e);
-    pump();
+    enqueue(e);
 }
 
 void SimOutbox::addRepeated(const QByteArray &bytes, int repeatMs, int delayMs)
 {
-    Entry e;
-    e.bytes = bytes;
-    e.notBefore = clock.nsecsElapsed() + qMax(0, delayMs) * NsPerMs;
+    Entry e = entryAt(bytes, delayMs, clock.nsecsElapsed());
     e.repeatAfter = qMax(0, repeatMs) * NsPerMs;
-    queue.enqueue(e);
-    pump();
+    enqueue(e);
 }
 
 void SimOutbox::repeatLater(const QByteArray &bytes, qint64 afterNs)

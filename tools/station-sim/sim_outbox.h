@@ -47,6 +47,8 @@ private:
     };
     bool isHeld(const Entry &e, qint64 now) const;
     const Entry *openHold(qint64 now) const;  // the last held entry, while its hold lasts
+    Entry entryAt(const QByteArray &bytes, int delayMs, qint64 now) const;   // due delayMs from now
+    void enqueue(const Entry &e);
     void pump();
     void repeatLater(const QByteArray &bytes, qint64 afterNs);     // written again then, out of turn
     void wakeAt(qint64 at, qint64 now);
