@@ -461,6 +461,7 @@ void LogReader::cancelReadingLog(const QString &msg, int level)
     closeAnsweredDay();
     readDone = false;
     readFailed = true;
+    readInDoubt = msg == SERIALPORTS::answerInDoubtText();
     logReadActive = false;
     writeStationLog(level, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
@@ -473,14 +474,13 @@ void LogReader::cancelReadingLog(const QString &msg, int level)
             why.advice = tr("Прочитайте журнал снова, когда ЦАТС ответит");
         else if (msg == tr(closedReason))
             why.advice = tr("Подключитесь к ЦАТС и прочитайте журнал снова");
-        else if (msg == SERIALPORTS::answerInDoubtText())
+        else if (readInDoubt)
             why.advice = tr("Прочитайте журнал снова");
     }
     wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
                            why);
     // Rows of a read in doubt may be another request's answer (a part taken twice): no page of
     // it stays. Any other red end keeps what came, and the operator is asked before it opens.
-    readInDoubt = msg == SERIALPORTS::answerInDoubtText();
     if (isPlain(logBitMask)) {
         if (readInDoubt)
             pages.discard();
