@@ -108,6 +108,13 @@ void CommandsController::finishFailed(const platform::WaitWindow::Stop &why)
     running.kind = LongKind::None;
 }
 
+void CommandsController::askedAll(SERIALPORTS::OperationKind linkKind, const QString &text)
+{
+    // A reading has all its parts: it is done once the station's answers are checked (its window
+    // learns it, unless the operator closed it meanwhile).
+    link.askedAll(readingStation, linkKind, text);
+}
+
 void CommandsController::finishRunning(LongKind kind, const QString &text)
 {
     if (running.kind != kind)
@@ -135,9 +142,8 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         return;
     switch (end.outcome) {
     case Outcome::Done:
-        // A transfer is done when every fragment was answered; a reading, when its dialog says so.
-        if (running.kind == LongKind::ServiceInfo)
-            finishRunning(LongKind::ServiceInfo, end.text);
+        // Every request answered, and nothing came after the last answer that could doubt them.
+        finishRunning(running.kind, end.text);
         break;
     case Outcome::Refused:
         finishFailed({tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError), QString(), QString()});
@@ -382,7 +388,7 @@ void CommandsController::pushButton_readSSPDStatistic()
     connect(dialog, &readsspdstatistic::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readSSPDStatistic);
     connect(dialog, &readsspdstatistic::allReading, this,
-            [this](const QString &msg) { finishRunning(LongKind::Statistic, msg); });
+            [this](const QString &msg) { askedAll(SERIALPORTS::OperationKind::Statistic, msg); });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
     sspdStatDialogOpen = false;
@@ -395,6 +401,7 @@ void CommandsController::sendReqStatisticSSPD(int msgCount)
     const ATC *station = connectedStation();
     if (!station)
         return;
+    readingStation = station->getATCIDent();
     link.sendReqStatisticSSPD(station->getSlaveAdr(), station->getATCIDent(), msgCount);
     keepOperation(LongKind::Statistic, station->getATCIDent(), SERIALPORTS::OperationKind::Statistic);
 }
@@ -407,6 +414,7 @@ void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
 {
+    // The dialog still takes the parts on their way; only the wait ends.
     logCancel(msg);
 }
 
@@ -432,10 +440,12 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
     connect(dialog, &readRegistredAbonents::openProgressBar, this,
             &CommandsController::openProgressBar_Slot_readRegistrAbonents);
     connect(dialog, &readRegistredAbonents::allReading, this,
-            [this](const QString &msg) { finishRunning(LongKind::Abonents, msg); });
+            [this](const QString &msg) { askedAll(SERIALPORTS::OperationKind::Abonents, msg); });
     connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
-        if (running.kind == LongKind::Abonents)
-            finishFailed({msg, QString(), QString()});
+        if (running.kind != LongKind::Abonents)
+            return;
+        link.endOperation(running.station, SERIALPORTS::OperationKind::Abonents);
+        finishFailed({msg, QString(), QString()});
     });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
@@ -449,6 +459,7 @@ void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArr
     const ATC *station = connectedStation();
     if (!station)
         return;
+    readingStation = station->getATCIDent();
     link.sendReqRegistrAbonents(station->getSlaveAdr(), station->getATCIDent(), abonentsType, abonentsMask);
     keepOperation(LongKind::Abonents, station->getATCIDent(), SERIALPORTS::OperationKind::Abonents);
 }
@@ -463,6 +474,7 @@ void CommandsController::openProgressBar_Slot_readRegistrAbonents()
 void CommandsController::cancelReadingRegAbonents(const QString &msg)
 {
     logCancel(msg);
+    link.endOperation(running.station, SERIALPORTS::OperationKind::Abonents);
     if (regAbonentsDialog)
         regAbonentsDialog->cancelReading();
 }

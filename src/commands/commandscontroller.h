@@ -89,6 +89,8 @@ private:
     void finishFailed(const platform::WaitWindow::Stop &why);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
+    // The reading of that kind has all its parts: the link ends it after the guard.
+    void askedAll(SERIALPORTS::OperationKind linkKind, const QString &text);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // Keeps the link's number of the operation a long command's request just queued: the
@@ -114,6 +116,7 @@ private:
     QWidget *window = nullptr;
     LongCommand running;
     LongCommand started;        // requests queued, wait window not open yet
+    QByteArray readingStation;  // the station the WAN or SIP dialog reads
     QHash<int, DataRequest> dataRequests;   // by the link's operation, until it ends
 
     readsspdstatistic *sspdStatDialog = nullptr;

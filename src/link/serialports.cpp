@@ -181,7 +181,7 @@ void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
 }
 
 void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError,
-                               bool keepQueued)
+                               bool keepQueued, bool doubt)
 {
     const auto it = operations.constFind(owner);
     if (it == operations.constEnd())
@@ -200,6 +200,7 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     end.stationError = stationError;
     end.answered = op.weightAnswered;
     end.queued = op.weightQueued;
+    end.doubt = doubt && outcome == Outcome::Failed;
     // The notices of an operation of many requests done (a ready-made frame of its function is
     // an operation of its own).
     const bool notice = op.single.isEmpty() && outcome == Outcome::Done;
@@ -313,6 +314,7 @@ void SERIALPORTS::settle(int owner, const QString &text)
     op.settleUntil = until;
     op.doneText = text;
     settling.insert(owner);
+    emit operationChecking(owner, op.station, int(until - at));
 }
 
 void SERIALPORTS::finishOperations()
@@ -346,6 +348,11 @@ void SERIALPORTS::finishOperations()
                 settle(owner, serviceInfoDoneText());
             else    // a refused fragment frame has said so already
                 endOperation(owner, Outcome::Failed, tr("Передача служебной информации в ЦАТС не выполнена"));
+        } else if (op.kind == OperationKind::Statistic || op.kind == OperationKind::Abonents) {
+            if (complete)
+                settle(owner, op.doneText);
+            else    // a refused request frame has said so already
+                endOperation(owner, Outcome::Failed, tr("Чтение прервано: запрос не отправлен"));
         } else if (op.kind == OperationKind::LogRead) {
             if (complete)
                 settle(owner, QString());
@@ -410,7 +417,8 @@ bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
     return operationsByStation.contains(ATCIDent);
 }
 
-void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes)
+void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes,
+                               bool doubt)
 {
     // An operation in its guard has had all its answers: once its connection goes, nothing can
     // come that would doubt it, and it is done (a station may restart after a write). A doubt
@@ -421,7 +429,7 @@ void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, cons
         if (settling.contains(owner) && connectionGoes && outcome != Outcome::Failed)
             endOperation(owner, Outcome::Done, operations.value(owner).doneText);
         else
-            endOperation(owner, outcome, text);
+            endOperation(owner, outcome, text, QString(), false, doubt);
     }
     requests.dropStation(ATCIDent);
     if (connectionGoes)

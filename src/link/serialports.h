@@ -89,10 +89,21 @@ public:
         // they carry (a packed message carries many).
         int answered = 0;
         int queued = 0;
+        // Failed because the station's answers could no longer be paired with its requests (they
+        // may have shifted): nothing it received can be trusted, and the station was put back in
+        // step.
+        bool doubt = false;
     };
     // The kind of operation a request function belongs to, for every function a request encoder
     // builds; Other for any other.
     static OperationKind operationKindOf(quint8 function);
+    // The kinds whose operations span many requests and end done only after the guard.
+    static bool ofManyRequests(OperationKind kind)
+    {
+        return kind == OperationKind::LogRead || kind == OperationKind::ConfigRead
+               || kind == OperationKind::ConfigWrite || kind == OperationKind::ServiceInfo
+               || kind == OperationKind::Statistic || kind == OperationKind::Abonents;
+    }
     bool operationRunning(const QByteArray &ATCIDent, OperationKind kind) const { return ownerOf(ATCIDent, kind) != 0; }
     // The number of the station's running operation of that kind (0: none; of several operations
     // of one request, the newest), as its end will name it: a controller keeps it right after
@@ -104,6 +115,10 @@ public:
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
     // requests leave. No end notice follows.
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
+    // A reading of many parts (WAN statistics, SIP subscribers) has asked for all it needs: it
+    // ends done with doneText once every request it queued is answered and the guard after the
+    // last answer has passed (operationEnded), or red with the reason.
+    void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -221,6 +236,10 @@ signals:
     void lostConnection(QByteArray ATCIDent);
     // An operation ended; see the operations above.
     void operationEnded(SERIALPORTS::OperationEnd end);
+    // An operation of many requests has had all its answers: it ends done once the station has
+    // stayed quiet on its functions for the guard time, at most about msLeft from now (a doubt
+    // meanwhile ends it failed).
+    void operationChecking(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
     void errTCPIP(QString curStrHost, QString curnPort, QByteArray ATCID, int errCode);
@@ -297,7 +316,7 @@ private:
     // Ends a running operation: out of the table, its queued requests leave (but one in flight,
     // or all when keepQueued), operationEnded and the notice of its kind. Unless silent.
     void endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError = QString(),
-                      bool keepQueued = false);
+                      bool keepQueued = false, bool doubt = false);
     void dropOperation(int owner, bool keepQueued = false);     // the same without a notice
     // Queues a frame of an operation, or reports the encoder's fault and marks the operation.
     // `weight`: what the request carries (the parameters of a packed write message).
@@ -324,7 +343,8 @@ private:
     // and `text` (one in its guard is done when its connection goes, unless in doubt), its
     // requests leave, and when its connection goes (closed or opened anew) nothing sent on it is
     // awaited any more.
-    void resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes);
+    void resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes,
+                      bool doubt = false);
     // Opens the station's connection anew after its requests were dropped; `line` says why.
     void reopenStation(const QByteArray &ATCIDent, const QString &line);
     // The station is lost: its requests and running operations end, and its connection is

@@ -193,6 +193,6 @@ void SERIALPORTS::reopenInStep(const QByteArray &ATCIDent, const QString &text)
     // Whatever the station still owes would be taken for later requests: its operations end, and
     // a new connection carries nothing sent before. No loss is shown: the station did answer.
     emit WriteInConsole(loglevel::Error, text, ATCIDent);
-    resetStation(ATCIDent, Outcome::Failed, text, true);
+    resetStation(ATCIDent, Outcome::Failed, text, true, true);
     reopenStation(ATCIDent, tr("Ответы ЦАТС сбились с порядка: соединение открывается заново"));
 }

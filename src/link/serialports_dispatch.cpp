@@ -154,8 +154,7 @@ QString SERIALPORTS::answerInDoubtText()
 void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
 {
     const OperationKind kind = operationKindOf(function);
-    if (kind != OperationKind::LogRead && kind != OperationKind::ConfigRead && kind != OperationKind::ConfigWrite
-        && kind != OperationKind::ServiceInfo)
+    if (!ofManyRequests(kind))
         return;
     // Only an operation that has asked something can have its answers shifted by it; one in its
     // guard after its last answer is what the guard is for.

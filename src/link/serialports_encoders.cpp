@@ -60,6 +60,16 @@ void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
     wakeSoon();
 }
 
+void SERIALPORTS::askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText)
+{
+    const int owner = ownerOf(ATCIDent, kind);
+    if (owner == 0 || settling.contains(owner))
+        return;
+    operations[owner].doneText = doneText;
+    draining.insert(owner);
+    wakeSoon();
+}
+
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,
                                  const QByteArray &firstTime, const QByteArray &secondTime,
                                  int recNumbr, int logFilter, int bitmask)
@@ -137,7 +147,8 @@ void SERIALPORTS::sendReqSetDateTime(quint8 slaveAdr, const QByteArray &ATCIDent
 void SERIALPORTS::sendReqStatisticSSPD(quint8 slaveAdr, const QByteArray &ATCIDent, int msgCount)
 {
     QString fault;
-    queueSingle(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount, &fault), fault, ATCIDent);
+    queueOperationFrame(encoders::statisticSSPD(slaveAdr, getSvertka(ATCIDent), msgCount, &fault), fault, ATCIDent,
+                        operationFor(ATCIDent, OperationKind::Statistic));
 }
 
 void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCIDent, int abonentsType,
@@ -146,7 +157,7 @@ void SERIALPORTS::sendReqRegistrAbonents(quint8 slaveAdr, const QByteArray &ATCI
     QString fault;
     const QByteArray frame = encoders::registrAbonents(slaveAdr, getSvertka(ATCIDent),
                                                        abonentsType, abonentsMask, &fault);
-    queueSingle(frame, fault, ATCIDent);
+    queueOperationFrame(frame, fault, ATCIDent, operationFor(ATCIDent, OperationKind::Abonents));
 }
 
 void SERIALPORTS::sendReqDeleteLog(quint8 slaveAdr, const QByteArray &ATCIDent,

@@ -58,9 +58,11 @@ void tst_commandends::onlyItsOwnEnd_data()
         << int(Kind::ServiceInfo) << int(Outcome::Done) << int(Outcome::Refused) << true;
     QTest::newRow("service information, another transfer failed")
         << int(Kind::ServiceInfo) << int(Outcome::Failed) << int(Outcome::Done) << false;
-    QTest::newRow("WAN statistics, an earlier request refused")
+    QTest::newRow("WAN statistics, another reading refused")
         << int(Kind::Statistic) << int(Outcome::Refused) << int(Outcome::Lost) << true;
-    QTest::newRow("SIP subscribers, an earlier request failed")
+    QTest::newRow("WAN statistics, done after its guard")
+        << int(Kind::Statistic) << int(Outcome::Failed) << int(Outcome::Done) << false;
+    QTest::newRow("SIP subscribers, another reading failed")
         << int(Kind::Abonents) << int(Outcome::Failed) << int(Outcome::Refused) << true;
 }
 
@@ -76,18 +78,14 @@ void tst_commandends::onlyItsOwnEnd()
     int own = 0;
     c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
         if (k != Kind::ServiceInfo) {
-            // A reading asks part after part: the request now out is the command's.
-            const int earlier = own;
+            // A reading asks part after part, all of one operation.
             if (k == Kind::Statistic)
                 c.commands.sendReqStatisticSSPD(2);
             else
                 c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\x0f'));
-            own = c.link.operationId(Ident, k);
-            QVERIFY(own != earlier);
-            emit c.link.operationEnded(endOf(earlier, k, Outcome(foreign)));
-        } else {
-            emit c.link.operationEnded(endOf(own + 5, k, Outcome(foreign)));
+            QCOMPARE(c.link.operationId(Ident, k), own);
         }
+        emit c.link.operationEnded(endOf(own + 5, k, Outcome(foreign)));
         QVERIFY(c.wait.ends.isEmpty());
         emit c.link.operationEnded(endOf(own, k, Outcome(ownEnd)));
     };

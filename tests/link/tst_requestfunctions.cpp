@@ -160,6 +160,12 @@ void tst_requestfunctions::eachRequest()
         if (r.kind == Kind::LogRead) {
             QVERIFY(ends.isEmpty());        // the reader ends its read
         } else {
+            // A reading of parts ends once its dialog has them all.
+            if (r.kind == Kind::Statistic || r.kind == Kind::Abonents) {
+                QVERIFY(ends.isEmpty());
+                link.askedAll(Ident, r.kind, QStringLiteral("done"));
+                link.writeByTimer();
+            }
             // An operation of many requests ends once the guard after its last answer has passed.
             link.advanceClock(link.queue().waitMs(Ident, r.function) + RequestQueue::LingerMarginMs);
             link.writeByTimer();
