@@ -96,6 +96,8 @@ qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
     if (copy.ended)
         return copy.until;
+    if (copy.guard)     // the station's quiet on the function, however late its last answer of it
+        return std::max(copy.at, s.lastAnswerOf.value(copy.function, -1)) + copy.lingerMs;
     // A station answers in order: the copy's answer comes after every answer before it.
     const qint64 from = std::max(copy.at, s.lastAnswer);
     return std::min(from + copy.lingerMs, copy.at + std::max(MaxWaitMs, intervalMs));
@@ -111,7 +113,11 @@ bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *un
         if (!c.answered)
             continue;
         const qint64 end = lingerEnd(s, c);
-        if (end <= now) {
+        if (end <= now && c.ended) {
+            // A cancelled request unanswered within its whole allowance is lost like any other:
+            // its answer may still come on this connection, so nothing more goes out on it.
+            s.stale = true;
+        } else if (end <= now) {
             s.sends.removeAt(i);        // presumed dropped by the station
         } else if (c.function == function) {
             if (until)
@@ -161,9 +167,14 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
     const quint64 head = s.queue.front();
     qint64 until = 0;
     bool byEnded = false;
-    if (lingering(s, functionOf(requests.at(head).frame), now, &until, &byEnded)) {
-        // An ended operation's copy may still be answered: next() opens the connection anew first.
-        wait(byEnded ? now : until);
+    const bool held = lingering(s, functionOf(requests.at(head).frame), now, &until, &byEnded);
+    if (byEnded || s.stale) {
+        // A cancelled request's copy may still be answered: next() opens the connection anew first.
+        wait(now);
+        return;
+    }
+    if (held) {
+        wait(until);
         return;
     }
     s.readyKey = head;
@@ -203,18 +214,8 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
         const QByteArray ident = timers.begin()->second;
         Station &s = stations[ident];
         if (s.flying.id == 0) {
-            bool byEnded = false;
-            if (!s.queue.empty() && s.retryAt <= now
-                && lingering(s, functionOf(requests.at(s.queue.front()).frame), now, nullptr, &byEnded) && byEnded) {
-                // An answer written on the old connection cannot arrive on a new one: the request
-                // goes out there, and the other copies of the station are forgotten with it.
-                unschedule(ident, s);
-                Decision d;
-                d.step = Step::Reopen;
-                d.request = requests.at(s.queue.front());
-                forgetSends(ident);
-                return d;
-            }
+            if (mustReopen(s, now))
+                return reopen(ident, s, now);
             reschedule(ident, s, now);
             continue;
         }
@@ -243,6 +244,8 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
     const QByteArray ident = ready.begin()->second;
     Station &s = stations[ident];
     unschedule(ident, s);
+    if (mustReopen(s, now))     // found out only now that time has passed
+        return reopen(ident, s, now);
     s.flying = requests.at(s.queue.front());
     s.copies = 0;
     pending.step = Step::Send;
@@ -273,11 +276,12 @@ void RequestQueue::sent(const Request &request, qint64 now)
             freshUntil = now + holdFor(s, function);
         }
         ++s.copies;
-        s.dueAt = now + waitOf(s, function, request.minWaitMs);
+        // The first copy waits behind whatever the station may still be working on.
+        s.dueAt = (s.copies == 1 ? std::max(now, s.owedUntil) : now) + waitOf(s, function, request.minWaitMs);
     } else {
         // Written for a request that has left meanwhile: only its answer is awaited.
         send.answered = send.ended = true;
-        send.until = now + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
+        send.until = std::max(now, s.owedUntil) + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
     }
     s.sends.append(send);
     reschedule(request.ATCIDent, s, now);
@@ -298,7 +302,8 @@ void RequestQueue::endFlying(Station &s)
     // Its written copies may still be answered, as long as the station could answer the request
     // at all (its whole resend allowance from the first send): never written again, awaited.
     const quint8 function = functionOf(s.flying.frame);
-    const qint64 until = s.firstSent + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
+    const qint64 until = std::max(s.firstSent, s.owedUntil)
+                         + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
     for (Send &c : s.sends) {
         if (c.request.id == s.flying.id) {
             c.answered = c.ended = true;
@@ -308,7 +313,8 @@ void RequestQueue::endFlying(Station &s)
     land(s);
 }
 
-RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 function, qint64 now)
+RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 function, qint64 now,
+                                          const QByteArray &frame)
 {
     clockNow = std::max(clockNow, now);
     Answer a;
@@ -318,6 +324,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     Station &s = it.value();
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     lingering(s, asked, now);      // copies past their linger were dropped by the station
+    s.lastAnswerOf[asked] = now;
     int k = 0;
     while (k < s.sends.size() && s.sends.at(k).function != asked)
         ++k;
@@ -331,6 +338,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         a.request = Request();          // Unasked
     } else if (send.answered) {
         a.pairing = send.ended ? Pairing::Late : Pairing::Duplicate;
+        a.taken = send.taken;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
         if (s.copies == 1) {
@@ -349,6 +357,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
                 if (c.request.id == send.request.id) {
                     c.answered = true;
                     c.lingerMs = lingerMs;
+                    c.taken = frame;
                 }
             }
         }
@@ -376,6 +385,50 @@ qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 n
     return now + g.lingerMs;
 }
 
+qint64 RequestQueue::guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return -1;
+    Station &s = it.value();
+    lingering(s, function, now);
+    qint64 end = -1;
+    for (const Send &c : qAsConst(s.sends))
+        if (c.guard && c.function == function)
+            end = std::max(end, lingerEnd(s, c));
+    return end;
+}
+
+RequestQueue::Decision RequestQueue::reopen(const QByteArray &ATCIDent, Station &s, qint64 now)
+{
+    // An answer written on the old connection cannot arrive on a new one: the request goes out
+    // there, and the other copies of the station are forgotten with it. The station may still be
+    // working on them, though: the request's allowance counts from when it could have answered
+    // them all.
+    unschedule(ATCIDent, s);
+    Decision d;
+    d.step = Step::Reopen;
+    d.request = requests.at(s.queue.front());
+    d.unanswered = s.stale;
+    qint64 owed = 0;
+    for (const Send &c : qAsConst(s.sends))
+        if (!c.guard)
+            owed = std::max(owed, lingerEnd(s, c));
+    if (owed > now)
+        s.owedUntil = std::max(s.owedUntil, owed + LingerMarginMs);
+    forgetSends(ATCIDent, true);
+    return d;
+}
+
+bool RequestQueue::mustReopen(Station &s, qint64 now)
+{
+    if (s.flying.id != 0 || s.queue.empty() || s.retryAt > now)
+        return false;
+    bool byEnded = false;
+    lingering(s, functionOf(requests.at(s.queue.front()).frame), now, nullptr, &byEnded);
+    return byEnded || s.stale;
+}
+
 void RequestQueue::reachable(const QByteArray &ATCIDent, qint64 now)
 {
     clockNow = std::max(clockNow, now);
@@ -388,14 +441,23 @@ void RequestQueue::reachable(const QByteArray &ATCIDent, qint64 now)
 
 // ---- leaving ----
 
-void RequestQueue::forgetSends(const QByteArray &ATCIDent)
+void RequestQueue::forgetSends(const QByteArray &ATCIDent, bool keepGuards)
 {
     const auto it = stations.find(ATCIDent);
     if (it == stations.end())
         return;
-    it.value().sends.clear();
-    it.value().lastAnswer = -1;
-    reschedule(ATCIDent, it.value(), clockNow);
+    Station &s = it.value();
+    QList<Send> guards;
+    if (keepGuards)
+        for (const Send &c : qAsConst(s.sends))
+            if (c.guard)
+                guards.append(c);
+    s.sends = guards;
+    s.stale = false;
+    s.lastAnswer = -1;
+    if (!keepGuards)
+        s.lastAnswerOf.clear();
+    reschedule(ATCIDent, s, clockNow);
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)

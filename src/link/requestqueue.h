@@ -102,11 +102,15 @@ public:
         // Send, Resend: the request; Lost: the lost station's request in flight; Reopen: the
         // request that waits for the station's new connection.
         Request request;
+        // Reopen: a cancelled request went unanswered past its whole allowance (else one may
+        // still be answered).
+        bool unanswered = false;
     };
     enum class Pairing { Taken, Duplicate, Late, Unasked };
     struct Answer {
         Pairing pairing = Pairing::Unasked;
         Request request;        // the request answered (its frame, owner); empty when Unasked
+        QByteArray taken;       // Duplicate: the answer taken for that request (as given to answer)
     };
 
     void setInterval(int ms) { intervalMs = ms > 0 ? ms : 1; }
@@ -121,8 +125,10 @@ public:
     qint64 wakeAt() const;
     // The request of a Send or Resend decision was written to a connected station.
     void sent(const Request &request, qint64 now = 0);
-    // An answer of `function` (an exception answer: the function it refuses) from the station.
-    Answer answer(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
+    // An answer of `function` (an exception answer: the function it refuses) from the station;
+    // `frame`, the answer itself, is kept while copies of its request are awaited, so that a
+    // copy's answer can be compared with it.
+    Answer answer(const QByteArray &ATCIDent, quint8 function, qint64 now = 0, const QByteArray &frame = QByteArray());
     // Every request of the station leaves, the one in flight too (lost, or disconnected).
     void dropStation(const QByteArray &ATCIDent);
     // The station's requests of one owner leave, the one in flight too: nothing of them is
@@ -134,10 +140,15 @@ public:
     // function is asked of the station for its usual answer time, four variations and the margin,
     // and an answer of it meanwhile is Unasked. Returns when the guard ends.
     qint64 guard(const QByteArray &ATCIDent, quint8 function, qint64 now = 0);
+    // When the station's guards of `function` end as things stand at `now`: the guard time after
+    // the later of the guard's start and the station's last answer of that function. -1: no
+    // guard of it is left (passed, or taken by an answer).
+    qint64 guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now);
     // The station's connection is up (again): a try that reached none is repeated now.
     void reachable(const QByteArray &ATCIDent, qint64 now = 0);
     // The station's connection closed or was replaced: nothing sent on it will be answered.
-    void forgetSends(const QByteArray &ATCIDent);
+    // keepGuards: the station's guards run on (nothing is asked of their functions meanwhile).
+    void forgetSends(const QByteArray &ATCIDent, bool keepGuards = false);
     // The station's request in flight: written and not yet answered.
     bool inFlightTo(const QByteArray &ATCIDent, Request *request = nullptr) const;
     // Sends to the station still awaited (their answers not come yet), lingering copies included.
@@ -165,6 +176,7 @@ private:
         qint64 lingerMs = 0;                // once answered: how long it is still awaited
         Request request;
         qint64 until = 0;                   // ended: awaited until then
+        QByteArray taken;                   // answered: the answer its request took
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -188,6 +200,13 @@ private:
         QHash<quint8, FunctionTime> times;  // per function
         Estimate estimate;                  // over all functions
         qint64 lastAnswer = -1;
+        QHash<quint8, qint64> lastAnswerOf; // per function
+        // Until then the station may still be working on cancelled requests sent on a connection
+        // it has since lost: a request's allowance counts from then.
+        qint64 owedUntil = 0;
+        // A cancelled request sent on the present connection went unanswered past its allowance:
+        // nothing more goes out on that connection.
+        bool stale = false;
         // Where it stands in the indexes: ready to send its first request, or waiting for a time.
         quint64 readyKey = 0;
         qint64 timerKey = -1;
@@ -201,6 +220,8 @@ private:
     int waitOf(const Station &s, quint8 function, int minWaitMs) const;
     int holdFor(const Station &s, quint8 function) const;   // how long it holds the other stations back
     qint64 lingerEnd(const Station &s, const Send &copy) const;
+    bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
+    Decision reopen(const QByteArray &ATCIDent, Station &s, qint64 now);
     // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);
     // copies past their linger are dropped on the way.
     // byEnded: one of them is a copy of a request whose operation ended.

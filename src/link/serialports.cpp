@@ -311,10 +311,20 @@ void SERIALPORTS::settle(int owner, const QString &text)
     qint64 until = at;
     for (quint8 function : qAsConst(op.functions))
         until = std::max(until, requests.guard(op.station, function, at));
-    op.settleUntil = until;
     op.doneText = text;
     settling.insert(owner);
     emit operationChecking(owner, op.station, int(until - at));
+}
+
+qint64 SERIALPORTS::guardUntil(int owner)
+{
+    // The queue's own guards decide: each moves on with the station's later answers of its
+    // function, and one taken by an answer that answers nothing has ended the operation red.
+    const Operation op = operations.value(owner);
+    qint64 until = -1;
+    for (quint8 function : qAsConst(op.functions))
+        until = std::max(until, requests.guardEnd(op.station, function, now()));
+    return until;
 }
 
 void SERIALPORTS::finishOperations()
@@ -322,7 +332,7 @@ void SERIALPORTS::finishOperations()
     // Done once the guard after the last answer has passed without a doubt.
     QList<int> settled;
     for (int owner : qAsConst(settling))
-        if (operations.value(owner).settleUntil <= now())
+        if (guardUntil(owner) <= now())
             settled.append(owner);
     std::sort(settled.begin(), settled.end());
     for (int owner : qAsConst(settled))
@@ -393,7 +403,9 @@ void SERIALPORTS::sendStep()
         }
         if (d.step == RequestQueue::Step::Reopen) {
             reopenStation(d.request.ATCIDent,
-                          tr("Ответ ЦАТС на прерванную операцию ещё может прийти: соединение открывается заново"));
+                          d.unanswered
+                              ? tr("ЦАТС не ответила на прерванную операцию: соединение открывается заново")
+                              : tr("Ответ ЦАТС на прерванную операцию ещё может прийти: соединение открывается заново"));
             continue;
         }
         // Only a frame that went out is awaited: a station without a connection answers nothing.
@@ -403,8 +415,9 @@ void SERIALPORTS::sendStep()
     }
     qint64 wake = requests.wakeAt();
     for (int owner : qAsConst(settling)) {
-        const qint64 until = operations.value(owner).settleUntil;
-        wake = wake < 0 ? until : std::min(wake, until);
+        const qint64 until = guardUntil(owner);
+        if (until >= 0)
+            wake = wake < 0 ? until : std::min(wake, until);
     }
     if (wake < 0)
         wakeTimer->stop();
@@ -420,13 +433,14 @@ bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
 void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, const QString &text, bool connectionGoes,
                                bool doubt)
 {
-    // An operation in its guard has had all its answers: once its connection goes, nothing can
-    // come that would doubt it, and it is done (a station may restart after a write). A doubt
-    // is a doubt.
+    // A write in its guard has had all its answers: once its connection goes, nothing can come
+    // that would doubt it, and it is done (a station may restart after a write). Anything else
+    // has not been checked to its end, and a doubt is a doubt.
     QList<int> owners = operationsByStation.value(ATCIDent);
     std::sort(owners.begin(), owners.end());
     for (int owner : qAsConst(owners)) {
-        if (settling.contains(owner) && connectionGoes && outcome != Outcome::Failed)
+        if (settling.contains(owner) && connectionGoes && outcome != Outcome::Failed
+            && operations.value(owner).kind == OperationKind::ConfigWrite)
             endOperation(owner, Outcome::Done, operations.value(owner).doneText);
         else
             endOperation(owner, outcome, text, QString(), false, doubt);

@@ -275,6 +275,8 @@ private:
     // All requests of the operation were answered: it ends done with `text` once its station has
     // stayed quiet on its functions for the guard time (RequestQueue::guard).
     void settle(int owner, const QString &text);
+    // When the guard of an operation in its guard ends, as things stand; -1: it has ended.
+    qint64 guardUntil(int owner);
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.
@@ -305,7 +307,6 @@ private:
         bool closingAsked = false;  // a closing request of it was queued
         ConfigLists config;         // a configuration read: what it received so far
         QSet<quint8> functions;     // of its requests: guarded after its last answer
-        qint64 settleUntil = -1;    // all answered: done then, unless a doubt comes first
         QString doneText;
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;

@@ -84,7 +84,7 @@ void SERIALPORTS::takeReadFrame(const QByteArray &msg, const QByteArray &ATCIDen
 void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, int ATCType, qint64 at, bool step)
 {
     const quint8 function = DATSMsg::functionCode(msg);
-    const RequestQueue::Answer a = requests.answer(ATCIDent, function, at);
+    const RequestQueue::Answer a = requests.answer(ATCIDent, function, at, msg);
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);
@@ -93,7 +93,21 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
-        dropUnasked(msg, ATCIDent, a);
+        // A request answered two ways: which answer was the station's own cannot be told.
+        const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
+                                 && a.taken != msg && ofManyRequests(operationKindOf(asked));
+        if (contradicts) {
+            emit WriteInConsole(loglevel::Error,
+                                tr("Повторный ответ ЦАТС расходится с ответом, принятым на тот же запрос: %1")
+                                    .arg(functionText(function)),
+                                ATCIDent);
+            if (ownerRunning(a.request.owner))
+                reopenInStep(ATCIDent, answerInDoubtText());
+            else
+                answerInDoubt(ATCIDent, asked);
+        } else {
+            dropUnasked(msg, ATCIDent, a);
+        }
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
             parseReadStatus(msg, ATCIDent, false);
@@ -224,8 +238,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     // that request's operation only: its other requests leave, those of the station's other
     // operations stay.
     const auto op = operations.find(a.request.owner);
-    if (op != operations.end() && op.value().kind == OperationKind::LogRead && draining.contains(a.request.owner)
-        && encoders::isReadLogNext(a.request.frame))
+    if (op != operations.end() && op.value().kind == OperationKind::LogRead && encoders::isReadLogNext(a.request.frame))
         ++op.value().answered;
     else
         endOperation(a.request.owner, Outcome::Refused, route.cancelText.isEmpty() ? errorText : route.cancelText,

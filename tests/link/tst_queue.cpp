@@ -69,6 +69,9 @@ private slots:
     void lostStationEndsConfigRead();
     void lateCopyInAWriteEndsItRed_data();
     void lateCopyInAWriteEndsItRed();
+    void copyContradictingTheAnswerTaken_data();
+    void copyContradictingTheAnswerTaken();
+    void guardMovesWithTheFunctionsLastAnswer();
     void strayLogAnswerAfterALossTakesNothingBack();
     void strayAnswerFailsRunningRead_data();
     void strayAnswerFailsRunningRead();
@@ -691,6 +694,76 @@ void tst_queue::lateCopyInAWriteEndsItRed()
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
     QVERIFY(ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome != endsfixture::Outcome::Done);
     QCOMPARE(done.count(), 0);
+}
+
+// The station ignores the first parameter's first copy and answers its resend at once; the
+// second parameter goes out and is resent; then the station writes the first copy's answer,
+// which is taken for the second parameter, and then refuses the second. The refusal answers a
+// request already answered, the other way: the write cannot be trusted and ends red.
+void tst_queue::copyContradictingTheAnswerTaken_data()
+{
+    QTest::addColumn<int>("lateMs");        // the first copy's answer, after its send
+    QTest::addColumn<int>("refusalMs");     // the refusal, after that
+    QTest::newRow("30 s late, refused 200 ms behind") << 30000 << 200;
+    QTest::newRow("40 s late, refused 2 s behind") << 40000 << 2000;
+}
+
+void tst_queue::copyContradictingTheAnswerTaken()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, refusalMs);
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    QSignalSpy done(&link, &SERIALPORTS::takeAll);
+    const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+    link.writeByTimer();
+    tick(link);                                         // the first parameter resent
+    link.advanceClock(100);
+    link.slot_insertInBuf(ok, IdentA, 104);
+    for (int t = 5100; t < lateMs; t += 250) {          // the second goes out and is resent
+        link.advanceClock(250);
+        link.writeByTimer();
+    }
+    QVERIFY(ends.all.isEmpty());
+    link.slot_insertInBuf(ok, IdentA, 104);             // the first copy's answer
+    link.advanceClock(refusalMs);
+    link.slot_insertInBuf(answer(IdentA, 0xC1, QByteArray(1, '\4')), IdentA, 104);
+    endsfixture::passGuard(link, IdentA, 0x41);
+    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
+    const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
+    QCOMPARE(end.outcome, endsfixture::Outcome::Failed);
+    QVERIFY(end.doubt);
+    QCOMPARE(done.count(), 0);
+}
+
+// A write's last parameter is answered after a resend; its first copy's answer comes within the
+// guard, which then runs on from it. An answer that pairs with nothing before the guard's end,
+// though later than the guard time after the write's own answer, ends the write red.
+void tst_queue::guardMovesWithTheFunctionsLastAnswer()
+{
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    link.writeByTimer();
+    tick(link);
+    link.advanceClock(100);
+    link.slot_insertInBuf(ok, IdentA, 104);             // all answered: the guard begins
+    const qint64 guardMs = link.queue().waitMs(IdentA, 0x41) + RequestQueue::LingerMarginMs;
+    link.advanceClock(guardMs / 2);
+    link.slot_insertInBuf(ok, IdentA, 104);             // the first copy's answer: a duplicate
+    link.advanceClock(guardMs / 2 + 500);
+    link.writeByTimer();
+    QVERIFY(ends.all.isEmpty());
+    link.slot_insertInBuf(ok, IdentA, 104);             // answers nothing
+    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
+    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome, endsfixture::Outcome::Failed);
 }
 
 // A read ends done; later the station is lost (a status poll unanswered) and a stray log answer

@@ -170,6 +170,11 @@ private slots:
     void answerTimeChanges();
     void cancelThenRetry_data();
     void cancelThenRetry();
+    void retryWhileTheStationWorks_data();
+    void retryWhileTheStationWorks();
+    void cancelledCopyPastItsAllowance_data();
+    void cancelledCopyPastItsAllowance();
+    void guardFollowsTheFunctionsLastAnswer();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
     void cleanSampleEndsBackoff();
@@ -333,7 +338,12 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled copy answered before the next") << "atk1bt1" << "LT(b)" << 0 << 2;
     QTest::newRow("cancelled copy, next of its function: reopened") << "atkbt1t1" << "RT(b)U" << 0 << 2;
     QTest::newRow("cancelled copy, next a while later: reopened") << "atk+19999bt1" << "RT(b)" << 0 << 2;
-    QTest::newRow("cancelled copy past the allowance") << "atk+20000bt1" << "T(b)" << 0 << 2;
+    // Unanswered past its allowance it is lost like any request: its answer may still come on
+    // that connection, so the next request goes out on a new one, and meanwhile it is late.
+    QTest::newRow("cancelled copy past the allowance: reopened") << "atk+20000bt1" << "RT(b)" << 0 << 2;
+    QTest::newRow("cancelled copy past the allowance, another function: reopened")
+        << "atk+20000st2" << "RT(s)" << 0 << 2;
+    QTest::newRow("cancelled copy past the allowance: its answer is late") << "atk+25000 1" << "L" << 0 << 1;
     QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
     QTest::newRow("cancelled resent copy: allowance from the first send")
         << "at+5000tk+14999bt1" << "RT(b)" << 0 << 3;
@@ -549,6 +559,89 @@ void tst_requestqueue::cancelThenRetry()
     QCOMPARE(m.taken, 2);
     QCOMPARE(m.reopens, 1);
     QVERIFY(m.c.q.isEmpty());
+}
+
+// A station that works one request at a time, its answer time for writes not learned yet: the
+// operator cancels a write after its parameter went out and writes again at once. The retry goes
+// out on a new connection while the station still works on the cancelled parameter, and then
+// takes the station its own answer time: it is not given up meanwhile.
+void tst_requestqueue::retryWhileTheStationWorks_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("5 s answers, 2 s interval") << 2000 << 5000;
+    QTest::newRow("8 s answers, 2 s interval") << 2000 << 8000;
+    QTest::newRow("12 s answers, 5 s interval") << 5000 << 12000;
+}
+
+void tst_requestqueue::retryWhileTheStationWorks()
+{
+    QFETCH(int, interval);
+    QFETCH(int, answerMs);
+    constexpr qint64 CancelAt = 1500;
+    StationModel m;
+    m.c.q.setInterval(interval);
+    m.answerTime = [&](quint8, int) { return answerMs; };
+    m.c.q.add(StationModel::request(0x41, 1), A, 1);
+    m.steps(0);
+    m.c.q.dropOwned(A, 1, CancelAt);
+    for (int number : {2, 3, 4})
+        m.c.q.add(StationModel::request(0x41, number), A, 2);
+    m.run({}, CancelAt);
+    QCOMPARE(m.lost, 0);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.taken, 3);
+    QCOMPARE(m.reopens, 1);
+}
+
+// A write sent four times and never answered is cancelled; the next request comes once the
+// cancelled copies' whole allowance has passed. The station answers them only now: the next
+// request goes out on a new connection, so that none of those answers is taken for it.
+void tst_requestqueue::cancelledCopyPastItsAllowance_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("nextAt");
+    for (int answerMs : {21000, 25000, 30000})
+        for (int nextAt : {20000, 22000})
+            QTest::addRow("answered in %d ms, next at %d ms", answerMs, nextAt) << answerMs << nextAt;
+}
+
+void tst_requestqueue::cancelledCopyPastItsAllowance()
+{
+    QFETCH(int, answerMs);
+    QFETCH(int, nextAt);
+    StationModel m;
+    m.answerTime = [&](quint8, int number) { return number == 1 ? answerMs : 100; };
+    m.c.q.add(StationModel::request(0x41, 1), A, 1);
+    for (qint64 t = 0; t <= 3 * Interval; t += Interval)
+        m.steps(t);
+    QCOMPARE(m.received, 4);
+    m.c.q.dropOwned(A, 1, 3 * Interval + 1000);
+    m.run({{nextAt, 0x41, 2}, {nextAt, 0x41, 3}}, 3 * Interval + 1000);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.reopens, 1);
+}
+
+// The guard after an operation's last answer ends its guard time after the station's last
+// answer of the function, however that answer paired; answers of other functions do not move it.
+void tst_requestqueue::guardFollowsTheFunctionsLastAnswer()
+{
+    Clocked c;
+    c.q.add(frame(0x46, 'a'), A);
+    c.at(0);
+    QCOMPARE(c.answer(100, A, 0x46), Pairing::Taken);      // 100 ms, variation 50: allowance 300
+    c.q.add(frame(0x46, 'b'), A);
+    c.at(100);
+    c.at(100 + Interval);                                   // resent
+    QCOMPARE(c.answer(5110, A, 0x46), Pairing::Taken);     // its first copy still awaited
+    const qint64 guardMs = 300 + RequestQueue::LingerMarginMs;
+    QCOMPARE(c.q.guard(A, 0x46, 5110), 5110 + guardMs);
+    QCOMPARE(c.q.guardEnd(A, 0x46, 5110), 5110 + guardMs);
+    QCOMPARE(c.answer(5500, A, 0x46), Pairing::Duplicate);
+    QCOMPARE(c.q.guardEnd(A, 0x46, 5500), 5500 + guardMs);
+    QCOMPARE(c.answer(5600, A, 0x47), Pairing::Unasked);   // another function
+    QCOMPARE(c.q.guardEnd(A, 0x46, 5600), 5500 + guardMs);
+    QCOMPARE(c.q.guardEnd(A, 0x46, 5500 + guardMs), qint64(-1));
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
