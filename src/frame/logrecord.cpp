@@ -169,8 +169,10 @@ QDateTime recordTime(const QByteArray &text)
 QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to)
 {
     const int end = frame::payloadEnd(frame);
-    if (end < 8 || !from.isValid() || !to.isValid() || !(from < to))
+    if (end < 8 || !from.isValid() || !to.isValid() || to < from)
         return QString();
+    // Equal times ask for the day they begin: a read of one day.
+    const QDateTime last = from == to ? from.addDays(1) : to;
     const int count = static_cast<quint8>(frame.at(7));
     int pos = 8;
     for (int i = 0; i < count && pos < end; ++i) {
@@ -179,7 +181,7 @@ QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDat
             break;      // the walk of the rows says so
         const QDateTime at = recordTime(frame.mid(pos + 1, qMax(0, length - 2)));
         pos += length + 1;
-        if (at.isValid() && (at < from || at > to))
+        if (at.isValid() && (at < from || at > last))
             return QStringLiteral("Запись журнала %1 вне запрошенного интервала")
                 .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     }

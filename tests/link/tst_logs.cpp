@@ -78,6 +78,7 @@ private slots:
     void onlyTheReadStation();
     void cancelledReadsLateAnswer();
     void finishedReadsClosingAnswerIsNoError();
+    void refusedClosingRequestIsItsAnswer();
     void closingAnswerWithContentFailsTheRead();
     void answersThatDoNotFit_data();
     void answersThatDoNotFit();
@@ -346,6 +347,38 @@ void tst_logs::finishedReadsClosingAnswerIsNoError()
 // A read's answer that comes a place late lands on the closing request, whose own answer carries
 // nothing: the read that took the answer before it as its last cannot be trusted, and its end
 // says so (while no other read of the station runs).
+// A read by days closes each day with a request of its own: the station's refusal of one in the
+// middle is that request's answer, and the read goes on with the next day to its end.
+void tst_logs::refusedClosingRequestIsItsAnswer()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    endsfixture::Ends ends(sp);
+    const QByteArray day1 = QByteArray::fromHex("180301000000");
+    const QByteArray day2 = QByteArray::fromHex("180302000000");
+    sp.beginLogRead(ident);
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day1, day2, 0, 0xFF, 6);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.writeByTimer();
+    receive(sp, rec, answerFrame(0xC6, QByteArray(1, '\4')), ident);          // the first day's closing refused
+    QVERIFY(ends.all.isEmpty());
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day2, day2, 0, 0xFF, 6);
+    sp.writeByTimer();
+    QVERIFY(sp.queue().inFlightTo(ident));
+    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0801")), ident);
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 2, 0xFF);
+    sp.endLogRead(ident, true);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    endsfixture::passGuard(sp, ident, 0x46);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
+    QCOMPARE(rec.with("zip").size(), 2);
+}
+
 void tst_logs::closingAnswerWithContentFailsTheRead()
 {
     SERIALPORTS sp;
@@ -406,6 +439,12 @@ void tst_logs::answersThatDoNotFit_data()
         << 0 << firstAndPart
         << L{logFrame(0, 1, dated(day + "10:00:00", "a")), logFrame(1, 1, dated("02.03.2024 00:00:01", "b"))}
         << 1 << "Запись журнала 02.03.2024 00:00:01 вне запрошенного интервала";
+    QTest::newRow("one day: records of the day")
+        << 0 << QStringList{"day"} << L{logFrame(1, 2, dated(day + "00:00:00", "a") + dated(day + "23:59:59", "b"))}
+        << 2 << QString();
+    QTest::newRow("one day: a record an hour before it")
+        << 0 << QStringList{"day"} << L{logFrame(1, 1, dated("29.02.2024 23:00:00", "a"))}
+        << 0 << "Запись журнала 29.02.2024 23:00:00 вне запрошенного интервала";
     // The range's own ends are in it.
     QTest::newRow("records at the range's ends")
         << 0 << firstAndPart
@@ -465,6 +504,8 @@ void tst_logs::answersThatDoNotFit()
     for (int i = 0; i < answers.size() && sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead); ++i) {
         if (asked[i] == "first")
             sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, to, 0, 0xFF, mask);
+        else if (asked[i] == "day")     // one day: equal times
+            sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, from, 0, 0xFF, mask);
         else if (asked[i] == "part")
             sp.sendReqReadLogPart(1, ident, i, QStringLiteral("APP"), 0, 0xFF);
         else
