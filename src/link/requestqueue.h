@@ -43,8 +43,9 @@
 //   oldest awaited send to that station of that function. The rule below keeps the sends of one
 //   function awaited at a time copies of one request, so there is no choice to make: the first
 //   answer takes the request off the queue (Taken); an answer to a copy of a request already
-//   answered is a Duplicate; one to a request whose operation ended (dropOwned) is Late; one
-//   that matches no send is Unasked. Only a taken answer is the station's.
+//   answered is a Duplicate (with the answer taken, so that the caller can tell a copy that
+//   contradicts it); one to a request whose operation ended (dropOwned) is Late; one that
+//   matches no send is Unasked. Only a taken answer is the station's.
 // - Linger. A request sent more than once may have been answered for any of its copies: the
 //   other copies are awaited for as long as the answer took from the first send, plus four
 //   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
@@ -60,16 +61,21 @@
 //   answer written on the old one cannot arrive), and the queue forgets every send to the
 //   station; the request goes out on the new connection (reachable() says it is up). So a cancel
 //   and a retry of the same thing cost one reconnect, and nothing of the cancelled operation is
-//   taken by the new one.
+//   taken by the new one. A station that works one request at a time may still be busy with the
+//   forgotten copies: the next request's allowance counts from the end of theirs (owedUntil).
+//   An ended copy unanswered past its allowance is lost like any request: it stays awaited (its
+//   answer is Late) and the station's next request, of any function, waits for a Reopen.
 // - Guard. An operation of many requests is done only after its last answer was followed by the
 //   station's quiet on its functions for the usual answer time, four variations and the margin
-//   (guard): a lasting shift always leaves one answer over at its end, and that answer comes
-//   within the guard, where it pairs with nothing (SERIALPORTS then ends the operation in doubt).
+//   (guard), counted from the station's last answer of the function (guardEnd): a lasting shift
+//   always leaves one answer over at its end, and that answer comes within the guard, where it
+//   pairs with nothing (SERIALPORTS then ends the operation in doubt).
 // Limits: a station that answers a copy later than its linger (a repeated request answered
 // later than the first answer took, by more than four variations and a quarter second), after
 // a newer request of the same function went out, has that answer taken by the newer request;
 // the shift this starts is seen at the latest by the guard at the operation's end. A station
-// that answers later than its whole resend allowance is lost, and its connection is opened anew.
+// that answers later than its whole resend allowance is lost, and its connection is opened anew;
+// so is the connection of a cancelled request unanswered within its allowance.
 // Where a frame's content can tell, the link checks that an answer fits its request (SERIALPORTS).
 // A request carries the operation it belongs to (owner), so that an answer is delivered to the
 // operation that asked, and an operation's requests can leave on their own.
