@@ -6,7 +6,8 @@
 // a station with an answer time works through a backlog one request at a time (a function code
 // may have a time of its own, changed during a run), and an answer can
 // come behind a spoiled copy of itself in one write. An answer can be repeated out of turn, and
-// the connection closed right behind an answer.
+// the connection closed right behind an answer. A busy station works one request at a time and
+// goes on after its connection closed.
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -146,6 +147,9 @@ private slots:
     void badCrcJoinedInOneWrite();
     void answerRepeatedOutOfTurn();
     void closedRightBehindAnswer();
+    void busyOneAtATime_data();
+    void busyOneAtATime();
+    void busyWriteAppliedAfterClose();
 };
 
 void tst_simfailures::nthRequestOfCode_data()
@@ -649,6 +653,101 @@ void tst_simfailures::closedRightBehindAnswer()
     QVERIFY(down.wait(5000));
     QCOMPARE(DATSMsg::functionCode(client.frames.value(0)), quint8(0x47));
     QCOMPARE(modes(client), QList<int>{1});
+}
+
+// A busy station's requests in one write, and with reopen the connection closed behind them and
+// requests on a new one: each answer comes no sooner than the work queued ahead of it allows,
+// and answers of a closed connection reach no other.
+void tst_simfailures::busyOneAtATime_data()
+{
+    QTest::addColumn<QString>("rule");              // a --fail-code rule, if any
+    QTest::addColumn<QList<int>>("requests");
+    QTest::addColumn<bool>("reopen");
+    QTest::addColumn<QList<int>>("afterReopen");
+    QTest::addColumn<QStringList>("frames");        // on the connection open at the end
+    QTest::addColumn<QList<int>>("earliest");       // each frame's, in work times after the first send
+
+    QTest::newRow("two together: one after the other")
+        << QString() << QList<int>{1, 2} << false << QList<int>{} << QStringList{"mode 1", "mode 2"}
+        << QList<int>{1, 2};
+    QTest::newRow("reopened: behind the closed connection's work")
+        << QString() << QList<int>{1, 2} << true << QList<int>{3} << QStringList{"mode 3"} << QList<int>{3};
+    QTest::newRow("a refusal when its work ends")
+        << "0x48:2:exception:4" << QList<int>{1, 2, 3} << false << QList<int>{}
+        << QStringList{"mode 1", "exception 4", "mode 3"} << QList<int>{1, 2, 3};
+}
+
+void tst_simfailures::busyOneAtATime()
+{
+    QFETCH(QString, rule);
+    QFETCH(QList<int>, requests);
+    QFETCH(bool, reopen);
+    QFETCH(QList<int>, afterReopen);
+    QFETCH(QStringList, frames);
+    QFETCH(QList<int>, earliest);
+    constexpr int WorkMs = 300;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setFailure(StationSim::Failure::Busy, WorkMs);
+    if (!rule.isEmpty())
+        QVERIFY(sim.failOnRequest(rule));
+    rawclient::RawClient first;
+    rawclient::RawClient second;
+    QVERIFY(first.connectTo(sim));
+
+    QElapsedTimer since;        // started before the first send: its times are never short
+    since.start();
+    first.sendAll(requestsFor(requests));
+    rawclient::RawClient *open = &first;
+    if (reopen) {
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), requests.size(), 10000);
+        first.socket.disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 0, 10000);
+        QVERIFY(second.connectTo(sim));
+        second.sendAll(requestsFor(afterReopen));
+        open = &second;
+    }
+    const qint64 sentSince = since.elapsed();
+    QVERIFY(open->waitFrames(frames.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.workQueued(), 0, 10000);
+    QCOMPARE(labels(*open), frames);
+    for (int i = 0; i < frames.size(); ++i) {
+        const qint64 at = open->arrivedAt.at(i) - open->sentAt + sentSince;
+        QVERIFY2(at >= earliest.at(i) * WorkMs, qPrintable(QStringLiteral("frame %1 after %2 ms").arg(i).arg(at)));
+    }
+    // Every request took effect, in the order received.
+    QCOMPARE(int(sim.ordinary.workMode), (reopen ? afterReopen : requests).constLast());
+}
+
+// A configuration write received before the connection closed is applied when its work ends,
+// behind the request before it.
+void tst_simfailures::busyWriteAppliedAfterClose()
+{
+    constexpr int WorkMs = 300;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.fillDemo();
+    sim.setFailure(StationSim::Failure::Busy, WorkMs);
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    const auto controlTime = [&sim] {
+        for (const SimConfigParam &p : qAsConst(sim.ordinary.config))
+            if (p.component == QLatin1String("SipServer") && p.name == QLatin1String("controlTime"))
+                return p.value;
+        return QByteArray();
+    };
+    QCOMPARE(controlTime(), QByteArray("3600"));
+
+    QElapsedTimer since;
+    since.start();
+    client.sendAll({modeRequest(1), encoders::setParam(1, digest(), QStringLiteral("SipServer"),
+                                                       QStringLiteral("controlTime"), "1800", 1)});
+    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x41).size(), 1, 10000);
+    client.socket.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(controlTime(), QByteArray("1800"), 10000);
+    QVERIFY2(since.elapsed() >= 2 * WorkMs, qPrintable(QStringLiteral("applied after %1 ms").arg(since.elapsed())));
+    QCOMPARE(int(sim.ordinary.workMode), 1);
+    QCOMPARE(sim.workQueued(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_simfailures)

@@ -65,6 +65,9 @@ const char *failureHelp(StationSim::Failure mode)
         return "holds answers back for VALUE ms from the first held one (0: for good)";
     case StationSim::Failure::BadCrcJoined:
         return "writes each answer behind a copy with a spoiled CRC, both in one write";
+    case StationSim::Failure::Busy:
+        return "works VALUE ms on each request, one at a time, and answers when done;\n"
+               "                keeps working after a close, answering nowhere";
     }
     return "";
 }

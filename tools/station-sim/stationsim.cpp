@@ -51,6 +51,9 @@ StationSim::StationSim(QObject *parent)
     addUser(QStringLiteral("admin"), QStringLiteral("admin"));
     clock.start();
     connect(server, &QTcpServer::newConnection, this, &StationSim::onNewConnection);
+    workTimer.setSingleShot(true);
+    workTimer.setTimerType(Qt::PreciseTimer);
+    connect(&workTimer, &QTimer::timeout, this, &StationSim::workOn);
 }
 
 StationSim::~StationSim() = default;
@@ -237,6 +240,7 @@ void StationSim::closeAfterNextAnswer(quint8 code)
 
 int StationSim::answeredCount() const { return answered; }
 int StationSim::droppedCount() const { return dropped; }
+int StationSim::workQueued() const { return work.size(); }
 
 QList<QByteArray> StationSim::received() const { return receivedFrames; }
 
@@ -313,7 +317,7 @@ void StationSim::onNewConnection()
         // Each answer leaves as it is written: with Nagle's algorithm an answer written right
         // behind another would wait for the workstation to acknowledge the first.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray()});
+        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray(), ++lastConnectionId});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (connections.remove(s) > 0)
@@ -393,18 +397,20 @@ int StationSim::workTimeMs(quint8 code)
 
 StationSim::Treatment StationSim::treatmentFor(quint8 code)
 {
-    const Treatment byMode{mode, modeValue};
+    // A busy station works on every request, whatever its code's rule does with the answer.
+    const int workMs = mode == Failure::Busy ? qMax(0, modeValue) : -1;
+    const Treatment byMode{mode, modeValue, workMs};
     if (modeCount > 0 && --modeCount == 0)
         mode = Failure::None;
     const CodeRule *rule = codeRuleFor(code);
     if (!rule)
         return byMode;
     switch (rule->how) {
-    case CodeFailure::Exception: return {Failure::Exception, rule->error};
-    case CodeFailure::Silent:    return {Failure::Silent, 0};
-    case CodeFailure::Close:     return {Failure::Close, 0};
-    case CodeFailure::Twice:     return {Failure::Twice, 0};
-    case CodeFailure::Hold:      return {Failure::Hold, 0};
+    case CodeFailure::Exception: return {Failure::Exception, rule->error, workMs};
+    case CodeFailure::Silent:    return {Failure::Silent, 0, workMs};
+    case CodeFailure::Close:     return {Failure::Close, 0, workMs};
+    case CodeFailure::Twice:     return {Failure::Twice, 0, workMs};
+    case CodeFailure::Hold:      return {Failure::Hold, 0, workMs};
     }
     return byMode;
 }
@@ -428,24 +434,69 @@ QList<QByteArray> StationSim::answer(const QByteArray &request, bool &closeAfter
 
 void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
 {
-    const QByteArray request = frame.left(frame.size() - 2);
-    const quint8 code = byteAt(request, 1);
+    Job job;
+    job.request = frame.left(frame.size() - 2);
+    const quint8 code = byteAt(job.request, 1);
     if (lost(connections[socket], frame)) {
         ++dropped;
         return;
     }
-    const Treatment how = treatmentFor(code);
+    job.connection = connections.value(socket).id;
+    job.how = treatmentFor(code);
+    // Armed for the request received now, not for one still waiting for its work to end.
+    if (job.how.mode != Failure::Silent && job.how.mode != Failure::Close) {
+        if (answerRepeats.contains(code))
+            job.repeatMs = answerRepeats.take(code);
+        job.closeAfter = closingCodes.removeOne(code);
+    }
+    if (job.how.workMs < 0 && work.isEmpty()) {
+        respond(job, true);
+        return;
+    }
+    // One request at a time: the work ahead goes first, and any request behind it waits too.
+    job.due = qMax(clock.nsecsElapsed(), workQueueFreeAt) + qMax(0, job.how.workMs) * NsPerMs;
+    workQueueFreeAt = job.due;
+    work.enqueue(job);
+    if (work.size() == 1)
+        workOn();
+}
+
+void StationSim::workOn()
+{
+    workTimer.stop();
+    while (!work.isEmpty()) {
+        const qint64 now = clock.nsecsElapsed();
+        if (work.head().due > now) {
+            // Rounded up: an answer is never written before its work is done.
+            workTimer.start(int((work.head().due - now + NsPerMs - 1) / NsPerMs));
+            return;
+        }
+        respond(work.dequeue(), false);
+    }
+}
+
+void StationSim::respond(const Job &job, bool timed)
+{
+    QTcpSocket *socket = nullptr;
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        if (it->id == job.connection)
+            socket = it.key();
+    const quint8 code = byteAt(job.request, 1);
+    const Treatment how = job.how;
     if (how.mode == Failure::Silent)
         return;
     if (how.mode == Failure::Close) {
-        socket->disconnectFromHost();
+        if (socket)
+            socket->disconnectFromHost();
         return;
     }
 
-    bool closeAfter = false;
+    bool closeAfter = job.closeAfter;
     const QList<QByteArray> answers = how.mode == Failure::Exception
                                           ? QList<QByteArray>{exceptionAnswer(station, code, quint8(how.value))}
-                                          : answer(request, closeAfter);
+                                          : answer(job.request, closeAfter);
+    if (!socket)
+        return;         // worked for a connection that is gone: the answer goes nowhere
     const quint8 from = how.mode == Failure::WrongStation ? quint8(station + 1) : station;
     QList<QByteArray> frames;
     for (QByteArray a : answers) {
@@ -457,13 +508,8 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     }
     answered += frames.size();
     // Only a request that is answered keeps the station at work.
-    const int workMs = frames.isEmpty() ? 0 : workTimeMs(code);
-    int repeatMs = -1;
-    if (!frames.isEmpty() && answerRepeats.contains(code))
-        repeatMs = answerRepeats.take(code);
-    if (!frames.isEmpty() && closingCodes.removeOne(code))
-        closeAfter = true;
-    deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, repeatMs);
+    const int workMs = frames.isEmpty() || !timed ? 0 : workTimeMs(code);
+    deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, job.repeatMs);
 }
 
 void StationSim::deliver(SimOutbox *outbox, const QList<QByteArray> &frames, Treatment how, bool closeAfter,

@@ -6,7 +6,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QQueue>
 #include <QString>
+#include <QTimer>
 
 #include "station-sim/sim_ordinary.h"
 #include "station-sim/sim_status.h"
@@ -35,6 +37,16 @@ class SimOutbox;
 // requests that come faster build a backlog; lost requests take no time. setAnswerTime(ms, code)
 // gives one function code a time of its own (a slow spell of the log reads, say).
 // BadCrcJoined writes each answer behind a copy with a spoiled CRC, both in one write.
+//
+// Busy is a station that works one request at a time, each for value ms, in the order they came
+// over all its connections, copies of a request too; a request that comes meanwhile waits its
+// turn, whatever its treatment, and so keeps its connection's answers in order. A request is
+// answered, and takes effect (a parameter written, a mode set), when its work ends. A closed
+// connection does not stop the work: its requests still take their time and their effects, only
+// their answers are written nowhere. The code rules of failOnRequest apply at the end of the
+// work: a refusal, a closed connection, an answer written twice or held then; a silent request
+// takes its time too. Lost requests take none. A request's answer time (setAnswerTime) does not
+// add to the work of a request in the queue.
 class StationSim : public QObject
 {
     Q_OBJECT
@@ -54,6 +66,7 @@ public:
         Twice,          // every answer frame is written twice, the second copy value ms after the first
         Hold,           // answers are held: from the first held one for value ms (0: until releaseHeld())
         BadCrcJoined,   // each answer written in one write behind a copy of it with a spoiled CRC
+        Busy,           // answers after value ms of work, one request at a time, and keeps working after a close
     };
     Q_ENUM(Failure)
 
@@ -91,7 +104,7 @@ public:
 
     // The failure mode for the next `count` requests that reach the answer stage
     // (-1: until changed). value: exception error code, number of split pieces, or delay,
-    // gap (Twice) or hold (Hold) in ms.
+    // gap (Twice), hold (Hold) or work on each request (Busy) in ms.
     void setFailure(Failure mode, int value = 0, int count = -1);
     Failure failure() const;
 
@@ -150,10 +163,12 @@ public:
     void closeAfterNextAnswer(quint8 code);
 
     // Answer frames queued for writing, exceptions included (one each, however many copies a
-    // failure mode writes).
+    // failure mode writes); not those of a Busy station whose connection closed meanwhile.
     int answeredCount() const;
     // Requests lost to dropRequest, dropEvery, busyFor or setIgnoreRepeats.
     int droppedCount() const;
+    // Requests received and not yet done by a Busy station: the one worked on and those waiting.
+    int workQueued() const;
 
     // Every complete frame received, exact bytes with CRC, in order (bad CRC ones included).
     QList<QByteArray> received() const;
@@ -200,12 +215,24 @@ private:
     {
         Failure mode = Failure::None;
         int value = 0;
+        int workMs = -1;                    // Busy: the request's work; -1: not worked one at a time
     };
     struct Connection
     {
         QByteArray buffer;                  // bytes of a frame not yet complete
         SimOutbox *outbox = nullptr;        // answers on their way out
         QByteArray lastRequest;             // the previous good-CRC frame, for setIgnoreRepeats
+        int id = 0;                         // a request outliving its connection finds no other by it
+    };
+    // A request on its way to its answer.
+    struct Job
+    {
+        int connection = 0;                 // Connection::id it came on
+        QByteArray request;                 // without CRC
+        Treatment how;
+        int repeatMs = -1;                  // repeatNextAnswer, armed when it came
+        bool closeAfter = false;            // closeAfterNextAnswer, armed when it came
+        qint64 due = 0;                     // Busy: when its work ends, in ns of clock
     };
 
     void onNewConnection();
@@ -220,6 +247,11 @@ private:
     Treatment treatmentFor(quint8 code);
     // The answers of a sound station to the request (frames without CRC).
     QList<QByteArray> answer(const QByteArray &request, bool &closeAfter);
+    // Answers the request, on its connection if that is still open; its effects happen now.
+    // timed: the answer time (setAnswerTime) applies.
+    void respond(const Job &job, bool timed);
+    // Answers every request in the work queue whose work has ended, and waits for the next.
+    void workOn();
     // Queues the answer frames (with CRC) on the connection, written as the failure mode writes them.
     // Nothing goes out before workMs from now. repeatMs: the last frame is written again that long
     // after it (repeatNextAnswer); -1: not.
@@ -261,4 +293,8 @@ private:
     QList<quint8> closingCodes;             // closeAfterNextAnswer
     int answered = 0;
     int dropped = 0;
+    int lastConnectionId = 0;
+    QQueue<Job> work;                       // Busy: requests in the order they are worked on
+    qint64 workQueueFreeAt = 0;             // when the last of them is done
+    QTimer workTimer;
 };
