@@ -268,7 +268,10 @@ void RequestQueue::sent(const Request &request, qint64 now)
         pending = Decision();
     Station &s = stations[request.ATCIDent];
     const quint8 function = functionOf(request.frame);
-    Send send{function, now, false, false, false, 0, request};
+    Send send;
+    send.function = function;
+    send.at = now;
+    send.request = request;
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
@@ -341,6 +344,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         a.taken = send.taken;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
+        s.lastTakenMs[asked] = now - s.firstSent;
         if (s.copies == 1) {
             sample(s, asked, now - send.at);
         } else {
@@ -374,15 +378,42 @@ qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 n
 {
     clockNow = std::max(clockNow, now);
     Station &s = stations[ATCIDent];
-    const Estimate &e = estimateOf(s, function);
     Send g;
     g.function = function;
     g.at = now;
     g.answered = g.guard = true;
-    g.lingerMs = (e.hasSample ? qint64(std::ceil(e.allowance())) : waitOf(s, function, 0)) + LingerMarginMs;
+    g.lingerMs = guardMs(s, function);
     s.sends.append(g);
     reschedule(ATCIDent, s, now);
     return now + g.lingerMs;
+}
+
+qint64 RequestQueue::guardMs(const Station &s, quint8 function) const
+{
+    // An answer left over by a shift is the station's answer to the request after the one it
+    // answered last: it comes about one answer time after the last answer. That is the
+    // function's allowance; before its first sample (its answers all came after a resend), as
+    // long as its last answer took from the first send, and never less than the station's
+    // allowance over all functions. Neither the send interval nor the resend backoff has
+    // anything to do with it.
+    const auto ft = s.times.constFind(function);
+    double base = 0;
+    if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
+        base = ft.value().estimate.allowance();
+    } else {
+        if (s.estimate.hasSample)
+            base = s.estimate.allowance();
+        base = std::max(base, double(s.lastTakenMs.value(function, 0)));
+        if (base <= 0)
+            base = waitOf(s, function, 0);     // nothing known of the station: its plain wait
+    }
+    return qint64(std::ceil(base)) + LingerMarginMs;
+}
+
+int RequestQueue::guardTime(const QByteArray &ATCIDent, quint8 function) const
+{
+    const auto it = stations.constFind(ATCIDent);
+    return it == stations.constEnd() ? intervalMs + LingerMarginMs : int(guardMs(it.value(), function));
 }
 
 qint64 RequestQueue::guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now)

@@ -150,6 +150,8 @@ public:
     // the later of the guard's start and the station's last answer of that function. -1: no
     // guard of it is left (passed, or taken by an answer).
     qint64 guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now);
+    // How long a guard of `function` begun now would run without later answers.
+    int guardTime(const QByteArray &ATCIDent, quint8 function) const;
     // The station's connection is up (again): a try that reached none is repeated now.
     void reachable(const QByteArray &ATCIDent, qint64 now = 0);
     // The station's connection closed or was replaced: nothing sent on it will be answered.
@@ -207,6 +209,7 @@ private:
         Estimate estimate;                  // over all functions
         qint64 lastAnswer = -1;
         QHash<quint8, qint64> lastAnswerOf; // per function
+        QHash<quint8, qint64> lastTakenMs;  // per function: how long its last answer took from the first send
         // Until then the station may still be working on cancelled requests sent on a connection
         // it has since lost: a request's allowance counts from then.
         qint64 owedUntil = 0;
@@ -226,6 +229,7 @@ private:
     int waitOf(const Station &s, quint8 function, int minWaitMs) const;
     int holdFor(const Station &s, quint8 function) const;   // how long it holds the other stations back
     qint64 lingerEnd(const Station &s, const Send &copy) const;
+    qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
     Decision reopen(const QByteArray &ATCIDent, Station &s, qint64 now);
     // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);

@@ -173,8 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     endRead(false);
     for (int i = 0; i < 10000 && !link->queue().isEmpty(); ++i)
         tick();
-    tick();       // drained operations of many requests settle,
-    tick();       // and end once their guard has passed
+    // Drained operations of many requests settle, and end once their guard has passed (after a
+    // resend, as long as the last answer took).
+    for (int i = 0; i < 10 && !running.isEmpty(); ++i)
+        tick();
     for (const Running &r : qAsConst(running))
         if (r.kind != Kind::ConfigRead || !link->operationRunning(r.station, r.kind))
             std::abort();

@@ -44,7 +44,7 @@ struct Ends
 // of many requests is told done then.
 inline void passGuard(SERIALPORTS &link, const QByteArray &ident, quint8 function)
 {
-    link.advanceClock(link.queue().waitMs(ident, function) + RequestQueue::LingerMarginMs);
+    link.advanceClock(link.queue().guardTime(ident, function));
     link.writeByTimer();
 }
 

@@ -755,7 +755,7 @@ void tst_queue::guardMovesWithTheFunctionsLastAnswer()
     tick(link);
     link.advanceClock(100);
     link.slot_insertInBuf(ok, IdentA, 104);             // all answered: the guard begins
-    const qint64 guardMs = link.queue().waitMs(IdentA, 0x41) + RequestQueue::LingerMarginMs;
+    const qint64 guardMs = link.queue().guardTime(IdentA, 0x41);
     link.advanceClock(guardMs / 2);
     link.slot_insertInBuf(ok, IdentA, 104);             // the first copy's answer: a duplicate
     link.advanceClock(guardMs / 2 + 500);
