@@ -1,42 +1,6 @@
-// A configuration write cancelled after its first parameter went out, and a second write of
-// three parameters started at once, over TCP. The station answers a write 2 s after it came and
-// the send interval is 0.8 s, so the second write's requests are resent, and the cancelled
-// parameter's answer is still on its way as the second write begins: no answer of the first
-// write may count for the second. The second write is done only when the station answered every
-// one of its parameters and holds them; when it refuses the last, the write ends refused with
-// two of three answered, and the write is never told complete.
-#include "ends_fixture.h"
-#include "sim_fixture.h"
-
-#include <QTimer>
-
-namespace {
-
-constexpr int SendTimerMs = 800;
-constexpr int AnswerMs = 2000;
-constexpr int CancelAfterMs = 600;      // after the first parameter went out, before its resend
-constexpr int WaitMs = 60000;
-
-struct Param {
-    QString name;
-    QByteArray value;
-};
-
-void write(SERIALPORTS &link, const QByteArray &ident, const QList<Param> &params)
-{
-    for (const Param &p : params)
-        link.sendReqSetParam(1, ident, QStringLiteral("ATC"), p.name, p.value, 0);
-}
-
-QByteArray valueOf(const StationSim &sim, const QString &name)
-{
-    for (const SimConfigParam &p : sim.ordinary.config)
-        if (p.component == QLatin1String("ATC") && p.name == name)
-            return p.value;
-    return QByteArray();
-}
-
-} // namespace
+// A cancel and a retry of a configuration write over TCP, against a station that delays its
+// answers and one that works one request at a time (see configretry_fixture.h).
+#include "configretry_fixture.h"
 
 class tst_configretry_e2e : public QObject
 {
@@ -49,63 +13,23 @@ private slots:
 
 void tst_configretry_e2e::cancelThenWriteAgain_data()
 {
+    QTest::addColumn<int>("failure");       // how the station takes its time
+    QTest::addColumn<int>("answerMs");
     QTest::addColumn<bool>("refuseLast");
-    QTest::newRow("the station refuses the last parameter") << true;
-    QTest::newRow("the station applies every parameter") << false;
+    const int delay = int(StationSim::Failure::Delay);
+    const int busy = int(StationSim::Failure::Busy);
+    QTest::newRow("delayed, the last parameter refused") << delay << 2000 << true;
+    QTest::newRow("delayed, every parameter applied") << delay << 2000 << false;
+    QTest::newRow("one at a time in 2 s, the last parameter refused") << busy << 2000 << true;
+    QTest::newRow("one at a time in 2 s, every parameter applied") << busy << 2000 << false;
 }
 
 void tst_configretry_e2e::cancelThenWriteAgain()
 {
+    QFETCH(int, failure);
+    QFETCH(int, answerMs);
     QFETCH(bool, refuseLast);
-    simfixture::ProgramFolder folder(QString::number(SendTimerMs));
-    StationSim sim;
-    sim.setStationType(104);
-    sim.ordinary.config = simDefaultConfig(104);
-    SERIALPORTS link;
-    QVERIFY(simfixture::listenAndConnect(link, sim));
-    const QByteArray ident = sim.atcIdent();
-    endsfixture::Ends ends(link);
-    QSignalSpy notices(&link, &SERIALPORTS::takeAll);
-    sim.setFailure(StationSim::Failure::Delay, AnswerMs);
-
-    const QList<Param> first = {{"CustomName", "first"}, {"SULogDeep", "11"}, {"SULogMask", "01"}};
-    const QList<Param> second = {{"CustomName", "second"}, {"SULogDeep", "22"}, {"SULogMask", "02"}};
-    bool cancelled = false;
-    connect(&sim, &StationSim::frameReceived, this, [&](const QByteArray &frame) {
-        if (quint8(frame.at(1)) != 0x41)
-            return;
-        if (frame.contains("CustomName") && frame.contains("first") && !cancelled) {
-            cancelled = true;
-            QTimer::singleShot(CancelAfterMs, this, [&] {
-                link.endOperation(ident, SERIALPORTS::OperationKind::ConfigWrite);
-                write(link, ident, second);
-            });
-        }
-        if (refuseLast && frame.contains("SULogMask"))
-            sim.failOnRequest(0x41, 1, StationSim::CodeFailure::Exception, 4, -1);
-    });
-    write(link, ident, first);
-
-    QTRY_VERIFY_WITH_TIMEOUT(!ends.of(endsfixture::Kind::ConfigWrite).isEmpty(), WaitMs);
-    QVERIFY(cancelled);
-    const QList<SERIALPORTS::OperationEnd> writes = ends.of(endsfixture::Kind::ConfigWrite);
-    QCOMPARE(writes.size(), 1);             // the cancelled write ends without a notice
-    const SERIALPORTS::OperationEnd end = writes.first();
-    QCOMPARE(end.queued, 3);
-    QStringList told;
-    for (const QList<QVariant> &notice : qAsConst(notices))
-        told << notice.at(0).toString();
-    if (refuseLast) {
-        QCOMPARE(end.outcome, endsfixture::Outcome::Refused);
-        QCOMPARE(end.answered, 2);
-        QVERIFY(!told.contains(SERIALPORTS::configWriteDoneText()));
-        return;
-    }
-    QCOMPARE(end.outcome, endsfixture::Outcome::Done);
-    QCOMPARE(end.answered, 3);
-    QCOMPARE(told, QStringList{SERIALPORTS::configWriteDoneText()});
-    for (const Param &p : second)
-        QCOMPARE(valueOf(sim, p.name), p.value);
+    configretry::cancelThenWriteAgain(this, failure, answerMs, refuseLast);
 }
 
 QTEST_GUILESS_MAIN(tst_configretry_e2e)
