@@ -86,6 +86,8 @@ private slots:
     void operatorDisconnectDropsAllRequests();
     void disconnectEndsRunningRead_data();
     void disconnectEndsRunningRead();
+    void closeDuringTheGuard_data();
+    void closeDuringTheGuard();
     void unreachableStationIsNotGivenUp();
     void cancelWhileUnreachableSendsNothing_data();
     void cancelWhileUnreachableSendsNothing();
@@ -584,6 +586,46 @@ void tst_queue::disconnectEndsRunningRead()
         QCOMPARE(int(reads.at(0).outcome), int(SERIALPORTS::Outcome::Closed));
     }
     QCOMPARE(link.queue().idents(), QList<QByteArray>{IdentB});
+}
+
+// Every request of the operation was answered and its guard runs when the connection closes:
+// a write is done (a station may restart after one, and nothing can come any more); a reading
+// was not checked to its end and ends as closed.
+void tst_queue::closeDuringTheGuard_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("configuration write") << int(SERIALPORTS::OperationKind::ConfigWrite)
+                                         << int(SERIALPORTS::Outcome::Done);
+    QTest::newRow("WAN statistics") << int(SERIALPORTS::OperationKind::Statistic)
+                                    << int(SERIALPORTS::Outcome::Closed);
+}
+
+void tst_queue::closeDuringTheGuard()
+{
+    QFETCH(int, kind);
+    QFETCH(int, outcome);
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    const auto k = SERIALPORTS::OperationKind(kind);
+    if (k == SERIALPORTS::OperationKind::ConfigWrite) {
+        link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+        link.writeByTimer();
+        link.slot_insertInBuf(answer(IdentA, 0x41, QByteArray(1, '\1')), IdentA, 104);
+    } else {
+        link.sendReqStatisticSSPD(1, IdentA, 0);
+        link.writeByTimer();
+        link.slot_insertInBuf(answer(IdentA, 0x4B, QByteArray::fromHex("0100")), IdentA, 104);
+        link.askedAll(IdentA, k, QStringLiteral("done"));
+        link.writeByTimer();
+    }
+    QVERIFY(ends.all.isEmpty());            // in its guard
+    link.disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), IdentA);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(int(ends.all.at(0).kind), kind);
+    QCOMPARE(int(ends.all.at(0).outcome), outcome);
 }
 
 // An operation's requests leave the queue, the one already sent too: nothing of it is written
