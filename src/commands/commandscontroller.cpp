@@ -12,6 +12,7 @@
 #include "initServices/singleton.h"
 #include "frame/datsmsg.h"
 #include "link/encoders.h"
+#include "link/operationtexts.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -36,6 +37,9 @@ constexpr int EventReboot = 353;           // "Перезагрузка ЦАТС
 constexpr int EventOpenClock = 143;        // "Открытие окна' Установка даты и времени ЦАТС %1 '"
 constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
 constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
+constexpr int EventServiceInfo = 351;      // "Передача служебной информации"
+constexpr int EventStatisticRequest = 253; // "Запрос статистики по порту WAN"
+constexpr int EventAbonentsEnd = 320;      // "Чтение зарегистрированных SIP-абонентов завершено"
 
 QString red(const QString &text)
 {
@@ -54,6 +58,7 @@ CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &s
 {
     // The long commands learn here how their station's requests ended.
     connect(&link, &SERIALPORTS::operationEnded, this, &CommandsController::onOperationEnded);
+    connect(&link, &SERIALPORTS::operationChecking, this, &CommandsController::onOperationChecking);
 }
 
 ATC *CommandsController::connectedStation() const
@@ -140,25 +145,49 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
     // of its kind (an earlier request's, another transfer's).
     if (running.kind == LongKind::None || end.id != running.operation || end.station != running.station)
         return;
-    switch (end.outcome) {
-    case Outcome::Done:
+    if (end.outcome == Outcome::Done) {
         // Every request answered, and nothing came after the last answer that could doubt them.
+        if (running.kind == LongKind::Abonents && regAbonentsDialogOpen && regAbonentsDialog)
+            regAbonentsDialog->readingDone();
         finishRunning(running.kind, end.text);
-        break;
-    case Outcome::Refused:
-        finishFailed({tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError), QString(), QString()});
-        break;
-    case Outcome::Failed:
-        finishFailed({end.text, QString(),
-                      end.text == SERIALPORTS::answerInDoubtText() ? tr("Повторите команду") : QString()});
-        break;
-    case Outcome::Lost:
-        finishFailed({tr("Связь с ЦАТС потеряна"), QString(), tr("Повторите команду, когда ЦАТС ответит")});
-        break;
-    case Outcome::Closed:
-        finishFailed({tr("Соединение с ЦАТС закрыто"), QString(), tr("Подключитесь к ЦАТС и повторите команду")});
-        break;
+        return;
     }
+    // A reading in doubt may have shown a part twice, or another request's answer as its own:
+    // nothing of it stays on view as if it were whole.
+    if (end.doubt) {
+        const QString notShown = tr("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны");
+        if (running.kind == LongKind::Statistic && sspdStatDialogOpen && sspdStatDialog)
+            sspdStatDialog->dropReading(notShown);
+        else if (running.kind == LongKind::Abonents && regAbonentsDialogOpen && regAbonentsDialog)
+            regAbonentsDialog->dropReading(notShown);
+    }
+    const operationtexts::RedEnd told = operationtexts::redEnd(end);
+    logRedEnd(told.reason);
+    finishFailed({told.reason, QString(), told.advice});
+}
+
+void CommandsController::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
+{
+    // The window of the long command whose answers are being checked says so.
+    if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
+        wait.checking(running.id, msLeft);
+}
+
+void CommandsController::logRedEnd(const QString &reason)
+{
+    // The main log and the operator log tell a long command that did not complete, and why,
+    // under the code of the command's own request.
+    int event = EventServiceInfo;
+    const char *source = "Service info interrupted";
+    if (running.kind == LongKind::Statistic) {
+        event = EventStatisticRequest;
+        source = "SSPD statistic interrupted";
+    } else if (running.kind == LongKind::Abonents) {
+        event = EventAbonentsEnd;
+        source = "Register abonents interrupted";
+    }
+    Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QString::fromLatin1(source),
+                                             operationtexts::loggedLine(running.stopLine, reason), true);
 }
 
 void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)

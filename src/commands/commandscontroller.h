@@ -93,6 +93,10 @@ private:
     void askedAll(SERIALPORTS::OperationKind linkKind, const QString &text);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
+    // The link checks the station's answers to an operation that has had them all.
+    void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
+    // The running long command ended red: its reason into the main log and the operator log.
+    void logRedEnd(const QString &reason);
     // Keeps the link's number of the operation a long command's request just queued: the
     // running command's, or the one its wait window will take.
     void keepOperation(LongKind kind, const QByteArray &ATCIDent, SERIALPORTS::OperationKind linkKind);

@@ -5,6 +5,8 @@
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
+#include <QTextCursor>
+
 namespace {
 
 constexpr int EventRequest = 318;  // "Запрос SIP-абонентов ...", "Запрос %1 абонентов"
@@ -49,6 +51,7 @@ void readRegistredAbonents::on_pushButton_request_clicked()
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
     const QByteArray mask = reading.start(ui->radioButton->isChecked());
     ui->textEdit->append(QStringLiteral("<b>Запрос %1 абонентов</b> \n").arg(reading.kindName()));
+    readingFrom = ui->textEdit->document()->characterCount() - 1;
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
     emit sendReqquest(reading.abonentsType(), mask);
     emit openProgressBar();
@@ -70,8 +73,8 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
         emit sendReqquest(reading.abonentsType(), step.nextMask);
         return;
     case Outcome::Finished:
+        // Logged as complete once its answers are checked (readingDone).
         emit allReading(QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 завершено").arg(stationId));
-        log(EventFinished, loglevel::Info, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов завершено"));
         break;
     case Outcome::Incomplete: {
         const QString msg = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 не закончено: "
@@ -89,6 +92,21 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
         ui->textEdit->append(QStringLiteral("<b>Информация отсутствует </b>\n"));
         ui->textEdit->append(QString());
     }
+}
+
+void readRegistredAbonents::readingDone()
+{
+    log(EventFinished, loglevel::Info, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов завершено"));
+}
+
+void readRegistredAbonents::dropReading(const QString &why)
+{
+    reading.cancel();
+    QTextCursor lines(ui->textEdit->document());
+    lines.setPosition(readingFrom);
+    lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    lines.removeSelectedText();
+    ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
 }
 
 void readRegistredAbonents::on_pushButton_close_clicked()

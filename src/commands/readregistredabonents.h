@@ -23,6 +23,11 @@ public:
     void takeInfoRegistrAbonents(QByteArray frame);
     // The operator cancelled the wait: later answers of this reading are dropped.
     void cancelReading() { reading.cancel(); }
+    // The reading's answers are checked: it is complete.
+    void readingDone();
+    // The reading is not to be trusted (its answers were in doubt): it takes no more answers,
+    // its subscribers leave the view, and `why` takes their place.
+    void dropReading(const QString &why);
     bool moreToRead() const { return reading.isActive(); }
 
     QString text() const;           // the view's plain text
@@ -45,4 +50,5 @@ private:
     Ui::readRegistredAbonents *ui;
     QString stationId;
     sipabonents::Reading reading;
+    int readingFrom = 0;            // where the subscribers of the reading on its way begin
 };

@@ -6,6 +6,8 @@
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
 
+#include <QTextCursor>
+
 namespace {
 
 constexpr int EventRequest = 253;  // "Запрос статистики по порту WAN"
@@ -65,8 +67,18 @@ void readsspdstatistic::on_pushButton_request_clicked()
 {
     Singleton<MainLog>::instance()->logWrite(EventRequest, loglevel::Info, QStringLiteral("Push button 'Request'"),
                                              QStringLiteral("Запрос статистики по порту WAN"), true);
+    readingFrom = ui->textEdit->document()->characterCount() - 1;
     emit sendReqquest(reading.start());
     emit openProgressBar();
+}
+
+void readsspdstatistic::dropReading(const QString &why)
+{
+    QTextCursor lines(ui->textEdit->document());
+    lines.setPosition(readingFrom);
+    lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    lines.removeSelectedText();
+    ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
 }
 
 void readsspdstatistic::on_pushButton_close_clicked()

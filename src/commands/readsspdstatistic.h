@@ -23,6 +23,10 @@ public:
     // Appends the lines of one 42-byte record.
     void parseStatRecord(const QByteArray &record);
 
+    // The reading on its way is not to be trusted (its answers were in doubt): its lines leave
+    // the view, and `why` takes their place.
+    void dropReading(const QString &why);
+
     QString text() const;           // the view's plain text
 
 signals:
@@ -39,4 +43,5 @@ private:
 
     Ui::readsspdstatistic *ui;
     wanstatistics::Reading reading;
+    int readingFrom = 0;            // where the lines of the reading on its way begin
 };

@@ -5,6 +5,7 @@
 
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
+#include "link/operationtexts.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -20,10 +21,6 @@ constexpr int EventOpenConfigWindow = 140;
 constexpr int EventWriteToStation = 165;
 constexpr int EventReadFromStation = 166;
 
-// The reasons of a transfer that ended with its station unreachable.
-const char lostReason[] = "Связь с ЦАТС потеряна";
-const char closedReason[] = "Соединение с ЦАТС закрыто";
-
 } // namespace
 
 ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationList, platform::WaitWindow &waitWindow,
@@ -35,6 +32,7 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
     , window(parentWindow)
 {
     connect(&link, &SERIALPORTS::operationEnded, this, &ConfigTransfer::onOperationEnded);
+    connect(&link, &SERIALPORTS::operationChecking, this, &ConfigTransfer::onOperationChecking);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -110,9 +108,6 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
 {
     using Outcome = SERIALPORTS::Outcome;
     const bool gone = end.outcome == Outcome::Lost || end.outcome == Outcome::Closed;
-    const QString reason = end.outcome == Outcome::Lost     ? tr(lostReason)
-                           : end.outcome == Outcome::Closed ? tr(closedReason)
-                                                            : end.text;
     if (end.kind == SERIALPORTS::OperationKind::ConfigRead && end.id == readId && end.station == readStation) {
         if (end.outcome == Outcome::Done) {
             // Its lists are handed over now: nothing that comes later can change them.
@@ -122,16 +117,8 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             if (wait.current() == readOperation)
                 readEnded = true;
         } else if (!gone || (readOperation && wait.current() == readOperation)) {
-            platform::WaitWindow::Stop why{reason, QString(), QString()};
-            if (end.outcome == Outcome::Lost)
-                why.advice = tr("Прочитайте конфигурацию снова, когда ЦАТС ответит");
-            else if (end.outcome == Outcome::Closed)
-                why.advice = tr("Подключитесь к ЦАТС и прочитайте конфигурацию снова");
-            else if (end.outcome == Outcome::Refused && !end.stationError.isEmpty())
-                why.reason = tr("%1: ЦАТС ответила ошибкой '%2'").arg(end.text, end.stationError);
-            else if (end.text == SERIALPORTS::answerInDoubtText())
-                why.advice = tr("Прочитайте конфигурацию снова");
-            interruptRead(why, loglevel::Error);
+            const operationtexts::RedEnd told = operationtexts::redEnd(end);
+            interruptRead({told.reason, QString(), told.advice}, loglevel::Error);
         }
         return;
     }
@@ -146,20 +133,26 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         return;
     // How far it came, as a write that ended with parameters unanswered says it; the station may
     // hold what it answered.
+    const operationtexts::RedEnd told = operationtexts::redEnd(end);
     const QString counted = tr("ЦАТС ответила на %1 из %2 параметров").arg(end.answered).arg(end.queued);
-    platform::WaitWindow::Stop why{reason, tr("Отправка конфигурации прервана: %1").arg(counted),
-                                   tr("Запишите конфигурацию снова или прочитайте её из ЦАТС")};
-    if (end.outcome == Outcome::Refused) {
-        why.reason = tr("ЦАТС ответила ошибкой '%1'").arg(end.stationError);
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, why.reason + QStringLiteral("; ") + counted);
-    } else if (gone) {
-        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), why, reason + QStringLiteral("; ") + counted);
+    platform::WaitWindow::Stop why{told.reason, tr("Отправка конфигурации прервана: %1").arg(counted), told.advice};
+    if (gone) {
+        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), why, told.reason + QStringLiteral("; ") + counted);
     } else if (end.text.contains(counted)) {
         why.detail.clear();     // the link's own end says it
         interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, end.text);
-    } else {    // answers that could not be trusted: how far it came, by the answers it took
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, end.text + QStringLiteral("; ") + counted);
+    } else {    // refused, or answers that could not be trusted: how far it came, by the answers it took
+        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, told.reason + QStringLiteral("; ") + counted);
     }
+}
+
+void ConfigTransfer::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
+{
+    // The window of the read or write whose answers are being checked says so.
+    if (id == readId && ATCIDent == readStation)
+        wait.checking(readOperation, msLeft);
+    else if (id == writeId && ATCIDent == writeStation)
+        wait.checking(writeOperation, msLeft);
 }
 
 void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
@@ -183,7 +176,7 @@ void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const 
 void ConfigTransfer::logInterrupted(int event, const QString &line, const QString &why)
 {
     Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QStringLiteral("Config transfer interrupted"),
-                                             line + QStringLiteral(": ") + why, true);
+                                             operationtexts::loggedLine(line, why), true);
 }
 
 void ConfigTransfer::interruptRead(const platform::WaitWindow::Stop &why, int level)

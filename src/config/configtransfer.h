@@ -69,6 +69,8 @@ private:
     void operatorCancelledWrite(const QString &msg);
     // The link's end of a read or write: done, refused, failed, lost or closed.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
+    // The link checks the station's answers to an operation that has had them all.
+    void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);

@@ -73,8 +73,13 @@ void ArchiveReceiver::dropDay(const QDate &day)
     for (int i = m_results.size() - 1; i >= 0; --i)
         if (m_results.at(i).contains(part))
             m_results.removeAt(i);
-    if (!m_read.folder.isEmpty() && !m_read.stamp.isEmpty())
-        QDir(m_read.folder + part).removeRecursively();
+    if (m_read.folder.isEmpty() || m_read.stamp.isEmpty())
+        return;
+    QDir(m_read.folder + part).removeRecursively();
+    // The day's and year's folders go with it when this read alone had put something there.
+    QDir folder(m_read.folder);
+    if (folder.rmdir(day.toString(QStringLiteral("yyyy/MM_dd"))))
+        folder.rmdir(day.toString(QStringLiteral("yyyy")));
 }
 
 void ArchiveReceiver::dropIncomplete()

@@ -14,6 +14,7 @@
 #include "initServices/mainlog.h"
 #include "initServices/settingsservice.h"
 #include "initServices/singleton.h"
+#include "link/operationtexts.h"
 #include "link/serialports.h"
 #include "platform/seam.h"
 #include "stations/atc.h"
@@ -32,10 +33,8 @@ constexpr int eventOpenUrl = 248;
 constexpr int eventOpenSaved = 246;
 constexpr int eventDeleteOpened = 325;
 constexpr int eventOperatorLog = 151;
+constexpr int eventReadRequest = 217;      // "Запрос журнала с ЦАТС %1"
 const char defaultLogPath[] = "./log/user";
-// The reasons of a read that ended with its station unreachable.
-const char lostReason[] = "Связь с ЦАТС потеряна";
-const char closedReason[] = "Соединение с ЦАТС закрыто";
 const char operatorLogFolder[] = "Журнал действий операторов";
 
 QString setting(const char *key, const char *def)
@@ -68,6 +67,11 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
         return runConverter(program, args);
     };
     connect(&link, &SERIALPORTS::operationEnded, this, &LogReader::readEnded);
+    connect(&link, &SERIALPORTS::operationChecking, this, [this](int id, const QByteArray &, int msLeft) {
+        // The read has its closing answer: its window says that the answers are being checked.
+        if (readBound && id == readOperationId)
+            wait.checking(operation, msLeft);
+    });
 }
 
 ATC *LogReader::readStation() const
@@ -187,7 +191,7 @@ void LogReader::startRead(const Command &command)
 
     platform::WaitWindow::Operation op;
     op.firstLine = tr(command.firstLine).arg(id);
-    op.cancel = [this](const QString &reason) { cancelReadingLog(reason, loglevel::Info); };
+    op.cancel = [this](const QString &reason) { cancelReadingLog(reason); };
     op.closed = [this](bool) { progBarWasClosed(); };
     operation = wait.open(op);
     wait.setLine(operation, 5, command.showRange ? lastTimeRequest : QString());
@@ -325,8 +329,14 @@ void LogReader::takeUnpackFailure()
     const bool ended = link.logReadInDoubt(readIdent, why);
     doubtDayDropped = false;
     // The link is done with the read (its closing answer came): it ends in red here.
-    if (!ended && readDone && operation != 0)
-        cancelReadingLog(SERIALPORTS::answerInDoubtText());
+    if (!ended && readDone && operation != 0) {
+        SERIALPORTS::OperationEnd end;
+        end.kind = SERIALPORTS::OperationKind::LogRead;
+        end.outcome = SERIALPORTS::Outcome::Failed;
+        end.text = SERIALPORTS::answerInDoubtText();
+        end.doubt = true;
+        stopRead(operationtexts::redEnd(end), true);
+    }
 }
 
 void LogReader::dropDayInDoubt()
@@ -440,19 +450,28 @@ void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
         wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station ? station->getId() : QString()));
         return;
     }
-    if (end.outcome == SERIALPORTS::Outcome::Failed && end.text == SERIALPORTS::answerInDoubtText())
+    if (end.doubt)
         dropDayInDoubt();
-    QString reason = end.text;
-    if (end.outcome == SERIALPORTS::Outcome::Lost)
-        reason = tr(lostReason);
-    else if (end.outcome == SERIALPORTS::Outcome::Closed)
-        reason = tr(closedReason);
-    else if (end.outcome == SERIALPORTS::Outcome::Refused && !end.stationError.isEmpty())
-        reason = tr("%1: ЦАТС ответила ошибкой '%2'").arg(end.text, end.stationError);
-    cancelReadingLog(reason);
+    stopRead(operationtexts::redEnd(end), end.doubt);
 }
 
-void LogReader::cancelReadingLog(const QString &msg, int level)
+void LogReader::cancelReadingLog(const QString &msg)
+{
+    stopReading(msg, platform::WaitWindow::Stop(), false, loglevel::Info);
+}
+
+void LogReader::stopRead(const operationtexts::RedEnd &told, bool inDoubt)
+{
+    // The main log and the operator log tell a read that did not complete, and why.
+    if (ATC *station = readStation())
+        Singleton<MainLog>::instance()->logWrite(
+            eventReadRequest, loglevel::Error, QStringLiteral("Log read interrupted"),
+            operationtexts::loggedLine(tr("Чтение журнала ЦАТС %1 прервано").arg(station->getId()), told.reason),
+            true);
+    stopReading(told.reason, {told.reason, QString(), told.advice}, inDoubt, loglevel::Error);
+}
+
+void LogReader::stopReading(const QString &msg, const platform::WaitWindow::Stop &why, bool inDoubt, int level)
 {
     const bool wasRunning = readBound;
     const bool takenBack = readDone && operation != 0;
@@ -461,31 +480,24 @@ void LogReader::cancelReadingLog(const QString &msg, int level)
     closeAnsweredDay();
     readDone = false;
     readFailed = true;
-    readInDoubt = msg == SERIALPORTS::answerInDoubtText();
+    readInDoubt = inDoubt;
     logReadActive = false;
     writeStationLog(level, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
     ATC *station = readStation();
     const QString id = station ? station->getId() : QString();
     // A red end tells why under its red line, and what to do where there is something to do.
-    platform::WaitWindow::Stop why;
-    if (level <= loglevel::Error) {
-        why.reason = msg;
-        if (msg == tr(lostReason))
-            why.advice = tr("Прочитайте журнал снова, когда ЦАТС ответит");
-        else if (msg == tr(closedReason))
-            why.advice = tr("Подключитесь к ЦАТС и прочитайте журнал снова");
-        else if (readInDoubt)
-            why.advice = tr("Прочитайте журнал снова");
-    }
     wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
                            why);
     // Rows of a read in doubt may be another request's answer (a part taken twice): no page of
-    // it stays. Any other red end keeps what came, and the operator is asked before it opens.
+    // it stays, and the window no longer counts them as taken. Any other red end keeps what
+    // came, and the operator is asked before it opens.
     if (isPlain(logBitMask)) {
-        if (readInDoubt)
+        if (readInDoubt) {
             pages.discard();
-        else
+            wait.setLine(operation, 2, tr("Принятые записи не сохранены"));
+        } else {
             pages.finish();
+        }
     }
     logBitMask = 0;
     receivedLogCount = 0;
@@ -520,8 +532,11 @@ void LogReader::progBarWasClosed()
             platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), notKept);
             MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), notKept);
         } else if (pages.firstPageName().isEmpty()) {
-            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), tr("Запрошенный журнал пуст"));
-            MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), tr("Запрошенный журнал пуст"));
+            // Only a read that went to its end has found the log empty.
+            const QString none = readFailed ? tr("Чтение журнала прервано: ни одной записи не принято")
+                                            : tr("Запрошенный журнал пуст");
+            platform::showMessage(window, QMessageBox::Warning, QStringLiteral("ВЕЛМАР"), none);
+            MainLog::writeAction(eventOpenUrl, QStringLiteral("Open URL"), none);
         } else if (readFailed
                    && !platform::askYesNo(window, QStringLiteral("ВЕЛМАР"),
                                           tr("Чтение журнала прервано: принятые записи могут быть неполными или "

@@ -10,6 +10,7 @@
 
 #include "initServices/loglevel.h"
 #include "logs/archivereceiver.h"
+#include "link/operationtexts.h"
 #include "link/serialports.h"
 #include "logs/logpages.h"
 #include "platform/waitwindow.h"
@@ -71,9 +72,8 @@ public:
     void TakeLogStatusMarker(int lastMsg);
     void WriteInATCLog_slot(const QString &msg);
     void writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec);
-    // The read stops where it is: the operator's cancel (level Info), or a red end with its
-    // reason (level Error), which the wait window shows under its red line with what to do.
-    void cancelReadingLog(const QString &msg, int level = loglevel::Error);
+    // The operator's cancel: the read stops where it is, keeping what came.
+    void cancelReadingLog(const QString &msg);
     // The link ended the running read: refused, an answer it could not take, the station lost
     // or its connection closed; or a read done turned out not to be trusted.
     void readEnded(const SERIALPORTS::OperationEnd &end);
@@ -104,6 +104,11 @@ private:
     void takeUnpackFailure();
     // The read ended in doubt: the day whose answers were in question is not kept.
     void dropDayInDoubt();
+    // A red end: the read stops with why (the wait window shows it under its red line with what
+    // to do), also told to the main log and the operator log; in doubt, no page stays.
+    void stopRead(const operationtexts::RedEnd &told, bool inDoubt);
+    // The read stops where it is, msg in the station's log at level; what came whole is kept.
+    void stopReading(const QString &msg, const platform::WaitWindow::Stop &why, bool inDoubt, int level);
     void bindRead();
     void endRead(bool keepQueued);
     bool takesContent() const { return logReadActive && (readBound || readDone); }

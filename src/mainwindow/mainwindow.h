@@ -258,6 +258,8 @@ private:
     // Station by identifier gets its connected flag and link state, then panel and tree;
     // returns its index, -1 when it is not listed.
     int setConnectionState(const QByteArray &ATCID, bool connected, int linkState, const char *slotName);
+    // The box that says the station's connection was broken.
+    void showConnectionBroken(const QString &stationId);
 
     // ---- station list editing (mainwindow_stations.cpp) ----
     static bool stationEditable(const ATC *station);

@@ -82,10 +82,14 @@ void MAINWINDOW::openErrWindow(QByteArray ATCID, QString errFunct, QString forEr
         const QString ip = station->getIP();
         const QString port = station->getPort();
         const QByteArray ident = station->getATCIDent();
-        slot_errTCPIP(ip, port, ident, errorCode);
+        const QString id = station->getId();
+        // Disconnected at once; the reason is told before the broken connection that follows
+        // from it.
+        setConnectionState(ident, false, ATC::LinkLost, "openErrWindow");
         serialPorts.disconnectFromDATS(ip, port, ident);
         platform::showMessage(this, QMessageBox::Warning, title,
                               trUtf8String("Неверное имя пользователя или пароль!"));
+        showConnectionBroken(id);
         return;
     }
     platform::showMessage(this, QMessageBox::Warning, title, errFunct + QLatin1Char('\n') + forErrMsg);

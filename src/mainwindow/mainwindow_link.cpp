@@ -324,8 +324,13 @@ void MAINWINDOW::slot_errTCPIP(QString curIPAddress, QString curIPPort, QByteArr
     serialPorts.disconnectFromDATS(curIPAddress, curIPPort, ATCID);
     if (i < 0)
         return;
+    showConnectionBroken(atcList.at(i)->getId());
+}
+
+void MAINWINDOW::showConnectionBroken(const QString &stationId)
+{
     platform::showMessage(this, QMessageBox::Warning, tr("Подключение"),
-                          tr("Соединение с ЦАТС %1 было прервано").arg(atcList.at(i)->getId()));
+                          tr("Соединение с ЦАТС %1 было прервано").arg(stationId));
 }
 
 void MAINWINDOW::slot_disconnectDATS(QByteArray ATCID)

@@ -7,6 +7,7 @@
 #include "initServices/singleton.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace {
 const int eventReady = 211;
@@ -18,6 +19,9 @@ ProgressBar::ProgressBar(QWidget *parent)
     , ui(new Ui::ProgressBar)
 {
     ui->setupUi(this);
+    stoppedBar = new QLabel(this);
+    stoppedBar->setObjectName(QStringLiteral("stoppedBar"));
+    stoppedBar->hide();
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setWindowTitle(tr("Подождите..."));
 }
@@ -42,6 +46,8 @@ void ProgressBar::setFinished(bool isFinished)
     ui->pushButton->setEnabled(!isFinished);
     ui->pushButton_2->setEnabled(isFinished);
     if (isFinished) {
+        stoppedBar->hide();
+        ui->progressBar->show();
         ui->progressBar->setRange(0, 1);
         ui->progressBar->setValue(1);
     }
@@ -53,18 +59,21 @@ void ProgressBar::setStopped()
     operationInterrupted = true;
     ui->pushButton->setEnabled(false);
     ui->pushButton_2->setEnabled(true);
-    // A busy bar knows no share done: it stops empty, and shows no percentage that would
-    // claim one.
-    if (ui->progressBar->maximum() == ui->progressBar->minimum()) {
-        ui->progressBar->setRange(0, 1);
-        ui->progressBar->reset();
-        ui->progressBar->setTextVisible(false);
+    // A bar that counts keeps its count. A busy bar knows no share done: it stands still as it
+    // was, neither full nor empty, with no percentage that would claim one.
+    if (ui->progressBar->maximum() == ui->progressBar->minimum() && !stoppedBar->isVisible()) {
+        stoppedBar->setGeometry(ui->progressBar->geometry());
+        stoppedBar->setPixmap(ui->progressBar->grab());
+        stoppedBar->show();
+        ui->progressBar->hide();
     }
 }
 
 void ProgressBar::resetBar()
 {
     clearLabels();
+    stoppedBar->hide();
+    ui->progressBar->show();
     ui->progressBar->reset();
     ui->progressBar->setTextVisible(true);
     setFinished(false);

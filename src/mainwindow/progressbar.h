@@ -4,6 +4,7 @@
 
 namespace Ui { class ProgressBar; }
 class QKeyEvent;
+class QLabel;
 
 // The one modal wait dialog, reused by every long station operation.
 class ProgressBar : public QDialog
@@ -28,7 +29,7 @@ public:
     // Cleared by resetBar.
     void setInterrupted(bool isInterrupted) { operationInterrupted = isInterrupted; }
     // The operation shown stopped before its end: finished and interrupted, the bar left where
-    // it stopped.
+    // it stopped (a busy bar stands still as it was). Cleared by resetBar.
     void setStopped();
 
 signals:
@@ -47,6 +48,9 @@ private:
     void finishOperation();
 
     Ui::ProgressBar *ui;
+    // A busy bar that stopped, as it was then, in the bar's place: the style would animate the
+    // bar itself for as long as it shows.
+    QLabel *stoppedBar = nullptr;
     // Not named "finished": that would hide QDialog::finished(int) in this class.
     bool operationFinished = false;
     bool operationInterrupted = false;

@@ -3,6 +3,7 @@
 #include "mainwindow/progressbar.h"
 #include "platform/seam.h"
 
+#include <algorithm>
 #include <utility>
 
 WaitRelay::WaitRelay(ProgressBar &progressBar, QObject *parent)
@@ -22,7 +23,8 @@ platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
     operation = op;
     cancellable = true;
     ended = false;
-    linesSet.clear();
+    lines.clear();
+    checkingLine = 0;
     bar.resetAndSetRange(0, 0);
     bar.setLabel1Text(op.firstLine);
     return openId;
@@ -46,6 +48,7 @@ void WaitRelay::finish(OperationId op, const QString &text)
     if (op == 0 || op != openId)
         return;
     cancellable = false;
+    endChecking();
     // Once ended, the bar stays as its end left it: a later end only says more.
     if (!ended)
         bar.setFinished(true);
@@ -58,6 +61,7 @@ void WaitRelay::finishInterrupted(OperationId op, const QString &text, const Sto
     if (op == 0 || op != openId)
         return;
     cancellable = false;
+    endChecking();
     ended = true;
     bar.setStopped();
     bar.setLabel1Text(text);
@@ -67,7 +71,25 @@ void WaitRelay::finishInterrupted(OperationId op, const QString &text, const Sto
         setLine(op, 4, why.detail);
     // What to do right under the bar, unless the operation's own line is there.
     if (!why.advice.isEmpty())
-        setLine(op, linesSet.contains(4) ? 3 : 4, why.advice);
+        setLine(op, lines.contains(4) ? 3 : 4, why.advice);
+}
+
+void WaitRelay::checking(OperationId op, int msLeft)
+{
+    if (op == 0 || op != openId || ended)
+        return;
+    // Under the bar, or below the operation's own line there.
+    if (!checkingLine)
+        checkingLine = lines.contains(4) ? 3 : 4;
+    const int seconds = std::max(1, (msLeft + 999) / 1000);
+    showLine(checkingLine, tr("Ответы ЦАТС проверяются: не более %1 с").arg(seconds));
+}
+
+void WaitRelay::endChecking()
+{
+    const int line = std::exchange(checkingLine, 0);
+    if (line)
+        showLine(line, lines.value(line));
 }
 
 void WaitRelay::finishNotice(const QString &text)
@@ -92,9 +114,16 @@ void WaitRelay::setLine(OperationId op, int line, const QString &text)
     if (op == 0 || op != openId)
         return;
     if (text.isEmpty())
-        linesSet.remove(line);
+        lines.remove(line);
     else
-        linesSet.insert(line);
+        lines.insert(line, text);
+    // The guard's line shows until the end; the operation's own comes back then.
+    if (line != checkingLine)
+        showLine(line, text);
+}
+
+void WaitRelay::showLine(int line, const QString &text)
+{
     switch (line) {
     case 1: bar.setLabel1Text(text); break;
     case 2: bar.setLabel2Text(text); break;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include "platform/waitwindow.h"
@@ -24,6 +24,7 @@ public:
     bool exec(OperationId op) override;
     void finish(OperationId op, const QString &text) override;
     void finishInterrupted(OperationId op, const QString &text, const Stop &why) override;
+    void checking(OperationId op, int msLeft) override;
     void setProgress(OperationId op, int value) override;
     void setLine(OperationId op, int line, const QString &text) override;
     OperationId current() const override { return openId; }
@@ -37,6 +38,9 @@ public:
 private:
     void onCancelSending(const QString &msg);
     void end(bool accepted);
+    void showLine(int line, const QString &text);
+    // The guard's line gives its place back to the operation's own line.
+    void endChecking();
 
     ProgressBar &bar;
     OperationId lastId = 0;
@@ -44,5 +48,6 @@ private:
     Operation operation;
     bool cancellable = false;
     bool ended = false;         // the open operation has finished, complete or not
-    QSet<int> linesSet;         // the lines the open operation has written
+    QHash<int, QString> lines;  // the lines the open operation has written
+    int checkingLine = 0;       // the line that says the answers are being checked, 0: none
 };

@@ -51,9 +51,14 @@ public:
         QString advice;     // what the operator can do: line 4 when the operation left it empty, else 3
     };
     // For an operation that did not complete (refused, cancelled, link lost): "Готово" enabled,
-    // line 1 = text, the lines of `why`, and the bar left where the operation stopped. Its
+    // line 1 = text, the lines of `why`, and the bar left where the operation stopped (a busy bar
+    // stands still where it was). Its
     // "Готово" then records that the operation was interrupted, never that it completed.
     virtual void finishInterrupted(OperationId op, const QString &text, const Stop &why) = 0;
+    // The operation has had all its answers and waits out the guard: the station's answers are
+    // being checked, for at most msLeft more. The window says so until the operation ends, and
+    // "Отмена" still reaches the operation, which then keeps what it received.
+    virtual void checking(OperationId op, int msLeft) = 0;
     // The bar's value; 100 finishes the window as finish() does, without a new text.
     virtual void setProgress(OperationId op, int value) = 0;
     // Line 1..5 of the window.

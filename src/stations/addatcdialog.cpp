@@ -122,16 +122,10 @@ int ADDATCDIALOG::typeForDesignation(const QString &designation) const
 
 void ADDATCDIALOG::on_pushButton_clicked()
 {
-    // The confirmation comes before any check.
-    if (addMode) {
+    if (addMode)
         logEvent(EventAdd, loglevel::Info, QStringLiteral("Push button 'Add'"), tr("Добавление новой ЦАТС"));
-        if (!askQuestion(tr("Добавление ЦАТС "), tr("Добавить ЦАТС %1?").arg(ui->lineEdit_newATCId->text())))
-            return;
-    } else {
+    else
         logEvent(EventSave, loglevel::Info, QStringLiteral("Save DATS changes"), tr("Сохранение изменений"));
-        if (!askQuestion(tr("Редактирование ЦАТС"), tr("Сохранить изменения?")))
-            return;
-    }
 
     const QString newId = ui->lineEdit_newATCId->text();
     int newType = typeForDesignation(ui->comboBox_ATS_type->currentText());
@@ -180,6 +174,11 @@ void ADDATCDIALOG::on_pushButton_clicked()
             return;
         }
     }
+    // Asked only once the values can be taken: a "Да" is never followed by a refusal.
+    const bool confirmed = addMode ? askQuestion(tr("Добавление ЦАТС "), tr("Добавить ЦАТС %1?").arg(newId))
+                                   : askQuestion(tr("Редактирование ЦАТС"), tr("Сохранить изменения?"));
+    if (!confirmed)
+        return;
 
     if (!addMode) {
         const QString old = QStringLiteral("Old DATS params");

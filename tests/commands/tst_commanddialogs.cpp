@@ -542,6 +542,9 @@ void tst_commanddialogs::sipReading()
     QVERIFY(text.contains("Tекущее состояние SIP-абонента: состояние не определено!"));
     QCOMPARE(text.count("Дата и время последней регистрации: 2023.01.02 03:04:05"), 2);
     QVERIFY(!text.contains("Информация отсутствует"));
+    // Complete in the operator log only once its answers are checked.
+    QVERIFY(newRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
+    d.readingDone();
     QVERIFY(newRows().last().contains("Чтение зарегистрированных SIP-абонентов завершено"));
 }
 
@@ -558,9 +561,10 @@ void tst_commanddialogs::sipNothingRegistered()
     QCOMPARE(done.size(), 1);
     QVERIFY(d.text().startsWith("Запрос IP (внешних) абонентов"));
     QVERIFY(d.text().contains("Информация отсутствует"));
+    d.readingDone();
     const QStringList rows = newRows();
-    QVERIFY(rows.at(rows.size() - 2).contains("Чтение зарегистрированных SIP-абонентов завершено"));
-    QVERIFY(rows.last().contains("Информация отсутствует"));
+    QVERIFY(rows.at(rows.size() - 2).contains("Информация отсутствует"));
+    QVERIFY(rows.last().contains("Чтение зарегистрированных SIP-абонентов завершено"));
 }
 
 void tst_commanddialogs::sipRepeatedSubsetStops()

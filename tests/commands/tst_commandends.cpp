@@ -4,6 +4,7 @@
 // one's own end still does after such a one.
 #include "commands/commandscontroller.h"
 #include "controller_fixture.h"
+#include "forms_fixture.h"
 #include "platform/scriptedseam.h"
 #include "station-sim/sim_status.h"
 #include "station-sim/stationsim.h"
@@ -44,6 +45,8 @@ private slots:
     void onlyItsOwnEnd();
     void redEndSaysWhy_data();
     void redEndSaysWhy();
+    void checkingShown_data();
+    void checkingShown();
     void misfitDataAnswerTold_data();
     void misfitDataAnswerTold();
 };
@@ -114,43 +117,139 @@ void tst_commandends::onlyItsOwnEnd()
 
 void tst_commandends::redEndSaysWhy_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text");      // the link's end text
-    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
+    QTest::addColumn<QString>("reason");    // under the red line, and in the logs
     QTest::addColumn<QString>("advice");
     const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
-    QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << "Связь с ЦАТС потеряна"
-                          << "Повторите команду, когда ЦАТС ответит";
-    QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << "Соединение с ЦАТС закрыто"
-                            << "Подключитесь к ЦАТС и повторите команду";
-    QTest::newRow("refused") << int(Outcome::Refused) << "Устройство занято"
-                             << "ЦАТС ответила ошибкой 'Устройство занято'" << QString();
-    QTest::newRow("in doubt") << int(Outcome::Failed) << doubt << doubt << "Повторите команду";
+    const QString lost = QStringLiteral("Связь с ЦАТС потеряна");
+    const QString closed = QStringLiteral("Соединение с ЦАТС закрыто");
+    const QString busy = QStringLiteral("ЦАТС ответила ошибкой 'Устройство занято'");
+    const QString checkStation = QStringLiteral("Проверьте состояние и режим работы ЦАТС и повторите команду");
+    const int wan = int(Kind::Statistic);
+    QTest::newRow("WAN statistics, lost") << wan << int(Outcome::Lost) << lost << false << lost
+                                          << "Повторите команду, когда ЦАТС ответит";
+    QTest::newRow("WAN statistics, closed") << wan << int(Outcome::Closed) << closed << false << closed
+                                            << "Подключитесь к ЦАТС и повторите команду";
+    QTest::newRow("WAN statistics, refused") << wan << int(Outcome::Refused) << "Устройство занято" << false << busy
+                                             << checkStation;
+    QTest::newRow("WAN statistics, in doubt") << wan << int(Outcome::Failed) << doubt << true << doubt
+                                              << "Повторите команду";
+    // A failure is a doubt by what the end says of itself, not by its words.
+    QTest::newRow("WAN statistics, failed in a doubt's words") << wan << int(Outcome::Failed) << doubt << false
+                                                               << doubt << QString();
+    QTest::newRow("service information, refused") << int(Kind::ServiceInfo) << int(Outcome::Refused)
+                                                  << "Устройство занято" << false << busy << checkStation;
+    QTest::newRow("service information, lost") << int(Kind::ServiceInfo) << int(Outcome::Lost) << lost << false
+                                               << lost << "Повторите команду, когда ЦАТС ответит";
+    QTest::newRow("SIP subscribers, closed") << int(Kind::Abonents) << int(Outcome::Closed) << closed << false
+                                             << closed << "Подключитесь к ЦАТС и повторите команду";
+    QTest::newRow("SIP subscribers, refused") << int(Kind::Abonents) << int(Outcome::Refused) << "Устройство занято"
+                                              << false << busy << checkStation;
 }
 
 // A long command the link ends red shows its red line, why under it and what to do; the
-// station's log has the reason at level Error.
+// station's log has the reason at level Error, and the main log and the operator log the red
+// line and why, once, at level Error under the code of the command's request.
 void tst_commandends::redEndSaysWhy()
 {
+    QFETCH(int, kind);
     QFETCH(int, outcome);
     QFETCH(QString, text);
+    QFETCH(bool, doubt);
     QFETCH(QString, reason);
     QFETCH(QString, advice);
     Commands c;
-    c.commands.sendReqStatisticSSPD(0);
-    SERIALPORTS::OperationEnd end = endOf(c.link.operationId(Ident, Kind::Statistic), Kind::Statistic, Outcome(outcome));
+    const Kind k = Kind(kind);
+    QString redLine;
+    int event = 0;
+    switch (k) {
+    case Kind::ServiceInfo:
+        c.commands.sendFile_slot("abc", 1, 1, 1, 1);
+        redLine = QStringLiteral("Передача в ЦАТС 101 служебной информации прервана");
+        event = 351;
+        break;
+    case Kind::Statistic:
+        c.commands.sendReqStatisticSSPD(0);
+        redLine = QStringLiteral("Чтение статистики по порту WAN ЦАТС 101 прервано");
+        event = 253;
+        break;
+    default:
+        c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+        redLine = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 прервано");
+        event = 320;
+        break;
+    }
+    SERIALPORTS::OperationEnd end = endOf(c.link.operationId(Ident, k), k, Outcome(outcome));
     end.text = text;
     end.stationError = QStringLiteral("Устройство занято");
+    end.doubt = doubt;
     c.wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit c.link.operationEnded(end); };
-    c.commands.openProgressBar_Slot_readSSPDStatistic();
+    if (k == Kind::ServiceInfo)
+        c.commands.openProgressBar_sendFile_slot();
+    else if (k == Kind::Statistic)
+        c.commands.openProgressBar_Slot_readSSPDStatistic();
+    else
+        c.commands.openProgressBar_Slot_readRegistrAbonents();
 
     const auto shown = c.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(shown->interrupted);
-    QCOMPARE(shown->text, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(shown->text, QString("<font color=red>%1</font>").arg(redLine));
     QCOMPARE(shown->why.reason, reason);
     QCOMPARE(shown->why.advice, advice);
     QCOMPARE(controllertest::stationLogLevels(c.folder.path(), reason), QStringList{"Error"});
+    const QString logged = redLine + QStringLiteral(": ") + reason;
+    QStringList levels;
+    for (const testsupport::LogEntry &e : testsupport::logEntries())
+        if (e.message.contains(redLine))
+            levels << QStringLiteral("%1 %2 %3").arg(e.code).arg(e.level, e.message);
+    QCOMPARE(levels, QStringList{QStringLiteral("%1 Error %2").arg(event).arg(logged)});
+    QCOMPARE(formsfixture::operatorLogRows(c.folder.path()).filter(redLine).size(), 1);
+    QCOMPARE(formsfixture::operatorLogRows(c.folder.path()).filter(logged).size(), 1);
+}
+
+void tst_commandends::checkingShown_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("service information") << int(Kind::ServiceInfo);
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// A long command whose answers the link is checking says so in its window, for as long as the
+// link gives; another operation's check says nothing to it.
+void tst_commandends::checkingShown()
+{
+    QFETCH(int, kind);
+    Commands c;
+    const Kind k = Kind(kind);
+    int own = 0;
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        emit c.link.operationChecking(own + 3, Ident, 9000);
+        emit c.link.operationChecking(own, Ident, 1200);
+        emit c.link.operationEnded(endOf(own, k, Outcome::Done));
+    };
+    if (k == Kind::ServiceInfo) {
+        c.commands.sendFile_slot("abc", 1, 1, 1, 1);
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_sendFile_slot();
+    } else if (k == Kind::Statistic) {
+        c.commands.sendReqStatisticSSPD(0);
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_Slot_readSSPDStatistic();
+    } else {
+        c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+        own = c.link.operationId(Ident, k);
+        c.commands.openProgressBar_Slot_readRegistrAbonents();
+    }
+    QCOMPARE(c.wait.checks.size(), 1);
+    QCOMPARE(c.wait.checks.begin().value(), QList<int>{1200});
+    const auto shown = c.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(!shown->interrupted);
 }
 
 void tst_commandends::misfitDataAnswerTold_data()

@@ -111,6 +111,7 @@ private slots:
     void wanStatisticsTwoParts();
     void wanStatisticsRefused();
     void wanStatisticsCancelled();
+    void wanStatisticsPartTwiceEndsRed();
     void sipSubscribersTwoRounds();
     void sipNothingRegistered();
     void sipRepeatedAnswerEndsInRed();
@@ -222,6 +223,47 @@ void tst_longcommands_e2e::wanStatisticsCancelled()
     QVERIFY(shown);
     QVERIFY2(text.contains(" Номер удаленной АТС 201"), qPrintable(text));
     QCOMPARE(f.stationLogText("101").count("Оператор прервал операцию"), 1);
+}
+
+// A type 103 station that answers in 1.2 send intervals writes one part's answer twice, the copy
+// a moment behind: the copy is taken for the next part's request, and the answers shift. The
+// reading ends red in doubt, and nothing of it stays on view as if it were whole: no remote
+// shown twice, no "Чтение закончено"; the main log and the operator log say why.
+void tst_longcommands_e2e::wanStatisticsPartTwiceEndsRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201), wanRecord(202), wanRecord(203), wanRecord(204)};
+    sim.ordinary.wanRecordsPerAnswer = 1;
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isEmpty() && queue.awaitedSends(sim.atcIdent()) == 0, waitMs);
+    sim.setAnswerTime(240);
+    requests::onDistinct(sim, 0x4B, 2, [&sim] { sim.setFailure(StationSim::Failure::Twice, 40, 1); });
+
+    QString line, reason, text;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    answerWaitWindow(f, &line, &reason);
+    trigger(w, "action_7");
+
+    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QCOMPARE(line, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(reason, doubt);
+    for (int remote : {201, 202, 203, 204})
+        QVERIFY2(text.count(QString(" Номер удаленной АТС %1").arg(remote)) <= 1, qPrintable(text));
+    QVERIFY2(!text.contains("Чтение закончено"), qPrintable(text));
+    QVERIFY2(text.contains("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны"),
+             qPrintable(text));
+    QCOMPARE(f.operatorLogRows().filter("Чтение статистики по порту WAN ЦАТС 101 прервано: " + doubt).size(), 1);
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
 }
 
 void tst_longcommands_e2e::sipSubscribersTwoRounds()

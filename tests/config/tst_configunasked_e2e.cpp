@@ -259,13 +259,14 @@ void TestConfigUnasked::refusedReadThenClosedEndsOnce()
     QCOMPARE(s.boxTexts().join('|').contains("Устройство занято"), refused);
     const QStringList rows = s.f.operatorLogRows();
     QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано").size(), refused ? 1 : 0);
-    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: Чтение конфигурации прервано").size(),
+    // The refusal is told once, not behind the link's own line that says the read stopped.
+    QCOMPARE(rows.filter("Чтение конфигурации из ЦАТС 101 прервано: ЦАТС ответила ошибкой 'Устройство занято'").size(),
              refused ? 1 : 0);
+    QCOMPARE(rows.filter("прервано: Чтение конфигурации прервано").size(), 0);
     QCOMPARE(rows.filter("Операция прервана").size(), refused ? 1 : 0);
     const QString log = s.f.stationLogText("101");
     // The reasons the transfer writes: the refusal's once, the closed connection's never.
-    QCOMPARE(log.count("</b>Чтение конфигурации прервано: ЦАТС ответила ошибкой 'Устройство занято' <"),
-             refused ? 1 : 0);
+    QCOMPARE(log.count("</b>ЦАТС ответила ошибкой 'Устройство занято' <"), refused ? 1 : 0);
     QCOMPARE(log.count("</b>Соединение с ЦАТС закрыто <"), 0);
 }
 

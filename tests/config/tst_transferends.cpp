@@ -72,6 +72,8 @@ private slots:
     void onlyItsOwnEnd();
     void redEndSaysWhy_data();
     void redEndSaysWhy();
+    void checkingShown_data();
+    void checkingShown();
     void unaskedRefusalEndsWriteRed();
 };
 
@@ -119,41 +121,60 @@ void tst_transferends::redEndSaysWhy_data()
     QTest::addColumn<bool>("write");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text");      // the link's end text
+    QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
     QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
     QTest::addColumn<QString>("detail");    // under the bar, and in the station's log
     QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("logged");    // after the red line in the main log and the operator log
     const QString readAgain = QStringLiteral("Прочитайте конфигурацию снова");
     const QString writeAgain = QStringLiteral("Запишите конфигурацию снова или прочитайте её из ЦАТС");
-    const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 2 из 5 параметров");
+    const QString answered = QStringLiteral("ЦАТС ответила на 2 из 5 параметров");
+    const QString counted = QStringLiteral("Отправка конфигурации прервана: ") + answered;
     const QString lost = QStringLiteral("Связь с ЦАТС потеряна");
     const QString closed = QStringLiteral("Соединение с ЦАТС закрыто");
-    QTest::newRow("read, lost") << false << int(Outcome::Lost) << lost << lost << QString()
-                                << readAgain + QStringLiteral(", когда ЦАТС ответит");
-    QTest::newRow("read, closed") << false << int(Outcome::Closed) << closed << closed << QString()
-                                  << QStringLiteral("Подключитесь к ЦАТС и прочитайте конфигурацию снова");
+    const QString refused = QStringLiteral("ЦАТС ответила ошибкой 'Нет доступа'");
+    const QString checkStation = QStringLiteral("Проверьте состояние и режим работы ЦАТС");
+    QTest::newRow("read, lost") << false << int(Outcome::Lost) << lost << false << lost << QString()
+                                << readAgain + QStringLiteral(", когда ЦАТС ответит") << lost;
+    QTest::newRow("read, closed") << false << int(Outcome::Closed) << closed << false << closed << QString()
+                                  << QStringLiteral("Подключитесь к ЦАТС и прочитайте конфигурацию снова") << closed;
     QTest::newRow("read, refused") << false << int(Outcome::Refused) << QStringLiteral("Чтение конфигурации прервано")
-                                   << QStringLiteral("Чтение конфигурации прервано: ЦАТС ответила ошибкой 'Нет доступа'")
-                                   << QString() << QString();
-    QTest::newRow("read, in doubt") << false << int(Outcome::Failed) << Doubt << Doubt << QString() << readAgain;
-    QTest::newRow("write, lost") << true << int(Outcome::Lost) << lost << lost << counted << writeAgain;
-    QTest::newRow("write, closed") << true << int(Outcome::Closed) << closed << closed << counted << writeAgain;
+                                   << false << refused << QString()
+                                   << checkStation + QStringLiteral(" и прочитайте конфигурацию снова") << refused;
+    QTest::newRow("read, in doubt") << false << int(Outcome::Failed) << Doubt << true << Doubt << QString()
+                                    << readAgain << Doubt;
+    QTest::newRow("read, failed in a doubt's words") << false << int(Outcome::Failed) << Doubt << false << Doubt
+                                                     << QString() << QString() << Doubt;
+    QTest::newRow("write, lost") << true << int(Outcome::Lost) << lost << false << lost << counted << writeAgain
+                                 << lost + "; " + answered;
+    QTest::newRow("write, closed") << true << int(Outcome::Closed) << closed << false << closed << counted
+                                   << QStringLiteral("Подключитесь к ЦАТС, затем запишите конфигурацию снова или "
+                                                     "прочитайте её из ЦАТС")
+                                   << closed + "; " + answered;
     QTest::newRow("write, refused") << true << int(Outcome::Refused) << QStringLiteral("Отправка конфигурации прервана")
-                                    << QStringLiteral("ЦАТС ответила ошибкой 'Нет доступа'") << counted << writeAgain;
-    QTest::newRow("write, in doubt") << true << int(Outcome::Failed) << Doubt << Doubt << counted << writeAgain;
-    QTest::newRow("write, parameters unanswered") << true << int(Outcome::Failed) << counted << counted << QString()
-                                                  << writeAgain;
+                                    << false << refused << counted
+                                    << checkStation + QStringLiteral(", затем запишите конфигурацию снова или "
+                                                                     "прочитайте её из ЦАТС")
+                                    << refused + "; " + answered;
+    QTest::newRow("write, in doubt") << true << int(Outcome::Failed) << Doubt << true << Doubt << counted << writeAgain
+                                     << Doubt + "; " + answered;
+    QTest::newRow("write, parameters unanswered") << true << int(Outcome::Failed) << counted << false << counted
+                                                  << QString() << writeAgain << counted;
 }
 
 // A read or write the link ends red shows why under its red line, how far a write came and what
-// to do; the station's log has the same at level Error.
+// to do; the station's log has the same at level Error, and the main log and the operator log
+// the red line and why, once, at level Error.
 void tst_transferends::redEndSaysWhy()
 {
     QFETCH(bool, write);
     QFETCH(int, outcome);
     QFETCH(QString, text);
+    QFETCH(bool, doubt);
     QFETCH(QString, reason);
     QFETCH(QString, detail);
     QFETCH(QString, advice);
+    QFETCH(QString, logged);
     Transfer t;
     const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
     t.start(write);
@@ -162,20 +183,54 @@ void tst_transferends::redEndSaysWhy()
     end.stationError = QStringLiteral("Нет доступа");
     end.answered = 2;
     end.queued = 5;
+    end.doubt = doubt;
     t.wait.whileOpen = [&](platform::WaitWindow::OperationId) { emit t.link.operationEnded(end); };
     t.openWindow(write);
 
     const auto shown = t.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(shown->interrupted);
-    QCOMPARE(shown->text, write ? QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>")
-                                    : QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+    const QString redLine = write ? QStringLiteral("Отправка конфигурации в ЦАТС 101 прервана")
+                                  : QStringLiteral("Чтение конфигурации из ЦАТС 101 прервано");
+    QCOMPARE(shown->text, QString("<font style='color:red'>%1</font>").arg(redLine));
     QCOMPARE(shown->why.reason, reason);
     QCOMPARE(shown->why.detail, detail);
     QCOMPARE(shown->why.advice, advice);
     QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason), QStringList{"Error"});
     if (!detail.isEmpty())
         QCOMPARE(controllertest::stationLogLevels(t.folder.path(), detail), QStringList{"Error"});
+    QStringList told;
+    for (const testsupport::LogEntry &e : testsupport::logEntries())
+        if (e.message.contains(redLine))
+            told << QStringLiteral("%1 %2 %3").arg(e.code).arg(e.level, e.message);
+    QCOMPARE(told, QStringList{QStringLiteral("%1 Error %2: %3").arg(write ? 165 : 166).arg(redLine, logged)});
+    QCOMPARE(formsfixture::operatorLogRows(t.folder.path()).filter(redLine).size(), 1);
+}
+
+void tst_transferends::checkingShown_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+// A read or write whose answers the link is checking says so in its window, for as long as the
+// link gives; another operation's check says nothing to it.
+void tst_transferends::checkingShown()
+{
+    QFETCH(bool, write);
+    Transfer t;
+    const Kind kind = write ? Kind::ConfigWrite : Kind::ConfigRead;
+    t.start(write);
+    const int own = t.link.operationId(Ident, kind);
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        emit t.link.operationChecking(own + 3, Ident, 9000);
+        emit t.link.operationChecking(own, OtherIdent, 8000);
+        emit t.link.operationChecking(own, Ident, 700);
+    };
+    t.openWindow(write);
+    QCOMPARE(t.wait.checks.size(), 1);
+    QCOMPARE(t.wait.checks.begin().value(), QList<int>{700});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

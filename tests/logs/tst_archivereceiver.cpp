@@ -189,7 +189,7 @@ void tst_archivereceiver::dayInDoubtDropped()
     QCOMPARE(r.resultLines(), QStringList({"2024/02_29/20240305_120000/0.html Удачно считан"}));
     QCOMPARE(files(".gz"), QStringList({"2024/02_29/20240305_120000/0.gz"}));
     QCOMPARE(files(".html"), QStringList({"2024/02_29/20240305_120000/0.html"}));
-    QVERIFY(!QFileInfo::exists(folder + "2024/03_01/20240305_120000"));
+    QVERIFY(!QFileInfo::exists(folder + "2024/03_01"));     // no empty day folder left behind
 
     // A chunk of the dropped day still being collected goes with it.
     r.addChunk(0, gz.left(half), day);

@@ -148,10 +148,17 @@ void tst_logrecords_e2e::stationRefusesRead()
     MainWindowPeer::statusTimer(w)->stop();
     QVERIFY(spin([this] { return linkIdle(); }));
     sim->setFailure(StationSim::Failure::Exception, 5, 1);
-    runRead("action_30", nullptr, false, false, {"OK", "OK"});   // the station's error, the empty read
+    runRead("action_30", nullptr, false, false, {"OK", "OK"});   // the station's error, nothing received
     QVERIFY(seen.finished);
     QCOMPARE(seen.label1, QString("<font style='color:red'>Чтение журнала ЦАТС 123 прервано</font>"));
-    QVERIFY(f->stationLogText("123").contains("Чтение журнала прервано"));
+    QCOMPARE(seen.label5, QString("ЦАТС ответила ошибкой 'Отказ выполнения запроса'"));
+    QVERIFY(f->stationLogText("123").contains("ЦАТС ответила ошибкой 'Отказ выполнения запроса'.</b>"));
+    // Never read, so never found empty.
+    QStringList texts;
+    for (const auto &box : qAsConst(f->seam.boxes))
+        texts << box.text;
+    QVERIFY2(texts.contains("Чтение журнала прервано: ни одной записи не принято"), qPrintable(texts.join('|')));
+    QVERIFY(!texts.contains("Запрошенный журнал пуст"));
 }
 
 void tst_logrecords_e2e::rejectedDialogSendsNothing()
@@ -173,8 +180,8 @@ void tst_logrecords_e2e::operatorCancels()
 {
     connectSim();
     sim->setFailure(StationSim::Failure::Silent);
-    runRead("action_30", nullptr, true, false, {"OK"});          // the empty read
-    QCOMPARE(f->seam.boxes.last().text, QString("Запрошенный журнал пуст"));
+    runRead("action_30", nullptr, true, false, {"OK"});          // nothing received
+    QCOMPARE(f->seam.boxes.last().text, QString("Чтение журнала прервано: ни одной записи не принято"));
     QVERIFY(f->stationLogText("123").contains("Оператор прервал операцию"));
     QVERIFY(!f->stationLogText("123").contains("<b>Имя журнала: \"Журнал технического состояния оборудования\".</b>"));
 }

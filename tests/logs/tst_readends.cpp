@@ -1,7 +1,9 @@
 // How a log read that does not complete ends: a red end of the link's shows why under the wait
-// window's red line and what to do, with the reason at level Error in the station's log; the
-// operator's own cancel is no error.
+// window's red line and what to do, with the reason at level Error in the station's log, the
+// main log and the operator log; the operator's own cancel is no error. Then what "Готово" says
+// of what the read kept.
 #include "controller_fixture.h"
+#include "forms_fixture.h"
 #include "logs/logreader.h"
 #include "platform/scriptedseam.h"
 #include "workfolder_fixture.h"
@@ -26,72 +28,198 @@ class tst_readends : public QObject
 private slots:
     void redEndSaysWhy_data();
     void redEndSaysWhy();
+    void readyAfterTheEnd_data();
+    void readyAfterTheEnd();
+    void cancelWhileCheckingKeepsRows();
 };
+
+namespace {
+
+// The current day's read of station 101, as asked; `whileOpen` runs while its window is up.
+struct CurrentDayRead
+{
+    testsupport::WorkFolder folder;
+    platform::ScriptedSeam seam;
+    SERIALPORTS link;
+    controllertest::OneStation stations{Ident};
+    controllertest::RecordingWait wait;
+    LogReader reader{link, stations, wait, nullptr};
+
+    void run(const std::function<void()> &whileOpen)
+    {
+        seam.answerDialog([](QDialog &d) {
+            d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+            return d.result();
+        });
+        seam.answerBox(QStringLiteral("Да"));
+        wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+            QVERIFY(link.operationRunning(Ident, Kind::LogRead));
+            whileOpen();
+        };
+        reader.pushButton_readCur24hours_clicked();
+    }
+    // The link ends the read.
+    void end(Outcome outcome, const QString &text, bool doubt = false)
+    {
+        SERIALPORTS::OperationEnd end =
+            controllertest::endOf(link.operationId(Ident, Kind::LogRead), Ident, Kind::LogRead, outcome);
+        end.text = text;
+        end.stationError = QStringLiteral("Перезагрузка");
+        end.doubt = doubt;
+        emit link.operationEnded(end);
+    }
+};
+
+const QString Doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+
+} // namespace
 
 void tst_readends::redEndSaysWhy_data()
 {
     QTest::addColumn<int>("outcome");       // or the operator's cancel
     QTest::addColumn<QString>("text");      // the link's end text, or the cancel's
-    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
+    QTest::addColumn<QString>("reason");    // under the red line, and in the logs
     QTest::addColumn<QString>("advice");
     QTest::addColumn<QString>("level");     // of the station log's line
-    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
-    QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << "Связь с ЦАТС потеряна"
+    QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << false << "Связь с ЦАТС потеряна"
                           << "Прочитайте журнал снова, когда ЦАТС ответит" << "Error";
-    QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << "Соединение с ЦАТС закрыто"
-                            << "Подключитесь к ЦАТС и прочитайте журнал снова" << "Error";
-    QTest::newRow("refused") << int(Outcome::Refused) << "Чтение журнала прервано"
-                             << "Чтение журнала прервано: ЦАТС ответила ошибкой 'Перезагрузка'" << QString() << "Error";
-    QTest::newRow("in doubt") << int(Outcome::Failed) << doubt << doubt << "Прочитайте журнал снова" << "Error";
-    QTest::newRow("operator's cancel") << OperatorCancel << "Оператор прервал операцию" << QString() << QString()
-                                       << "Info1";
+    QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << false
+                            << "Соединение с ЦАТС закрыто" << "Подключитесь к ЦАТС и прочитайте журнал снова" << "Error";
+    QTest::newRow("refused") << int(Outcome::Refused) << "Чтение журнала прервано" << false
+                             << "ЦАТС ответила ошибкой 'Перезагрузка'"
+                             << "Проверьте состояние и режим работы ЦАТС и прочитайте журнал снова" << "Error";
+    QTest::newRow("in doubt") << int(Outcome::Failed) << Doubt << true << Doubt << "Прочитайте журнал снова"
+                              << "Error";
+    QTest::newRow("operator's cancel") << OperatorCancel << "Оператор прервал операцию" << false << QString()
+                                       << QString() << "Info1";
 }
 
+// A red end shows why under the wait window's red line and what to do; the station's log names
+// the log and says why, and the main log and the operator log have the red line and why, once,
+// at level Error. The operator's own cancel is no error.
 void tst_readends::redEndSaysWhy()
 {
     QFETCH(int, outcome);
     QFETCH(QString, text);
+    QFETCH(bool, doubt);
     QFETCH(QString, reason);
     QFETCH(QString, advice);
     QFETCH(QString, level);
-    testsupport::WorkFolder folder;
-    platform::ScriptedSeam seam;
-    SERIALPORTS link;
-    controllertest::OneStation stations(Ident);
-    controllertest::RecordingWait wait;
-    LogReader reader(link, stations, wait, nullptr);
-
-    // The current day's read, as asked.
-    seam.answerDialog([](QDialog &d) {
-        d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        return d.result();
+    CurrentDayRead r;
+    r.run([&] {
+        if (outcome == OperatorCancel)
+            r.wait.opened.cancel(text);
+        else
+            r.end(Outcome(outcome), text, doubt);
     });
-    seam.answerBox(QStringLiteral("Да"));
-    wait.whileOpen = [&](platform::WaitWindow::OperationId) {
-        QVERIFY(link.operationRunning(Ident, Kind::LogRead));
-        if (outcome == OperatorCancel) {
-            wait.opened.cancel(text);
-            return;
-        }
-        SERIALPORTS::OperationEnd end =
-            controllertest::endOf(link.operationId(Ident, Kind::LogRead), Ident, Kind::LogRead, Outcome(outcome));
-        end.text = text;
-        end.stationError = QStringLiteral("Перезагрузка");
-        emit link.operationEnded(end);
-    };
-    reader.pushButton_readCur24hours_clicked();
 
-    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
-    const auto shown = wait.soleEnd();
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    const auto shown = r.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(shown->interrupted);
-    QCOMPARE(shown->text, QString("<font style='color:red'>Чтение журнала ЦАТС 101 прервано</font>"));
+    const QString redLine = QStringLiteral("Чтение журнала ЦАТС 101 прервано");
+    QCOMPARE(shown->text, QString("<font style='color:red'>%1</font>").arg(redLine));
     QCOMPARE(shown->why.reason, reason);
     QVERIFY(shown->why.detail.isEmpty());
     QCOMPARE(shown->why.advice, advice);
     // The station log's line of the read's end names the log and says why.
     const QString logged = (reason.isEmpty() ? text : reason) + QStringLiteral(".</b>");
-    QCOMPARE(controllertest::stationLogLevels(folder.path(), logged).join('|'), level);
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), logged).join('|'), level);
+    QStringList told;
+    for (const testsupport::LogEntry &e : testsupport::logEntries())
+        if (e.message.contains(redLine))
+            told << QStringLiteral("%1 %2 %3").arg(e.code).arg(e.level, e.message);
+    const QString line = redLine + QStringLiteral(": ") + reason;
+    QCOMPARE(told, reason.isEmpty() ? QStringList() : QStringList{QStringLiteral("217 Error ") + line});
+    QCOMPARE(formsfixture::operatorLogRows(r.folder.path()).filter(redLine).size(), reason.isEmpty() ? 0 : 1);
+}
+
+void tst_readends::readyAfterTheEnd_data()
+{
+    QTest::addColumn<int>("outcome");       // or the operator's cancel
+    QTest::addColumn<bool>("doubt");
+    QTest::addColumn<int>("rows");          // records received before the end
+    QTest::addColumn<QString>("answer");    // to the box "Готово" brings
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("countLine"); // the window's count of records at the end
+    QTest::addColumn<bool>("opened");       // the first page went to the browser
+    const QString none = QStringLiteral("Чтение журнала прервано: ни одной записи не принято");
+    const QString ask = QStringLiteral("Чтение журнала прервано: принятые записи могут быть неполными или неверными. "
+                                       "Для полного журнала прочитайте его снова.\nОткрыть принятые записи?");
+    const QString notKept = QStringLiteral("Ответы ЦАТС сбились с порядка: принятые записи не сохранены. "
+                                           "Прочитайте журнал снова.");
+    const QString two = QStringLiteral("Принято журнальных записей 2");
+    QTest::newRow("cancelled before any part") << OperatorCancel << false << 0 << "OK" << none << QString() << false;
+    QTest::newRow("lost before any part") << int(Outcome::Lost) << false << 0 << "OK" << none << QString() << false;
+    QTest::newRow("done, nothing in the log") << int(Outcome::Done) << false << 0 << "OK"
+                                              << "Запрошенный журнал пуст" << QString() << false;
+    QTest::newRow("lost with rows, not opened") << int(Outcome::Lost) << false << 2 << "Нет" << ask << two << false;
+    QTest::newRow("lost with rows, opened") << int(Outcome::Lost) << false << 2 << "Да" << ask << two << true;
+    QTest::newRow("in doubt with rows") << int(Outcome::Failed) << true << 2 << "OK" << notKept
+                                        << "Принятые записи не сохранены" << false;
+}
+
+// What "Готово" says after a read of records: a read that ended with nothing received says so,
+// never that the log is empty; one that kept rows asks before it opens them; one in doubt keeps
+// nothing, and its window no longer counts rows as taken.
+void tst_readends::readyAfterTheEnd()
+{
+    QFETCH(int, outcome);
+    QFETCH(bool, doubt);
+    QFETCH(int, rows);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    QFETCH(QString, countLine);
+    QFETCH(bool, opened);
+    CurrentDayRead r;
+    platform::WaitWindow::OperationId op = 0;
+    r.run([&] {
+        op = r.wait.current();
+        for (int i = 0; i < rows; ++i)
+            r.reader.WriteInATCLog_slot(
+                QStringLiteral("<tr><td>01.03.2024 10:00:0%1</td><td>SYS</td><td>08</td><td>запись</td></tr>").arg(i));
+        if (outcome == OperatorCancel)
+            r.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+        else
+            r.end(Outcome(outcome), outcome == int(Outcome::Lost) ? QStringLiteral("Связь с ЦАТС потеряна") : Doubt,
+                  doubt);
+    });
+    r.seam.answerBox(answer);
+    if (opened)
+        r.seam.answerUrl();
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    QCOMPARE(r.seam.boxes.size(), 2);       // the request's confirmation, then this one
+    QCOMPARE(r.seam.boxes.last().text, box);
+    QCOMPARE(r.seam.urls.size(), opened ? 1 : 0);
+    if (!countLine.isEmpty())
+        QCOMPARE(r.wait.lines.value(op).value(2), countLine);
+}
+
+// The read has had its closing answer and waits out the guard: its window says that the
+// answers are being checked (another operation's check says nothing to it). "Отмена" then keeps
+// the rows received, and "Готово" asks before it opens them.
+void tst_readends::cancelWhileCheckingKeepsRows()
+{
+    CurrentDayRead r;
+    platform::WaitWindow::OperationId op = 0;
+    r.run([&] {
+        op = r.wait.current();
+        r.reader.WriteInATCLog_slot(QStringLiteral("<tr><td>01.03.2024 10:00:00</td><td>SYS</td></tr>"));
+        const int id = r.link.operationId(Ident, Kind::LogRead);
+        emit r.link.operationChecking(id + 1, Ident, 4000);
+        emit r.link.operationChecking(id, Ident, 1500);
+        r.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    });
+    QCOMPARE(r.wait.checks.value(op), QList<int>{1500});
+    r.seam.answerBox(QStringLiteral("Нет"));
+    r.reader.progBarWasClosed();
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    QVERIFY(r.seam.boxes.last().text.endsWith("Открыть принятые записи?"));
+    QVERIFY(r.seam.urls.isEmpty());
+    QCOMPARE(r.wait.lines.value(op).value(2), QString("Принято журнальных записей 1"));
 }
 
 QTEST_MAIN(tst_readends)

@@ -101,7 +101,7 @@ void TestConsole::mainATSLogUsesCurrentStation()
     QVERIFY(!f.stationLogText(QStringLiteral("101")).contains(QStringLiteral("чтение журнала")));
 }
 
-// Exception code 6: the broken-connection warning first, then the login warning.
+// Exception code 6: the login warning first, then the broken-connection warning.
 void TestConsole::loginRefusedShowsTwoWindows()
 {
     MwFixture f;
@@ -118,12 +118,13 @@ void TestConsole::loginRefusedShowsTwoWindows()
     QVERIFY(f.seam.boxes.isEmpty()); // queued: shown from the event loop
 
     QTRY_COMPARE(f.seam.boxes.size(), 2);
+    // The reason first, then the broken connection that follows from it.
     QCOMPARE(f.seam.boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(f.seam.boxes[0].title, QStringLiteral("Подключение"));
-    QCOMPARE(f.seam.boxes[0].text, QStringLiteral("Соединение с ЦАТС 512 было прервано"));
+    QCOMPARE(f.seam.boxes[0].title, QStringLiteral("Ошибка ЦАТС 512"));
+    QCOMPARE(f.seam.boxes[0].text, QStringLiteral("Неверное имя пользователя или пароль!"));
     QCOMPARE(f.seam.boxes[1].icon, QMessageBox::Warning);
-    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Ошибка ЦАТС 512"));
-    QCOMPARE(f.seam.boxes[1].text, QStringLiteral("Неверное имя пользователя или пароль!"));
+    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Подключение"));
+    QCOMPARE(f.seam.boxes[1].text, QStringLiteral("Соединение с ЦАТС 512 было прервано"));
     QVERIFY(!station->isConnected());
     QTest::qWait(50);
     QCOMPARE(f.seam.boxes.size(), 2);

@@ -240,10 +240,11 @@ void TestMonitorE2E::wrongPasswordShowsBothWindows()
     f.seam.answerBox("OK");
     f.seam.answerBox("OK");
     QTRY_VERIFY_WITH_TIMEOUT(f.seam.boxes.size() >= 3, waitMs);   // "Подключиться?" and the two windows
-    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Подключение"));
-    QCOMPARE(f.seam.boxes[1].text, QStringLiteral("Соединение с ЦАТС 101 было прервано"));
-    QCOMPARE(f.seam.boxes[2].title, QStringLiteral("Ошибка ЦАТС 101"));
-    QCOMPARE(f.seam.boxes[2].text, QStringLiteral("Неверное имя пользователя или пароль!"));
+    // Why first, then the broken connection.
+    QCOMPARE(f.seam.boxes[1].title, QStringLiteral("Ошибка ЦАТС 101"));
+    QCOMPARE(f.seam.boxes[1].text, QStringLiteral("Неверное имя пользователя или пароль!"));
+    QCOMPARE(f.seam.boxes[2].title, QStringLiteral("Подключение"));
+    QCOMPARE(f.seam.boxes[2].text, QStringLiteral("Соединение с ЦАТС 101 было прервано"));
     QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 0, waitMs);
     const ATC *station = MainWindowPeer::atcList(w).at(0);
     QVERIFY(!station->isConnected());

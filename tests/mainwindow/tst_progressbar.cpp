@@ -20,6 +20,7 @@ private slots:
     void finishesAtHundred();
     void stopsWhereItWas_data();
     void stopsWhereItWas();
+    void busyBarStandsStill();
     void closing_data();
     void closing();
     void otherKeysKeepItOpen_data();
@@ -127,41 +128,69 @@ void TstProgressBar::finishesAtHundred()
     }
 }
 
-// An operation that stops before its end leaves the bar where it stopped: a busy bar stops
-// empty, without a percentage; a bar that counts keeps its count. The next operation's bar
-// shows its percentage again.
+// An operation that stops before its end leaves the bar where it stopped: a bar that counts
+// keeps its count. The next operation's bar shows its percentage again.
 void TstProgressBar::stopsWhereItWas_data()
 {
     QTest::addColumn<int>("max");
     QTest::addColumn<int>("value");
-    QTest::addColumn<int>("stoppedMax");
-    QTest::addColumn<int>("stoppedValue");
-    QTest::addColumn<bool>("textShown");
-    QTest::newRow("busy") << 0 << -1 << 1 << -1 << false;
-    QTest::newRow("at 40 of 100") << 100 << 40 << 100 << 40 << true;
-    QTest::newRow("at 0 of 10") << 10 << 0 << 10 << 0 << true;
+    QTest::newRow("at 40 of 100") << 100 << 40;
+    QTest::newRow("at 0 of 10") << 10 << 0;
 }
 
 void TstProgressBar::stopsWhereItWas()
 {
     QFETCH(int, max);
     QFETCH(int, value);
-    QFETCH(int, stoppedMax);
-    QFETCH(int, stoppedValue);
-    QFETCH(bool, textShown);
     ProgressBar d;
     d.resetAndSetRange(0, max);
-    if (value >= 0)
-        d.setProgressValue(value);
+    d.setProgressValue(value);
     d.setStopped();
     QVERIFY(readyButton(d)->isEnabled());
     QVERIFY(!cancelButton(d)->isEnabled());
-    QCOMPARE(bar(d)->maximum(), stoppedMax);
-    QCOMPARE(bar(d)->value(), stoppedValue);
-    QCOMPARE(bar(d)->isTextVisible(), textShown);
+    QCOMPARE(bar(d)->maximum(), max);
+    QCOMPARE(bar(d)->value(), value);
+    QVERIFY(bar(d)->isTextVisible());
     d.resetAndSetRange(0, 100);
     QVERIFY(bar(d)->isTextVisible());
     QVERIFY(cancelButton(d)->isEnabled());
+}
+
+// A busy bar that stops stands still as it was: neither emptied nor filled, and no longer
+// moving while a running busy bar moves on. The next operation's bar is a bar again.
+void TstProgressBar::busyBarStandsStill()
+{
+    ProgressBar d;
+    d.resetAndSetRange(0, 0);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QRect place = bar(d)->geometry();
+    const QImage asItWas = bar(d)->grab().toImage();
+    d.setStopped();
+    QVERIFY(readyButton(d)->isEnabled());
+    QVERIFY(!cancelButton(d)->isEnabled());
+    QWidget *shown = d.childAt(place.center());
+    QVERIFY(shown);
+    auto look = [&] { return shown->grab().toImage(); };
+    QCOMPARE(look(), asItWas);
+
+    ProgressBar running;
+    running.resetAndSetRange(0, 0);
+    running.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&running));
+    const QImage first = bar(running)->grab().toImage();
+    QTRY_VERIFY(bar(running)->grab().toImage() != first);
+    QCOMPARE(look(), asItWas);
+
+    for (int value : {0, 1}) {
+        ProgressBar other;
+        other.resetAndSetRange(0, 1);
+        other.setProgressValue(value);
+        QVERIFY(bar(other)->grab().toImage() != asItWas);
+    }
+
+    d.resetAndSetRange(0, 100);
+    QCOMPARE(d.childAt(place.center()), static_cast<QWidget *>(bar(d)));
 }
 
 void TstProgressBar::closing_data()

@@ -83,7 +83,8 @@ void TstScreenshots::about()
     QVERIFY(save(window, QStringLiteral("about.png")));
 }
 
-// A configuration write the station stopped answering: why, how far it came and what to do.
+// A configuration write the station stopped answering: why, how far it came and what to do,
+// under the busy bar as it stood when the write stopped.
 void TstScreenshots::waitWindowRedEnd()
 {
     ProgressBar bar;
@@ -91,6 +92,10 @@ void TstScreenshots::waitWindowRedEnd()
     platform::WaitWindow::Operation write;
     write.firstLine = QStringLiteral("Запись конфигурации в ЦАТС 107");
     const auto op = relay.open(write);
+    // The busy bar moves a while before the write stops, and stands still where it was then.
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QTest::qWait(700);
     relay.finishInterrupted(op, QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 107 прервана</font>"),
                             {QStringLiteral("Связь с ЦАТС потеряна"),
                              QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 136 из 1482 параметров"),

@@ -51,6 +51,8 @@ private slots:
     void newOperationTakesTheWindowOver();
     void redEndSaysWhyUnderItsLine_data();
     void redEndSaysWhyUnderItsLine();
+    void checkingSaysSo_data();
+    void checkingSaysSo();
     void linkEndNoticeOfAnotherCommand();
 
 private:
@@ -197,6 +199,71 @@ void tst_waitrelay::redEndSaysWhyUnderItsLine()
     const QStringList rows = formsfixture::operatorLogRows(dir.path());
     QCOMPARE(rows.size(), rowsBefore + 1);
     QVERIFY2(rows.last().contains("Операция прервана"), qPrintable(rows.last()));
+}
+
+// While an operation waits out its guard, the window says that the station's answers are being
+// checked and for how long at most: under the bar, or below the operation's own line there. The
+// operation's own line comes back at its end; "Отмена" still reaches it meanwhile; a later check,
+// or one of another operation, changes nothing after the end.
+void tst_waitrelay::checkingSaysSo_data()
+{
+    QTest::addColumn<QString>("line4");         // the operation's own line under the bar
+    QTest::addColumn<QString>("end");           // "done", "red" or "cancel"
+    QTest::addColumn<QString>("checkingLabel");
+    QTest::addColumn<QStringList>("shown");     // lines 4 and 3 after the end
+    QTest::newRow("nothing under the bar, done") << QString() << "done" << "label_4"
+                                                 << QStringList{"Новая", "Формируется"};
+    QTest::newRow("its own line under the bar, done") << "Имя журнала" << "done" << "label_3"
+                                                      << QStringList{"Имя журнала", "Новая"};
+    QTest::newRow("nothing under the bar, red") << QString() << "red" << "label_4"
+                                                << QStringList{"Новая", "Повторите"};
+    QTest::newRow("its own line under the bar, cancelled") << "Имя журнала" << "cancel" << "label_3"
+                                                           << QStringList();
+}
+
+void tst_waitrelay::checkingSaysSo()
+{
+    QFETCH(QString, line4);
+    QFETCH(QString, end);
+    QFETCH(QString, checkingLabel);
+    QFETCH(QStringList, shown);
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen read;
+    const auto op = relay.open(read.operation("Чтение журнала ЦАТС 101"));
+    relay.setLine(op, 4, line4);
+    relay.setLine(op, 3, QStringLiteral("Формируется"));
+    auto line = [&bar](const QString &name) { return bar.findChild<QLabel *>(name)->text(); };
+    QStringList seen;
+    seam.answerDialog([&](QDialog &) {
+        relay.checking(op, 2300);
+        relay.checking(op + 1, 9000);           // not this operation's
+        seen << line(checkingLabel);
+        relay.setLine(op, checkingLabel == "label_3" ? 3 : 4, QStringLiteral("Новая"));     // shown at the end
+        seen << line(checkingLabel);
+        relay.checking(op, 400);
+        seen << line(checkingLabel);
+        if (end == "cancel") {
+            click(bar, "pushButton");
+            return bar.result();
+        }
+        if (end == "done")
+            relay.finish(op, QStringLiteral("завершено"));
+        else
+            relay.finishInterrupted(op, QStringLiteral("прервано"), {QStringLiteral("Связь"), QString(),
+                                                                     QStringLiteral("Повторите")});
+        relay.checking(op, 5000);
+        seen << line("label_4") << line("label_3");
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    relay.exec(op);
+
+    const QString checking = QStringLiteral("Ответы ЦАТС проверяются: не более %1 с");
+    QCOMPARE(seen.mid(0, 3), (QStringList{checking.arg(3), checking.arg(3), checking.arg(1)}));
+    QCOMPARE(seen.mid(3), shown);
+    QCOMPARE(read.cancels, end == "cancel" ? QStringList{cancelText} : QStringList());
 }
 
 // Through the main window: the link's end of a service transfer (takeAll) while the WAN

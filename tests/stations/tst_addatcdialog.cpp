@@ -101,7 +101,7 @@ private slots:
     void addAccepted();
     void portFromAddressField_data();
     void portFromAddressField();
-    void declinedConfirmationChecksNothing();
+    void declinedConfirmationTakesNothing();
     void errors_data();
     void errors();
     void checkIP_data();
@@ -220,7 +220,7 @@ void TestAddATCDialog::portFromAddressField()
     QTEST(station.getATCIDent().toHex(), "ident");
 }
 
-void TestAddATCDialog::declinedConfirmationChecksNothing()
+void TestAddATCDialog::declinedConfirmationTakesNothing()
 {
     WorkFolder folder;
     platform::ScriptedSeam seam;
@@ -228,6 +228,8 @@ void TestAddATCDialog::declinedConfirmationChecksNothing()
     ADDATCDIALOG dlg(nullptr, {}, &station);
     Form f(dlg);
     dlg.show();
+    f.id->setText("101");
+    f.ip->setText("10.1.1.1");
     seam.answerBox("Нет");
     QTest::mouseClick(f.ok, Qt::LeftButton);
     QCOMPARE(seam.boxes.size(), 1);
@@ -283,19 +285,20 @@ void TestAddATCDialog::errors()
     dlg.show();
     f.id->setText(id);
     f.ip->setText(field);
-    seam.answerBox("Да");
     seam.answerBox("OK");
     QTest::mouseClick(f.ok, Qt::LeftButton);
 
-    QCOMPARE(seam.boxes.size(), 2);
-    QCOMPARE(seam.boxes[1].icon, QMessageBox::Warning);
-    QCOMPARE(seam.boxes[1].title, QString("Ошибка"));
-    QCOMPARE(seam.boxes[1].text, text);
-    QCOMPARE(seam.boxes[1].buttons, QStringList{"OK"});
+    // Refused before the operator is asked to confirm what cannot be taken.
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
+    QCOMPARE(seam.boxes.size(), 1);
+    QCOMPARE(seam.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(seam.boxes[0].title, QString("Ошибка"));
+    QCOMPARE(seam.boxes[0].text, text);
+    QCOMPARE(seam.boxes[0].buttons, QStringList{"OK"});
     const QList<LogEntry> log = logEntries();
-    QCOMPARE(logCodes(), (QList<int>{286, 209, 207}));
-    QCOMPARE(log[2].source, source);
-    QCOMPARE(log[2].message, text);
+    QCOMPARE(logCodes(), (QList<int>{286, 207}));
+    QCOMPARE(log[1].source, source);
+    QCOMPARE(log[1].message, text);
     QVERIFY(dlg.focusWidget());
     QCOMPARE(dlg.focusWidget()->objectName(), focus);
 

@@ -84,6 +84,9 @@ public:
     // Runs while an operation's window is "modal" (exec).
     std::function<void(OperationId)> whileOpen;
     QHash<OperationId, QList<End>> ends;
+    // What each operation said while it ran: the guard's time left, its lines as last written.
+    QHash<OperationId, QList<int>> checks;
+    QHash<OperationId, QHash<int, QString>> lines;
 
     // The operation opened last, as its opener described it (its cancel, say).
     Operation opened;
@@ -108,8 +111,9 @@ public:
     {
         ends[op].append(End{true, text, why});
     }
+    void checking(OperationId op, int msLeft) override { checks[op].append(msLeft); }
     void setProgress(OperationId, int) override {}
-    void setLine(OperationId, int, const QString &) override {}
+    void setLine(OperationId op, int line, const QString &text) override { lines[op][line] = text; }
     OperationId current() const override { return open_; }
 
 private:

@@ -27,6 +27,7 @@ inline void enterFolder(const QTemporaryDir &dir)
 
 struct LogEntry {
     int code = 0;
+    QString level;      // the level's tag, "Error" say
     QString source;
     QString message;
 };
@@ -78,6 +79,7 @@ inline QList<LogEntry> logEntries()
             continue;
         LogEntry e;
         e.code = f.at(1).toInt();
+        e.level = f.at(2).trimmed();
         e.source = f.at(4);
         const QString message = f.mid(5).join(QStringLiteral(" | "));
         e.message = message.left(message.lastIndexOf(QLatin1String(" <CHCKSM=")));
