@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "frame/datsmsg.h"
 #include "link/client.h"
 #include "link/requestqueue.h"
 #include "sim_fixture.h"
@@ -31,6 +32,7 @@ class tst_queueindex : public QObject
 
 private slots:
     void queueIndexFollowsQueue();
+    void operationIndexFollowsQueue();
     void clientIndexFollowsConnections();
 
 private:
@@ -119,6 +121,38 @@ void tst_queueindex::queueIndexFollowsQueue()
     QVERIFY(!queue.add(s, IdentB));
     QCOMPARE(queue.size(), 2);
     verifyQueueIndex(queue);
+}
+
+// Operations of one request by their frames, several of one kind at a station: the look-up names
+// the operation that queued the frame, not the newest of its kind, before and after one ends.
+void tst_queueindex::operationIndexFollowsQueue()
+{
+    ProgramFolder folder;
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    link.sendReqReadStatus(1, IdentA, 0, true, false);      // checksums
+    link.sendReqReadStatus(1, IdentA, 0, false, true);      // start time
+    link.sendReqReadStatus(1, IdentA, 0, false, false);     // a poll
+    link.sendReqReadStatus(1, IdentB, 0, true, false);      // the same frame, another station
+    // The queued requests whose frame the look-up gives another operation.
+    auto misnamed = [&link] {
+        QStringList out;
+        for (const RequestQueue::Request &r : link.queue().queued())
+            if (link.operationOf(r.ATCIDent, r.frame) != r.owner)
+                out << QStringLiteral("%1 of %2").arg(QString::fromLatin1(r.frame.toHex())).arg(r.owner);
+        return out;
+    };
+    QCOMPARE(misnamed(), QStringList());
+    const RequestQueue::Request checksums = link.queue().queued().first();
+
+    // The checksums request is refused: its operation ends, the others stay theirs.
+    link.writeByTimer();
+    link.slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(1, 0xC7, QByteArray(1, char(4)))), IdentA, 104);
+    QVERIFY(!link.queue().queued().contains(checksums));
+    QCOMPARE(link.operationOf(IdentA, checksums.frame), 0);
+    QCOMPARE(misnamed(), QStringList());
+    link.sendReqReadStatus(1, IdentA, 0, true, false);
+    QCOMPARE(misnamed(), QStringList());
 }
 
 // Connections made, dropped by the station, by the operator and by a failed attempt.
