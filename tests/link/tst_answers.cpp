@@ -11,6 +11,7 @@
 #include "platform/programinfo.h"
 #include "link/serialports.h"
 #include "ends_fixture.h"
+#include "sim_fixture.h"
 #include "status_fixture.h"
 
 namespace {
@@ -81,6 +82,7 @@ private slots:
     void configReadBoundEndsRead();
     void configFloodInsideReadEndsRead();
     void configReadErrorAnswerEndsRead();
+    void nextBlockInGuardAsksNothing();
     void answers_data();
     void answers();
 
@@ -371,6 +373,30 @@ void tst_answers::configReadErrorAnswerEndsRead()
     QCOMPARE(ends.cancelled(endsfixture::Kind::ConfigRead).size(), 1);
     QCOMPARE(link.readConfigParamNames().size(), 2);     // kept until the next read empties them
     link.slot_insertInBuf(configAnswer(3, 1), Ident, 104);
+    QCOMPARE(link.readConfigParamNames().size(), 2);
+}
+
+// A read that has its last block is in its guard: a next-block request meanwhile is no request of
+// it and goes nowhere; the read still ends done with what it had.
+void tst_answers::nextBlockInGuardAsksNothing()
+{
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    link.sendReqReadAllConfig(1, Ident);
+    link.writeByTimer();
+    link.advanceClock(1000);        // the station answers in a second: its guard lasts a few
+    link.slot_insertInBuf(configAnswer(2, 1, true), Ident, 104);
+    QVERIFY(ends.all.isEmpty());
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.sendReqReadConfigNext(1, Ident, 1, 0, 0);
+    QCOMPARE(simfixture::consoleLines(console),
+             QStringList{QStringLiteral("Запрос блока конфигурации без чтения не отправлен")});
+    QCOMPARE(console.at(0).at(0).toInt(), 4);
+    QVERIFY(link.queue().isEmpty());
+    endsfixture::passGuard(link, Ident, 0x44);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
     QCOMPARE(link.readConfigParamNames().size(), 2);
 }
 
