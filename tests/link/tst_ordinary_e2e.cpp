@@ -1,10 +1,13 @@
 // The ordinary requests end to end: SERIALPORTS against the station simulator over loopback.
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "ends_fixture.h"
+#include "requests_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -37,6 +40,25 @@ QByteArray packedMessage(bool lastInBlock, const QString &component, const QList
     return m;
 }
 
+// A transfer in `count` messages: packed parameters (one B2B parameter each, the last closing the
+// block), or service information (a file with its MD5 trailer, in `count` fragments, returned).
+QByteArray queueTransfer(SERIALPORTS &link, const QByteArray &ident, quint8 code, int count)
+{
+    const QByteArray body(2000, 'r');
+    const QByteArray file = body + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    const int piece = (file.size() + count - 1) / count;
+    for (int i = 0; i < count; ++i) {
+        if (code == 0x42) {
+            const SimConfigParam p{"B2B", QString("f%1").arg(i), QByteArray::number(i)};
+            link.sendReqSetParamFast(Station, ident, i == 0 ? 1 : 0, packedMessage(i == count - 1, p.component, {p}));
+        } else {
+            link.sendReqServiceInfo(Station, ident, file.mid(i * piece, piece), i == 0 ? 1 : 0, i,
+                                    i == count - 1 ? 1 : 0, 2);
+        }
+    }
+    return file;
+}
+
 QByteArray valueOf(const QList<SimConfigParam> &table, const QString &component, const QString &name)
 {
     for (const SimConfigParam &p : table)
@@ -59,6 +81,9 @@ private slots:
     void parametersWrittenOneByOneAndPacked();
     void resentMessageCostsNothing_data();
     void resentMessageCostsNothing();
+    void guardedEnd_data();
+    void guardedEnd();
+    void writeInTheGuardIsItsOwn();
     void serviceInformationChecked();
     void commandsAnsweredFromStationState();
     void rebootClosesConnection();
@@ -199,19 +224,7 @@ void tst_ordinary_e2e::resentMessageCostsNothing()
         busy = false;
     });
     const int count = 3;
-    const QByteArray body(2000, 'r');
-    const QByteArray file = body + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
-    const int piece = (file.size() + count - 1) / count;
-    for (int i = 0; i < count; ++i) {
-        if (code == 0x42) {
-            const SimConfigParam p{"B2B", QString("f%1").arg(i), QByteArray::number(i)};
-            link->sendReqSetParamFast(Station, sim->atcIdent(), i == 0 ? 1 : 0,
-                                      packedMessage(i == count - 1, p.component, {p}));
-        } else {
-            link->sendReqServiceInfo(Station, sim->atcIdent(), file.mid(i * piece, piece), i == 0 ? 1 : 0, i,
-                                     i == count - 1 ? 1 : 0, 2);
-        }
-    }
+    const QByteArray file = queueTransfer(*link, sim->atcIdent(), code, count);
     link->writeByTimer();
     QTRY_COMPARE_WITH_TIMEOUT(sim->heldCount(), 1, 10000);
 
@@ -240,6 +253,89 @@ void tst_ordinary_e2e::resentMessageCostsNothing()
         QCOMPARE(sim->ordinary.serviceRepeats, 1);
         QCOMPARE(sim->ordinary.serviceFiles, QList<QByteArray>{file});
     }
+}
+
+void tst_ordinary_e2e::guardedEnd_data()
+{
+    QTest::addColumn<quint8>("code");
+    QTest::addColumn<bool>("leftOver");     // the last message's answer is written twice
+    QTest::newRow("packed parameters") << quint8(0x42) << false;
+    QTest::newRow("packed parameters, an answer left over") << quint8(0x42) << true;
+    QTest::newRow("service information") << quint8(0x58) << false;
+    QTest::newRow("service information, an answer left over") << quint8(0x58) << true;
+}
+
+// A transfer of three messages to a station that answers in 200 ms has had all its answers. It is
+// done only once the station has stayed quiet on its function for the guard, and then at once, not
+// at the next send tick (a whole interval away). An answer left over within the guard ends it red,
+// in doubt, with no done notice.
+void tst_ordinary_e2e::guardedEnd()
+{
+    QFETCH(quint8, code);
+    QFETCH(bool, leftOver);
+    constexpr int Count = 3;
+    sim->setAnswerTime(200);
+    if (leftOver)
+        requests::onDistinct(*sim, code, Count, [this, code] { sim->repeatNextAnswer(code, 50); });
+    endsfixture::Ends ends(*link);
+    QSignalSpy done(link, &SERIALPORTS::takeAll);
+    QElapsedTimer sinceAnswer;
+    QObject scope;
+    connect(link, &SERIALPORTS::takeDataFromIPPort, &scope, [&sinceAnswer] { sinceAnswer.start(); });
+    queueTransfer(*link, sim->atcIdent(), code, Count);
+    link->writeByTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(!ends.all.isEmpty(), IntervalMs * 2 / 3);
+    const qint64 endedAfter = sinceAnswer.elapsed();
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).answered, Count);
+    if (leftOver) {
+        QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Failed);
+        QVERIFY(ends.all.at(0).doubt);
+        QCOMPARE(done.count(), 0);
+    } else {
+        QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+        QCOMPARE(done.count(), 1);
+        QVERIFY2(endedAfter < IntervalMs / 3, qPrintable(QStringLiteral("done %1 ms after the last answer").arg(endedAfter)));
+    }
+}
+
+// A configuration write is started while the write before it is in its guard, half a second after
+// that one's last answer: it is an operation of its own, not part of the one that ends. Its
+// requests go out once that guard has passed, the station answers and keeps them, and each write
+// ends done, by its own number.
+void tst_ordinary_e2e::writeInTheGuardIsItsOwn()
+{
+    sim->setAnswerTime(400);
+    endsfixture::Ends ends(*link);
+    auto write = [this](const QByteArray &value) {
+        link->sendReqSetParam(Station, sim->atcIdent(), "ATC", "first", value, 0);
+        link->sendReqSetParam(Station, sim->atcIdent(), "ATC", "second", value, 0);
+        link->writeByTimer();
+    };
+    bool started = false;
+    int endsAtSecond = -1;
+    QObject scope;
+    connect(link, &SERIALPORTS::operationChecking, &scope, [&](int, QByteArray, int msLeft) {
+        if (started)
+            return;
+        started = true;
+        QTimer::singleShot(qMin(500, msLeft / 2), &scope, [&] {
+            endsAtSecond = ends.all.size();
+            write("2");
+        });
+    });
+    write("1");
+    QTRY_COMPARE_WITH_TIMEOUT(ends.of(endsfixture::Kind::ConfigWrite).size(), 2, IntervalMs * 2 / 3);
+    QCOMPARE(endsAtSecond, 0);      // the first had not ended yet
+    for (const SERIALPORTS::OperationEnd &e : ends.all) {
+        QCOMPARE(e.outcome, endsfixture::Outcome::Done);
+        QCOMPARE(e.answered, 2);
+        QCOMPARE(e.queued, 2);
+    }
+    QVERIFY(ends.all.at(0).id != ends.all.at(1).id);
+    QCOMPARE(requests::distinct(*sim, 0x41).size(), 4);
+    QCOMPARE(valueOf(sim->ordinary.config, "ATC", "first"), QByteArray("2"));
+    QCOMPARE(valueOf(sim->ordinary.config, "ATC", "second"), QByteArray("2"));
 }
 
 void tst_ordinary_e2e::serviceInformationChecked()
