@@ -27,6 +27,8 @@ constexpr quint8 SetParamCode = 0x41;
 
 const QString ModeLine = QStringLiteral("Новый режим работы ЦАТС: ");
 const QString LostLine = QStringLiteral("ЦАТС не отвечает: соединение открывается заново");
+const QString ReopeningLine = QStringLiteral("соединение открывается заново");    // whatever the cause
+const QString ReopenedLine = QStringLiteral("Соединение с ЦАТС открыто заново");
 const QString SpoiledLine = QStringLiteral("Кадр ЦАТС с неверной контрольной суммой отброшен");
 const QString ReceivedLine = QStringLiteral("<b> Принято сообщение");
 
@@ -223,6 +225,8 @@ private slots:
     void everyFifthLostNeverGivenUp();
     void busySpellLosesStationOnce();
     void lossReopensQuietly();
+    void doubtForgetsWhatWasSent();
+    void retryAfterCancelOnTheNewConnection();
     void heldAnswersNeverMisfiled_data();
     void heldAnswersNeverMisfiled();
     void slowStationNeverGivenUp_data();
@@ -395,6 +399,81 @@ void tst_recovery_e2e::lossReopensQuietly()
     QCOMPARE(down.count(), 0);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(consoleLines(console).count(reopened), 1);
+}
+
+// A write's parameter is out and unanswered when the station sends an answer of the write's other
+// function that answers nothing: the write ends in doubt and the connection is opened anew,
+// quietly. Nothing sent on the old connection is awaited any more, so the next write goes out on
+// the new one without a second reopen, and is done.
+void tst_recovery_e2e::doubtForgetsWhatWasSent()
+{
+    Rig r(800);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
+    r.sim.failOnRequest(SetParamCode, 1, StationSim::CodeFailure::Silent, 0, -1);
+    r.link.sendReqSetParam(r.sim.stationByte(), r.sim.atcIdent(), QStringLiteral("ATC"), QStringLiteral("old"), "1", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(r.frames(SetParamCode) > 0, WaitMs);
+    r.sim.sendUnasked(r.sim.stationByte(), 0x42, QByteArray(1, char(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(r.endsOf(Kind::ConfigWrite).size(), 1, WaitMs);
+    QCOMPARE(r.endsOf(Kind::ConfigWrite).at(0).outcome, Outcome::Failed);
+    QVERIFY(r.endsOf(Kind::ConfigWrite).at(0).doubt);
+    QTRY_COMPARE_WITH_TIMEOUT(consoleLines(r.console).count(ReopenedLine), 1, WaitMs);
+
+    r.sim.clearCodeFailures();
+    const End end = r.writeParams(2);
+    QCOMPARE(end.outcome, Outcome::Done);
+    QCOMPARE(end.answered, 2);
+    QCOMPARE(consoleLines(r.console, 4).filter(ReopeningLine).size(), 1);
+    QCOMPARE(reconnected.count(), 1);
+    QCOMPARE(r.lost.count(), 0);
+}
+
+// A write is cancelled while the station holds its parameter's answer, and a write of the same
+// function follows at once. The cancelled answer may still come on the old connection, so the new
+// request goes out only on a connection opened anew (the link's and the station's side agree), and
+// as soon as that is up: the send tick, a long interval away, is not waited for.
+void tst_recovery_e2e::retryAfterCancelOnTheNewConnection()
+{
+    constexpr int Interval = 20000;
+    Rig r(Interval);
+    QVERIFY(listenAndConnect(r.link, r.sim));
+    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
+    QList<QByteArray> onNew;        // the frames the station received on the connection opened anew
+    QStringList told;               // the link's reopen notice and its writes, in order
+    int writes = 0;
+    QObject scope;
+    connect(&r.sim, &StationSim::frameReceived, &scope, [&](const QByteArray &frame) {
+        if (reconnected.count() > 0)
+            onNew << frame;
+    });
+    connect(&r.link, &SERIALPORTS::WriteInConsole, &scope, [&](int, const QString &line, const QByteArray &) {
+        if (line == ReopenedLine)
+            told << line;
+    });
+    connect(&r.link, &SERIALPORTS::MsgWasSend, &scope, [&] {
+        told << QStringLiteral("write");
+        ++writes;
+    });
+    r.sim.failOnRequest(SetParamCode, 1, StationSim::CodeFailure::Hold);
+    r.link.sendReqSetParam(r.sim.stationByte(), r.sim.atcIdent(), QStringLiteral("ATC"), QStringLiteral("p0"), "old", 0);
+    r.link.writeByTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(r.sim.heldCount(), 1, WaitMs);
+    r.link.endOperation(r.sim.atcIdent(), Kind::ConfigWrite);
+    told.clear();
+    writes = 0;
+
+    QElapsedTimer retry;
+    retry.start();
+    r.link.sendReqSetParam(r.sim.stationByte(), r.sim.atcIdent(), QStringLiteral("ATC"), QStringLiteral("p0"), "new", 0);
+    r.link.writeByTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(writes > 0, Interval * 3 / 2);
+    QCOMPARE(told.value(0), ReopenedLine);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.endsOf(Kind::ConfigWrite).isEmpty(), Interval * 3 / 2);
+    QVERIFY2(retry.elapsed() < Interval / 2, qPrintable(QStringLiteral("done %1 ms after the retry").arg(retry.elapsed())));
+    QCOMPARE(r.endsOf(Kind::ConfigWrite).constLast().outcome, Outcome::Done);
+    QVERIFY(!onNew.isEmpty());
+    QCOMPARE(onNew, r.sim.receivedWithCode(SetParamCode).mid(1));
+    QCOMPARE(reconnected.count(), 1);
 }
 
 // The station holds its answers far longer than the four waits (13 and 24 send intervals) and
