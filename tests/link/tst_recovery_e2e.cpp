@@ -529,9 +529,11 @@ void tst_recovery_e2e::heldAnswersNeverMisfiled()
 }
 
 // A station slower than the send interval, one request at a time: its first request may be
-// resent before the answer time is known; after it every request goes out once, nothing is
-// given up, and the answers are taken in order. A station that ignores an identical repeat
-// never answers the resend: its copy is given up, not the station.
+// resent before the answer time is known; after it every request goes out with a wait longer than
+// that time, so once, nothing is given up, and the answers are taken in order. A loaded machine
+// may still read an answer after its wait has run out: one such resend is allowed, never one
+// sooner than its wait. A station that ignores an identical repeat never answers the resend: its
+// copy is given up, not the station.
 void tst_recovery_e2e::slowStationNeverGivenUp_data()
 {
     QTest::addColumn<int>("answerTenths");      // answer time in tenths of the send interval
@@ -545,10 +547,24 @@ void tst_recovery_e2e::slowStationNeverGivenUp()
     QFETCH(int, answerTenths);
     QFETCH(bool, ignoreRepeats);
     constexpr int Interval = 150;
+    const int answerMs = Interval * answerTenths / 10;
     Rig r(Interval);
     QVERIFY(listenAndConnect(r.link, r.sim));
-    r.sim.setAnswerTime(Interval * answerTenths / 10);
+    r.sim.setAnswerTime(answerMs);
     r.sim.setIgnoreRepeats(ignoreRepeats);
+    // Every frame the link writes, with the wait it is given and when it goes out.
+    struct Write {
+        QByteArray frame;
+        int waitMs;
+        qint64 at;
+    };
+    QList<Write> writes;
+    QElapsedTimer clock;
+    clock.start();
+    QObject scope;
+    connect(&r.link, &SERIALPORTS::MsgWasSend, &scope, [&](const QByteArray &frame) {
+        writes << Write{frame, r.link.queue().waitMs(r.sim.atcIdent(), WorkModeCode), clock.elapsed()};
+    });
 
     const QList<int> modes{2, 3, 4, 5, 1, 3, 2, 1, 5, 4};
     r.sendModes(modes);
@@ -558,13 +574,20 @@ void tst_recovery_e2e::slowStationNeverGivenUp()
     QCOMPARE(r.modeLines(), modeTexts(modes));
     QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), modes.size());
     QCOMPARE(r.stamp.count(), modes.size());
-    const QList<QByteArray> sent = r.sim.receivedWithCode(WorkModeCode);
-    QVERIFY2(sent.size() <= modes.size() + 1, qPrintable(QStringLiteral("%1 frames").arg(sent.size())));
-    // Any repeat is one of the first request.
-    for (int i = 1; i < sent.size(); ++i)
-        QVERIFY2(sent.at(i) != sent.at(i - 1) || i == 1, qPrintable(QStringLiteral("frame %1 repeated").arg(i)));
-    // An answer to that repeat is the only one that may be thrown away.
-    QVERIFY(droppedAnswers(r.console).size() <= sent.size() - modes.size());
+    int loadRepeats = 0;
+    for (int i = 1; i < writes.size(); ++i) {
+        const QString at = QStringLiteral("frame %1").arg(i);
+        const bool firstResent = i == 1 && writes.at(1).frame == writes.at(0).frame;
+        if (!firstResent)
+            QVERIFY2(writes.at(i).waitMs >= answerMs, qPrintable(at + QStringLiteral(": wait %1 ms").arg(writes.at(i).waitMs)));
+        if (firstResent || writes.at(i).frame != writes.at(i - 1).frame)
+            continue;
+        ++loadRepeats;
+        QVERIFY2(writes.at(i).at - writes.at(i - 1).at >= writes.at(i - 1).waitMs - 2, qPrintable(at + " resent early"));
+    }
+    QVERIFY2(loadRepeats <= 1, qPrintable(QStringLiteral("%1 frames resent").arg(loadRepeats)));
+    // An answer to a repeat is the only one that may be thrown away.
+    QVERIFY(droppedAnswers(r.console).size() <= writes.size() - modes.size());
 }
 
 // Each answer comes behind a spoiled copy of itself in one write: the copy is dropped with its
