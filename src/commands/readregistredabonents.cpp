@@ -1,11 +1,10 @@
 #include "commands/readregistredabonents.h"
 #include "ui_readregistredabonents.h"
 
+#include "commands/readingview.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
-
-#include <QTextCursor>
 
 namespace {
 
@@ -51,7 +50,7 @@ void readRegistredAbonents::on_pushButton_request_clicked()
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
     const QByteArray mask = reading.start(ui->radioButton->isChecked());
     ui->textEdit->append(QStringLiteral("<b>Запрос %1 абонентов</b> \n").arg(reading.kindName()));
-    readingFrom = ui->textEdit->document()->characterCount() - 1;
+    readingFrom = readingview::end(ui->textEdit);
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
     emit sendReqquest(reading.abonentsType(), mask);
     emit openProgressBar();
@@ -102,11 +101,7 @@ void readRegistredAbonents::readingDone()
 void readRegistredAbonents::dropReading(const QString &why)
 {
     reading.cancel();
-    QTextCursor lines(ui->textEdit->document());
-    lines.setPosition(readingFrom);
-    lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    lines.removeSelectedText();
-    ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
+    readingview::dropFrom(ui->textEdit, readingFrom, why);
 }
 
 void readRegistredAbonents::on_pushButton_close_clicked()

@@ -2,11 +2,10 @@
 #include "ui_readsspdstatistic.h"
 
 #include "commands/commandclock.h"
+#include "commands/readingview.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
-
-#include <QTextCursor>
 
 namespace {
 
@@ -67,18 +66,14 @@ void readsspdstatistic::on_pushButton_request_clicked()
 {
     Singleton<MainLog>::instance()->logWrite(EventRequest, loglevel::Info, QStringLiteral("Push button 'Request'"),
                                              QStringLiteral("Запрос статистики по порту WAN"), true);
-    readingFrom = ui->textEdit->document()->characterCount() - 1;
+    readingFrom = readingview::end(ui->textEdit);
     emit sendReqquest(reading.start());
     emit openProgressBar();
 }
 
 void readsspdstatistic::dropReading(const QString &why)
 {
-    QTextCursor lines(ui->textEdit->document());
-    lines.setPosition(readingFrom);
-    lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    lines.removeSelectedText();
-    ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
+    readingview::dropFrom(ui->textEdit, readingFrom, why);
 }
 
 void readsspdstatistic::on_pushButton_close_clicked()
