@@ -92,10 +92,75 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
     fleet.add(rtt);
 }
 
+qint64 RequestQueue::workOf(const Station &s, quint8 function, int minWaitMs) const
+{
+    // Known from clean samples of the function; else from what answers took from their first
+    // send, which is at least the work of one copy.
+    double work = 0;
+    const auto ft = s.times.constFind(function);
+    if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
+        work = ft.value().estimate.allowance();
+    } else {
+        if (s.estimate.hasSample)
+            work = s.estimate.allowance();
+        for (auto it = s.lastTakenMs.cbegin(); it != s.lastTakenMs.cend(); ++it)
+            work = std::max(work, double(it.value()));
+    }
+    if (work <= 0)      // nothing known: as long as the station may take for a request at all
+        return qint64(MaxResends + 1) * waitOf(s, function, minWaitMs) + LingerMarginMs;
+    return std::max<qint64>(qint64(std::ceil(work)), minWaitMs) + LingerMarginMs;
+}
+
+qint64 RequestQueue::owedUntil(Station &s, qint64 now)
+{
+    while (!s.owed.empty()) {
+        const Owed &o = s.owed.front();
+        const qint64 end = std::max(s.owedFrom, o.at) + workOf(s, o.function, o.minWaitMs);
+        if (end > now)
+            break;
+        s.owedFrom = end;       // had its time: answered on a connection since closed, or dropped
+        s.owed.pop_front();
+    }
+    if (s.owed.empty())
+        return -1;
+    qint64 end = s.owedFrom;
+    for (const Owed &o : s.owed)
+        end = std::max(end, o.at) + workOf(s, o.function, o.minWaitMs);
+    return end;
+}
+
+qint64 RequestQueue::owedEnd(const Station &s, quint64 request) const
+{
+    qint64 end = s.owedFrom;
+    qint64 last = -1;
+    for (const Owed &o : s.owed) {
+        end = std::max(end, o.at) + workOf(s, o.function, o.minWaitMs);
+        if (o.request == request)
+            last = end;
+    }
+    return last;
+}
+
+void RequestQueue::answeredOwed(Station &s, quint64 copy, qint64 now)
+{
+    // The station answers in order: what came before that copy is answered or was dropped.
+    while (!s.owed.empty() && s.owed.front().copy <= copy)
+        s.owed.pop_front();
+    s.owedFrom = now;
+}
+
+bool RequestQueue::stale(const Station &s, qint64 now) const
+{
+    for (const Send &c : s.sends)
+        if (c.ended && lingerEnd(s, c) <= now)
+            return true;
+    return false;
+}
+
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
-    if (copy.ended)
-        return copy.until;
+    if (copy.ended)     // as long as the station could answer it at all, behind what it owed
+        return std::max(copy.until, owedEnd(s, copy.request.id));
     if (copy.guard)     // the station's quiet on the function, however late its last answer of it
         return std::max(copy.at, s.lastAnswerOf.value(copy.function, -1)) + copy.lingerMs;
     // A station answers in order: the copy's answer comes after every answer before it.
@@ -113,12 +178,12 @@ bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *un
         if (!c.answered)
             continue;
         const qint64 end = lingerEnd(s, c);
-        if (end <= now && c.ended) {
+        if (end <= now) {
             // A cancelled request unanswered within its whole allowance is lost like any other:
-            // its answer may still come on this connection, so nothing more goes out on it.
-            s.stale = true;
-        } else if (end <= now) {
-            s.sends.removeAt(i);        // presumed dropped by the station
+            // its answer may still come on this connection (stale). Any other copy is presumed
+            // dropped by the station.
+            if (!c.ended)
+                s.sends.removeAt(i);
         } else if (c.function == function) {
             if (until)
                 *until = held ? std::max(*until, end) : end;
@@ -168,7 +233,7 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
     qint64 until = 0;
     bool byEnded = false;
     const bool held = lingering(s, functionOf(requests.at(head).frame), now, &until, &byEnded);
-    if (byEnded || s.stale) {
+    if (byEnded || stale(s, now)) {
         // A cancelled request's copy may still be answered: next() opens the connection anew first.
         wait(now);
         return;
@@ -226,6 +291,7 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
             d.step = Step::Lost;
             dropStation(ident);
             forgetSends(ident);
+            forgetOwed(ident);
             return d;
         }
         d.step = Step::Resend;
@@ -272,19 +338,25 @@ void RequestQueue::sent(const Request &request, qint64 now)
     send.function = function;
     send.at = now;
     send.request = request;
+    send.copy = ++s.lastCopy;
+    // A request's wait, resends and loss count from when the station can have worked off what it
+    // owed before it, whatever that was.
+    const qint64 owedBefore = owedUntil(s, now);
+    s.owed.push_back(Owed{send.copy, request.id, now, function, request.minWaitMs});
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
+            s.start = std::max(now, owedBefore);
+            s.waited = s.start > now;
             fresh = request.id;
             freshUntil = now + holdFor(s, function);
         }
         ++s.copies;
-        // The first copy waits behind whatever the station may still be working on.
-        s.dueAt = (s.copies == 1 ? std::max(now, s.owedUntil) : now) + waitOf(s, function, request.minWaitMs);
+        s.dueAt = (s.copies == 1 ? s.start : now) + waitOf(s, function, request.minWaitMs);
     } else {
         // Written for a request that has left meanwhile: only its answer is awaited.
         send.answered = send.ended = true;
-        send.until = std::max(now, s.owedUntil) + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
+        send.until = std::max(now, owedBefore) + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
     }
     s.sends.append(send);
     reschedule(request.ATCIDent, s, now);
@@ -305,7 +377,7 @@ void RequestQueue::endFlying(Station &s)
     // Its written copies may still be answered, as long as the station could answer the request
     // at all (its whole resend allowance from the first send): never written again, awaited.
     const quint8 function = functionOf(s.flying.frame);
-    const qint64 until = std::max(s.firstSent, s.owedUntil)
+    const qint64 until = std::max(s.firstSent, s.start)
                          + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
     for (Send &c : s.sends) {
         if (c.request.id == s.flying.id) {
@@ -336,7 +408,10 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     const Send send = s.sends.at(k);
     s.sends.removeAt(k);
     a.request = send.request;
+    const qint64 answeredBefore = s.lastAnswer;
     s.lastAnswer = now;
+    if (!send.guard)
+        answeredOwed(s, send.copy, now);
     if (send.guard) {
         a.request = Request();          // Unasked
     } else if (send.answered) {
@@ -344,9 +419,12 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         a.taken = send.taken;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
-        s.lastTakenMs[asked] = now - s.firstSent;
+        // A request that waited behind owed work is no sample; its work began at the latest with
+        // its first send, or with the station's answer before it.
+        s.lastTakenMs[asked] = now - (s.waited ? std::max(s.firstSent, answeredBefore) : s.firstSent);
         if (s.copies == 1) {
-            sample(s, asked, now - send.at);
+            if (!s.waited)
+                sample(s, asked, now - send.at);
         } else {
             // It may answer any copy: the others are awaited as long as this answer took, and
             // the function's next requests are given a longer wait until a clean sample.
@@ -404,7 +482,7 @@ qint64 RequestQueue::guardMs(const Station &s, quint8 function) const
         if (s.estimate.hasSample)
             base = s.estimate.allowance();
         base = std::max(base, double(s.lastTakenMs.value(function, 0)));
-        if (base <= 0)
+        if (!s.estimate.hasSample && !s.lastTakenMs.contains(function))
             base = waitOf(s, function, 0);     // nothing known of the station: its plain wait
     }
     return qint64(std::ceil(base)) + LingerMarginMs;
@@ -440,13 +518,7 @@ RequestQueue::Decision RequestQueue::reopen(const QByteArray &ATCIDent, Station 
     Decision d;
     d.step = Step::Reopen;
     d.request = requests.at(s.queue.front());
-    d.unanswered = s.stale;
-    qint64 owed = 0;
-    for (const Send &c : qAsConst(s.sends))
-        if (!c.guard)
-            owed = std::max(owed, lingerEnd(s, c));
-    if (owed > now)
-        s.owedUntil = std::max(s.owedUntil, owed + LingerMarginMs);
+    d.unanswered = stale(s, now);
     forgetSends(ATCIDent, true);
     return d;
 }
@@ -457,7 +529,7 @@ bool RequestQueue::mustReopen(Station &s, qint64 now)
         return false;
     bool byEnded = false;
     lingering(s, functionOf(requests.at(s.queue.front()).frame), now, nullptr, &byEnded);
-    return byEnded || s.stale;
+    return byEnded || stale(s, now);
 }
 
 void RequestQueue::reachable(const QByteArray &ATCIDent, qint64 now)
@@ -484,11 +556,33 @@ void RequestQueue::forgetSends(const QByteArray &ATCIDent, bool keepGuards)
             if (c.guard)
                 guards.append(c);
     s.sends = guards;
-    s.stale = false;
     s.lastAnswer = -1;
     if (!keepGuards)
         s.lastAnswerOf.clear();
     reschedule(ATCIDent, s, clockNow);
+}
+
+void RequestQueue::forgetOwed(const QByteArray &ATCIDent)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return;
+    it.value().owed.clear();
+    it.value().owedFrom = -1;
+}
+
+qint64 RequestQueue::awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return -1;
+    Station &s = it.value();
+    lingering(s, 0, now);
+    qint64 until = -1;
+    for (const Send &c : qAsConst(s.sends))
+        if (!c.guard && !c.ended && c.request.owner == owner)
+            until = std::max(until, c.answered ? lingerEnd(s, c) : s.dueAt);
+    return until;
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)

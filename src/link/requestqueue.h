@@ -157,6 +157,13 @@ public:
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     // keepGuards: the station's guards run on (nothing is asked of their functions meanwhile).
     void forgetSends(const QByteArray &ATCIDent, bool keepGuards = false);
+    // The station is taken to be working on nothing it was sent (it was given up, or its
+    // connection closed): what it owed no longer delays its next request. A reopen of the link's
+    // own keeps it, since the station may still be busy with what came on the old connection.
+    void forgetOwed(const QByteArray &ATCIDent);
+    // When the last copy of the owner's requests still awaited can at the latest be answered
+    // (-1: none is awaited): an operation is not done while one of its own copies may answer.
+    qint64 awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now);
     // The station's request in flight: written and not yet answered.
     bool inFlightTo(const QByteArray &ATCIDent, Request *request = nullptr) const;
     // Sends to the station still awaited (their answers not come yet), lingering copies included.
@@ -185,6 +192,16 @@ private:
         Request request;
         qint64 until = 0;                   // ended: awaited until then
         QByteArray taken;                   // answered: the answer its request took
+        quint64 copy = 0;                   // its place among the station's owed copies
+    };
+    // A copy written to the station and not answered yet: a station that works one request at a
+    // time answers it after every copy written before it, each taking at most workMs.
+    struct Owed {
+        quint64 copy = 0;
+        quint64 request = 0;
+        qint64 at = 0;
+        quint8 function = 0;
+        int minWaitMs = 0;
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -210,12 +227,15 @@ private:
         qint64 lastAnswer = -1;
         QHash<quint8, qint64> lastAnswerOf; // per function
         QHash<quint8, qint64> lastTakenMs;  // per function: how long its last answer took from the first send
-        // Until then the station may still be working on cancelled requests sent on a connection
-        // it has since lost: a request's allowance counts from then.
-        qint64 owedUntil = 0;
-        // A cancelled request sent on the present connection went unanswered past its allowance:
-        // nothing more goes out on that connection.
-        bool stale = false;
+        // What the station still owes, oldest first, across a reopen of its connection (it may
+        // still be working on what came on the old one), and when it was free of everything before.
+        std::deque<Owed> owed;
+        qint64 owedFrom = -1;
+        quint64 lastCopy = 0;
+        // The request in flight: its allowance counts from when the station can have worked off
+        // what it owed before it (start); waited: that was later than its first send.
+        qint64 start = 0;
+        bool waited = false;
         // Where it stands in the indexes: ready to send its first request, or waiting for a time.
         quint64 readyKey = 0;
         qint64 timerKey = -1;
@@ -231,6 +251,19 @@ private:
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
+    // How long a copy of `function` may keep a station that works one request at a time busy:
+    // its usual answer time; before any is known, a request's whole allowance.
+    qint64 workOf(const Station &s, quint8 function, int minWaitMs) const;
+    // When the station can at the latest have answered every copy it owes (-1: it owes none);
+    // copies whose time has passed are dropped on the way. owedEnd: the same for the copies of
+    // one request (-1: none is owed).
+    qint64 owedUntil(Station &s, qint64 now);
+    qint64 owedEnd(const Station &s, quint64 request) const;
+    // The station answered `copy` at `now`: that copy and every one before it are no longer owed.
+    void answeredOwed(Station &s, quint64 copy, qint64 now);
+    // A cancelled request's copy went unanswered past its allowance: its answer may still come on
+    // this connection, so nothing more goes out on it.
+    bool stale(const Station &s, qint64 now) const;
     Decision reopen(const QByteArray &ATCIDent, Station &s, qint64 now);
     // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);
     // copies past their linger are dropped on the way.

@@ -227,6 +227,8 @@ bool SERIALPORTS::queueOperationFrame(const QByteArray &frame, const QString &fa
     const quint64 id = requests.add(frame, ATCIDent, owner, minWaitMs);
     if (id == 0)
         return false;
+    // On an idle link it goes out at once, not at the next send tick.
+    wakeSoon();
     ++op.queued;
     op.weightQueued += weight;
     op.functions.insert(DATSMsg::functionCode(frame));
@@ -319,11 +321,14 @@ void SERIALPORTS::settle(int owner, const QString &text)
 qint64 SERIALPORTS::guardUntil(int owner)
 {
     // The queue's own guards decide: each moves on with the station's later answers of its
-    // function, and one taken by an answer that answers nothing has ended the operation red.
+    // function, and one taken by an answer that answers nothing has ended the operation red. A
+    // copy of one of its requests that may still be answered holds it too: its answer may
+    // contradict the one taken.
     const Operation op = operations.value(owner);
-    qint64 until = -1;
+    const qint64 at = now();
+    qint64 until = requests.awaitedUntil(op.station, owner, at);
     for (quint8 function : qAsConst(op.functions))
-        until = std::max(until, requests.guardEnd(op.station, function, now()));
+        until = std::max(until, requests.guardEnd(op.station, function, at));
     return until;
 }
 
@@ -448,6 +453,10 @@ void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, cons
     requests.dropStation(ATCIDent);
     if (connectionGoes)
         requests.forgetSends(ATCIDent);
+    // Given up or closed, the station is taken to work on nothing more; put back in step, it may
+    // still be busy with what it was sent, and its next request waits for that.
+    if (outcome == Outcome::Lost || outcome == Outcome::Closed)
+        requests.forgetOwed(ATCIDent);
 }
 
 void SERIALPORTS::loseStation(const QByteArray &ATCIDent)

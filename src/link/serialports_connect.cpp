@@ -147,6 +147,7 @@ void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
         return;
     reopening.removeOne(ATCIDent);
     requests.forgetSends(ATCIDent);
+    requests.forgetOwed(ATCIDent);
     if (!requests.contains(ATCIDent) && !operationRunning(ATCIDent))
         return;
     closeStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));

@@ -46,10 +46,17 @@ void cancelWrite(RequestQueue &q, int copies)
     q.dropOwned(A, Cancelled, qint64(copies - 1) * Interval);
 }
 
-// The station could answer a request at all within its whole resend allowance: four waits.
+// The station could answer a request at all within its whole resend allowance: four waits. Of
+// a station whose answer time is not known, each copy is owed that long and the quarter-second
+// margin, one after the other, since it works one request at a time.
 qint64 allowanceOf(const RequestQueue &q)
 {
     return qint64(RequestQueue::MaxResends + 1) * q.waitMs(A, Write);
+}
+
+qint64 owedEndOf(const RequestQueue &q, int copies)
+{
+    return qMax(copies, 1) * (allowanceOf(q) + RequestQueue::LingerMarginMs);
 }
 
 } // namespace
@@ -64,11 +71,11 @@ private slots:
     void retryWaitsFromTheFirstSend();
 };
 
-// Until the cancelled write's allowance, counted from its first copy, has passed, the station may
-// still answer it, and a request of another function goes out on the same connection. Once it
-// has passed unanswered, the write is lost like any request: the next request waits for the
-// connection to be opened anew. A copy written only after the cancel counts its allowance from
-// its own writing.
+// Until the cancelled write's copies have had their time (each its whole allowance after the one
+// before it), the station may still answer them, and a request of another function goes out on
+// the same connection. Once that has passed unanswered, the write is lost like any request: the
+// next request waits for the connection to be opened anew. A copy written only after the cancel
+// counts from its own writing.
 void tst_queuerules::cancelledCopyHeldUntilItsAllowance_data()
 {
     QTest::addColumn<int>("copies");        // written before the cancel; 0: one, just after it
@@ -76,7 +83,7 @@ void tst_queuerules::cancelledCopyHeldUntilItsAllowance_data()
     QTest::addColumn<QString>("step");      // for the status request asked then
     QTest::newRow("sent once, asked at the allowance's last moment") << 1 << -1 << "send";
     QTest::newRow("sent once, asked at its end") << 1 << 0 << "reopen";
-    QTest::newRow("resent, asked at the first copy's allowance's last moment") << 2 << -1 << "send";
+    QTest::newRow("resent, asked at the second copy's last moment") << 2 << -1 << "send";
     QTest::newRow("resent, asked at its end") << 2 << 0 << "reopen";
     QTest::newRow("written after the cancel, asked at the allowance's last moment") << 0 << -1 << "send";
     QTest::newRow("written after the cancel, asked at its end") << 0 << 0 << "reopen";
@@ -89,20 +96,19 @@ void tst_queuerules::cancelledCopyHeldUntilItsAllowance()
     RequestQueue q;
     cancelWrite(q, copies);
     QVERIFY(q.isEmpty());
-    const qint64 at = allowanceOf(q) + askedAt;
+    const qint64 at = owedEndOf(q, copies) + askedAt;
     q.add(frame(Status, 's'), A, Retry);
     QTEST(nameOf(q.next(at).step), "step");
 }
 
 // A write resent once is cancelled and written again at once. The retry goes out on a connection
-// opened anew, but a station that works one request at a time may still be busy with the
-// cancelled copies until their allowance ends, counted from the first copy: the retry's own wait
-// runs from then, not from the end of an allowance counted from the later copy.
+// opened anew, but a station that works one request at a time may still be busy with both
+// cancelled copies, one after the other: the retry's own wait runs from then.
 void tst_queuerules::retryWaitsFromTheFirstSend()
 {
     RequestQueue q;
     cancelWrite(q, 2);
-    const qint64 allowance = allowanceOf(q);
+    const qint64 owed = owedEndOf(q, 2);
     const qint64 wait = q.waitMs(A, Write);
     q.add(frame(Write, 'b'), A, Retry);
     const qint64 retryAt = Interval + 10;
@@ -111,8 +117,7 @@ void tst_queuerules::retryWaitsFromTheFirstSend()
     QCOMPARE(nameOf(d.step), QStringLiteral("send"));
     q.sent(d.request, retryAt);
     const qint64 resentAt = q.wakeAt();
-    QVERIFY2(resentAt >= allowance + wait, QByteArray::number(resentAt));
-    QVERIFY2(resentAt < Interval + allowance + wait, QByteArray::number(resentAt));
+    QCOMPARE(resentAt, owed + wait);
     QCOMPARE(nameOf(q.next(resentAt - 1).step), QStringLiteral("idle"));
     QCOMPARE(nameOf(q.next(resentAt).step), QStringLiteral("resend"));
 }

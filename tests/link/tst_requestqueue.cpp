@@ -312,9 +312,10 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("resent after a sample, next after the linger")
         << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)T(c)" << 0 << 4;
     // The backoff after an answer to a resent log request is the log function's own: a status
-    // request is still resent after one plain wait.
+    // request is still resent after one plain wait, counted from when the station can have
+    // answered the log request's other copy (as long as the answer took, and the margin).
     QTest::newRow("backoff of one function leaves the other's wait")
-        << "at+5000t1" "st+5000t2" << "T(a)T(s)" << 0 << 4;
+        << "at+5000t1" "st+10249t" "+1t2" << "T(a)T(s)" << 0 << 4;
     // A station answering at once: one dropped frame costs two waits and the margin.
     QTest::newRow("dropped frame, back in step")
         << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
@@ -342,7 +343,7 @@ void tst_requestqueue::pairing_data()
     // that connection, so the next request goes out on a new one, and meanwhile it is late.
     QTest::newRow("cancelled copy past the allowance: reopened") << "atk+20000bt1" << "RT(b)" << 0 << 2;
     QTest::newRow("cancelled copy past the allowance, another function: reopened")
-        << "atk+20000st2" << "RT(s)" << 0 << 2;
+        << "atk+20250st2" << "RT(s)" << 0 << 2;
     QTest::newRow("cancelled copy past the allowance: its answer is late") << "atk+25000 1" << "L" << 0 << 1;
     QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
     QTest::newRow("cancelled resent copy: allowance from the first send")

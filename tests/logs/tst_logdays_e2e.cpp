@@ -274,8 +274,8 @@ void tst_logdays_e2e::cancelAfterFirstDayKeepsIt()
 }
 
 // The same read started again right after a cancel, while the cancelled read's answer is still
-// on its way: that answer is dropped, the new read's first request goes out after it, and every
-// day of the new read is whole in its own file.
+// on its way: that answer is dropped, or the new read goes out on a connection opened anew where
+// it cannot come; every day of the new read is whole in its own file.
 void tst_logdays_e2e::cancelAndRepeatWithLateAnswers()
 {
     f->setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1500"));
@@ -298,7 +298,9 @@ void tst_logdays_e2e::cancelAndRepeatWithLateAnswers()
         checkDayFile(folder, first.addDays(day), files[day]);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 2);
     QCOMPARE(gzlogLines.size(), 2);
-    QVERIFY(f->stationLogText("123").contains("Ответ на чтение журнала без запроса отброшен"));
+    const QString log = f->stationLogText("123");
+    QVERIFY(log.contains("Ответ на чтение журнала без запроса отброшен")
+            || log.contains("Ответ ЦАТС на прерванную операцию ещё может прийти: соединение открывается заново"));
 }
 
 void tst_logdays_e2e::converterHangs()
