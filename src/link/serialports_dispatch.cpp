@@ -17,6 +17,7 @@
 
 #include "frame/bytereader.h"
 #include "frame/datsmsg.h"
+#include "link/answercopies.h"
 #include "link/encoders.h"
 
 namespace {
@@ -95,7 +96,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     if (a.pairing != RequestQueue::Pairing::Taken) {
         // A request answered two ways: which answer was the station's own cannot be told.
         const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
-                                 && a.taken != msg && ofManyRequests(operationKindOf(asked));
+                                 && !answercopies::agree(a.taken, msg) && ofManyRequests(operationKindOf(asked));
         if (contradicts) {
             emit WriteInConsole(loglevel::Error,
                                 tr("Повторный ответ ЦАТС расходится с ответом, принятым на тот же запрос: %1")

@@ -7,6 +7,7 @@
 // as done.
 
 #include "frame/datsmsg.h"
+#include "link/answercopies.h"
 #include "link/serialports.h"
 #include "ends_fixture.h"
 #include "sim_fixture.h"
@@ -65,6 +66,8 @@ private slots:
     void configFirstPart();
     void unaskedRefusalDuringWrite();
     void readListsBelongToTheirRead();
+    void copiesComparedByWhatTheySay_data();
+    void copiesComparedByWhatTheySay();
 };
 
 void tst_answerfit::statusDataCode_data()
@@ -263,6 +266,51 @@ void tst_answerfit::readListsBelongToTheirRead()
     QCOMPARE(link.readConfigParamNames(), (QStringList{"a", "b", "c", "a"}));
     QCOMPARE(link.readConfigComponentNames().size(), 4);
     QCOMPARE(link.readConfigParamValues().size(), 4);
+}
+
+// Two answers to copies of one request: whether both can be the station's honest answer to it.
+void tst_answerfit::copiesComparedByWhatTheySay_data()
+{
+    QTest::addColumn<QByteArray>("taken");
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("agree");
+    using statusfixture::answerFrame;
+    const QByteArray record = hex("0001") + hex("0102") + QByteArray(38, '\x05');     // station 1's WAN record
+    QByteArray counted = record;
+    counted[10] = '\x77';
+    const QByteArray other = hex("0002") + record.mid(2);
+    const QByteArray logHead = hex("0000") + hex("01") + hex("00");     // status, -, last part, file
+    const QByteArray rec1(10, '\x31'), rec2(10, '\x32');
+    const QByteArray block = configBlock(true, 2);
+    QByteArray blockOther = block;
+    blockOther[blockOther.size() - 3] = '\x09';
+    const struct { const char *name; QByteArray taken, copy; bool agree; } rows[] = {
+        {"equal", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("01")), true},
+        {"status byte only", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("02")), true},
+        {"other content", answerFrame(0x41, hex("0101")), answerFrame(0x41, hex("0102")), false},
+        {"refusal after a success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("05")), false},
+        {"busy after a success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("04")), true},
+        {"success after a refusal", answerFrame(0xC1, hex("05")), answerFrame(0x41, hex("01")), false},
+        {"two errors", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("06")), false},
+        {"the same error", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("05")), true},
+        {"configuration block, other value", block, blockOther, false},
+        {"WAN counters changed", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("020001") + counted), true},
+        {"WAN other station", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("010001") + other), false},
+        {"WAN one record more", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("010001") + record + record), false},
+        {"log part, other records", answerFrame(0x46, logHead + rec1), answerFrame(0x46, logHead + rec2), false},
+        {"last log part grown", answerFrame(0x46, logHead + rec1), answerFrame(0x46, logHead + rec1 + rec2), true},
+        {"log part, not the last, grown", answerFrame(0x46, hex("00000000") + rec1),
+         answerFrame(0x46, hex("00000000") + rec1 + rec2), false},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.name) << r.taken << r.copy << r.agree;
+}
+
+void tst_answerfit::copiesComparedByWhatTheySay()
+{
+    QFETCH(QByteArray, taken);
+    QFETCH(QByteArray, copy);
+    QTEST(answercopies::agree(taken, copy), "agree");
 }
 
 QTEST_GUILESS_MAIN(tst_answerfit)

@@ -740,20 +740,31 @@ void tst_queue::lateCopyInAWriteEndsItRed()
 
 // The station ignores the first parameter's first copy and answers its resend at once; the
 // second parameter goes out and is resent; then the station writes the first copy's answer,
-// which is taken for the second parameter, and then refuses the second. The refusal answers a
-// request already answered, the other way: the write cannot be trusted and ends red.
+// which is taken for the second parameter, and then answers the second's copy. A copy's answer
+// that cannot be the station's honest answer to that request too (a refusal after a success,
+// other content) answers one request two ways: the write cannot be trusted and ends red. One
+// that differs only in what changes between two honest answers (the status byte), or a refusal
+// as busy (the station was still working on the request), is a copy: the write is done.
 void tst_queue::copyContradictingTheAnswerTaken_data()
 {
     QTest::addColumn<int>("lateMs");        // the first copy's answer, after its send
-    QTest::addColumn<int>("refusalMs");     // the refusal, after that
-    QTest::newRow("30 s late, refused 200 ms behind") << 30000 << 200;
-    QTest::newRow("40 s late, refused 2 s behind") << 40000 << 2000;
+    QTest::addColumn<int>("copyMs");        // the copy's answer, after that
+    QTest::addColumn<QByteArray>("copy");   // its function and payload
+    QTest::addColumn<bool>("doubt");
+    const QByteArray refused = QByteArray::fromHex("c105");
+    QTest::newRow("30 s late, refused 200 ms behind") << 30000 << 200 << refused << true;
+    QTest::newRow("40 s late, refused 2 s behind") << 40000 << 2000 << refused << true;
+    QTest::newRow("a success with other content") << 30000 << 200 << QByteArray::fromHex("410107") << true;
+    QTest::newRow("the status byte changed") << 30000 << 200 << QByteArray::fromHex("4102") << false;
+    QTest::newRow("refused as busy") << 30000 << 200 << QByteArray::fromHex("c104") << false;
 }
 
 void tst_queue::copyContradictingTheAnswerTaken()
 {
     QFETCH(int, lateMs);
-    QFETCH(int, refusalMs);
+    QFETCH(int, copyMs);
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, doubt);
     ProgramFolder folder(QStringLiteral("5000"));
     SERIALPORTS link;
     link.setWriteWithoutConnection(true);
@@ -772,14 +783,17 @@ void tst_queue::copyContradictingTheAnswerTaken()
     }
     QVERIFY(ends.all.isEmpty());
     link.slot_insertInBuf(ok, IdentA, 104);             // the first copy's answer
-    link.advanceClock(refusalMs);
-    link.slot_insertInBuf(answer(IdentA, 0xC1, QByteArray(1, '\4')), IdentA, 104);
-    endsfixture::passGuard(link, IdentA, 0x41);
+    link.advanceClock(copyMs);
+    link.slot_insertInBuf(answer(IdentA, quint8(copy.at(0)), copy.mid(1)), IdentA, 104);
+    for (int t = 0; t < 2 * RequestQueue::MaxWaitMs && ends.all.isEmpty(); t += 1000) {
+        link.advanceClock(1000);
+        link.writeByTimer();
+    }
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
     const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
-    QCOMPARE(end.outcome, endsfixture::Outcome::Failed);
-    QVERIFY(end.doubt);
-    QCOMPARE(done.count(), 0);
+    QCOMPARE(end.outcome, doubt ? endsfixture::Outcome::Failed : endsfixture::Outcome::Done);
+    QCOMPARE(end.doubt, doubt);
+    QCOMPARE(done.count(), doubt ? 0 : 1);
 }
 
 // A write's last parameter is answered after a resend; its first copy's answer comes within the
