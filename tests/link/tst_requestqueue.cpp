@@ -71,6 +71,8 @@ struct StationModel {
     Clocked c;
     std::function<int(quint8 function, int number)> answerTime;   // by function and request number
     QSet<int> lostCopies;                   // numbers of the frames (counted from 1) lost on the way
+    QSet<int> ignored;                      // requests it never answers (nor works on)
+    qint64 lostAt = -1;                     // when the queue gave the station up last
     std::multimap<qint64, QByteArray> answers;
     qint64 free = 0;
     int received = 0;
@@ -93,7 +95,7 @@ struct StationModel {
     {
         sendTimes << t;
         sendNumbers << numberOf(f);
-        if (lostCopies.contains(++received))
+        if (lostCopies.contains(++received) || ignored.contains(numberOf(f)))
             return;
         const qint64 done = std::max(t, free) + answerTime(quint8(f.at(1)), numberOf(f));
         free = done;
@@ -104,6 +106,7 @@ struct StationModel {
         for (RequestQueue::Decision d = c.q.next(t); d.step != Step::Idle; d = c.q.next(t)) {
             if (d.step == Step::Lost) {
                 ++lost;
+                lostAt = t;
                 continue;
             }
             if (d.step == Step::Reopen) {
@@ -175,6 +178,11 @@ private slots:
     void cancelledCopyPastItsAllowance_data();
     void cancelledCopyPastItsAllowance();
     void guardFollowsTheFunctionsLastAnswer();
+    void busyStationIsNeverGivenUp_data();
+    void busyStationIsNeverGivenUp();
+    void silentAfterCancelAndRetryCycles_data();
+    void silentAfterCancelAndRetryCycles();
+    void guardBeforeAFirstCleanSample();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
     void cleanSampleEndsBackoff();
@@ -345,6 +353,10 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled copy past the allowance, another function: reopened")
         << "atk+20250st2" << "RT(s)" << 0 << 2;
     QTest::newRow("cancelled copy past the allowance: its answer is late") << "atk+25000 1" << "L" << 0 << 1;
+    // Answered at the end of its allowance (the station's whole allowance for a request and the
+    // margin, nothing being known of its answer time), it was answered: no reopen for it.
+    QTest::newRow("cancelled copy answered at its allowance's end: no reopen")
+        << "atk+20250 1bt1" << "LT(b)" << 0 << 2;
     QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
     QTest::newRow("cancelled resent copy: allowance from the first send")
         << "at+5000tk+14999bt1" << "RT(b)" << 0 << 3;
@@ -640,9 +652,106 @@ void tst_requestqueue::guardFollowsTheFunctionsLastAnswer()
     QCOMPARE(c.q.guardEnd(A, 0x46, 5110), 5110 + guardMs);
     QCOMPARE(c.answer(5500, A, 0x46), Pairing::Duplicate);
     QCOMPARE(c.q.guardEnd(A, 0x46, 5500), 5500 + guardMs);
-    QCOMPARE(c.answer(5600, A, 0x47), Pairing::Unasked);   // another function
+    c.q.add(frame(0x47, 's'), A);                          // a status poll meanwhile
+    c.at(5550);
+    QCOMPARE(c.answer(5600, A, 0x47), Pairing::Taken);
     QCOMPARE(c.q.guardEnd(A, 0x46, 5600), 5500 + guardMs);
     QCOMPARE(c.q.guardEnd(A, 0x46, 5500 + guardMs), qint64(-1));
+}
+
+// A station that works one request at a time, each copy after the copies before it, its answer
+// time not learned: the link's own copies (resends, a cancelled write's) keep it busy, and no
+// request is given up while it works them off, whatever its function; none takes another's answer.
+void tst_requestqueue::busyStationIsNeverGivenUp_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("cancelAt");          // the write cancelled then; -1: a second parameter
+    QTest::addColumn<QList<int>>("then");       // the functions asked next
+    const QList<int> poll{0x47}, retry{0x41, 0x41, 0x41};
+    QTest::newRow("write, poll behind it, 5 s at 2 s") << 2000 << 5000 << -1 << poll;
+    QTest::newRow("write, poll behind it, 8 s at 2 s") << 2000 << 8000 << -1 << poll;
+    QTest::newRow("write, poll behind it, 12 s at 5 s") << 5000 << 12000 << -1 << poll;
+    QTest::newRow("cancel, then a read and a poll, 12 s at 5 s") << 5000 << 12000 << 1500 << QList<int>{0x44, 0x47};
+    QTest::newRow("cancel, then a poll, 8 s at 2 s") << 2000 << 8000 << 1500 << poll;
+    QTest::newRow("cancel after a resend at 3 s, retry, 8 s at 2 s") << 2000 << 8000 << 3000 << retry;
+    QTest::newRow("cancel after resends at 6 s, retry, 8 s at 2 s") << 2000 << 8000 << 6000 << retry;
+    QTest::newRow("cancel after resends at 6 s, retry, 5 s at 2 s") << 2000 << 5000 << 6000 << retry;
+}
+
+void tst_requestqueue::busyStationIsNeverGivenUp()
+{
+    QFETCH(int, interval);
+    QFETCH(int, answerMs);
+    QFETCH(int, cancelAt);
+    QFETCH(QList<int>, then);
+    StationModel m;
+    m.c.q.setInterval(interval);
+    m.answerTime = [&](quint8, int) { return answerMs; };
+    m.c.q.add(StationModel::request(0x41, 1), A, 1);
+    if (cancelAt < 0)
+        m.c.q.add(StationModel::request(0x41, 2), A, 1);
+    qint64 from = 0;
+    if (cancelAt >= 0) {
+        for (qint64 t = 0; t <= cancelAt; t += 100)
+            m.steps(t);
+        m.c.q.dropOwned(A, 1, cancelAt);
+        from = cancelAt;
+    }
+    int number = 10;
+    for (int function : then)
+        m.c.q.add(StationModel::request(quint8(function), number++), A, 2);
+    m.run({}, from);
+    QCOMPARE(m.lost, 0);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.taken, then.size() + (cancelAt < 0 ? 2 : 0));
+}
+
+// Cancel-and-retry cycles, each retry answered at once, then the station falls silent: a retry
+// answered leaves nothing owed, so its next request is given up after the rule's four waits.
+void tst_requestqueue::silentAfterCancelAndRetryCycles_data()
+{
+    QTest::addColumn<int>("cycles");
+    for (int cycles : {1, 3, 5})
+        QTest::addRow("%d cycles", cycles) << cycles;
+}
+
+void tst_requestqueue::silentAfterCancelAndRetryCycles()
+{
+    QFETCH(int, cycles);
+    StationModel m;
+    m.answerTime = [](quint8, int number) { return number >= 1000 ? 1000000000 : 100; };
+    qint64 t = 0;
+    for (int i = 0; i < cycles; ++i) {
+        const int cancelled = 100 + i;
+        m.ignored.insert(cancelled);
+        m.c.q.add(StationModel::request(0x41, cancelled), A, 2 * i + 1);
+        m.steps(t);
+        m.c.q.dropOwned(A, 2 * i + 1, t + 1500);
+        m.c.q.add(StationModel::request(0x41, 200 + i), A, 2 * i + 2);
+        m.run({}, t + 1500);
+        t = m.last + 1;
+    }
+    QCOMPARE(m.taken, cycles);
+    QCOMPARE(m.lost, 0);
+    m.c.q.add(StationModel::request(0x47, 1000), A, 99);
+    m.run({}, t);
+    QCOMPARE(m.lost, 1);
+    QCOMPARE(m.lostAt - m.sendTimes.constLast(), qint64(Interval));
+    QCOMPARE(m.lostAt - t, qint64(RequestQueue::MaxResends + 1) * Interval);
+}
+
+// Before a function's first clean sample (its answer came only after a resend), the guard after
+// its last answer lasts as long as that answer took from the first send, and the margin: the
+// resend's doubled wait has nothing to do with it.
+void tst_requestqueue::guardBeforeAFirstCleanSample()
+{
+    Clocked c;
+    c.q.add(frame(0x46, 'a'), A);
+    c.at(0);
+    c.at(Interval);                                         // resent
+    QCOMPARE(c.answer(6000, A, 0x46), Pairing::Taken);
+    QCOMPARE(c.q.guardTime(A, 0x46), 6000 + RequestQueue::LingerMarginMs);
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
