@@ -72,6 +72,8 @@ private slots:
     void copyContradictingTheAnswerTaken_data();
     void copyContradictingTheAnswerTaken();
     void guardMovesWithTheFunctionsLastAnswer();
+    void ownCopyHoldsTheEnd_data();
+    void ownCopyHoldsTheEnd();
     void strayLogAnswerAfterALossTakesNothingBack();
     void strayAnswerFailsRunningRead_data();
     void strayAnswerFailsRunningRead();
@@ -820,6 +822,48 @@ void tst_queue::guardMovesWithTheFunctionsLastAnswer()
     link.slot_insertInBuf(ok, IdentA, 104);             // answers nothing
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome, endsfixture::Outcome::Failed);
+}
+
+// A write's first parameter is answered at once (its answer time learned: a short guard), its
+// second only after a resend. The resend may still be answered well after the guard: the write is
+// not done while it may, and a refusal of it then ends the write red; unanswered, the write is
+// done once its time has passed.
+void tst_queue::ownCopyHoldsTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("copy");   // the resend's answer: function and payload; empty: none
+    QTest::newRow("refused after the guard") << QByteArray::fromHex("c105");
+    QTest::newRow("never answered") << QByteArray();
+}
+
+void tst_queue::ownCopyHoldsTheEnd()
+{
+    QFETCH(QByteArray, copy);
+    ProgramFolder folder(QStringLiteral("5000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
+    link.writeByTimer();
+    link.advanceClock(100);
+    link.slot_insertInBuf(ok, IdentA, 104);             // the first, clean; the second goes out
+    tick(link);                                         // and is resent
+    link.advanceClock(900);
+    link.slot_insertInBuf(ok, IdentA, 104);             // taken: the guard begins
+    link.advanceClock(link.queue().guardTime(IdentA, 0x41) + 1000);
+    link.writeByTimer();
+    QVERIFY(ends.all.isEmpty());
+    if (!copy.isEmpty())
+        link.slot_insertInBuf(answer(IdentA, quint8(copy.at(0)), copy.mid(1)), IdentA, 104);
+    for (int t = 0; t < 2 * RequestQueue::MaxWaitMs && ends.all.isEmpty(); t += 500) {
+        link.advanceClock(500);
+        link.writeByTimer();
+    }
+    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
+    const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
+    QCOMPARE(end.outcome, copy.isEmpty() ? endsfixture::Outcome::Done : endsfixture::Outcome::Failed);
+    QCOMPARE(end.doubt, !copy.isEmpty());
 }
 
 // A read ends done; later the station is lost (a status poll unanswered) and a stray log answer
