@@ -83,10 +83,19 @@ int RequestQueue::holdFor(const Station &s, quint8 function) const
     return std::min(due, int(std::ceil(e.allowance())) + LingerMarginMs);
 }
 
+qint64 RequestQueue::FunctionTime::recentMax() const
+{
+    qint64 most = 0;
+    for (int i = 0; i < std::min(samples, RecentSamples); ++i)
+        most = std::max(most, recent[i]);
+    return most;
+}
+
 void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
 {
     FunctionTime &ft = s.times[function];
     ft.estimate.add(rtt);
+    ft.recent[ft.samples++ % RecentSamples] = rtt;
     ft.backoff = 1;
     s.estimate.add(rtt);
     fleet.add(rtt);
@@ -474,10 +483,13 @@ qint64 RequestQueue::guardMs(const Station &s, quint8 function) const
     // long as its last answer took from the first send, and never less than the station's
     // allowance over all functions. Neither the send interval nor the resend backoff has
     // anything to do with it.
+    // The function's allowance follows every answer it had; a left-over answer follows the
+    // station's answer time as it is now: twice its recent answers bound it, so that one slow
+    // answer long ago does not keep a fast station's operations waiting.
     const auto ft = s.times.constFind(function);
     double base = 0;
     if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
-        base = ft.value().estimate.allowance();
+        base = std::min(ft.value().estimate.allowance(), 2.0 * double(ft.value().recentMax()));
     } else {
         if (s.estimate.hasSample)
             base = s.estimate.allowance();

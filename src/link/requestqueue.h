@@ -210,9 +210,13 @@ private:
         void add(qint64 rtt);
         double allowance() const { return srtt + 4 * rttvar; }
     };
+    static constexpr int RecentSamples = 4;
     struct FunctionTime {
         Estimate estimate;
         int backoff = 1;
+        qint64 recent[RecentSamples] = {};  // its latest clean samples, for the guard
+        int samples = 0;
+        qint64 recentMax() const;
     };
     struct Station {
         std::deque<quint64> queue;          // its requests, in order

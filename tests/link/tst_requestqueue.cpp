@@ -360,12 +360,16 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("cancelled copy, other function: no reopen") << "atkst2" << "T(s)" << 0 << 2;
     QTest::newRow("cancelled resent copy: allowance from the first send")
         << "at+5000tk+14999bt1" << "RT(b)" << 0 << 3;
-    // A guard after a sample of 100 ms (variation 50): nothing of the function is asked for
-    // 100 + 4 * 50 + 250 ms, and an answer meanwhile pairs with no request.
+    // A guard after a sample of 100 ms (variation 50): nothing of the function is asked for its
+    // allowance (100 + 4 * 50) or twice its recent answers, whichever is less, and 250 ms; an
+    // answer meanwhile pairs with no request.
     QTest::newRow("guarded: nothing of the function asked meanwhile")
-        << "at+100 1gbt+549t1" << "T(a)U" << 1 << 1;
-    QTest::newRow("guard ends after the answer time, four variations and the margin")
-        << "at+100 1gbt+550t1" << "T(a)T(b)" << 0 << 2;
+        << "at+100 1gbt+449t1" << "T(a)U" << 1 << 1;
+    QTest::newRow("guard ends after twice the recent answers and the margin")
+        << "at+100 1gbt+450t1" << "T(a)T(b)" << 0 << 2;
+    // One slow answer (2 s) before four of 100 ms: its allowance is still 6.6 s, the guard 0.45 s.
+    QTest::newRow("guard after one slow answer long ago follows the recent ones")
+        << "at+2000 1bt+100 1ct+100 1dt+100 1at+100 1gbt+450t1" << "T(a)T(b)T(c)T(d)T(a)T(b)" << 0 << 6;
 }
 
 void tst_requestqueue::pairing()
@@ -642,12 +646,12 @@ void tst_requestqueue::guardFollowsTheFunctionsLastAnswer()
     Clocked c;
     c.q.add(frame(0x46, 'a'), A);
     c.at(0);
-    QCOMPARE(c.answer(100, A, 0x46), Pairing::Taken);      // 100 ms, variation 50: allowance 300
+    QCOMPARE(c.answer(100, A, 0x46), Pairing::Taken);      // 100 ms: twice that, under its allowance
     c.q.add(frame(0x46, 'b'), A);
     c.at(100);
     c.at(100 + Interval);                                   // resent
     QCOMPARE(c.answer(5110, A, 0x46), Pairing::Taken);     // its first copy still awaited
-    const qint64 guardMs = 300 + RequestQueue::LingerMarginMs;
+    const qint64 guardMs = 200 + RequestQueue::LingerMarginMs;
     QCOMPARE(c.q.guard(A, 0x46, 5110), 5110 + guardMs);
     QCOMPARE(c.q.guardEnd(A, 0x46, 5110), 5110 + guardMs);
     QCOMPARE(c.answer(5500, A, 0x46), Pairing::Duplicate);
