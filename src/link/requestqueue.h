@@ -19,14 +19,24 @@
 //
 // - add: a request equal to one already queued for the same station (and operation) is dropped,
 //   except service information fragments, which may repeat byte for byte and are all needed.
+// - Owed work. Every copy written to a station and not answered yet is owed, oldest first, across
+//   a reopen of the link's own (the station may still be working on what came on the old
+//   connection). A station that works one request at a time answers each after the copies before
+//   it, each taking at most its usual answer time (the function's allowance, or the longest an
+//   answer took from its first send; before anything is known, a request's whole allowance and
+//   the margin). An answer settles its copy and every copy before it; a copy whose time has
+//   passed is no longer owed; a station given up or whose connection closed owes nothing.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time for that function (below, with
 //   four variations and LingerMarginMs; before a sample of the function, the station's; before
 //   any, that of all stations together; before any at all, its whole wait): a lost frame holds
 //   the fleet back for a moment, not for a send interval. A station keeps its own order: its
-//   next request waits for the one in flight. A request unanswered within its wait is resent, up
-//   to MaxResends times, each after a full wait. After the last wait its station counts as lost:
+//   next request waits for the one in flight. A request's wait, resends and loss count from when
+//   the station can have worked off what it owed before its first copy (start), whatever that
+//   was: a station answering the link's own earlier copies is never given up for it. A request
+//   unanswered within its wait is resent, up to MaxResends times, each after a full wait. After
+//   the last wait its station counts as lost:
 //   all its requests leave, and nothing sent to it is awaited any more (the link opens the
 //   station's connection anew, so no answer sent before can come).
 // - A try that reached no connection (next gave it out, sent was not called before the next
@@ -36,8 +46,9 @@
 //   retransmission time (RFC 6298): smoothed answer time plus four times its variation, never
 //   less than the send interval, at most MaxWaitMs, and never less than a request's own long
 //   wait. A function not answered yet is given the station's answer time over all functions.
-//   Only an answer to a request sent once is a sample (Karn); an answer after a resend doubles
-//   the wait of the function's next requests (up to MaxBackoff times) until a clean sample.
+//   Only an answer to a request sent once, that did not wait behind owed work, is a sample
+//   (Karn); an answer after a resend doubles the wait of the function's next requests (up to
+//   MaxBackoff times) until a clean sample.
 // - sent: the frame really went out on a connection. Only such a send is awaited.
 // - answer: an answer (or an exception answer, for the function it refuses) is the answer to the
 //   oldest awaited send to that station of that function. The rule below keeps the sends of one
@@ -45,7 +56,8 @@
 //   answer takes the request off the queue (Taken); an answer to a copy of a request already
 //   answered is a Duplicate (with the answer taken, so that the caller can tell a copy that
 //   contradicts it); one to a request whose operation ended (dropOwned) is Late; one that
-//   matches no send is Unasked. Only a taken answer is the station's.
+//   matches no send is Unasked. Only a taken answer is the station's. Whether a duplicate
+//   contradicts the answer taken is told by SERIALPORTS from what both say (answercopies.h).
 // - Linger. A request sent more than once may have been answered for any of its copies: the
 //   other copies are awaited for as long as the answer took from the first send, plus four
 //   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
@@ -56,26 +68,33 @@
 //   linger of as long.
 // - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
 //   answered as long as the station could answer that request at all: its whole resend allowance
-//   from the first send. Its answer is Late. A new request of its function meanwhile does not
+//   from its start, or while it is owed, whichever is later. Its answer is Late. A new request of
+//   its function meanwhile does not
 //   wait for it: next() says Reopen first, the caller opens the station's connection anew (an
 //   answer written on the old one cannot arrive), and the queue forgets every send to the
 //   station; the request goes out on the new connection (reachable() says it is up). So a cancel
 //   and a retry of the same thing cost one reconnect, and nothing of the cancelled operation is
-//   taken by the new one. A station that works one request at a time may still be busy with the
-//   forgotten copies: the next request's allowance counts from the end of theirs (owedUntil).
-//   An ended copy unanswered past its allowance is lost like any request: it stays awaited (its
-//   answer is Late) and the station's next request, of any function, waits for a Reopen.
+//   taken by the new one. The forgotten copies stay owed: the retry waits for their work. An
+//   ended copy unanswered past its allowance is lost like any request: it stays awaited (its
+//   answer is Late) and the station's next request, of any function, waits for a Reopen; one
+//   answered in time marks nothing.
 // - Guard. An operation of many requests is done only after its last answer was followed by the
-//   station's quiet on its functions for the usual answer time, four variations and the margin
-//   (guard), counted from the station's last answer of the function (guardEnd): a lasting shift
-//   always leaves one answer over at its end, and that answer comes within the guard, where it
-//   pairs with nothing (SERIALPORTS then ends the operation in doubt).
+//   station's quiet on its functions for the guard time, counted from the station's last answer
+//   of the function (guardEnd), and once none of its own copies may still be answered
+//   (awaitedUntil): a lasting shift always leaves one answer over at its end, and that answer
+//   comes within the guard, where it pairs with nothing (SERIALPORTS then ends the operation in
+//   doubt). The guard time is the function's allowance or twice its latest clean answers,
+//   whichever is less (before a clean one, as long as its last answer took from the first send),
+//   and the margin: a left-over answer follows the answer time the station has now.
 // Limits: a station that answers a copy later than its linger (a repeated request answered
 // later than the first answer took, by more than four variations and a quarter second), after
 // a newer request of the same function went out, has that answer taken by the newer request;
 // the shift this starts is seen at the latest by the guard at the operation's end. A station
-// that answers later than its whole resend allowance is lost, and its connection is opened anew;
-// so is the connection of a cancelled request unanswered within its allowance.
+// that answers later than its whole resend allowance (from its start) is lost, and its
+// connection is opened anew; so is the connection of a cancelled request unanswered within its
+// allowance. A station whose answer time jumps far above its recent answers may leave a shifted
+// answer past the guard: it then pairs with nothing and is dropped at Error, and the station is
+// put back in step if an operation of its function runs.
 // Where a frame's content can tell, the link checks that an answer fits its request (SERIALPORTS).
 // A request carries the operation it belongs to (owner), so that an answer is delivered to the
 // operation that asked, and an operation's requests can leave on their own.

@@ -24,13 +24,25 @@ class Client;
 // queue for all stations driven by the send timer, the connections, the receive dispatcher,
 // the request encoders and the answer decoders. Every result leaves by one of its signals.
 //
+// Which answer answers which request, how long a station is waited for, what it still owes (the
+// copies written and not answered, which a station working one request at a time works off
+// first) and the guard after an operation's last answer are the request queue's rule
+// (requestqueue.h); whether a copy's answer contradicts the answer taken is answercopies.h.
+//
 // The class is split across files by concern:
-//   serialports.cpp           construction, queue, send timer, send step, digests
-//   serialports_connect.cpp   connections to stations
-//   serialports_dispatch.cpp  receive dispatcher and exception answers
-//   serialports_encoders.cpp  request encoders (pure frame builders live in encoders.h)
+//   serialports.cpp           construction, queue, send timer, send step, digests; operations:
+//                             their begin and end, settle and the guard's end (guardUntil,
+//                             finishOperations), the reset of a station (resetStation,
+//                             loseStation, reopenStation)
+//   serialports_connect.cpp   connections to stations; reopenInStep, connectionClosed
+//   serialports_dispatch.cpp  receive dispatcher, copies that contradict, answers in doubt
+//                             (answerInDoubt, logReadInDoubt) and exception answers
+//   serialports_encoders.cpp  request encoders (pure frame builders live in encoders.h); the log
+//                             read's and the long readings' bounds (beginLogRead, endLogRead,
+//                             askedAll)
 //   serialports_answers.cpp   ordinary answer decoders
-//   serialports_status.cpp    status, detailed status record and log answers
+//   serialports_status.cpp    status, detailed status record and log answers (the log answer's
+//                             fit to its request)
 class SERIALPORTS : public QObject
 {
     Q_OBJECT
