@@ -64,6 +64,7 @@ private slots:
     void sendTimerSetting_data();
     void sendTimerSetting();
     void queueFollowsSendTimerChange();
+    void firstRequestGoesOutAtOnce();
     void silentStationsEachGetTheirAllowance();
     void lostFrameHoldsOthersOnlyBriefly();
     void lostStationEndsConfigRead();
@@ -276,6 +277,24 @@ void tst_queue::queueFollowsSendTimerChange()
     link.advanceClock(Changed);
     link.writeByTimer();
     QCOMPARE(lost.count(), 1);
+}
+
+// On an idle link an operation's first request goes out at once, long before the send tick; its
+// resend still waits a whole send interval from it.
+void tst_queue::firstRequestGoesOutAtOnce()
+{
+    ProgramFolder folder(QStringLiteral("100000"));
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().inFlightTo(IdentA), 20000);
+    QCOMPARE(link.queue().wakeAt() > 0, true);
+    link.advanceClock(100000 - 1);
+    link.writeByTimer();
+    QCOMPARE(link.queue().awaitedSends(IdentA), 1);
+    link.advanceClock(1);
+    link.writeByTimer();
+    QCOMPARE(link.queue().awaitedSends(IdentA), 2);
 }
 
 // Without a connection nothing is written, so no sent signal; each silent station still gets its
