@@ -4,6 +4,8 @@
 // of what the read kept.
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "frame/datsmsg.h"
+#include "frame/logrecord.h"
 #include "logs/logreader.h"
 #include "platform/scriptedseam.h"
 #include "workfolder_fixture.h"
@@ -31,6 +33,7 @@ private slots:
     void readyAfterTheEnd_data();
     void readyAfterTheEnd();
     void cancelWhileCheckingKeepsRows();
+    void doubtToldOnce();
 };
 
 namespace {
@@ -81,7 +84,7 @@ void tst_readends::redEndSaysWhy_data()
     QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
     QTest::addColumn<QString>("reason");    // under the red line, and in the logs
     QTest::addColumn<QString>("advice");
-    QTest::addColumn<QString>("level");     // of the station log's line
+    QTest::addColumn<QString>("level");     // of the station log's line naming the log
     QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << false << "Связь с ЦАТС потеряна"
                           << "Прочитайте журнал снова, когда ЦАТС ответит" << "Error";
     QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << false
@@ -89,8 +92,9 @@ void tst_readends::redEndSaysWhy_data()
     QTest::newRow("refused") << int(Outcome::Refused) << "Чтение журнала прервано" << false
                              << "ЦАТС ответила ошибкой 'Перезагрузка'"
                              << "Проверьте состояние и режим работы ЦАТС и прочитайте журнал снова" << "Error";
+    // The link writes why it failed a read as it fails it: the reader adds no line.
     QTest::newRow("in doubt") << int(Outcome::Failed) << Doubt << true << Doubt << "Прочитайте журнал снова"
-                              << "Error";
+                              << QString();
     QTest::newRow("operator's cancel") << OperatorCancel << "Оператор прервал операцию" << false << QString()
                                        << QString() << "Info1";
 }
@@ -220,6 +224,32 @@ void tst_readends::cancelWhileCheckingKeepsRows()
     QVERIFY(r.seam.boxes.last().text.endsWith("Открыть принятые записи?"));
     QVERIFY(r.seam.urls.isEmpty());
     QCOMPARE(r.wait.lines.value(op).value(2), QString("Принято журнальных записей 1"));
+}
+
+// A read whose answer does not fit its request ends in doubt: the link says so in the station's
+// log as it ends the read, and the read's red end adds no second line of it.
+void tst_readends::doubtToldOnce()
+{
+    CurrentDayRead r;
+    r.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(r.link, r.stations);
+    r.run([&] {
+        r.link.writeByTimer();
+        // A record long before the day asked for: another request's answer.
+        const QByteArray text("01.01.2000 10:00:00|SYS|08|x");
+        const QByteArray sum = logrecord::textChecksum(text);
+        const QByteArray record = char(text.size() + sum.size()) + text + sum;
+        r.link.slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(1, 0x46, QByteArray::fromHex("01000101") + record)),
+                                Ident, 104);
+    });
+    r.seam.answerBox(QStringLiteral("OK"));       // nothing of it was kept
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    const auto shown = r.wait.soleEnd();
+    QVERIFY(shown);
+    QCOMPARE(shown->why.reason, Doubt);
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});
 }
 
 QTEST_MAIN(tst_readends)
