@@ -445,6 +445,17 @@ void tst_logs::answersThatDoNotFit_data()
     QTest::newRow("one day: a record an hour before it")
         << 0 << QStringList{"day"} << L{logFrame(1, 1, dated("29.02.2024 23:00:00", "a"))}
         << 0 << "Запись журнала 29.02.2024 23:00:00 вне запрошенного интервала";
+    // Equal times in the middle of a day ask for that calendar day, from its 00:00 to its 24:00.
+    QTest::newRow("one day from 18:03:53: its calendar day")
+        << 0 << QStringList{"midday"}
+        << L{logFrame(1, 3, dated(day + "00:00:00", "a") + dated(day + "01:45:17", "b") + dated("02.03.2024 00:00:00", "c"))}
+        << 3 << QString();
+    QTest::newRow("one day from 18:03:53: a record of the day before")
+        << 0 << QStringList{"midday"} << L{logFrame(1, 1, dated("29.02.2024 23:59:59", "a"))}
+        << 0 << "Запись журнала 29.02.2024 23:59:59 вне запрошенного интервала";
+    QTest::newRow("one day from 18:03:53: a record of the day after")
+        << 0 << QStringList{"midday"} << L{logFrame(1, 1, dated("02.03.2024 00:00:01", "a"))}
+        << 0 << "Запись журнала 02.03.2024 00:00:01 вне запрошенного интервала";
     // The range's own ends are in it.
     QTest::newRow("records at the range's ends")
         << 0 << firstAndPart
@@ -499,6 +510,7 @@ void tst_logs::answersThatDoNotFit()
     QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
     const QByteArray from = QByteArray::fromHex("180301000000");
     const QByteArray to = QByteArray::fromHex("180302000000");
+    const QByteArray midday = QByteArray::fromHex("180301120335");
     sp.beginLogRead(ident);
     const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
     for (int i = 0; i < answers.size() && sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead); ++i) {
@@ -506,6 +518,8 @@ void tst_logs::answersThatDoNotFit()
             sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, to, 0, 0xFF, mask);
         else if (asked[i] == "day")     // one day: equal times
             sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, from, 0, 0xFF, mask);
+        else if (asked[i] == "midday")  // one day: equal times at 18:03:53
+            sp.sendReqReadLog(1, ident, QStringLiteral("APP"), midday, midday, 0, 0xFF, mask);
         else if (asked[i] == "part")
             sp.sendReqReadLogPart(1, ident, i, QStringLiteral("APP"), 0, 0xFF);
         else
