@@ -130,6 +130,7 @@ void LogReader::resetRead()
     dateList.clear();
     requestedDayName.clear();
     dayAnswered = false;
+    dayPieces = false;
     closeAfterAnswer = false;
 }
 
@@ -291,6 +292,7 @@ void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec
         archive.finish();
     } else {
         archive.addChunk(fileIndex, logRec, htmlLogName);
+        dayPieces = true;
         receivedLogCount = archive.chunkCount();
         wait.setLine(operation, 3, tr("Формируется '%1.gz'").arg(archive.currentName()));
         wait.setLine(operation, 2, tr("Принято архивированных бинарных данных %1").arg(receivedLogCount));
@@ -337,8 +339,16 @@ void LogReader::takeUnpackFailure()
 
 void LogReader::dropDayInDoubt()
 {
-    if (doubtDayDropped || !isArchived(stationLogBitMask) || !requestedDayName.isEmpty())
-        return;     // the day asked last has brought nothing yet: the result list names it
+    if (doubtDayDropped || !isArchived(stationLogBitMask))
+        return;
+    if (!requestedDayName.isEmpty()) {
+        // The day asked last has brought nothing yet: the result list names it. The day before
+        // it is in question too when it came empty, since its one answer looks just like the
+        // answer to a closing request: the result list names it as well.
+        if (!dayPieces)
+            dayAnswered = false;
+        return;
+    }
     // The day being received: nothing of it is kept, and the result list names it as not received.
     archive.dropDay(QDate::fromString(htmlLogName.left(8), QStringLiteral("yyyyMMdd")));
     dayAnswered = false;
@@ -411,6 +421,7 @@ void LogReader::startRequestedDay()
     htmlLogName = requestedDayName;
     requestedDayName.clear();
     dayAnswered = false;
+    dayPieces = false;
     archive.newRequest();
 }
 
@@ -421,10 +432,10 @@ QStringList LogReader::notReceived() const
         return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : name;
     };
     QStringList days;
+    if (!dayAnswered)
+        days << dayText(htmlLogName);
     if (!requestedDayName.isEmpty())
         days << dayText(requestedDayName);
-    else if (!dayAnswered)
-        days << dayText(htmlLogName);
     // The last entry is the end of the range, not a day to read.
     for (int i = 0; i + 1 < dateList.size(); ++i)
         days << dateList.at(i).date().toString(QStringLiteral("dd.MM.yyyy"));

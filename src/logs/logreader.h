@@ -141,6 +141,7 @@ private:
     bool readDone = false;              // ended done by the link
     SERIALPORTS::OperationEnd doneEnd;  // that end, taken back when a day then does not unpack
     bool dayAnswered = false;           // the final answer of the current request has come
+    bool dayPieces = false;             // the current day has brought a piece of a file
     bool closeAfterAnswer = false;      // the file being collected ends with this answer
     bool logReadActive = false;
     bool logReadContinue = false;

@@ -10,7 +10,9 @@
 #include "platform/scriptedseam.h"
 #include "workfolder_fixture.h"
 
+#include <QDateTimeEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using Kind = SERIALPORTS::OperationKind;
@@ -34,11 +36,13 @@ private slots:
     void readyAfterTheEnd();
     void cancelWhileCheckingKeepsRows();
     void doubtToldOnce();
+    void emptyDayInQuestionNamed();
 };
 
 namespace {
 
-// The current day's read of station 101, as asked; `whileOpen` runs while its window is up.
+// A read of station 101 as asked, the current day's unless `command` says which; `fill` sets up
+// its request dialog, and `whileOpen` runs while its window is up.
 struct CurrentDayRead
 {
     testsupport::WorkFolder folder;
@@ -48,9 +52,13 @@ struct CurrentDayRead
     controllertest::RecordingWait wait;
     LogReader reader{link, stations, wait, nullptr};
 
-    void run(const std::function<void()> &whileOpen)
+    void run(const std::function<void()> &whileOpen,
+             void (LogReader::*command)() = &LogReader::pushButton_readCur24hours_clicked,
+             const std::function<void(QDialog &)> &fill = nullptr)
     {
-        seam.answerDialog([](QDialog &d) {
+        seam.answerDialog([fill](QDialog &d) {
+            if (fill)
+                fill(d);
             d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
             return d.result();
         });
@@ -59,7 +67,7 @@ struct CurrentDayRead
             QVERIFY(link.operationRunning(Ident, Kind::LogRead));
             whileOpen();
         };
-        reader.pushButton_readCur24hours_clicked();
+        (reader.*command)();
     }
     // The link ends the read.
     void end(Outcome outcome, const QString &text, bool doubt = false)
@@ -250,6 +258,36 @@ void tst_readends::doubtToldOnce()
     QVERIFY(shown);
     QCOMPARE(shown->why.reason, Doubt);
     QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});
+}
+
+// A read by days of three days: the first came empty and was closed, the second came empty too,
+// and an answer follows while the third is asked. The second day's one answer cannot be told from
+// a late closing answer: it is the day in question, and the result list names it with the days
+// after it.
+void tst_readends::emptyDayInQuestionNamed()
+{
+    CurrentDayRead r;
+    const QDate first(2024, 3, 1);
+    r.run(
+        [&] {
+            r.reader.TakeLogStatusMarker(1);        // the first day's final answer, empty
+            r.reader.TakeLogStatusMarker(1);        // the second day's, empty
+            r.end(Outcome::Failed, Doubt, true);
+        },
+        &LogReader::pushButton_read24hours_clicked,
+        [first](QDialog &d) {
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_firstTime"))->setDate(first);
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_lastTime"))->setDate(first.addDays(3));
+        });
+    QStringList results;
+    r.seam.answerDialog([&results](QDialog &d) {
+        results = d.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText().split('\n');
+        return int(QDialog::Rejected);
+    });
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    QCOMPARE(results, (QStringList{"Журнал за 02.03.2024 не получен", "Журнал за 03.03.2024 не получен"}));
 }
 
 QTEST_MAIN(tst_readends)
