@@ -37,14 +37,6 @@ constexpr int EventReboot = 353;           // "Перезагрузка ЦАТС
 constexpr int EventOpenClock = 143;        // "Открытие окна' Установка даты и времени ЦАТС %1 '"
 constexpr int EventOpenStatistic = 250;    // "Открытие окна 'Просмотр статистики по порту WAN'"
 constexpr int EventOpenAbonents = 317;     // "Открытие окна 'Просмотр SIP-абонентов ...'"
-constexpr int EventServiceInfo = 351;      // "Передача служебной информации"
-constexpr int EventStatisticRequest = 253; // "Запрос статистики по порту WAN"
-constexpr int EventAbonentsEnd = 320;      // "Чтение зарегистрированных SIP-абонентов завершено"
-
-QString red(const QString &text)
-{
-    return QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped());
-}
 
 } // namespace
 
@@ -67,7 +59,17 @@ ATC *CommandsController::connectedStation() const
     return station && station->isConnected() ? station : nullptr;
 }
 
-void CommandsController::runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel)
+SERIALPORTS::OperationKind CommandsController::linkKindOf(LongKind kind)
+{
+    switch (kind) {
+    case LongKind::ServiceInfo: return SERIALPORTS::OperationKind::ServiceInfo;
+    case LongKind::Statistic: return SERIALPORTS::OperationKind::Statistic;
+    case LongKind::Abonents: return SERIALPORTS::OperationKind::Abonents;
+    default: return SERIALPORTS::OperationKind::Other;
+    }
+}
+
+void CommandsController::runWait(LongKind kind, const QString &title, Cancel cancel)
 {
     const ATC *station = stations.currentStation();
     if (!station)
@@ -78,7 +80,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, const QStr
     running = LongCommand();
     running.kind = kind;
     running.station = station->getATCIDent();
-    running.stopLine = stopped.arg(station->getId());
+    running.stopLine = operationtexts::redLine(linkKindOf(kind), station->getId());
     if (started.kind == kind && started.station == running.station)
         running.operation = started.operation;
     started = LongCommand();
@@ -107,7 +109,7 @@ void CommandsController::logCancel(const QString &msg)
 
 void CommandsController::finishFailed(const platform::WaitWindow::Stop &why)
 {
-    wait.finishInterrupted(running.id, red(running.stopLine), why);
+    wait.finishInterrupted(running.id, operationtexts::redHtml(running.stopLine), why);
     if (ATC *station = stations.stationByIdent(running.station))
         station->writeConsole(loglevel::Error, why.reason);
     running.kind = LongKind::None;
@@ -161,9 +163,13 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         else if (running.kind == LongKind::Abonents && regAbonentsDialogOpen && regAbonentsDialog)
             regAbonentsDialog->dropReading(notShown);
     }
-    const operationtexts::RedEnd told = operationtexts::redEnd(end);
-    logRedEnd(told.reason);
-    finishFailed({told.reason, QString(), told.advice});
+    ATC *station = stations.stationByIdent(running.station);
+    operationtexts::tell(operationtexts::told(end, station ? station->getId() : QString()), wait, running.id,
+                         [station](int level, const QString &line) {
+                             if (station)
+                                 station->writeConsole(level, line);
+                         });
+    running.kind = LongKind::None;
 }
 
 void CommandsController::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
@@ -171,23 +177,6 @@ void CommandsController::onOperationChecking(int id, const QByteArray &ATCIDent,
     // The window of the long command whose answers are being checked says so.
     if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
         wait.checking(running.id, msLeft);
-}
-
-void CommandsController::logRedEnd(const QString &reason)
-{
-    // The main log and the operator log tell a long command that did not complete, and why,
-    // under the code of the command's own request.
-    int event = EventServiceInfo;
-    const char *source = "Service info interrupted";
-    if (running.kind == LongKind::Statistic) {
-        event = EventStatisticRequest;
-        source = "SSPD statistic interrupted";
-    } else if (running.kind == LongKind::Abonents) {
-        event = EventAbonentsEnd;
-        source = "Register abonents interrupted";
-    }
-    Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QString::fromLatin1(source),
-                                             operationtexts::loggedLine(running.stopLine, reason), true);
 }
 
 void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)
@@ -395,7 +384,7 @@ void CommandsController::sendFile_slot(const QByteArray &fileContent, int firstM
 void CommandsController::openProgressBar_sendFile_slot()
 {
     runWait(LongKind::ServiceInfo, tr("Передача в ЦАТС %1 служебной информации "),
-            tr("Передача в ЦАТС %1 служебной информации прервана"), &CommandsController::cancelSendingFile);
+            &CommandsController::cancelSendingFile);
 }
 
 void CommandsController::cancelSendingFile(const QString &msg)
@@ -438,7 +427,7 @@ void CommandsController::sendReqStatisticSSPD(int msgCount)
 void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 {
     runWait(LongKind::Statistic, tr("Чтение статистики по порту WAN ЦАТС %1"),
-            tr("Чтение статистики по порту WAN ЦАТС %1 прервано"), &CommandsController::cancelReadingSSPDStatistic);
+            &CommandsController::cancelReadingSSPDStatistic);
 }
 
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
@@ -496,7 +485,6 @@ void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArr
 void CommandsController::openProgressBar_Slot_readRegistrAbonents()
 {
     runWait(LongKind::Abonents, tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1"),
-            tr("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 прервано"),
             &CommandsController::cancelReadingRegAbonents);
 }
 

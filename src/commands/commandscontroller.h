@@ -84,8 +84,8 @@ private:
 
     // The current station while its connection is open, else nullptr: commands need both.
     ATC *connectedStation() const;
-    // Ends the long command's window in red with why (loss, exception, station error), and the
-    // reason into its station's log at level Error.
+    // Ends the long command's window in red with why (the dialog's own failure), and the reason
+    // into its station's log at level Error.
     void finishFailed(const platform::WaitWindow::Stop &why);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
@@ -95,17 +95,17 @@ private:
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.
     void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
-    // The running long command ended red: its reason into the main log and the operator log.
-    void logRedEnd(const QString &reason);
+    // The link's operation a long command of that kind runs as.
+    static SERIALPORTS::OperationKind linkKindOf(LongKind kind);
     // Keeps the link's number of the operation a long command's request just queued: the
     // running command's, or the one its wait window will take.
     void keepOperation(LongKind kind, const QByteArray &ATCIDent, SERIALPORTS::OperationKind linkKind);
 
     using Cancel = void (CommandsController::*)(const QString &);
     // The wait window of a long command: busy, first line = title with the current station's
-    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself; stopped
-    // (with the station's number) is its red line when it does not complete.
-    void runWait(LongKind kind, const QString &title, const QString &stopped, Cancel cancel);
+    // number, "Отмена" to cancel; runs modally. Its end comes from the command itself, or from
+    // the link in red.
+    void runWait(LongKind kind, const QString &title, Cancel cancel);
     // Keeps the operation of the data request just queued for the station.
     void keepDataRequest(const QByteArray &ATCIDent, bool checksums);
     // The operator's data request ended without its answer: a box says so, and why.

@@ -292,7 +292,9 @@ void CONFIGDATS::on_pushButton_5_clicked()
         showInfo(this, tr("Ошибка"), message);
         return;
     }
-    logTwice(ReadEvent, source, tr("Контрольная сумма настроек, загруженных из ЦАТС %1: ").arg(stationId) + hex(stored));
+    // Once: the operator log's line is also the main log's.
+    logLine(ReadEvent, loglevel::Info, source,
+            tr("Контрольная сумма настроек, загруженных из ЦАТС %1: ").arg(stationId) + hex(stored));
     ConfigParamTable *t = ConfigParamTable::instance();
     const ConfigParamTable previous = *t;
     *t = received;

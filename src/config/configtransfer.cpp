@@ -98,7 +98,9 @@ void ConfigTransfer::endWrite(int end)
 
 void ConfigTransfer::operatorCancelledWrite(const QString &msg)
 {
-    interruptWrite(int(CONFIGDATS::WriteEnd::Cancelled), {msg, QString(), QString()}, msg, loglevel::Info);
+    if (stopWrite(int(CONFIGDATS::WriteEnd::Cancelled)))
+        tellCancel(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite, EventWriteToStation, msg,
+                   loglevel::Info);
 }
 
 // A read or write ends with its operation on the link. A transfer that has ended already (a
@@ -116,9 +118,8 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             link.clearReadConfigLists();
             if (wait.current() == readOperation)
                 readEnded = true;
-        } else if (!gone || (readOperation && wait.current() == readOperation)) {
-            const operationtexts::RedEnd told = operationtexts::redEnd(end);
-            interruptRead({told.reason, QString(), told.advice}, loglevel::Error);
+        } else if ((!gone || (readOperation && wait.current() == readOperation)) && stopRead()) {
+            tellRedEnd(readOperation, end);
         }
         return;
     }
@@ -131,19 +132,8 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
     }
     if (gone && !(writeOperation && wait.current() == writeOperation))
         return;
-    // How far it came, as a write that ended with parameters unanswered says it; the station may
-    // hold what it answered.
-    const operationtexts::RedEnd told = operationtexts::redEnd(end);
-    const QString counted = tr("ЦАТС ответила на %1 из %2 параметров").arg(end.answered).arg(end.queued);
-    platform::WaitWindow::Stop why{told.reason, tr("Отправка конфигурации прервана: %1").arg(counted), told.advice};
-    if (gone) {
-        interruptWrite(int(CONFIGDATS::WriteEnd::StationLost), why, told.reason + QStringLiteral("; ") + counted);
-    } else if (end.text.contains(counted)) {
-        why.detail.clear();     // the link's own end says it
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, end.text);
-    } else {    // refused, or answers that could not be trusted: how far it came, by the answers it took
-        interruptWrite(int(CONFIGDATS::WriteEnd::Exception), why, told.reason + QStringLiteral("; ") + counted);
-    }
+    if (stopWrite(int(gone ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception)))
+        tellRedEnd(writeOperation, end);
 }
 
 void ConfigTransfer::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
@@ -155,68 +145,69 @@ void ConfigTransfer::onOperationChecking(int id, const QByteArray &ATCIDent, int
         wait.checking(writeOperation, msLeft);
 }
 
-void ConfigTransfer::cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
-                                    SERIALPORTS::OperationKind kind, const QString &redLine,
-                                    const platform::WaitWindow::Stop &why, int level)
+void ConfigTransfer::tellRedEnd(platform::WaitWindow::OperationId op, const SERIALPORTS::OperationEnd &end)
+{
+    ATC *station = stations.stationByIdent(end.station);
+    if (!station)
+        return;
+    dropTransfer(end.station, end.kind);
+    operationtexts::tell(operationtexts::told(end, station->getId()), wait, op,
+                         [station](int level, const QString &line) { station->writeConsole(level, line); });
+}
+
+void ConfigTransfer::tellCancel(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
+                                SERIALPORTS::OperationKind kind, int event, const QString &msg, int level)
 {
     ATC *station = stations.stationByIdent(ATCIDent);
     if (!station)
         return;
+    dropTransfer(ATCIDent, kind);
+    const QString line = operationtexts::redLine(kind, station->getId());
     // Only the window of this transfer, if it is still open, shows the end.
-    wait.finishInterrupted(op, QStringLiteral("<font style='color:red'>%1</font>").arg(redLine.arg(station->getId())),
-                           why);
+    wait.finishInterrupted(op, operationtexts::redHtml(line), {msg, QString(), QString()});
+    station->writeConsole(level, msg);
+    // The operator's log tells an interrupted transfer and why, as the station's log does.
+    Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QStringLiteral("Config transfer interrupted"),
+                                             operationtexts::loggedLine(line, msg), true);
+}
+
+void ConfigTransfer::dropTransfer(const QByteArray &ATCIDent, SERIALPORTS::OperationKind kind)
+{
     operationCancelled = true;
     // Its requests leave; one already sent is still answered before the station's next request.
     link.endOperation(ATCIDent, kind);
-    station->writeConsole(level, why.reason);
-    if (!why.detail.isEmpty())
-        station->writeConsole(level, why.detail);
 }
 
-void ConfigTransfer::logInterrupted(int event, const QString &line, const QString &why)
-{
-    Singleton<MainLog>::instance()->logWrite(event, loglevel::Error, QStringLiteral("Config transfer interrupted"),
-                                             operationtexts::loggedLine(line, why), true);
-}
-
-void ConfigTransfer::interruptRead(const platform::WaitWindow::Stop &why, int level)
+bool ConfigTransfer::stopRead()
 {
     // One end per read: a read complete, refused or cancelled is not ended again.
     if (readStation.isEmpty() || readEnded)
-        return;
+        return false;
     readEnded = true;
-    ATC *station = stations.stationByIdent(readStation);
-    if (station) {
+    if (ATC *station = stations.stationByIdent(readStation)) {
         // A late answer must not ask for a further block.
         station->setReadSettingsCancelled(true);
         station->setSendSettingsSeq(0);
     }
-    const QString line = tr("Чтение конфигурации из ЦАТС %1 прервано");
-    cancelTransfer(readOperation, readStation, SERIALPORTS::OperationKind::ConfigRead, line, why, level);
-    // The operator's log tells an interrupted read and why, as the station's log does.
-    if (station)
-        logInterrupted(EventReadFromStation, line.arg(station->getId()), why.reason);
+    return true;
 }
 
 void ConfigTransfer::cancelReadFromWaitWindow(const QString &msg)
 {
     if (configWindow)
         configWindow->cancelReadFromDATS();
-    interruptRead({msg, QString(), QString()}, loglevel::Warning);
+    if (stopRead())
+        tellCancel(readOperation, readStation, SERIALPORTS::OperationKind::ConfigRead, EventReadFromStation, msg,
+                   loglevel::Warning);
 }
 
-void ConfigTransfer::interruptWrite(int end, const platform::WaitWindow::Stop &why, const QString &operatorWhy,
-                                    int level)
+bool ConfigTransfer::stopWrite(int end)
 {
     // One end per write: the first counts.
     if (writeStation.isEmpty() || writeEnd != int(CONFIGDATS::WriteEnd::None))
-        return;
+        return false;
     endWrite(end);
-    const QString line = tr("Отправка конфигурации в ЦАТС %1 прервана");
-    cancelTransfer(writeOperation, writeStation, SERIALPORTS::OperationKind::ConfigWrite, line, why, level);
-    // The operator's log tells an interrupted write, why and how far it came.
-    if (const ATC *station = stations.stationByIdent(writeStation))
-        logInterrupted(EventWriteToStation, line.arg(station->getId()), operatorWhy);
+    return true;
 }
 
 // ---- the configuration window and its relays ----

@@ -74,17 +74,18 @@ private:
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
-    // The red line of an end with why under it, the operation's requests dropped, and why into
-    // the station's log at `level`.
-    void cancelTransfer(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent,
-                        SERIALPORTS::OperationKind kind, const QString &redLine, const platform::WaitWindow::Stop &why,
-                        int level);
-    // The read or write ends interrupted, once: later ends of the same transfer are ignored.
-    // The operator's log gets why.reason of a read, and `operatorWhy` of a write.
-    void interruptRead(const platform::WaitWindow::Stop &why, int level);
-    void interruptWrite(int end, const platform::WaitWindow::Stop &why, const QString &operatorWhy,
-                        int level = loglevel::Error);
-    void logInterrupted(int event, const QString &line, const QString &why);
+    // A red end of the link's: the transfer's requests dropped, then told in the wait window and
+    // the logs.
+    void tellRedEnd(platform::WaitWindow::OperationId op, const SERIALPORTS::OperationEnd &end);
+    // The operator's cancel: the red line with msg under it, msg in the station's log at level,
+    // and the red line with msg in the main log and the operator log.
+    void tellCancel(platform::WaitWindow::OperationId op, const QByteArray &ATCIDent, SERIALPORTS::OperationKind kind,
+                    int event, const QString &msg, int level);
+    void dropTransfer(const QByteArray &ATCIDent, SERIALPORTS::OperationKind kind);
+    // The read or write ends interrupted, once: false when it has ended already (later ends of
+    // the same transfer are ignored).
+    bool stopRead();
+    bool stopWrite(int end);
     // The operator's cancel of a read's wait window: the open configuration window learns it too.
     void cancelReadFromWaitWindow(const QString &msg);
     // Keeps the link's number of the write whose request was just queued for the station.

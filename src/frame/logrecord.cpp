@@ -171,8 +171,9 @@ QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDat
     const int end = frame::payloadEnd(frame);
     if (end < 8 || !from.isValid() || !to.isValid() || to < from)
         return QString();
-    // Equal times ask for the day they begin: a read of one day.
-    const QDateTime last = from == to ? from.addDays(1) : to;
+    // Equal times ask for the calendar day they begin: 00:00 to 24:00 of it.
+    const QDateTime first = from == to ? QDateTime(from.date(), QTime(0, 0), from.timeSpec()) : from;
+    const QDateTime last = from == to ? first.addDays(1) : to;
     const int count = static_cast<quint8>(frame.at(7));
     int pos = 8;
     for (int i = 0; i < count && pos < end; ++i) {
@@ -181,7 +182,7 @@ QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDat
             break;      // the walk of the rows says so
         const QDateTime at = recordTime(frame.mid(pos + 1, qMax(0, length - 2)));
         pos += length + 1;
-        if (at.isValid() && (at < from || at > last))
+        if (at.isValid() && (at < first || at > last))
             return QStringLiteral("Запись журнала %1 вне запрошенного интервала")
                 .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     }

@@ -42,7 +42,7 @@ QDateTime recordTime(const QByteArray &text);
 
 // Whether an answer's records fit the request they answer: every dated record lies in
 // [from, to], both ends included (when both are valid and from is not after to; equal times ask
-// for the day from begins). Records are not
+// for the calendar day from falls on, 00:00 to 24:00). Records are not
 // checked against each other, nor against earlier parts: a station's clock may be set back, and
 // its log may hold the same records twice. Returns the misfit line, or empty.
 QString recordsMisfit(const QByteArray &frame, const QDateTime &from, const QDateTime &to);

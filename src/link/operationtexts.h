@@ -1,22 +1,49 @@
 #pragma once
 
 #include "link/serialports.h"
+#include "platform/waitwindow.h"
 
 #include <QString>
+#include <QStringList>
 
-// What the operator is told of a link operation that did not complete: why it stopped, in the
-// words the station's log, the main log and the operator log get, and what to do. One mapping
-// for every window that runs an operation (configuration, logs, commands). Pure.
+#include <functional>
+
+// What the operator is told of a link operation that did not complete: its red line, why it
+// stopped and what to do, in the wait window, the station's log, the main log and the operator
+// log. One mapping and one way to tell it for every window that runs an operation
+// (configuration, logs, commands). Everything is read from the end alone.
 namespace operationtexts {
 
-struct RedEnd {
-    QString reason;     // why, as the logs and the wait window's line under the red line say it
-    QString advice;     // what the operator can do; empty where there is nothing to do
+struct Told {
+    QString redLine;                    // the wait window's red line, the station's number in it
+    platform::WaitWindow::Stop why;     // under the red line
+    // What the station's log gets at level Error. The link says why it failed an operation there
+    // as it fails it (a doubt, an answer it could not read, a write's count): a failed end adds
+    // no reason of its own, only how far a write came when its reason does not say so.
+    QStringList stationLines;
+    int event = 0;                      // the main log's and the operator log's line, at Error
+    QString source;
+    QString logged;                     // the red line and why
 };
 
-// The reason and advice of an end other than Done. A refusal names the station's error once,
-// never the link's own line before it; a doubt is told by end.doubt.
-RedEnd redEnd(const SERIALPORTS::OperationEnd &end);
+// How the end of an operation of many requests (configuration read or write, log read, service
+// information, WAN statistics, SIP subscribers) other than Done is told, for the station stationId.
+Told told(const SERIALPORTS::OperationEnd &end, const QString &stationId);
+
+// The red line of an operation of that kind that did not complete.
+QString redLine(SERIALPORTS::OperationKind kind, const QString &stationId);
+
+// The red line as the wait window's first line shows it.
+QString redHtml(const QString &redLine);
+
+// Tells it: the wait window's operation op ends red with why, the station's lines go to
+// stationLog at level Error, and the main log and the operator log get the logged line.
+void tell(const Told &told, platform::WaitWindow &wait, platform::WaitWindow::OperationId op,
+          const std::function<void(int level, const QString &text)> &stationLog);
+
+// A done end taken back: what it handed over turned out not to be whole after all, so its
+// answers are in doubt.
+SERIALPORTS::OperationEnd takenBack(SERIALPORTS::OperationEnd done);
 
 // The line the main log and the operator log get: the operation's red line and why.
 QString loggedLine(const QString &redLine, const QString &reason);

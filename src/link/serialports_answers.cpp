@@ -293,6 +293,8 @@ void SERIALPORTS::parseServiceInfoAnswer(const QByteArray &msg, const QByteArray
         const QString error = result == '*' ? tr("Ошибка контрольной суммы служебных данных")
                                             : tr("Ошибка применения служебных данных");
         emit openErrorWindow(ATCIDent, operation, error, result == '*' ? 42 : 43);
+        // The station's log has it as the transfer's reason: its failed end adds none.
+        emit WriteInConsole(loglevel::Error, error, ATCIDent);
         // The remaining fragments still go out; the transfer then ends as not done.
         const auto op = operations.find(owner);
         if (op != operations.end() && op.value().stationError.isEmpty())

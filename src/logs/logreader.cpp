@@ -33,7 +33,6 @@ constexpr int eventOpenUrl = 248;
 constexpr int eventOpenSaved = 246;
 constexpr int eventDeleteOpened = 325;
 constexpr int eventOperatorLog = 151;
-constexpr int eventReadRequest = 217;      // "Запрос журнала с ЦАТС %1"
 const char defaultLogPath[] = "./log/user";
 const char operatorLogFolder[] = "Журнал действий операторов";
 
@@ -131,6 +130,7 @@ void LogReader::resetRead()
     dateList.clear();
     requestedDayName.clear();
     dayAnswered = false;
+    dayPieces = false;
     closeAfterAnswer = false;
 }
 
@@ -292,6 +292,7 @@ void LogReader::writeInATCLogZIP_slot(quint8 fileIndex, const QByteArray &logRec
         archive.finish();
     } else {
         archive.addChunk(fileIndex, logRec, htmlLogName);
+        dayPieces = true;
         receivedLogCount = archive.chunkCount();
         wait.setLine(operation, 3, tr("Формируется '%1.gz'").arg(archive.currentName()));
         wait.setLine(operation, 2, tr("Принято архивированных бинарных данных %1").arg(receivedLogCount));
@@ -328,21 +329,26 @@ void LogReader::takeUnpackFailure()
     doubtDayDropped = true;
     const bool ended = link.logReadInDoubt(readIdent, why);
     doubtDayDropped = false;
-    // The link is done with the read (its closing answer came): it ends in red here.
+    // The link is done with the read (its closing answer came): its done end is taken back here,
+    // and the station's log learns why from the reader.
     if (!ended && readDone && operation != 0) {
-        SERIALPORTS::OperationEnd end;
-        end.kind = SERIALPORTS::OperationKind::LogRead;
-        end.outcome = SERIALPORTS::Outcome::Failed;
-        end.text = SERIALPORTS::answerInDoubtText();
-        end.doubt = true;
-        stopRead(operationtexts::redEnd(end), true);
+        writeStationLog(loglevel::Error, why);
+        stopRead(operationtexts::takenBack(doneEnd));
     }
 }
 
 void LogReader::dropDayInDoubt()
 {
-    if (doubtDayDropped || !isArchived(stationLogBitMask) || !requestedDayName.isEmpty())
-        return;     // the day asked last has brought nothing yet: the result list names it
+    if (doubtDayDropped || !isArchived(stationLogBitMask))
+        return;
+    if (!requestedDayName.isEmpty()) {
+        // The day asked last has brought nothing yet: the result list names it. The day before
+        // it is in question too when it came empty, since its one answer looks just like the
+        // answer to a closing request: the result list names it as well.
+        if (!dayPieces)
+            dayAnswered = false;
+        return;
+    }
     // The day being received: nothing of it is kept, and the result list names it as not received.
     archive.dropDay(QDate::fromString(htmlLogName.left(8), QStringLiteral("yyyyMMdd")));
     dayAnswered = false;
@@ -415,6 +421,7 @@ void LogReader::startRequestedDay()
     htmlLogName = requestedDayName;
     requestedDayName.clear();
     dayAnswered = false;
+    dayPieces = false;
     archive.newRequest();
 }
 
@@ -425,10 +432,10 @@ QStringList LogReader::notReceived() const
         return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : name;
     };
     QStringList days;
+    if (!dayAnswered)
+        days << dayText(htmlLogName);
     if (!requestedDayName.isEmpty())
         days << dayText(requestedDayName);
-    else if (!dayAnswered)
-        days << dayText(htmlLogName);
     // The last entry is the end of the range, not a day to read.
     for (int i = 0; i + 1 < dateList.size(); ++i)
         days << dateList.at(i).date().toString(QStringLiteral("dd.MM.yyyy"));
@@ -446,32 +453,41 @@ void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
     if (end.outcome == SERIALPORTS::Outcome::Done) {
         readBound = false;
         readDone = true;
+        doneEnd = end;
         ATC *station = readStation();
         wait.finish(operation, tr("Чтение журнала ЦАТС %1 завершено").arg(station ? station->getId() : QString()));
         return;
     }
     if (end.doubt)
         dropDayInDoubt();
-    stopRead(operationtexts::redEnd(end), end.doubt);
+    stopRead(end);
+}
+
+void LogReader::stopRead(const SERIALPORTS::OperationEnd &end)
+{
+    ATC *station = readStation();
+    const operationtexts::Told told = operationtexts::told(end, station ? station->getId() : QString());
+    const bool running = stopReading(end.doubt);
+    // The station's log names the log with why, where the link has not said why already.
+    operationtexts::tell(told, wait, operation, [this](int level, const QString &line) {
+        writeStationLog(level, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, line));
+    });
+    keepReceived(running);
 }
 
 void LogReader::cancelReadingLog(const QString &msg)
 {
-    stopReading(msg, platform::WaitWindow::Stop(), false, loglevel::Info);
+    const bool running = stopReading(false);
+    writeStationLog(loglevel::Info, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
+    ATC *station = readStation();
+    wait.finishInterrupted(operation,
+                           operationtexts::redHtml(operationtexts::redLine(SERIALPORTS::OperationKind::LogRead,
+                                                                           station ? station->getId() : QString())),
+                           platform::WaitWindow::Stop());
+    keepReceived(running);
 }
 
-void LogReader::stopRead(const operationtexts::RedEnd &told, bool inDoubt)
-{
-    // The main log and the operator log tell a read that did not complete, and why.
-    if (ATC *station = readStation())
-        Singleton<MainLog>::instance()->logWrite(
-            eventReadRequest, loglevel::Error, QStringLiteral("Log read interrupted"),
-            operationtexts::loggedLine(tr("Чтение журнала ЦАТС %1 прервано").arg(station->getId()), told.reason),
-            true);
-    stopReading(told.reason, {told.reason, QString(), told.advice}, inDoubt, loglevel::Error);
-}
-
-void LogReader::stopReading(const QString &msg, const platform::WaitWindow::Stop &why, bool inDoubt, int level)
+bool LogReader::stopReading(bool inDoubt)
 {
     const bool wasRunning = readBound;
     const bool takenBack = readDone && operation != 0;
@@ -482,12 +498,11 @@ void LogReader::stopReading(const QString &msg, const platform::WaitWindow::Stop
     readFailed = true;
     readInDoubt = inDoubt;
     logReadActive = false;
-    writeStationLog(level, tr("<b>Имя журнала: \"Журнал %1\". %2.</b>\n").arg(m_readingLogName, msg));
-    ATC *station = readStation();
-    const QString id = station ? station->getId() : QString();
-    // A red end tells why under its red line, and what to do where there is something to do.
-    wait.finishInterrupted(operation, tr("<font style='color:red'>Чтение журнала ЦАТС %1 прервано</font>").arg(id),
-                           why);
+    return wasRunning || takenBack;
+}
+
+void LogReader::keepReceived(bool wasRunning)
+{
     // Rows of a read in doubt may be another request's answer (a part taken twice): no page of
     // it stays, and the window no longer counts them as taken. Any other red end keeps what
     // came, and the operator is asked before it opens.
@@ -505,7 +520,7 @@ void LogReader::stopReading(const QString &msg, const platform::WaitWindow::Stop
     // Every file that came whole is already unpacked and kept; the one still coming is not
     // unpacked, and the result list names what did not come.
     closeAfterAnswer = false;
-    if ((wasRunning || takenBack) && isArchived(stationLogBitMask)) {
+    if (wasRunning && isArchived(stationLogBitMask)) {
         archive.dropIncomplete();
         for (const QString &line : notReceived())
             archive.addResultLine(line);

@@ -10,7 +10,6 @@
 
 #include "initServices/loglevel.h"
 #include "logs/archivereceiver.h"
-#include "link/operationtexts.h"
 #include "link/serialports.h"
 #include "logs/logpages.h"
 #include "platform/waitwindow.h"
@@ -104,11 +103,13 @@ private:
     void takeUnpackFailure();
     // The read ended in doubt: the day whose answers were in question is not kept.
     void dropDayInDoubt();
-    // A red end: the read stops with why (the wait window shows it under its red line with what
-    // to do), also told to the main log and the operator log; in doubt, no page stays.
-    void stopRead(const operationtexts::RedEnd &told, bool inDoubt);
-    // The read stops where it is, msg in the station's log at level; what came whole is kept.
-    void stopReading(const QString &msg, const platform::WaitWindow::Stop &why, bool inDoubt, int level);
+    // A red end of the link's (or a done end taken back): the read stops, told in the wait window
+    // and the logs; in doubt, no page stays.
+    void stopRead(const SERIALPORTS::OperationEnd &end);
+    // The read stops where it is; true when it was still running (or done and now taken back).
+    bool stopReading(bool inDoubt);
+    // What came whole is kept, and the result list names what did not come.
+    void keepReceived(bool wasRunning);
     void bindRead();
     void endRead(bool keepQueued);
     bool takesContent() const { return logReadActive && (readBound || readDone); }
@@ -138,7 +139,9 @@ private:
     bool readInDoubt = false;           // ended in doubt: its pages are removed
     bool doubtDayDropped = false;       // the day in doubt is dropped already, before the end comes
     bool readDone = false;              // ended done by the link
+    SERIALPORTS::OperationEnd doneEnd;  // that end, taken back when a day then does not unpack
     bool dayAnswered = false;           // the final answer of the current request has come
+    bool dayPieces = false;             // the current day has brought a piece of a file
     bool closeAfterAnswer = false;      // the file being collected ends with this answer
     bool logReadActive = false;
     bool logReadContinue = false;

@@ -151,7 +151,7 @@ void tst_commandends::redEndSaysWhy_data()
 }
 
 // A long command the link ends red shows its red line, why under it and what to do; the
-// station's log has the reason at level Error, and the main log and the operator log the red
+// station's log has the reason at level Error (a failed end's from the link), and the main log and the operator log the red
 // line and why, once, at level Error under the code of the command's request.
 void tst_commandends::redEndSaysWhy()
 {
@@ -197,10 +197,12 @@ void tst_commandends::redEndSaysWhy()
     const auto shown = c.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(shown->interrupted);
-    QCOMPARE(shown->text, QString("<font color=red>%1</font>").arg(redLine));
+    QCOMPARE(shown->text, QString("<font style='color:red'>%1</font>").arg(redLine));
     QCOMPARE(shown->why.reason, reason);
     QCOMPARE(shown->why.advice, advice);
-    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), reason), QStringList{"Error"});
+    // The link writes why it failed an operation as it fails it: a failed end adds no line.
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), reason),
+             outcome == int(Outcome::Failed) ? QStringList() : QStringList{"Error"});
     const QString logged = redLine + QStringLiteral(": ") + reason;
     QStringList levels;
     for (const testsupport::LogEntry &e : testsupport::logEntries())

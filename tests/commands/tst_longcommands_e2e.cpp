@@ -191,7 +191,7 @@ void tst_longcommands_e2e::wanStatisticsRefused()
     f.seam.answerBox("OK");           // the station's error box
     trigger(w, "action_7");
     // The exception answer ends the window with its error instead of leaving it busy.
-    QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
+    QVERIFY2(line.contains("color:red") && !line.contains("завершено"), qPrintable(line));
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
 }
 
@@ -255,7 +255,7 @@ void tst_longcommands_e2e::wanStatisticsPartTwiceEndsRed()
     trigger(w, "action_7");
 
     const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
-    QCOMPARE(line, QString("<font color=red>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
+    QCOMPARE(line, QString("<font style='color:red'>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"));
     QCOMPARE(reason, doubt);
     for (int remote : {201, 202, 203, 204})
         QVERIFY2(text.count(QString(" Номер удаленной АТС %1").arg(remote)) <= 1, qPrintable(text));
@@ -327,7 +327,7 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
     QCOMPARE(requests::distinct(sim, 0x54).size(), 2);
-    QVERIFY2(line.contains("color=red") && !line.contains("завершено"), qPrintable(line));
+    QVERIFY2(line.contains("color:red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
 }
 
@@ -412,7 +412,7 @@ void tst_longcommands_e2e::serviceSilentStationEndsInRed()
         f.seam.answerBox("OK");       // "Соединение с ЦАТС 101 было прервано"
     answerWaitWindow(f, &line, &reason);
     trigger(w, "action_15");
-    QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
+    QVERIFY2(line.contains("color:red") && line.contains("прервана"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
     // A station that stopped answering is told apart from a closed connection.
     QCOMPARE(reason, closes ? QString("Соединение с ЦАТС закрыто") : QString("Связь с ЦАТС потеряна"));
@@ -441,7 +441,7 @@ void tst_longcommands_e2e::serviceExceptionEndsInRed()
     answerWaitWindow(f, &line);
     f.seam.answerBox("OK");           // the station's error box
     trigger(w, "action_15");
-    QVERIFY2(line.contains("color=red") && line.contains("прервана"), qPrintable(line));
+    QVERIFY2(line.contains("color:red") && line.contains("прервана"), qPrintable(line));
     QVERIFY(!line.contains("завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
@@ -465,7 +465,7 @@ void tst_longcommands_e2e::serviceStationRefusalEndsInRed()
     answerWaitWindow(f, &line, &reason);
     f.seam.answerBox("OK");           // the station's error box
     trigger(w, "action_15");
-    QVERIFY2(line.contains("color=red"), qPrintable(line));
+    QVERIFY2(line.contains("color:red"), qPrintable(line));
     QVERIFY2(reason.contains("Ошибка применения служебных данных"), qPrintable(reason));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
     QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 2, waitMs);
@@ -626,7 +626,7 @@ void tst_longcommands_e2e::serviceChecksumErrorEndsInRed()
     trigger(w, "action_15");
     QCOMPARE(spoilt, 1);
     QVERIFY(requests::distinct(sim, 0x58).size() >= 2);
-    QVERIFY2(line.contains("color=red"), qPrintable(line));
+    QVERIFY2(line.contains("color:red"), qPrintable(line));
     QVERIFY2(reason.contains("Ошибка контрольной суммы служебных данных"), qPrintable(reason));
     QVERIFY(!line.contains("завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});

@@ -69,6 +69,14 @@ void TestConfigE2E::readAndWriteOneByOne()
     });
     QVERIFY(remembered);
     QVERIFY(s.f.seam.errors.isEmpty());
+    // The read's checksum is one line in the main log, and one in the operator log.
+    const QString checksum = QStringLiteral("Контрольная сумма настроек, загруженных из ЦАТС 101: ");
+    QStringList logged;
+    for (const testsupport::LogEntry &e : testsupport::logEntries())
+        if (e.message.startsWith(checksum))
+            logged << QStringLiteral("%1 %2").arg(e.code).arg(e.level);
+    QCOMPARE(logged, QStringList{"1166 Info1"});      // the file shows the code + 1000
+    QCOMPARE(s.f.operatorLogRows().filter(checksum).size(), 1);
     // Closed by the operator: the station stays connected.
     QVERIFY(MainWindowPeer::atcList(*s.w).at(0)->isConnected());
 }

@@ -75,6 +75,7 @@ private slots:
     void checkingShown_data();
     void checkingShown();
     void unaskedRefusalEndsWriteRed();
+    void doubtToldOnce();
 };
 
 void tst_transferends::onlyItsOwnEnd_data()
@@ -122,7 +123,7 @@ void tst_transferends::redEndSaysWhy_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text");      // the link's end text
     QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
-    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log
+    QTest::addColumn<QString>("reason");    // under the red line, and in the station's log unless failed
     QTest::addColumn<QString>("detail");    // under the bar, and in the station's log
     QTest::addColumn<QString>("advice");
     QTest::addColumn<QString>("logged");    // after the red line in the main log and the operator log
@@ -163,7 +164,7 @@ void tst_transferends::redEndSaysWhy_data()
 }
 
 // A read or write the link ends red shows why under its red line, how far a write came and what
-// to do; the station's log has the same at level Error, and the main log and the operator log
+// to do; the station's log has the same at level Error (a failed end's reason from the link), and the main log and the operator log
 // the red line and why, once, at level Error.
 void tst_transferends::redEndSaysWhy()
 {
@@ -196,7 +197,9 @@ void tst_transferends::redEndSaysWhy()
     QCOMPARE(shown->why.reason, reason);
     QCOMPARE(shown->why.detail, detail);
     QCOMPARE(shown->why.advice, advice);
-    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason), QStringList{"Error"});
+    // The link writes why it failed an operation as it fails it: a failed end adds no line.
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason),
+             outcome == int(Outcome::Failed) ? QStringList() : QStringList{"Error"});
     if (!detail.isEmpty())
         QCOMPARE(controllertest::stationLogLevels(t.folder.path(), detail), QStringList{"Error"});
     QStringList told;
@@ -291,6 +294,28 @@ void tst_transferends::unaskedRefusalEndsWriteRed()
              qPrintable(rows.join('\n')));
     QVERIFY(rows.filter(QStringLiteral("Контрольная сумма настроек, отправленных в ЦАТС")).isEmpty());
     QVERIFY(!link.operationRunning(Ident, Kind::ConfigWrite));
+}
+
+// A read whose answer does not fit its request ends in doubt: the link says so in the station's
+// log as it ends the read, and the read's red end adds no second line of it.
+void tst_transferends::doubtToldOnce()
+{
+    Transfer t;
+    t.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(t.link, t.stations);
+    t.start(false);
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        t.link.writeByTimer();
+        // A block that says it answers a later request of the read, not its first.
+        t.link.slot_insertInBuf(answerFrame(0x44, QByteArray::fromHex("0100")), Ident, 104);
+    };
+    t.openWindow(false);
+
+    const auto shown = t.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QCOMPARE(shown->why.reason, Doubt);
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), Doubt), QStringList{"Error"});
 }
 
 QTEST_MAIN(tst_transferends)

@@ -460,9 +460,11 @@ void tst_answers::answers_data()
         << QStringList{st1, Truncated.arg("56")};
 
     QTest::newRow("service information checksum error") << answer(0x58, hex("01 00 2a"))
-        << QStringList{service + "Ошибка контрольной суммы служебных данных|42", st1};
+        << QStringList{service + "Ошибка контрольной суммы служебных данных|42",
+                       "console 3 Ошибка контрольной суммы служебных данных", st1};
     QTest::newRow("service information apply error") << answer(0x58, hex("01 00 2b"))
-        << QStringList{service + "Ошибка применения служебных данных|43", st1};
+        << QStringList{service + "Ошибка применения служебных данных|43",
+                       "console 3 Ошибка применения служебных данных", st1};
     QTest::newRow("service information accepted") << answer(0x58, hex("01 00 00")) << QStringList{st1};
     QTest::newRow("service information without result") << answer(0x58, hex("01"))
         << QStringList{st1, Truncated.arg("58")};

@@ -53,6 +53,36 @@ QByteArray dated(const QString &when, const QString &text)
     return record(when + "|SYS|08|" + text);
 }
 
+// A read of the station's log as the log reader drives it: a request of one day (or range) at a
+// time, its answers, and a closing request after each day's final answer.
+struct Read
+{
+    SERIALPORTS &sp;
+    Recorder &rec;
+    // Binds a new read of the station; its number.
+    int begin()
+    {
+        sp.beginLogRead(ident);
+        return sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
+    }
+    // Asks for the day (a range up to `to`), compressed, and lets the request go out.
+    void ask(const QByteArray &day, const QByteArray &to = QByteArray())
+    {
+        sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, to.isEmpty() ? day : to, 0, 0xFF, 6);
+        sp.writeByTimer();
+    }
+    // The station's final answer to the request in flight, with the piece of a file (or none).
+    void answer(const QByteArray &piece) { receive(sp, rec, logFrame(1, 0, piece), ident); }
+    // Asks the day's closing request; when `all`, the read has asked all it needs.
+    void close(int part, bool all = false)
+    {
+        sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), part, 0xFF);
+        if (all)
+            sp.endLogRead(ident, true);
+        sp.writeByTimer();
+    }
+};
+
 QStringList withoutTimes(QStringList lines)
 {
     static const QRegularExpression time(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d"));
@@ -287,10 +317,10 @@ void tst_logs::cancelledReadsLateAnswer()
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);    // no connection: a send counts as written
     Recorder rec(sp);
+    Read read{sp, rec};
     const QByteArray day = QByteArray::fromHex("180301000000");
-    sp.beginLogRead(ident);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();                                  // first request in flight
+    read.begin();
+    read.ask(day);                                      // first request in flight
     sp.sendReqReadLogPart(1, ident, 1, QStringLiteral("APP"), 0, 0xFF);     // queued, not sent
     sp.endLogRead(ident, false);                        // cancelled
     QVERIFY(sp.queue().isEmpty());
@@ -300,9 +330,8 @@ void tst_logs::cancelledReadsLateAnswer()
     QCOMPARE(rec.lines, QStringList{droppedLine});
     QCOMPARE(sp.queue().awaitedSends(ident), 0);
 
-    sp.beginLogRead(ident);                             // the same read again
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
+    read.begin();                                       // the same read again
+    read.ask(day);
     QVERIFY(sp.queue().inFlightTo(ident));
     rec.lines.clear();
     receive(sp, rec, logFrame(0, 0, QByteArray::fromHex("1f8b08")), ident);
@@ -318,29 +347,26 @@ void tst_logs::finishedReadsClosingAnswerIsNoError()
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
     endsfixture::Ends ends(sp);
+    Read read{sp, rec};
     const QByteArray day = QByteArray::fromHex("180301000000");
-    sp.beginLogRead(ident);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.endLogRead(ident, true);                                                 // all asked
-    sp.writeByTimer();
-    QVERIFY(sp.queue().inFlightTo(ident));                                      // the closing request
+    read.begin();
+    read.ask(day);
+    read.answer(QByteArray::fromHex("1f8b08"));         // the final answer
+    read.close(1, true);                                // all asked
+    QVERIFY(sp.queue().inFlightTo(ident));              // the closing request
     rec.lines.clear();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // the closing answer
+    read.answer(QByteArray());                          // the closing answer
     QCOMPARE(rec.lines, (QStringList{"stat 1", okLine}));
     QVERIFY(ends.all.isEmpty());
     endsfixture::passGuard(sp, ident, 0x46);
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
 
-    sp.beginLogRead(ident);                                                     // the next read
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
+    read.begin();                                       // the next read
+    read.ask(day);
     QVERIFY(sp.queue().inFlightTo(ident));
     rec.lines.clear();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
+    read.answer(QByteArray::fromHex("1f8b08"));
     QCOMPARE(rec.with("logmarker"), QStringList{"logmarker 1"});
 }
 
@@ -355,24 +381,20 @@ void tst_logs::refusedClosingRequestIsItsAnswer()
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
     endsfixture::Ends ends(sp);
+    Read read{sp, rec};
     const QByteArray day1 = QByteArray::fromHex("180301000000");
     const QByteArray day2 = QByteArray::fromHex("180302000000");
-    sp.beginLogRead(ident);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day1, day2, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.writeByTimer();
+    read.begin();
+    read.ask(day1, day2);
+    read.answer(QByteArray::fromHex("1f8b08"));
+    read.close(1);
     receive(sp, rec, answerFrame(0xC6, QByteArray(1, '\4')), ident);          // the first day's closing refused
     QVERIFY(ends.all.isEmpty());
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day2, day2, 0, 0xFF, 6);
-    sp.writeByTimer();
+    read.ask(day2);
     QVERIFY(sp.queue().inFlightTo(ident));
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0801")), ident);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 2, 0xFF);
-    sp.endLogRead(ident, true);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    read.answer(QByteArray::fromHex("1f8b0801"));
+    read.close(2, true);
+    read.answer(QByteArray());
     endsfixture::passGuard(sp, ident, 0x46);
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
@@ -384,22 +406,18 @@ void tst_logs::closingAnswerWithContentFailsTheRead()
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
-    QList<SERIALPORTS::OperationEnd> ends;
-    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
-    const QByteArray day = QByteArray::fromHex("180301000000");
-    sp.beginLogRead(ident);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);    // a stray, taken as last
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.endLogRead(ident, true);
-    sp.writeByTimer();
+    endsfixture::Ends ends(sp);
+    Read read{sp, rec};
+    read.begin();
+    read.ask(QByteArray::fromHex("180301000000"));
+    read.answer(QByteArray::fromHex("1f8b08"));         // a stray, taken as last
+    read.close(1, true);
     rec.lines.clear();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0801")), ident);  // the real last answer
-    QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends.at(0).kind, SERIALPORTS::OperationKind::LogRead);
-    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
-    QCOMPARE(ends.at(0).station, ident);
+    read.answer(QByteArray::fromHex("1f8b0801"));       // the real last answer
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).kind, SERIALPORTS::OperationKind::LogRead);
+    QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.all.at(0).station, ident);
     QVERIFY(rec.with("zip").isEmpty());
     QVERIFY(rec.with("logmarker").isEmpty());
 }
@@ -445,6 +463,17 @@ void tst_logs::answersThatDoNotFit_data()
     QTest::newRow("one day: a record an hour before it")
         << 0 << QStringList{"day"} << L{logFrame(1, 1, dated("29.02.2024 23:00:00", "a"))}
         << 0 << "Запись журнала 29.02.2024 23:00:00 вне запрошенного интервала";
+    // Equal times in the middle of a day ask for that calendar day, from its 00:00 to its 24:00.
+    QTest::newRow("one day from 18:03:53: its calendar day")
+        << 0 << QStringList{"midday"}
+        << L{logFrame(1, 3, dated(day + "00:00:00", "a") + dated(day + "01:45:17", "b") + dated("02.03.2024 00:00:00", "c"))}
+        << 3 << QString();
+    QTest::newRow("one day from 18:03:53: a record of the day before")
+        << 0 << QStringList{"midday"} << L{logFrame(1, 1, dated("29.02.2024 23:59:59", "a"))}
+        << 0 << "Запись журнала 29.02.2024 23:59:59 вне запрошенного интервала";
+    QTest::newRow("one day from 18:03:53: a record of the day after")
+        << 0 << QStringList{"midday"} << L{logFrame(1, 1, dated("02.03.2024 00:00:01", "a"))}
+        << 0 << "Запись журнала 02.03.2024 00:00:01 вне запрошенного интервала";
     // The range's own ends are in it.
     QTest::newRow("records at the range's ends")
         << 0 << firstAndPart
@@ -495,10 +524,10 @@ void tst_logs::answersThatDoNotFit()
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
-    QList<SERIALPORTS::OperationEnd> ends;
-    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    endsfixture::Ends ends(sp);
     const QByteArray from = QByteArray::fromHex("180301000000");
     const QByteArray to = QByteArray::fromHex("180302000000");
+    const QByteArray midday = QByteArray::fromHex("180301120335");
     sp.beginLogRead(ident);
     const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
     for (int i = 0; i < answers.size() && sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead); ++i) {
@@ -506,6 +535,8 @@ void tst_logs::answersThatDoNotFit()
             sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, to, 0, 0xFF, mask);
         else if (asked[i] == "day")     // one day: equal times
             sp.sendReqReadLog(1, ident, QStringLiteral("APP"), from, from, 0, 0xFF, mask);
+        else if (asked[i] == "midday")  // one day: equal times at 18:03:53
+            sp.sendReqReadLog(1, ident, QStringLiteral("APP"), midday, midday, 0, 0xFF, mask);
         else if (asked[i] == "part")
             sp.sendReqReadLogPart(1, ident, i, QStringLiteral("APP"), 0, 0xFF);
         else
@@ -516,17 +547,17 @@ void tst_logs::answersThatDoNotFit()
     QCOMPARE(rec.with("row").size() + rec.with("zip").size(), filed);
     const QString doubt = "console 3 " + SERIALPORTS::answerInDoubtText();
     if (misfit.isEmpty()) {
-        QVERIFY(ends.isEmpty());
+        QVERIFY(ends.all.isEmpty());
         QVERIFY(!rec.lines.contains(doubt));
         return;
     }
     const int at = rec.lines.indexOf("console 3 " + misfit);
     QVERIFY2(at >= 0, qPrintable(rec.lines.join('\n')));
     QCOMPARE(rec.lines.indexOf(doubt), at + 1);
-    QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends[0].id, id);
-    QCOMPARE(ends[0].outcome, SERIALPORTS::Outcome::Failed);
-    QCOMPARE(ends[0].text, SERIALPORTS::answerInDoubtText());
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].id, id);
+    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Failed);
+    QCOMPARE(ends.all[0].text, SERIALPORTS::answerInDoubtText());
     QVERIFY(!sp.queue().contains(ident));
 }
 
@@ -546,36 +577,30 @@ void tst_logs::emptyDayIsGuarded()
     SERIALPORTS sp;
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
-    QList<SERIALPORTS::OperationEnd> ends;
-    QObject::connect(&sp, &SERIALPORTS::operationEnded, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
-    const QByteArray day1 = QByteArray::fromHex("180301000000");
-    const QByteArray day2 = QByteArray::fromHex("180302000000");
-    sp.beginLogRead(ident);
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day1, day1, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b0800aabb")), ident);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);             // the closing answer
-    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day2, day2, 0, 0xFF, 6);
-    sp.writeByTimer();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);             // an empty day: taken
-    QVERIFY(ends.isEmpty());
+    endsfixture::Ends ends(sp);
+    Read read{sp, rec};
+    read.begin();
+    read.ask(QByteArray::fromHex("180301000000"));
+    read.answer(QByteArray::fromHex("1f8b0800aabb"));
+    read.close(1);
+    read.answer(QByteArray());                          // the closing answer
+    read.ask(QByteArray::fromHex("180302000000"));
+    read.answer(QByteArray());                          // an empty day: taken
+    QVERIFY(ends.all.isEmpty());
     QCOMPARE(rec.with("logmarker").size(), 2);
-    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-    sp.writeByTimer();
-    QVERIFY(!sp.queue().inFlightTo(ident));                             // held a moment
+    read.close(1);
+    QVERIFY(!sp.queue().inFlightTo(ident));             // held a moment
     if (stray) {
-        receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
-        QCOMPARE(ends.size(), 1);
-        QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
-        QCOMPARE(ends.at(0).text, SERIALPORTS::answerInDoubtText());
+        read.answer(QByteArray());
+        QCOMPARE(ends.all.size(), 1);
+        QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Failed);
+        QCOMPARE(ends.all.at(0).text, SERIALPORTS::answerInDoubtText());
         return;
     }
     sp.advanceClock(sp.queue().waitMs(ident, 0x46) + RequestQueue::LingerMarginMs);
     sp.writeByTimer();
     QVERIFY(sp.queue().inFlightTo(ident));
-    QVERIFY(ends.isEmpty());
+    QVERIFY(ends.all.isEmpty());
 }
 
 // A read that has asked all it needs ends done only once its closing answer has been followed by
@@ -587,16 +612,12 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     sp.setWriteWithoutConnection(true);
     Recorder rec(sp);
     endsfixture::Ends ends(sp);
-    const QByteArray day = QByteArray::fromHex("180301000000");
+    Read read{sp, rec};
     auto finishedRead = [&] {
-        sp.beginLogRead(ident);
-        const int id = sp.operationId(ident, SERIALPORTS::OperationKind::LogRead);
-        sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 6);
-        sp.writeByTimer();
-        receive(sp, rec, logFrame(1, 0, QByteArray::fromHex("1f8b08")), ident);     // the final answer
-        sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
-        sp.endLogRead(ident, true);                                                 // all asked
-        sp.writeByTimer();
+        const int id = read.begin();
+        read.ask(QByteArray::fromHex("180301000000"));
+        read.answer(QByteArray::fromHex("1f8b08"));     // the final answer
+        read.close(1, true);                            // all asked
         return id;
     };
 
@@ -614,9 +635,9 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
 
     // A copy of the closing answer within the guard: the read ends in doubt, not done.
     const int second = finishedRead();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // its closing answer
+    read.answer(QByteArray());                          // its closing answer
     QVERIFY(ends.all.size() == 1);
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);                      // a stray copy of it
+    read.answer(QByteArray());                          // a stray copy of it
     QCOMPARE(ends.all.size(), 2);
     QCOMPARE(ends.all[1].id, second);
     QCOMPARE(ends.all[1].outcome, SERIALPORTS::Outcome::Failed);
@@ -624,14 +645,14 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
 
     // Quiet through the guard: done, and a stray answer after it takes nothing back.
     const int third = finishedRead();
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    read.answer(QByteArray());
     sp.advanceClock(sp.queue().waitMs(ident, 0x46) + RequestQueue::LingerMarginMs);
     sp.writeByTimer();
     QCOMPARE(ends.all.size(), 3);
     QCOMPARE(ends.all[2].id, third);
     QCOMPARE(ends.all[2].outcome, SERIALPORTS::Outcome::Done);
     QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
-    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);
+    read.answer(QByteArray());
     QCOMPARE(ends.all.size(), 3);
 }
 

@@ -2,6 +2,7 @@
 // function's kind, an exception answer to it ends that operation and nothing else, and its
 // answer is taken and decoded. A function the system names but the table lacks fails the test.
 
+#include "ends_fixture.h"
 #include "frame/datsmsg.h"
 #include "link/serialports.h"
 #include "sim_fixture.h"
@@ -131,13 +132,12 @@ void tst_requestfunctions::eachRequest()
         else
             link.sendReqChangeWorkMode(1, Ident, 3);
         QVERIFY(DATSMsg::exceptionRoute(r.function | DATSMsg::ExceptionBit).routed);
-        QList<SERIALPORTS::OperationEnd> ends;
-        connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+        endsfixture::Ends ends(link);
         link.slot_insertInBuf(answerFrame(r.function | DATSMsg::ExceptionBit, QByteArray(1, char(4))), Ident, 104);
-        QCOMPARE(ends.size(), 1);
-        QCOMPARE(ends.at(0).kind, r.kind);
-        QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Refused);
-        QCOMPARE(ends.at(0).station, Ident);
+        QCOMPARE(ends.all.size(), 1);
+        QCOMPARE(ends.all.at(0).kind, r.kind);
+        QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Refused);
+        QCOMPARE(ends.all.at(0).station, Ident);
         QVERIFY(!link.operationRunning(Ident, r.kind));
         QVERIFY(link.operationRunning(Ident, otherIsStatus ? Kind::Status : Kind::WorkMode));
         QCOMPARE(link.queue().size(), 1);
@@ -151,27 +151,26 @@ void tst_requestfunctions::eachRequest()
         link.writeByTimer();
         QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
         QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
-        QList<SERIALPORTS::OperationEnd> ends;
-        connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+        endsfixture::Ends ends(link);
         link.slot_insertInBuf(answerFrame(r.function, r.answer), Ident, 104);
         QCOMPARE(stamp.count(), 1);
         QVERIFY(consoleLines(console, 3).filter("без запроса").isEmpty());
         QVERIFY(link.queue().isEmpty());
         if (r.kind == Kind::LogRead) {
-            QVERIFY(ends.isEmpty());        // the reader ends its read
+            QVERIFY(ends.all.isEmpty());        // the reader ends its read
         } else {
             // A reading of parts ends once its dialog has them all.
             if (r.kind == Kind::Statistic || r.kind == Kind::Abonents) {
-                QVERIFY(ends.isEmpty());
+                QVERIFY(ends.all.isEmpty());
                 link.askedAll(Ident, r.kind, QStringLiteral("done"));
                 link.writeByTimer();
             }
             // An operation of many requests ends once the guard after its last answer has passed.
             link.advanceClock(link.queue().waitMs(Ident, r.function) + RequestQueue::LingerMarginMs);
             link.writeByTimer();
-            QCOMPARE(ends.size(), 1);
-            QCOMPARE(ends.at(0).kind, r.kind);
-            QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Done);
+            QCOMPARE(ends.all.size(), 1);
+            QCOMPARE(ends.all.at(0).kind, r.kind);
+            QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Done);
         }
     }
 }

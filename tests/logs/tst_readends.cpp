@@ -4,11 +4,15 @@
 // of what the read kept.
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "frame/datsmsg.h"
+#include "frame/logrecord.h"
 #include "logs/logreader.h"
 #include "platform/scriptedseam.h"
 #include "workfolder_fixture.h"
 
+#include <QDateTimeEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using Kind = SERIALPORTS::OperationKind;
@@ -31,11 +35,14 @@ private slots:
     void readyAfterTheEnd_data();
     void readyAfterTheEnd();
     void cancelWhileCheckingKeepsRows();
+    void doubtToldOnce();
+    void emptyDayInQuestionNamed();
 };
 
 namespace {
 
-// The current day's read of station 101, as asked; `whileOpen` runs while its window is up.
+// A read of station 101 as asked, the current day's unless `command` says which; `fill` sets up
+// its request dialog, and `whileOpen` runs while its window is up.
 struct CurrentDayRead
 {
     testsupport::WorkFolder folder;
@@ -45,9 +52,13 @@ struct CurrentDayRead
     controllertest::RecordingWait wait;
     LogReader reader{link, stations, wait, nullptr};
 
-    void run(const std::function<void()> &whileOpen)
+    void run(const std::function<void()> &whileOpen,
+             void (LogReader::*command)() = &LogReader::pushButton_readCur24hours_clicked,
+             const std::function<void(QDialog &)> &fill = nullptr)
     {
-        seam.answerDialog([](QDialog &d) {
+        seam.answerDialog([fill](QDialog &d) {
+            if (fill)
+                fill(d);
             d.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
             return d.result();
         });
@@ -56,7 +67,7 @@ struct CurrentDayRead
             QVERIFY(link.operationRunning(Ident, Kind::LogRead));
             whileOpen();
         };
-        reader.pushButton_readCur24hours_clicked();
+        (reader.*command)();
     }
     // The link ends the read.
     void end(Outcome outcome, const QString &text, bool doubt = false)
@@ -81,7 +92,7 @@ void tst_readends::redEndSaysWhy_data()
     QTest::addColumn<bool>("doubt");        // the end says the answers were in doubt
     QTest::addColumn<QString>("reason");    // under the red line, and in the logs
     QTest::addColumn<QString>("advice");
-    QTest::addColumn<QString>("level");     // of the station log's line
+    QTest::addColumn<QString>("level");     // of the station log's line naming the log
     QTest::newRow("lost") << int(Outcome::Lost) << "Связь с ЦАТС потеряна" << false << "Связь с ЦАТС потеряна"
                           << "Прочитайте журнал снова, когда ЦАТС ответит" << "Error";
     QTest::newRow("closed") << int(Outcome::Closed) << "Соединение с ЦАТС закрыто" << false
@@ -89,8 +100,9 @@ void tst_readends::redEndSaysWhy_data()
     QTest::newRow("refused") << int(Outcome::Refused) << "Чтение журнала прервано" << false
                              << "ЦАТС ответила ошибкой 'Перезагрузка'"
                              << "Проверьте состояние и режим работы ЦАТС и прочитайте журнал снова" << "Error";
+    // The link writes why it failed a read as it fails it: the reader adds no line.
     QTest::newRow("in doubt") << int(Outcome::Failed) << Doubt << true << Doubt << "Прочитайте журнал снова"
-                              << "Error";
+                              << QString();
     QTest::newRow("operator's cancel") << OperatorCancel << "Оператор прервал операцию" << false << QString()
                                        << QString() << "Info1";
 }
@@ -220,6 +232,62 @@ void tst_readends::cancelWhileCheckingKeepsRows()
     QVERIFY(r.seam.boxes.last().text.endsWith("Открыть принятые записи?"));
     QVERIFY(r.seam.urls.isEmpty());
     QCOMPARE(r.wait.lines.value(op).value(2), QString("Принято журнальных записей 1"));
+}
+
+// A read whose answer does not fit its request ends in doubt: the link says so in the station's
+// log as it ends the read, and the read's red end adds no second line of it.
+void tst_readends::doubtToldOnce()
+{
+    CurrentDayRead r;
+    r.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(r.link, r.stations);
+    r.run([&] {
+        r.link.writeByTimer();
+        // A record long before the day asked for: another request's answer.
+        const QByteArray text("01.01.2000 10:00:00|SYS|08|x");
+        const QByteArray sum = logrecord::textChecksum(text);
+        const QByteArray record = char(text.size() + sum.size()) + text + sum;
+        r.link.slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(1, 0x46, QByteArray::fromHex("01000101") + record)),
+                                Ident, 104);
+    });
+    r.seam.answerBox(QStringLiteral("OK"));       // nothing of it was kept
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    const auto shown = r.wait.soleEnd();
+    QVERIFY(shown);
+    QCOMPARE(shown->why.reason, Doubt);
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});
+}
+
+// A read by days of three days: the first came empty and was closed, the second came empty too,
+// and an answer follows while the third is asked. The second day's one answer cannot be told from
+// a late closing answer: it is the day in question, and the result list names it with the days
+// after it.
+void tst_readends::emptyDayInQuestionNamed()
+{
+    CurrentDayRead r;
+    const QDate first(2024, 3, 1);
+    r.run(
+        [&] {
+            r.reader.TakeLogStatusMarker(1);        // the first day's final answer, empty
+            r.reader.TakeLogStatusMarker(1);        // the second day's, empty
+            r.end(Outcome::Failed, Doubt, true);
+        },
+        &LogReader::pushButton_read24hours_clicked,
+        [first](QDialog &d) {
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_firstTime"))->setDate(first);
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_lastTime"))->setDate(first.addDays(3));
+        });
+    QStringList results;
+    r.seam.answerDialog([&results](QDialog &d) {
+        results = d.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText().split('\n');
+        return int(QDialog::Rejected);
+    });
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    QCOMPARE(results, (QStringList{"Журнал за 02.03.2024 не получен", "Журнал за 03.03.2024 не получен"}));
 }
 
 QTEST_MAIN(tst_readends)

@@ -45,6 +45,15 @@ public:
     mutable ATC station;
 };
 
+// The link's own lines go to the station's log, as the main window sends them there.
+inline void logLinkLines(SERIALPORTS &link, OneStation &stations)
+{
+    QObject::connect(&link, &SERIALPORTS::WriteInConsole, &link,
+                     [&stations](int level, const QString &text, const QByteArray &) {
+                         stations.station.writeConsole(level, text);
+                     });
+}
+
 // The level tags ("Error", "Info1", ...) of the lines of station 101's log under root that hold
 // text, in order.
 inline QStringList stationLogLevels(const QString &root, const QString &text)

@@ -156,8 +156,12 @@ void selectRecords(SimStatusState &state, const QByteArray &payload)
     state.logLevelMasks.append(levelMask);
     const QStringList &source = state.logRecordsByName.contains(name) ? state.logRecordsByName[name]
                                                                        : state.logRecords;
-    const QDateTime from = requestTime(payload, times);
-    const QDateTime to = requestTime(payload, times + 6);
+    QDateTime from = requestTime(payload, times);
+    QDateTime to = requestTime(payload, times + 6);
+    if (from == to) {       // equal times ask for the calendar day they begin
+        from = QDateTime(from.date(), QTime(0, 0));
+        to = from.addDays(1);
+    }
     state.servedRecords.clear();
     state.servedBad.clear();
     for (int i = 0; i < source.size(); ++i) {

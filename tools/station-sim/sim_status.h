@@ -78,8 +78,9 @@ struct SimStatusState
     // Records per log name ("APP", "SipServer", ...); a name listed here is served from its own
     // list instead of logRecords.
     QMap<QString, QStringList> logRecordsByName;
-    // Serve only the records inside the request's range [first, second) whose level bit is in
-    // the request's level mask; a record's text starts "dd.MM.yyyy hh:mm:ss|id|level|".
+    // Serve only the records inside the request's range [first, second) (equal times: the
+    // calendar day of first) whose level bit is in the request's level mask; a record's text
+    // starts "dd.MM.yyyy hh:mm:ss|id|level|".
     bool filterByRequest = false;
     QSet<int> badChecksumRecords;   // indexes of records sent with a wrong checksum
     int recordsPerPart = 10;
