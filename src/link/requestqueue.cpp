@@ -384,7 +384,8 @@ void RequestQueue::land(Station &s)
 void RequestQueue::endFlying(Station &s)
 {
     // Its written copies may still be answered, as long as the station could answer the request
-    // at all (its whole resend allowance from the first send): never written again, awaited.
+    // at all (its whole resend allowance from its start, or while owed): never written again,
+    // awaited.
     const quint8 function = functionOf(s.flying.frame);
     const qint64 until = std::max(s.firstSent, s.start)
                          + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
@@ -482,10 +483,9 @@ qint64 RequestQueue::guardMs(const Station &s, quint8 function) const
     // function's allowance; before its first sample (its answers all came after a resend), as
     // long as its last answer took from the first send, and never less than the station's
     // allowance over all functions. Neither the send interval nor the resend backoff has
-    // anything to do with it.
-    // The function's allowance follows every answer it had; a left-over answer follows the
-    // station's answer time as it is now: twice its recent answers bound it, so that one slow
-    // answer long ago does not keep a fast station's operations waiting.
+    // anything to do with it. The allowance follows every answer the function had, the left-over
+    // answer the answer time the station has now: twice its recent answers bound it, so that one
+    // slow answer long ago does not keep a fast station's operations waiting.
     const auto ft = s.times.constFind(function);
     double base = 0;
     if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
