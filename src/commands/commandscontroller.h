@@ -91,6 +91,8 @@ private:
     void finishRunning(LongKind kind, const QString &text);
     // The reading of that kind has all its parts: the link ends it after the guard.
     void askedAll(SERIALPORTS::OperationKind linkKind, const QString &text);
+    // The reading dialog of that kind closed: the link's reading of its station ends with it.
+    void endReading(SERIALPORTS::OperationKind linkKind);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.

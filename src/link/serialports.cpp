@@ -335,8 +335,13 @@ void SERIALPORTS::finishOperations()
         if (guardUntil(owner) <= now())
             settled.append(owner);
     std::sort(settled.begin(), settled.end());
-    for (int owner : qAsConst(settled))
-        endOperation(owner, Outcome::Done, operations.value(owner).doneText);
+    for (int owner : qAsConst(settled)) {
+        const Operation op = operations.value(owner);     // a copy: the end erases it
+        if (op.shortText.isEmpty())
+            endOperation(owner, Outcome::Done, op.doneText);
+        else
+            endOperation(owner, Outcome::Failed, op.shortText);
+    }
     // An operation of many requests ends when its own requests have left the queue: a status poll
     // of the station queued meanwhile must not hold the notice back (a station that restarts never
     // answers it). It completed only when every request it queued was answered.

@@ -117,8 +117,11 @@ public:
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
     // A reading of many parts (WAN statistics, SIP subscribers) has asked for all it needs: it
     // ends done with doneText once every request it queued is answered and the guard after the
-    // last answer has passed (operationEnded), or red with the reason.
-    void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText);
+    // last answer has passed (operationEnded), or red with the reason. A reading that stopped
+    // short (shortText: why) waits out the guard all the same, so that answers in doubt are told
+    // as such, and then ends failed with shortText.
+    void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText,
+                  const QString &shortText = QString());
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -308,6 +311,7 @@ private:
         ConfigLists config;         // a configuration read: what it received so far
         QSet<quint8> functions;     // of its requests: guarded after its last answer
         QString doneText;
+        QString shortText;          // a reading that stopped short: it ends failed with this
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
@@ -395,6 +399,8 @@ private:
     void parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent); // 0x48
     void parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent);        // 0x4B
     void parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x54
+    // A reading's answer too short to hand to its dialog: the reading ends failed.
+    void readingCutShort(const QByteArray &ATCIDent, quint8 function);
     void parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x56
     void parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent, int owner); // 0x58
     void parseRebootAnswer(const QByteArray &msg, const QByteArray &ATCIDent);         // 0x59

@@ -83,6 +83,8 @@ private slots:
     void configFloodInsideReadEndsRead();
     void configReadErrorAnswerEndsRead();
     void nextBlockInGuardAsksNothing();
+    void readingCutShortEnds_data();
+    void readingCutShortEnds();
     void answers_data();
     void answers();
 
@@ -398,6 +400,36 @@ void tst_answers::nextBlockInGuardAsksNothing()
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
     QCOMPARE(link.readConfigParamNames().size(), 2);
+}
+
+void tst_answers::readingCutShortEnds_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("WAN statistics") << 0x4B;
+    QTest::newRow("SIP subscribers") << 0x54;
+}
+
+// A reading's part too short to carry even the station status never reaches its dialog, which
+// would then neither ask for the next part nor say it has all: the reading ends red at once.
+void tst_answers::readingCutShortEnds()
+{
+    QFETCH(int, code);
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    const auto kind = code == 0x4B ? endsfixture::Kind::Statistic : endsfixture::Kind::Abonents;
+    if (code == 0x4B)
+        link.sendReqStatisticSSPD(1, Ident, 0);
+    else
+        link.sendReqRegistrAbonents(1, Ident, 1, hex("ffffffff000000"));
+    link.writeByTimer();
+    link.slot_insertInBuf(answer(quint8(code), QByteArray()), Ident, 104);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).kind, kind);
+    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Failed);
+    QCOMPARE(ends.all.at(0).text, Truncated.mid(10).arg(code, 2, 16, QLatin1Char('0')));
+    QVERIFY(!link.operationRunning(Ident, kind));
+    QVERIFY(link.queue().isEmpty());
 }
 
 void tst_answers::answers_data()
