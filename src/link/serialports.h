@@ -241,7 +241,8 @@ signals:
     void operationEnded(SERIALPORTS::OperationEnd end);
     // An operation of many requests has had all its answers: it ends done once the station has
     // stayed quiet on its functions for the guard time, at most about msLeft from now (a doubt
-    // meanwhile ends it failed).
+    // meanwhile ends it failed). Told again whenever the guard's end moves (a later answer of
+    // its functions, a copy's, moves it on).
     void operationChecking(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
@@ -312,6 +313,7 @@ private:
         QSet<quint8> functions;     // of its requests: guarded after its last answer
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
+        qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
