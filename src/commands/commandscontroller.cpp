@@ -107,14 +107,6 @@ void CommandsController::logCancel(const QString &msg)
         station->writeConsole(loglevel::Warning, msg);
 }
 
-void CommandsController::finishFailed(const platform::WaitWindow::Stop &why)
-{
-    wait.finishInterrupted(running.id, operationtexts::redHtml(running.stopLine), why);
-    if (ATC *station = stations.stationByIdent(running.station))
-        station->writeConsole(loglevel::Error, why.reason);
-    running.kind = LongKind::None;
-}
-
 void CommandsController::askedAll(SERIALPORTS::OperationKind linkKind, const QString &text)
 {
     // A reading has all its parts: it is done once the station's answers are checked (its window
@@ -143,6 +135,15 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             dataNotReceived(request, end.text);
         return;
     }
+    // A reading in doubt may have shown a part twice, or another request's answer as its own:
+    // nothing of it stays on view as if it were whole, its wait window cancelled or not.
+    if (end.doubt && end.station == readingStation) {
+        const QString notShown = tr("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны");
+        if (end.kind == SERIALPORTS::OperationKind::Statistic && sspdStatDialogOpen && sspdStatDialog)
+            sspdStatDialog->dropReading(notShown);
+        else if (end.kind == SERIALPORTS::OperationKind::Abonents && regAbonentsDialogOpen && regAbonentsDialog)
+            regAbonentsDialog->dropReading(notShown);
+    }
     // Only the command's own operation ends it: not a refused status poll, nor another operation
     // of its kind (an earlier request's, another transfer's).
     if (running.kind == LongKind::None || end.id != running.operation || end.station != running.station)
@@ -153,15 +154,6 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
             regAbonentsDialog->readingDone();
         finishRunning(running.kind, end.text);
         return;
-    }
-    // A reading in doubt may have shown a part twice, or another request's answer as its own:
-    // nothing of it stays on view as if it were whole.
-    if (end.doubt) {
-        const QString notShown = tr("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны");
-        if (running.kind == LongKind::Statistic && sspdStatDialogOpen && sspdStatDialog)
-            sspdStatDialog->dropReading(notShown);
-        else if (running.kind == LongKind::Abonents && regAbonentsDialogOpen && regAbonentsDialog)
-            regAbonentsDialog->dropReading(notShown);
     }
     ATC *station = stations.stationByIdent(running.station);
     operationtexts::tell(operationtexts::told(end, station ? station->getId() : QString()), wait, running.id,
@@ -412,6 +404,7 @@ void CommandsController::pushButton_readSSPDStatistic()
     sspdStatDialogOpen = false;
     sspdStatDialog = nullptr;
     delete dialog;
+    endReading(SERIALPORTS::OperationKind::Statistic);
 }
 
 void CommandsController::sendReqStatisticSSPD(int msgCount)
@@ -432,8 +425,17 @@ void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
 {
-    // The dialog still takes the parts on their way; only the wait ends.
+    // The dialog still takes the parts on their way, and the link's reading goes on with them
+    // until it has all or the dialog closes; the command itself is over.
     logCancel(msg);
+    running.kind = LongKind::None;
+}
+
+void CommandsController::endReading(SERIALPORTS::OperationKind linkKind)
+{
+    // A reading its closed dialog no longer takes would never ask for its next part nor say it
+    // has all: it ends with the dialog, quietly (its window has ended, or was cancelled).
+    link.endOperation(readingStation, linkKind);
 }
 
 void CommandsController::slot_takeStatisticSSPD(const QByteArray &msg)
@@ -459,17 +461,17 @@ void CommandsController::pushButton_readRegistredAbonents_clicked()
             &CommandsController::openProgressBar_Slot_readRegistrAbonents);
     connect(dialog, &readRegistredAbonents::allReading, this,
             [this](const QString &msg) { askedAll(SERIALPORTS::OperationKind::Abonents, msg); });
-    connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &msg) {
-        if (running.kind != LongKind::Abonents)
-            return;
-        link.endOperation(running.station, SERIALPORTS::OperationKind::Abonents);
-        finishFailed({msg, QString(), QString()});
+    connect(dialog, &readRegistredAbonents::readingFailed, this, [this](const QString &why) {
+        // Red with why once the answers are checked; in doubt when an answer left over shows
+        // that they shifted (a part answered twice).
+        link.askedAll(readingStation, SERIALPORTS::OperationKind::Abonents, QString(), why);
     });
     platform::seam().execDialog(*dialog);
     dialog->disconnect(this);
     regAbonentsDialogOpen = false;
     regAbonentsDialog = nullptr;
     delete dialog;
+    endReading(SERIALPORTS::OperationKind::Abonents);
 }
 
 void CommandsController::sendReqRegistrAbonents(int abonentsType, const QByteArray &abonentsMask)
@@ -494,6 +496,8 @@ void CommandsController::cancelReadingRegAbonents(const QString &msg)
     link.endOperation(running.station, SERIALPORTS::OperationKind::Abonents);
     if (regAbonentsDialog)
         regAbonentsDialog->cancelReading();
+    // Over: the next reading's request is the next window's, not this one's.
+    running.kind = LongKind::None;
 }
 
 void CommandsController::slot_takeInfoRegistrAbonents(const QByteArray &msg)

@@ -84,13 +84,12 @@ private:
 
     // The current station while its connection is open, else nullptr: commands need both.
     ATC *connectedStation() const;
-    // Ends the long command's window in red with why (the dialog's own failure), and the reason
-    // into its station's log at level Error.
-    void finishFailed(const platform::WaitWindow::Stop &why);
     // Ends the long command's window with text when the command of that kind is the one running.
     void finishRunning(LongKind kind, const QString &text);
     // The reading of that kind has all its parts: the link ends it after the guard.
     void askedAll(SERIALPORTS::OperationKind linkKind, const QString &text);
+    // The reading dialog of that kind closed: the link's reading of its station ends with it.
+    void endReading(SERIALPORTS::OperationKind linkKind);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.

@@ -76,11 +76,11 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
         emit allReading(QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 завершено").arg(stationId));
         break;
     case Outcome::Incomplete: {
-        const QString msg = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС %1 не закончено: "
-                                           "ЦАТС не прислала оставшихся абонентов").arg(stationId);
-        ui->textEdit->append(QStringLiteral("<font color=red>%1</font>").arg(msg));
-        emit readingFailed(msg);
-        log(EventFinished, loglevel::Error, "Push button 'Close'", QStringLiteral("Чтение зарегистрированных SIP-абонентов не закончено"));
+        // The link still checks the answers before the reading ends; its red end is logged there.
+        const QString why = QStringLiteral("ЦАТС не прислала оставшихся абонентов");
+        ui->textEdit->append(QStringLiteral("<font color=red>Чтение SIP-абонентов зарегистрированных на ЦАТС %1 "
+                                            "не закончено: %2</font>").arg(stationId, why));
+        emit readingFailed(why);
         break;
     }
     case Outcome::Dropped:

@@ -37,8 +37,9 @@ signals:
     void sendReqquest(int abonentsType, QByteArray abonentsMask);
     void openProgressBar();
     void allReading(QString msg);
-    // The reading stopped before every slot was answered; msg is the red text for the wait window.
-    void readingFailed(QString msg);
+    // The reading stopped before every slot was answered, for the reason `why`; it ends red once
+    // the link has checked its answers.
+    void readingFailed(QString why);
 
 private slots:
     void on_pushButton_request_clicked();

@@ -138,17 +138,19 @@ Reading::Step Reading::takeReply(const QByteArray &frame)
     if (!active)
         return s;
     const Reply r = parseReply(frame);
-    const bool cleared = clearReceived(mask, r.mask);
+    if (!clearReceived(mask, r.mask)) {
+        // A reply that answers nothing still outstanding would be asked again for ever. Its
+        // subscribers are of slots answered before (a part answered twice): not listed again.
+        s.outcome = Outcome::Incomplete;
+        active = false;
+        return s;
+    }
     for (const Record &rec : r.records)
         s.lines << recordLines(rec);
     info = info || !r.records.isEmpty();
     s.truncated = r.truncated;
     if (isEmptyMask(mask)) {
         s.outcome = Outcome::Finished;
-        active = false;
-    } else if (!cleared) {
-        // A reply that answers nothing still outstanding would be asked again for ever.
-        s.outcome = Outcome::Incomplete;
         active = false;
     } else {
         s.outcome = Outcome::Next;

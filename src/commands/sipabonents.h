@@ -54,7 +54,7 @@ public:
     enum class Outcome {
         Next,           // ask for nextMask
         Finished,       // every requested slot answered
-        Incomplete,     // the reply cleared no outstanding slot: stopped
+        Incomplete,     // the reply cleared no outstanding slot: stopped, its records not listed
         Dropped,        // no reading runs (cancelled or over): the reply is ignored
     };
     struct Step {

@@ -314,6 +314,7 @@ void SERIALPORTS::settle(int owner, const QString &text)
     for (quint8 function : qAsConst(op.functions))
         until = std::max(until, requests.guard(op.station, function, at));
     op.doneText = text;
+    op.toldGuardEnd = until;
     settling.insert(owner);
     emit operationChecking(owner, op.station, int(until - at));
 }
@@ -340,8 +341,13 @@ void SERIALPORTS::finishOperations()
         if (guardUntil(owner) <= now())
             settled.append(owner);
     std::sort(settled.begin(), settled.end());
-    for (int owner : qAsConst(settled))
-        endOperation(owner, Outcome::Done, operations.value(owner).doneText);
+    for (int owner : qAsConst(settled)) {
+        const Operation op = operations.value(owner);     // a copy: the end erases it
+        if (op.shortText.isEmpty())
+            endOperation(owner, Outcome::Done, op.doneText);
+        else
+            endOperation(owner, Outcome::Failed, op.shortText);
+    }
     // An operation of many requests ends when its own requests have left the queue: a status poll
     // of the station queued meanwhile must not hold the notice back (a station that restarts never
     // answers it). It completed only when every request it queued was answered.
@@ -419,10 +425,23 @@ void SERIALPORTS::sendStep()
             requests.sent(d.request, now());
     }
     qint64 wake = requests.wakeAt();
+    QList<int> moved;
     for (int owner : qAsConst(settling)) {
         const qint64 until = guardUntil(owner);
         if (until >= 0)
             wake = wake < 0 ? until : std::min(wake, until);
+        if (until >= 0 && until != operations.value(owner).toldGuardEnd)
+            moved.append(owner);
+    }
+    // A wait window says how long the check lasts at most: told again when that has moved.
+    std::sort(moved.begin(), moved.end());
+    for (int owner : qAsConst(moved)) {
+        if (!settling.contains(owner))     // ended by a listener of the one told before
+            continue;
+        const qint64 until = guardUntil(owner);
+        Operation &op = operations[owner];
+        op.toldGuardEnd = until;
+        emit operationChecking(owner, op.station, int(std::max<qint64>(0, until - now())));
     }
     if (wake < 0)
         wakeTimer->stop();

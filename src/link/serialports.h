@@ -129,8 +129,11 @@ public:
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
     // A reading of many parts (WAN statistics, SIP subscribers) has asked for all it needs: it
     // ends done with doneText once every request it queued is answered and the guard after the
-    // last answer has passed (operationEnded), or red with the reason.
-    void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText);
+    // last answer has passed (operationEnded), or red with the reason. A reading that stopped
+    // short (shortText: why) waits out the guard all the same, so that answers in doubt are told
+    // as such, and then ends failed with shortText.
+    void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText,
+                  const QString &shortText = QString());
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -250,7 +253,8 @@ signals:
     void operationEnded(SERIALPORTS::OperationEnd end);
     // An operation of many requests has had all its answers: it ends done once the station has
     // stayed quiet on its functions for the guard time, at most about msLeft from now (a doubt
-    // meanwhile ends it failed).
+    // meanwhile ends it failed). Told again whenever the guard's end moves (a later answer of
+    // its functions, a copy's, moves it on).
     void operationChecking(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
@@ -320,6 +324,8 @@ private:
         ConfigLists config;         // a configuration read: what it received so far
         QSet<quint8> functions;     // of its requests: guarded after its last answer
         QString doneText;
+        QString shortText;          // a reading that stopped short: it ends failed with this
+        qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);
@@ -407,6 +413,8 @@ private:
     void parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent); // 0x48
     void parseStatisticSSPD(const QByteArray &msg, const QByteArray &ATCIDent);        // 0x4B
     void parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x54
+    // A reading's answer too short to hand to its dialog: the reading ends failed.
+    void readingCutShort(const QByteArray &ATCIDent, quint8 function);
     void parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent);      // 0x56
     void parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent, int owner); // 0x58
     void parseRebootAnswer(const QByteArray &msg, const QByteArray &ATCIDent);         // 0x59

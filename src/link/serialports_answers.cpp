@@ -244,7 +244,7 @@ void SERIALPORTS::parseStatisticSSPD(const QByteArray &msg, const QByteArray &AT
     if (emitStatus(*this, msg, ATCIDent))
         emit takeStatisticSSPD(msg);
     else
-        emitTruncated(*this, DATSFunction::StatisticSSPD, ATCIDent);
+        readingCutShort(ATCIDent, code(DATSFunction::StatisticSSPD));
 }
 
 void SERIALPORTS::parseRegistrAbonents(const QByteArray &msg, const QByteArray &ATCIDent)
@@ -252,7 +252,19 @@ void SERIALPORTS::parseRegistrAbonents(const QByteArray &msg, const QByteArray &
     if (emitStatus(*this, msg, ATCIDent))
         emit takeInfoRegistrAbonents(msg);
     else
-        emitTruncated(*this, DATSFunction::RegistrAbonents, ATCIDent);
+        readingCutShort(ATCIDent, code(DATSFunction::RegistrAbonents));
+}
+
+void SERIALPORTS::readingCutShort(const QByteArray &ATCIDent, quint8 function)
+{
+    // The dialog never sees this part, so it would never ask for the next one nor say it has
+    // all: the reading ends here. Only a taken answer comes here, and nothing of a reading's
+    // function is asked in its guard: the running one is the reading it answers.
+    emit WriteInConsole(loglevel::Error, truncatedText(function), ATCIDent);
+    const int owner = ownerOf(ATCIDent, operationKindOf(function));
+    const auto op = operations.constFind(owner);
+    if (op != operations.constEnd() && op.value().single.isEmpty() && !settling.contains(owner))
+        endOperation(owner, Outcome::Failed, truncatedText(function));
 }
 
 void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent)

@@ -60,12 +60,14 @@ void SERIALPORTS::endLogRead(const QByteArray &ATCIDent, bool keepQueued)
     wakeSoon();
 }
 
-void SERIALPORTS::askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText)
+void SERIALPORTS::askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText,
+                           const QString &shortText)
 {
     const int owner = ownerOf(ATCIDent, kind);
     if (owner == 0 || settling.contains(owner))
         return;
     operations[owner].doneText = doneText;
+    operations[owner].shortText = shortText;
     draining.insert(owner);
     wakeSoon();
 }

@@ -307,7 +307,13 @@ void MAINWINDOW::slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteAr
         // configuration window may do waits for this connection's first status answer.
         atcList.at(i)->setWorkMode(UnknownWorkMode);
     }
-    setConnectionState(ATCID, true, ATC::Connected, "slot_openTCPIP");
+    if (setConnectionState(ATCID, true, ATC::Connected, "slot_openTCPIP") < 0)
+        return;
+    // Its status now, not at the next status tick nor the next send tick: the commands that
+    // depend on the work mode wait for it. The send step runs once the connection's own
+    // notice has returned.
+    sendReqStatus(ATCID, 0, false, false);
+    QMetaObject::invokeMethod(&serialPorts, &SERIALPORTS::writeByTimer, Qt::QueuedConnection);
 }
 
 void MAINWINDOW::slot_disconnectTCPIP(QString curIPAddress, QString curIPPort, QByteArray ATCID)

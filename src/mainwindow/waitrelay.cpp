@@ -11,6 +11,9 @@ WaitRelay::WaitRelay(ProgressBar &progressBar, QObject *parent)
     , bar(progressBar)
 {
     connect(&bar, &ProgressBar::cancelSending, this, &WaitRelay::onCancelSending);
+    countdown.setSingleShot(true);
+    countdown.setTimerType(Qt::PreciseTimer);
+    connect(&countdown, &QTimer::timeout, this, &WaitRelay::showChecking);
 }
 
 platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
@@ -25,6 +28,7 @@ platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
     ended = false;
     lines.clear();
     checkingLine = 0;
+    countdown.stop();
     bar.resetAndSetRange(0, 0);
     bar.setLabel1Text(op.firstLine);
     return openId;
@@ -81,12 +85,29 @@ void WaitRelay::checking(OperationId op, int msLeft)
     // Under the bar, or below the operation's own line there.
     if (!checkingLine)
         checkingLine = lines.contains(4) ? 3 : 4;
-    const int seconds = std::max(1, (msLeft + 999) / 1000);
+    // The link tells the guard's end again whenever it moves.
+    checkingMs = msLeft;
+    checkingClock.start();
+    showChecking();
+}
+
+void WaitRelay::showChecking()
+{
+    if (!checkingLine)
+        return;
+    const qint64 left = checkingMs - checkingClock.elapsed();
+    const qint64 seconds = std::max<qint64>(1, (left + 999) / 1000);
     showLine(checkingLine, tr("Ответы ЦАТС проверяются: не более %1 с").arg(seconds));
+    // Down to the last second; the operation's end comes from the link.
+    if (seconds > 1)
+        countdown.start(int(left - (seconds - 1) * 1000));
+    else
+        countdown.stop();
 }
 
 void WaitRelay::endChecking()
 {
+    countdown.stop();
     const int line = std::exchange(checkingLine, 0);
     if (line)
         showLine(line, lines.value(line));
@@ -151,6 +172,7 @@ void WaitRelay::onCancelSending(const QString &msg)
 
 void WaitRelay::end(bool accepted)
 {
+    countdown.stop();
     const auto closed = std::exchange(operation, Operation()).closed;
     openId = 0;
     cancellable = false;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 #include "platform/waitwindow.h"
 
@@ -41,6 +43,8 @@ private:
     void showLine(int line, const QString &text);
     // The guard's line gives its place back to the operation's own line.
     void endChecking();
+    // The guard's line with the whole seconds left, and the countdown to the next one.
+    void showChecking();
 
     ProgressBar &bar;
     OperationId lastId = 0;
@@ -50,4 +54,7 @@ private:
     bool ended = false;         // the open operation has finished, complete or not
     QHash<int, QString> lines;  // the lines the open operation has written
     int checkingLine = 0;       // the line that says the answers are being checked, 0: none
+    QElapsedTimer checkingClock;    // since the link last told the guard's end,
+    qint64 checkingMs = 0;          // which was that far off then
+    QTimer countdown;               // the guard's line counts down the seconds
 };

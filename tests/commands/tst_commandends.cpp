@@ -47,6 +47,8 @@ private slots:
     void redEndSaysWhy();
     void checkingShown_data();
     void checkingShown();
+    void readingAgainAfterCancel_data();
+    void readingAgainAfterCancel();
     void misfitDataAnswerTold_data();
     void misfitDataAnswerTold();
 };
@@ -252,6 +254,45 @@ void tst_commandends::checkingShown()
     const auto shown = c.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(!shown->interrupted);
+}
+
+void tst_commandends::readingAgainAfterCancel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// A reading cancelled from its wait window is over as a command: the next reading the operator
+// starts in the same dialog has its own window, which its own end finishes.
+void tst_commandends::readingAgainAfterCancel()
+{
+    QFETCH(int, kind);
+    Commands c;
+    const Kind k = Kind(kind);
+    auto read = [&] {
+        if (k == Kind::Statistic) {
+            c.commands.sendReqStatisticSSPD(0);
+            c.commands.openProgressBar_Slot_readSSPDStatistic();
+        } else {
+            c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+            c.commands.openProgressBar_Slot_readRegistrAbonents();
+        }
+    };
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    };
+    read();
+    QVERIFY(c.wait.ends.isEmpty());
+    platform::WaitWindow::OperationId second = 0;
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        second = op;
+        emit c.link.operationEnded(endOf(c.link.operationId(Ident, k), k, Outcome::Done));
+    };
+    read();
+    QCOMPARE(c.wait.ends.keys(), QList<platform::WaitWindow::OperationId>{second});
+    QCOMPARE(c.wait.ends.value(second).size(), 1);
+    QVERIFY(!c.wait.ends.value(second).first().interrupted);
 }
 
 void tst_commandends::misfitDataAnswerTold_data()

@@ -88,6 +88,22 @@ void sendServiceFile(MwFixture &f, const QString &path, const char *kindButton =
     });
 }
 
+// Once the reading's menu item is enabled and the station is idle, unpolled: the station answers
+// in 240 ms, and writes its answer to the reading's second part (function `code`) twice, the copy
+// 40 ms behind. False when the station did not get there.
+bool answerSecondPartTwice(MAINWINDOW &w, StationSim &sim, const char *action, quint8 code)
+{
+    if (!eventwait::until([&] { return MainWindowPeer::action(w, action)->isEnabled(); }, waitMs))
+        return false;
+    MainWindowPeer::statusTimer(w)->stop();
+    const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
+    if (!eventwait::until([&] { return queue.isEmpty() && queue.awaitedSends(sim.atcIdent()) == 0; }, waitMs))
+        return false;
+    sim.setAnswerTime(240);
+    requests::onDistinct(sim, code, 2, [&sim] { sim.setFailure(StationSim::Failure::Twice, 40, 1); });
+    return true;
+}
+
 // What the operator log says of the operations the operator closed with "Готово", in order.
 QStringList readyRows(const MwFixture &f)
 {
@@ -112,9 +128,12 @@ private slots:
     void wanStatisticsRefused();
     void wanStatisticsCancelled();
     void wanStatisticsPartTwiceEndsRed();
+    void wanReadingEndsOnEveryPath_data();
+    void wanReadingEndsOnEveryPath();
     void sipSubscribersTwoRounds();
     void sipNothingRegistered();
     void sipRepeatedAnswerEndsInRed();
+    void sipPartTwiceEndsRed();
     void serviceFileArrivesWhole();
     void serviceBadTrailerSendsNothing();
     void serviceSilentStationEndsInRed_data();
@@ -237,12 +256,7 @@ void tst_longcommands_e2e::wanStatisticsPartTwiceEndsRed()
     sim.ordinary.wanRecords = {wanRecord(201), wanRecord(202), wanRecord(203), wanRecord(204)};
     sim.ordinary.wanRecordsPerAnswer = 1;
     MAINWINDOW &w = connectedWindow(f, sim, 103);
-    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
-    MainWindowPeer::statusTimer(w)->stop();
-    const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isEmpty() && queue.awaitedSends(sim.atcIdent()) == 0, waitMs);
-    sim.setAnswerTime(240);
-    requests::onDistinct(sim, 0x4B, 2, [&sim] { sim.setFailure(StationSim::Failure::Twice, 40, 1); });
+    QVERIFY(answerSecondPartTwice(w, sim, "action_7", 0x4B));
 
     QString line, reason, text;
     f.seam.answerDialog([&](QDialog &d) {
@@ -264,6 +278,75 @@ void tst_longcommands_e2e::wanStatisticsPartTwiceEndsRed()
              qPrintable(text));
     QCOMPARE(f.operatorLogRows().filter("Чтение статистики по порту WAN ЦАТС 101 прервано: " + doubt).size(), 1);
     QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
+}
+
+void tst_longcommands_e2e::wanReadingEndsOnEveryPath_data()
+{
+    QTest::addColumn<bool>("cancelAndClose");   // else the second part comes cut short
+    QTest::addColumn<QString>("line");          // of the wait window; empty: cancelled
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cancelled, the dialog closed before the answer") << true << QString() << QString();
+    QTest::newRow("a part cut short") << false
+        << "<font style='color:red'>Чтение статистики по порту WAN ЦАТС 101 прервано</font>"
+        << "Ответ ЦАТС неполон (функция 0x4b): разбор остановлен";
+}
+
+// A WAN statistics reading whose dialog stops taking its parts (cancelled, then closed, with a
+// part still on its way), or whose part is too short to reach the dialog, ends in the link: no
+// operation is left open. A stray 0x4B answer later is dropped alone, the station stays in step,
+// and a connection closed later owes nothing to it.
+void tst_longcommands_e2e::wanReadingEndsOnEveryPath()
+{
+    QFETCH(bool, cancelAndClose);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.wanRecords = {wanRecord(201), wanRecord(202), wanRecord(203)};
+    sim.ordinary.wanRecordsPerAnswer = 1;
+    MAINWINDOW &w = connectedWindow(f, sim, 103);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_7")->isEnabled(), waitMs);
+    MainWindowPeer::statusTimer(w)->stop();
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    const QByteArray ident = sim.atcIdent();
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
+
+    QString shown, why;
+    if (cancelAndClose) {
+        sim.setFailure(StationSim::Failure::Delay, 300);
+        requestOnce(f);
+        f.seam.answerDialog([](QDialog &wait) {
+            button(wait, "pushButton")->click();    // "Отмена" before the first part came
+            return 0;
+        });
+    } else {
+        // The second part's answer carries not even the station status.
+        requests::failOnDistinct(sim, 0x4B, 2, StationSim::CodeFailure::Silent);
+        requests::onDistinct(sim, 0x4B, 2, [&sim] { sim.sendUnasked(sim.stationByte(), 0x4B, QByteArray()); });
+        requestOnce(f);
+        answerWaitWindow(f, &shown, &why);
+    }
+    trigger(w, "action_7");
+    QCOMPARE(shown, line);
+    QCOMPARE(why, reason);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.operationRunning(ident, SERIALPORTS::OperationKind::Statistic), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
+
+    const QString stray = QStringLiteral("Ответ ЦАТС без запроса отброшен");
+    const int strays = f.stationLogText("101").count(stray);
+    sim.sendUnasked(sim.stationByte(), 0x4B, QByteArray::fromHex("01000001"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.stationLogText("101").count(stray), strays + 1, waitMs);
+    f.seam.answerBox("OK");           // "Соединение с ЦАТС 101 было прервано"
+    sim.closeConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(f.seam.boxes.size(), 1, waitMs);
+    const QString log = f.stationLogText("101");
+    QVERIFY2(!log.contains("Ответы ЦАТС сбились с порядка"), qPrintable(log));
+    QVERIFY2(!log.contains("ожидаемые ответы не придут"), qPrintable(log));
+    // The reading's end is told once, where it ended, and never again.
+    const QStringList ended = f.operatorLogRows().filter("Чтение статистики по порту WAN ЦАТС 101 прервано");
+    QCOMPARE(ended.size(), cancelAndClose ? 0 : 1);
+    QCOMPARE(readyRows(f), cancelAndClose ? QStringList() : QStringList{"Операция прервана"});
 }
 
 void tst_longcommands_e2e::sipSubscribersTwoRounds()
@@ -329,6 +412,42 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     QCOMPARE(requests::distinct(sim, 0x54).size(), 2);
     QVERIFY2(line.contains("color:red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
+}
+
+// A station that answers in 1.2 send intervals writes the second part's answer twice, the copy a
+// moment behind: the copy is taken for the third part's request and answers no slot still
+// outstanding. The reading still waits out the guard, where the third part's own answer comes
+// over: it ends red in doubt, as a WAN statistics reading does, and no subscriber is listed twice.
+void tst_longcommands_e2e::sipPartTwiceEndsRed()
+{
+    MwFixture f;
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.sipSlotsPerAnswer = 8;
+    const QStringList names = {"Иванов", "Петров", "Сидоров", "Орлов"};
+    for (int i = 0; i < names.size(); ++i)
+        sim.ordinary.sipAbonents.insert(i * 8 + 1, SimSipAbonent{3, QByteArray::fromHex("170102030405"),
+                                                                 cp1251(names.at(i))});
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QVERIFY(answerSecondPartTwice(w, sim, "action_17", 0x54));
+
+    QString line, reason, text;
+    requestOnce(f, &text);
+    answerWaitWindow(f, &line, &reason);
+    trigger(w, "action_17");
+
+    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    const QString redLine = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 прервано");
+    QCOMPARE(line, QString("<font style='color:red'>%1</font>").arg(redLine));
+    QCOMPARE(reason, doubt);
+    for (const QString &name : names)
+        QVERIFY2(text.count("Имя SIP-абонента: " + name) <= 1, qPrintable(text));
+    QVERIFY2(text.contains("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны"),
+             qPrintable(text));
+    const QStringList rows = f.operatorLogRows();
+    QCOMPARE(rows.filter(redLine + ": " + doubt).size(), 1);
+    QVERIFY(rows.filter("не закончено").isEmpty());
+    QCOMPARE(readyRows(f), QStringList{"Операция прервана"});
 }
 
 void tst_longcommands_e2e::serviceFileArrivesWhole()

@@ -28,6 +28,7 @@ private slots:
     void maskArithmetic();
     void readingRounds();
     void repeatedReplyEnds();
+    void repeatedReplyListsNothing();
     void cancelledDropsReply();
 
 private:
@@ -222,6 +223,20 @@ void tst_sipabonents::repeatedReplyEnds()
     QCOMPARE(reading.takeReply(half).outcome, Reading::Outcome::Incomplete);
     QVERIFY(!reading.isActive());
     QVERIFY(!reading.infoReceived());
+}
+
+// A part answered twice: its subscribers were listed with the first answer, and the copy, which
+// answers no slot still outstanding, lists none of them again.
+void tst_sipabonents::repeatedReplyListsNothing()
+{
+    Reading reading;
+    reading.start(true);
+    const QByteArray half = answer(QByteArray::fromHex("ffff0000000000"), rec(3, Date, cp1251("Иванов")));
+    QCOMPARE(reading.takeReply(half).lines.size(), 3);
+    const Reading::Step again = reading.takeReply(half);
+    QCOMPARE(again.outcome, Reading::Outcome::Incomplete);
+    QVERIFY2(again.lines.isEmpty(), qPrintable(again.lines.join('|')));
+    QCOMPARE(reading.outstanding().toHex(), QByteArray("0000ffff000000"));
 }
 
 void tst_sipabonents::cancelledDropsReply()

@@ -83,6 +83,9 @@ private slots:
     void configFloodInsideReadEndsRead();
     void configReadErrorAnswerEndsRead();
     void nextBlockInGuardAsksNothing();
+    void readingCutShortEnds_data();
+    void readingCutShortEnds();
+    void guardMovedIsToldAgain();
     void answers_data();
     void answers();
 
@@ -398,6 +401,72 @@ void tst_answers::nextBlockInGuardAsksNothing()
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
     QCOMPARE(link.readConfigParamNames().size(), 2);
+}
+
+void tst_answers::readingCutShortEnds_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("WAN statistics") << 0x4B;
+    QTest::newRow("SIP subscribers") << 0x54;
+}
+
+// A reading's part too short to carry even the station status never reaches its dialog, which
+// would then neither ask for the next part nor say it has all: the reading ends red at once.
+void tst_answers::readingCutShortEnds()
+{
+    QFETCH(int, code);
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    const auto kind = code == 0x4B ? endsfixture::Kind::Statistic : endsfixture::Kind::Abonents;
+    if (code == 0x4B)
+        link.sendReqStatisticSSPD(1, Ident, 0);
+    else
+        link.sendReqRegistrAbonents(1, Ident, 1, hex("ffffffff000000"));
+    link.writeByTimer();
+    link.slot_insertInBuf(answer(quint8(code), QByteArray()), Ident, 104);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).kind, kind);
+    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Failed);
+    QCOMPARE(ends.all.at(0).text, Truncated.mid(10).arg(code, 2, 16, QLatin1Char('0')));
+    QVERIFY(!link.operationRunning(Ident, kind));
+    QVERIFY(link.queue().isEmpty());
+}
+
+// A reading in its guard is told how long the check lasts at most; when a later answer of its
+// function moves the guard's end (a resent request's other copy answered), it is told again.
+void tst_answers::guardMovedIsToldAgain()
+{
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    endsfixture::Ends ends(link);
+    QList<int> told;
+    connect(&link, &SERIALPORTS::operationChecking, this, [&told](int, QByteArray, int msLeft) { told << msLeft; });
+    link.sendReqStatisticSSPD(1, Ident, 0);
+    link.writeByTimer();
+    link.advanceClock(link.queue().waitMs(Ident, 0x4B));
+    link.writeByTimer();                            // resent: two copies written
+    QCOMPARE(link.queue().awaitedSends(Ident), 2);
+    const QByteArray last = answer(0x4B, hex("01 0000 01"));
+    link.slot_insertInBuf(last, Ident, 103);
+    link.askedAll(Ident, endsfixture::Kind::Statistic, QStringLiteral("done"));
+    link.writeByTimer();
+    QCOMPARE(told.size(), 1);
+    constexpr int later = 400;
+    link.advanceClock(later);
+    link.slot_insertInBuf(last, Ident, 103);        // the other copy's answer
+    QVERIFY(ends.all.isEmpty());
+    QCOMPARE(told.size(), 2);
+    // The end told second is `later` past the first: the link's own clock moved on by that much,
+    // the machine's by next to nothing.
+    const int moved = later + told.at(1) - told.at(0);
+    QVERIFY2(qAbs(moved - later) < 100, qPrintable(QStringLiteral("%1 then %2").arg(told.at(0)).arg(told.at(1))));
+    link.writeByTimer();
+    QCOMPARE(told.size(), 2);                       // nothing moved since
+    link.advanceClock(told.at(1));
+    link.writeByTimer();
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
 }
 
 void tst_answers::answers_data()

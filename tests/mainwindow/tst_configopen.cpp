@@ -198,14 +198,18 @@ void tst_configopen::followsWorkModeWhileOpen()
 {
     MwFixture f;
     f.setSetting(QStringLiteral("statusTimer"), QStringLiteral("3600"));     // polled when the test says
+    // The station is asked its status as it connects; its answer waits until the test lets it
+    // go, well inside the link's allowance at this send interval.
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2000"));
     StationSim sim;
     addSimStation(f, sim, QStringLiteral("101"), 104);
     sim.status.currentMode = 2;
     sim.ordinary.config = simDefaultConfig(104);
+    sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Hold);
     MAINWINDOW &w = f.build();
     connectStation(f, w, 0);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::atcList(w).at(0)->isConnected(), waitMs);
-    QVERIFY(sim.receivedWithCode(0x47).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(sim.heldCount(), 1, waitMs);
     const QString shots = qEnvironmentVariable("CONFIG_SHOTS");
     if (!shots.isEmpty())
         QVERIFY(lookfixture::applyAppLook());
@@ -226,6 +230,7 @@ void tst_configopen::followsWorkModeWhileOpen()
             return int(QDialog::Rejected);
         seen << state();
         shot("before-status");
+        sim.releaseHeld();
         // The read that mode 2 brings: its wait window closes when it has ended.
         f.seam.answerDialog([](QDialog &bar) {
             QPushButton *ready = button(bar, "pushButton_2");
@@ -278,6 +283,9 @@ void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus()
     QFETCH(bool, closedByStation);
     MwFixture f;
     f.setSetting(QStringLiteral("statusTimer"), QStringLiteral("3600"));     // polled when the test says
+    // The new connection's first status answer waits until the test lets it go, well inside the
+    // link's allowance at this send interval.
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("2000"));
     StationSim sim;
     addSimStation(f, sim, QStringLiteral("101"), 104);
     sim.status.currentMode = 2;
@@ -302,9 +310,10 @@ void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus()
         connectButton(w)->click();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!station->isConnected(), waitMs);
-    const int statusRequests = sim.receivedWithCode(0x47).size();
+    sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Hold);
     connectStation(f, w, 0);
     QTRY_VERIFY_WITH_TIMEOUT(station->isConnected(), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.heldCount(), 1, waitMs);      // asked at once, not answered yet
     QCOMPARE(label(w, "label_workMode"), MAINWINDOW::workModeText(0));
     QVERIFY(!MainWindowPeer::configTransfer(w).canReadConfig());
 
@@ -314,7 +323,7 @@ void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus()
         QTimer *autoRead = d.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         if (!autoRead || !QTest::qWaitFor([autoRead] { return !autoRead->isActive(); }, waitMs))
             return int(QDialog::Rejected);
-        noStatusYet = sim.receivedWithCode(0x47).size() == statusRequests;
+        noStatusYet = sim.heldCount() > 0 && station->getWorkMode() == 0;
         readBeforeStatus = from->isEnabled() || !sim.ordinary.configReadSequences.isEmpty();
         // The first status answer of this connection: mode 2, and the untouched form is read.
         f.seam.answerDialog([](QDialog &bar) {
@@ -323,7 +332,7 @@ void tst_configopen::reconnectedStationHasNoModeBeforeItsStatus()
             ready->click();
             return bar.result();
         });
-        poll->start(100);
+        sim.releaseHeld();
         readAfterStatus = QTest::qWaitFor([&] { return !sim.ordinary.configReadSequences.isEmpty(); }, waitMs);
         f.seam.answerBox(QStringLiteral("Да"));
         button(d, "pushButton")->click();

@@ -38,6 +38,7 @@ class TestMonitorE2E : public QObject
 
 private slots:
     void connectLogInAndWatch();
+    void statusAskedAtConnect();
     void lampsTakeColoursAndBlink();
     void multiPartStatusContinues();
     void silentStationGoesDownThenLost();
@@ -98,6 +99,24 @@ void TestMonitorE2E::connectLogInAndWatch()
     QTRY_VERIFY_WITH_TIMEOUT(sim.receivedWithCode(0x47).size() >= 3, waitMs);
     MainWindowPeer::buildATCTree(w);
     QCOMPARE(f.stationLogText(QStringLiteral("101")).count(QStringLiteral("Связь есть")), 1);
+}
+
+// A station just logged in is asked its status at once, not at the next status tick: the
+// commands that depend on its work mode are enabled by its answer.
+void TestMonitorE2E::statusAskedAtConnect()
+{
+    MwFixture f;
+    f.setSetting(QStringLiteral("statusTimer"), QStringLiteral("3600"));
+    StationSim sim;
+    addSimStation(f, sim, QStringLiteral("101"), 104);
+    sim.status.currentMode = 2;
+    MAINWINDOW &w = f.build();
+    connectStation(f, w, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedWithCode(0x47).size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(treeText(w, 0), QStringLiteral(" (Связь есть)"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_15")->isEnabled(), waitMs);   // service information
+    QVERIFY(MainWindowPeer::action(w, "action_5")->isEnabled());                            // work mode
+    QCOMPARE(label(w, "label_workMode"), QStringLiteral("'Режим настройки и диагностики'"));
 }
 
 // Frames on a station's connection from a station byte no listed station has: one level-3 line

@@ -53,6 +53,7 @@ private slots:
     void redEndSaysWhyUnderItsLine();
     void checkingSaysSo_data();
     void checkingSaysSo();
+    void checkingCountsDown();
     void linkEndNoticeOfAnotherCommand();
 
 private:
@@ -264,6 +265,41 @@ void tst_waitrelay::checkingSaysSo()
     QCOMPARE(seen.mid(0, 3), (QStringList{checking.arg(3), checking.arg(3), checking.arg(1)}));
     QCOMPARE(seen.mid(3), shown);
     QCOMPARE(read.cancels, end == "cancel" ? QStringList{cancelText} : QStringList());
+}
+
+// The time the check lasts at most counts down by the second, and starts again from what the
+// link tells when the guard's end has moved; it stops at the last second, and with the end.
+void tst_waitrelay::checkingCountsDown()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen read;
+    const auto op = relay.open(read.operation("Чтение журнала ЦАТС 101"));
+    const auto shown = [&bar] { return bar.findChild<QLabel *>("label_4")->text(); };
+    const QString checking = QStringLiteral("Ответы ЦАТС проверяются: не более %1 с");
+    QStringList seen;
+    bool downToOne = false;
+    seam.answerDialog([&](QDialog &) {
+        relay.checking(op, 2500);
+        seen << shown();
+        // Generous deadlines: a loaded machine may be late, never early.
+        (void)QTest::qWaitFor([&] { return shown() == checking.arg(2); }, 10000);
+        seen << shown();
+        relay.checking(op, 6000);                   // the guard's end moved on
+        seen << shown();
+        relay.checking(op, 1500);
+        downToOne = QTest::qWaitFor([&] { return shown() == checking.arg(1); }, 10000);
+        QTest::qWait(1200);
+        seen << shown();
+        relay.finish(op, QStringLiteral("завершено"));
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    relay.exec(op);
+    QCOMPARE(seen, (QStringList{checking.arg(3), checking.arg(2), checking.arg(6), checking.arg(1)}));
+    QVERIFY(downToOne);
+    QCOMPARE(shown(), QString());
 }
 
 // Through the main window: the link's end of a service transfer (takeAll) while the WAN
