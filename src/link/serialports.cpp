@@ -310,9 +310,10 @@ void SERIALPORTS::settle(int owner, const QString &text)
     Operation &op = operations[owner];
     draining.remove(owner);
     const qint64 at = now();
-    qint64 until = at;
     for (quint8 function : qAsConst(op.functions))
-        until = std::max(until, requests.guard(op.station, function, at));
+        requests.guard(op.station, function, at);
+    // Its own copies still awaited hold it as long as its guards.
+    const qint64 until = std::max(at, guardUntil(owner));
     op.doneText = text;
     op.toldGuardEnd = until;
     settling.insert(owner);
