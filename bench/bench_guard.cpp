@@ -1,8 +1,11 @@
 // What the guard costs: how long a one-answer operation (a one-parameter write, say) waits after
 // its answer before it is done, at a station that answers in 1 s and in 5 s, on the queue's own
-// clock. The first operation has one sample of the station's answer time (its variation taken as
-// half of it); later ones follow the smoothed time. Counters: guard_s, the wait after the answer,
-// and done_s, from the send to "done". The timed loop is one guard decision.
+// clock, where nothing is resent. The guard is the function's allowance (smoothed answer time and
+// four variations) or twice its latest answers, whichever is less, and the margin: the first
+// operation has one sample (its variation taken as half of it, an allowance of three answers) and
+// waits twice its answer; later ones follow the smoothed time. bench_operator times the same over
+// TCP, resends included. Counters: guard_s, the wait after the answer, and done_s, from the send
+// to "done". The timed loop is one guard decision.
 
 #include <benchmark/benchmark.h>
 
