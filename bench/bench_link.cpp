@@ -19,6 +19,7 @@
 #include "initServices/settingsservice.h"
 #include "platform/programinfo.h"
 #include "link/serialports.h"
+#include "ownsettings.h"
 #include "station-sim/stationsim.h"
 
 namespace {
@@ -132,13 +133,7 @@ int main(int argc, char **argv)
 
     // A settings file of our own, with the default send timer: the dispatcher drives the sends.
     QTemporaryDir dir;
-    platform::overrideProgramFolder(dir.path());
-    QDir(dir.path()).mkpath(QStringLiteral("cfg"));
-    QFile cfg(SettingsService::configFilePath());
-    if (cfg.open(QIODevice::WriteOnly))
-        cfg.write("[General]\nSendMessageTimer=5000\n");
-    cfg.close();
-    QDir::setCurrent(dir.path());
+    ownsettings::useFolder(dir);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

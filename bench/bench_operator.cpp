@@ -32,6 +32,7 @@
 #include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
 #include "link/serialports.h"
+#include "ownsettings.h"
 #include "platform/programinfo.h"
 #include "station-sim/stationsim.h"
 
@@ -298,13 +299,7 @@ int main(int argc, char **argv)
 
     // A settings file of our own with the default send tick, as a workstation has it.
     QTemporaryDir dir;
-    platform::overrideProgramFolder(dir.path());
-    QDir(dir.path()).mkpath(QStringLiteral("cfg"));
-    QFile cfg(SettingsService::configFilePath());
-    if (cfg.open(QIODevice::WriteOnly))
-        cfg.write("[General]\nSendMessageTimer=5000\n");
-    cfg.close();
-    QDir::setCurrent(dir.path());
+    ownsettings::useFolder(dir);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

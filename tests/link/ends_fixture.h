@@ -48,4 +48,14 @@ inline void passGuard(SERIALPORTS &link, const QByteArray &ident, quint8 functio
     link.writeByTimer();
 }
 
+// Moves the link's clock on in steps of stepMs, a send step each, until an operation has ended or
+// two of the longest waits have passed.
+inline void runUntilAnEnd(SERIALPORTS &link, const Ends &ends, int stepMs)
+{
+    for (int t = 0; t < 2 * RequestQueue::MaxWaitMs && ends.all.isEmpty(); t += stepMs) {
+        link.advanceClock(stepMs);
+        link.writeByTimer();
+    }
+}
+
 } // namespace endsfixture

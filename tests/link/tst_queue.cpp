@@ -806,10 +806,7 @@ void tst_queue::copyContradictingTheAnswerTaken()
     link.slot_insertInBuf(ok, IdentA, 104);             // the first copy's answer
     link.advanceClock(copyMs);
     link.slot_insertInBuf(answer(IdentA, quint8(copy.at(0)), copy.mid(1)), IdentA, 104);
-    for (int t = 0; t < 2 * RequestQueue::MaxWaitMs && ends.all.isEmpty(); t += 1000) {
-        link.advanceClock(1000);
-        link.writeByTimer();
-    }
+    endsfixture::runUntilAnEnd(link, ends, 1000);
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
     const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
     QCOMPARE(end.outcome, doubt ? endsfixture::Outcome::Failed : endsfixture::Outcome::Done);
@@ -875,10 +872,7 @@ void tst_queue::ownCopyHoldsTheEnd()
     QVERIFY(ends.all.isEmpty());
     if (!copy.isEmpty())
         link.slot_insertInBuf(answer(IdentA, quint8(copy.at(0)), copy.mid(1)), IdentA, 104);
-    for (int t = 0; t < 2 * RequestQueue::MaxWaitMs && ends.all.isEmpty(); t += 500) {
-        link.advanceClock(500);
-        link.writeByTimer();
-    }
+    endsfixture::runUntilAnEnd(link, ends, 500);
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
     const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
     QCOMPARE(end.outcome, copy.isEmpty() ? endsfixture::Outcome::Done : endsfixture::Outcome::Failed);
