@@ -1,3 +1,5 @@
+#include "privateipc_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,8 +33,11 @@ private:
 
 void TestSingleInstance::initTestCase()
 {
-    // The instance keys live in files of the temporary folder: a private one keeps the test's
-    // copies apart from a workstation that may be running on this machine already.
+    // The instance keys live in files of the temporary folder, and are found in the IPC
+    // namespace: private ones keep the test's copies apart from a workstation that may be running
+    // on this machine already, and from other tests' copies.
+    if (!testsupport::privateIpcAtStart)
+        qWarning("the copies' single-instance guard shares this machine's keys");
     QVERIFY(m_ipcDir.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_ipcDir.path()));
     QVERIFY(m_dir.isValid());

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "platform/programinfo.h"
 #include "platform/scriptedseam.h"
+#include "privateipc_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,8 +30,10 @@ private:
 
 void TestStartRun::initTestCase()
 {
-    // The single-instance keys live in files of the temporary folder: a private one keeps this
-    // start apart from other copies on this machine.
+    // The single-instance keys live in files of the temporary folder, and are found in the IPC
+    // namespace: private ones keep this start apart from other copies on this machine.
+    if (!testsupport::privateIpcAtStart)
+        qWarning("the single-instance guard shares this machine's keys");
     QVERIFY(m_ipcDir.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_ipcDir.path()));
     QVERIFY(m_dir.isValid());

@@ -313,6 +313,10 @@ void TestConfigUnasked::extraBlockAfterReadAsksNothing()
         QVERIFY(requestsBefore > 1);
         firstSequences = s.sim.ordinary.configReadSequences;
         const QByteArray extra = answerTo(s.sim, reads.first());
+        // A request of the read sent twice (a slow station) awaits its copy's answer for a while
+        // after the read's end, and the block would be that answer. The polls run meanwhile: the
+        // queue lets a copy go at the station's first answer after its linger.
+        QVERIFY(waitUntil([&] { return link.queue().awaitedSends(s.sim.atcIdent()) == 0; }));
         if (readAgain) {
             // No poll of the main window's is queued ahead of the read.
             QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
@@ -342,7 +346,9 @@ void TestConfigUnasked::extraBlockAfterReadAsksNothing()
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QVERIFY(arrived);
-    QVERIFY(dropped);
+    // When not, how the block was taken: the station log's lines of answers dropped.
+    const QStringList droppedLines = s.f.stationLogText("101").split(QLatin1Char('\n')).filter("отброшен");
+    QVERIFY2(dropped, qPrintable(droppedLines.join(QLatin1Char('\n'))));
     if (!readAgain) {
         QCOMPARE(requestsAfter, requestsBefore);
         return;

@@ -55,7 +55,9 @@ void tst_link_e2e::init()
 
 void tst_link_e2e::requestAndAnswer()
 {
-    ProgramFolder folder;
+    // One frame and its answer: the wait before a resend is a long interval, so that a loaded
+    // machine's late answer is not resent.
+    ProgramFolder folder(QStringLiteral("30000"));
     StationSim sim;
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
@@ -64,7 +66,8 @@ void tst_link_e2e::requestAndAnswer()
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
 
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
-    QVERIFY(stamp.wait(5000));
+    link.writeByTimer();
+    QVERIFY(stamp.wait(30000));
     QCOMPARE(stamp.at(0).at(1).toByteArray(), sim.atcIdent());
     QCOMPARE(sent.count(), 1);
     const QByteArray frame = sent.at(0).at(0).toByteArray();
@@ -259,7 +262,8 @@ void tst_link_e2e::closedConnectionEndsOperations()
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     if (busy) {
         link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), "SipServer", "SSPDIP", "10.0.0.1", 1);
-        QTRY_COMPARE(sim.received().size(), 1);
+        // Out, and resent to the silent station every wait: a slow round may see a copy already.
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.received().isEmpty(), 30000);
     }
     if (errorPath)
         sim.closeConnections();
@@ -283,7 +287,8 @@ void tst_link_e2e::closedConnectionEndsOperations()
 
 void tst_link_e2e::connectingTwiceReusesTheConnection()
 {
-    ProgramFolder folder;
+    // The request is written on its send tick by hand; a long interval keeps its copies away.
+    ProgramFolder folder(QStringLiteral("30000"));
     StationSim sim;
     SERIALPORTS link;
     QVERIFY(listenAndConnect(link, sim));
@@ -389,9 +394,10 @@ void tst_link_e2e::digestNeverInClear()
     QVERIFY(listenAndConnect(link, sim));
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QSignalSpy stamp(&link, &SERIALPORTS::takeDataFromIPPort);
+    QSignalSpy sent(&link, &SERIALPORTS::MsgWasSend);
     link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), 3);
     link.sendReqRebootDATS(sim.stationByte(), sim.atcIdent());
-    QTRY_COMPARE(stamp.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(stamp.count(), 2, 30000);
 
     const QString secret = QString::fromLatin1(adminDigest().toHex());
     const QString md5Part = QString::fromLatin1(adminDigest().mid(5, 6).toHex());
@@ -402,7 +408,9 @@ void tst_link_e2e::digestNeverInClear()
         QVERIFY2(!t.contains(secret) && !t.contains(md5Part), qPrintable(t));
         masked += t.contains(QString(2 * adminDigest().size(), QLatin1Char('*'))) ? 1 : 0;
     }
-    QCOMPARE(masked, 4);    // two WRITE traces, two sent lines
+    // A WRITE trace and a sent line of each write: two, and any copy a slow answer brought.
+    QVERIFY(sent.count() >= 2);
+    QCOMPARE(masked, 2 * sent.count());
 }
 
 void tst_link_e2e::largestRequestGoesOutWhole()

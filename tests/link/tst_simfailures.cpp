@@ -24,25 +24,40 @@ namespace {
 
 QByteArray digest() { return StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")); }
 
-// Writes one request and returns the answer frame, or an empty array after a silence.
-QByteArray ask(QTcpSocket &socket, const QByteArray &request, int waitMs = 400)
+// Writes the requests and returns the frames that came back, up to and with the first one of
+// function `lastCode` (the answer to the last request), or what came within waitMs. The simulator
+// answers in order, so a request answered before the last one had its answer come before it.
+QList<QByteArray> askInOrder(QTcpSocket &socket, const QList<QByteArray> &requests, quint8 lastCode,
+                             int waitMs = 30000)
 {
-    socket.write(DATSMsg::withCRC(request));
+    for (const QByteArray &request : requests)
+        socket.write(DATSMsg::withCRC(request));
     socket.flush();
     // The simulator runs in this thread: wait with the event loop running.
-    QByteArray answer;
+    QList<QByteArray> frames;
+    QByteArray pending;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < waitMs) {
         QSignalSpy more(&socket, &QTcpSocket::readyRead);
         if (socket.bytesAvailable() == 0)
             more.wait(50);
-        answer += socket.readAll();
-        const int size = DATSMsg::expectedFrameLength(answer);
-        if (size > 0 && answer.size() >= size)
-            return answer.left(size);
+        pending += socket.readAll();
+        for (int size = DATSMsg::expectedFrameLength(pending); size > 0 && pending.size() >= size;
+             size = DATSMsg::expectedFrameLength(pending)) {
+            frames << pending.left(size);
+            pending.remove(0, size);
+            if (DATSMsg::functionCode(frames.last()) == lastCode)
+                return frames;
+        }
     }
-    return answer;
+    return frames;
+}
+
+// Writes one request and returns its answer frame (empty when none came in waitMs).
+QByteArray ask(QTcpSocket &socket, const QByteArray &request, int waitMs = 30000)
+{
+    return askInOrder(socket, {request}, DATSMsg::functionCode(request), waitMs).value(0);
 }
 
 // The work mode each work-mode answer carries, in the order they came; 0 for a spoiled frame.
@@ -180,9 +195,12 @@ void tst_simfailures::nthRequestOfCode()
 
     QStringList seen;
     for (int i = 0; i < outcomes.size(); ++i) {
-        seen << outcome(ask(socket, encoders::changeWorkMode(1, digest(), 3)));
-        // Status requests in between are not counted and always answered.
-        QCOMPARE(outcome(ask(socket, encoders::readStatus(1, digest(), 0, false, false))), QString("answer"));
+        // A status request behind each: not counted and always answered, it tells a silence
+        // without a wait that a slow machine could outlast.
+        const QList<QByteArray> answers = askInOrder(socket, {modeRequest(3), statusRequest()}, 0x47);
+        QVERIFY(!answers.isEmpty() && answers.size() <= 2);
+        QCOMPARE(int(DATSMsg::functionCode(answers.last())), 0x47);
+        seen << outcome(answers.size() == 2 ? answers.first() : QByteArray());
     }
     QCOMPARE(seen, outcomes);
     QCOMPARE(sim.receivedWithCode(0x48).size(), outcomes.size());

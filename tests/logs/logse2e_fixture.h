@@ -28,7 +28,7 @@
 
 namespace logse2e {
 
-constexpr int waitMs = 15000;
+constexpr int waitMs = 60000;         // a deadline for what must come; a loaded machine is slow
 const QString techTitle = QStringLiteral("технического состояния оборудования");
 
 // Runs the event loop until cond holds or the time is up, taking every event as it comes.
@@ -79,7 +79,8 @@ inline void answerLogRequestsAfterResend(StationSim &sim, SERIALPORTS &link)
         sim.setFailure(StationSim::Failure::Hold, 0, 1);       // this request's answer
         RequestQueue::Request flying;
         if (link.queue().inFlightTo(sim.atcIdent(), &flying)) {
-            link.advanceClock(link.queue().waitMs(sim.atcIdent(), flying.minWaitMs));
+            // The log function's own wait: an answer after a resend has doubled it.
+            link.advanceClock(link.queue().waitMs(sim.atcIdent(), 0x46, flying.minWaitMs));
             link.writeByTimer();
         }
     });

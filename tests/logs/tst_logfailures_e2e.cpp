@@ -15,6 +15,7 @@ private slots:
     void lostStationEndsRead_data();
     void lostStationEndsRead();
     void lostStationsLateAnswersNotTaken();
+    void refusedClosingRequestEndsOnce_data();
     void refusedClosingRequestEndsOnce();
     void refusedStatusPollLeavesReadRunning();
     void shortLogAnswerKeepsDaysBefore();
@@ -123,18 +124,32 @@ void tst_logfailures_e2e::lostStationsLateAnswersNotTaken()
 }
 
 // The station refuses the closing request of a read that is done: the read stays done (no red end
-// after "завершено"), and its last day is kept.
+// after "завершено"), and its last day is kept. A station too slow for the link's wait gets every
+// request twice and refuses both copies of the closing request alike: still no doubt.
+void tst_logfailures_e2e::refusedClosingRequestEndsOnce_data()
+{
+    QTest::addColumn<bool>("resent");
+    QTest::newRow("answered at once") << false;
+    QTest::newRow("every request resent") << true;
+}
+
 void tst_logfailures_e2e::refusedClosingRequestEndsOnce()
 {
+    QFETCH(bool, resent);
     const QDate first = QDate::currentDate().addDays(-1);
     const QList<QByteArray> files = serveDays(first, {30});
-    requests::failOnDistinct(*sim, 0x46, 2, StationSim::CodeFailure::Exception, 4);     // the closing request
+    // The closing request, every copy of it: a station refuses a request however often it comes.
+    requests::failOnDistinct(*sim, 0x46, 2, StationSim::CodeFailure::Exception, 4, 1 + RequestQueue::MaxResends);
     MAINWINDOW &w = connectSim();
     MainWindowPeer::statusTimer(w)->stop();
+    if (resent)
+        answerLogRequestsAfterResend(*sim, MainWindowPeer::serialPorts(w));
     runRead("action_18", days(first, 1), false, true, {"OK"});              // the station's error
     QVERIFY(seen.finished);
     QVERIFY(spin([this] { return requests::distinct(*sim, 0x46).size() == 2; }));
     QVERIFY(spin([this] { return f->seam.pendingBoxAnswers() == 0; }));
+    if (resent)
+        QCOMPARE(sim->receivedWithCode(0x46).size(), 4);
     QCOMPARE(seen.label1, QString("Чтение журнала ЦАТС 123 завершено"));
     checkDayFile(readFolder(techTitle), first, files[0]);
     QCOMPARE(gzlogLines.filter("Удачно считан").size(), 1);
