@@ -430,8 +430,11 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
         // A request that waited behind owed work is no sample; its work began at the latest with
-        // its first send, or with the station's answer before it.
-        s.lastTakenMs[asked] = now - (s.waited ? std::max(s.firstSent, answeredBefore) : s.firstSent);
+        // its first send, or with the station's answer before it, and took at most what a
+        // request may take at all.
+        const qint64 took = now - (s.waited ? std::max(s.firstSent, answeredBefore) : s.firstSent);
+        s.lastTakenMs[asked] = s.waited ? std::min(took, qint64(MaxResends + 1) * std::max(intervalMs, s.flying.minWaitMs))
+                                        : took;
         if (s.copies == 1) {
             if (!s.waited)
                 sample(s, asked, now - send.at);
