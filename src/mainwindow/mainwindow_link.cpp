@@ -309,11 +309,9 @@ void MAINWINDOW::slot_openTCPIP(QString curIPAddress, QString curIPPort, QByteAr
     }
     if (setConnectionState(ATCID, true, ATC::Connected, "slot_openTCPIP") < 0)
         return;
-    // Its status now, not at the next status tick nor the next send tick: the commands that
-    // depend on the work mode wait for it. The send step runs once the connection's own
-    // notice has returned.
+    // Its status now, not at the next status tick: the commands that depend on the work mode
+    // wait for it (the link sends it once the connection's own notice has returned).
     sendReqStatus(ATCID, 0, false, false);
-    QMetaObject::invokeMethod(&serialPorts, &SERIALPORTS::writeByTimer, Qt::QueuedConnection);
 }
 
 void MAINWINDOW::slot_disconnectTCPIP(QString curIPAddress, QString curIPPort, QByteArray ATCID)
