@@ -40,7 +40,8 @@ class Client;
 //   serialports_encoders.cpp  request encoders (pure frame builders live in encoders.h); the log
 //                             read's and the long readings' bounds (beginLogRead, endLogRead,
 //                             askedAll)
-//   serialports_answers.cpp   ordinary answer decoders
+//   serialports_answers.cpp   ordinary answer decoders (a long reading's part cut short ends it:
+//                             readingCutShort)
 //   serialports_status.cpp    status, detailed status record and log answers (the log answer's
 //                             fit to its request)
 class SERIALPORTS : public QObject
