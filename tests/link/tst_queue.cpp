@@ -40,6 +40,18 @@ QByteArray answer(const QByteArray &ident, quint8 code, const QByteArray &payloa
 }
 
 
+// A link with no connection, in a program folder of its own: a frame for a station counts as
+// written, and its operations' ends are collected.
+struct Unconnected {
+    ProgramFolder folder;
+    SERIALPORTS link;
+    endsfixture::Ends ends{link};
+    explicit Unconnected(const QString &sendTimer = QString::number(SendTimerMs)) : folder(sendTimer)
+    {
+        link.setWriteWithoutConnection(true);
+    }
+};
+
 // One send tick a whole send interval after the last: what is due then is done.
 void tick(SERIALPORTS &link)
 {
@@ -129,9 +141,8 @@ void tst_queue::duplicateRule()
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QList<QByteArray>, idents);
     QFETCH(int, queued);
-    ProgramFolder folder;
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig;
+    SERIALPORTS &link = rig.link;
     for (int i = 0; i < frames.size(); ++i)
         link.addMsgInQueue(frames.at(i), idents.at(i));
     QCOMPARE(link.queue().frames().size(), queued);
@@ -153,9 +164,8 @@ void tst_queue::overflowingFrameIsRefused_data()
 void tst_queue::overflowingFrameIsRefused()
 {
     QFETCH(int, kind);
-    ProgramFolder folder;
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig;
+    SERIALPORTS &link = rig.link;
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     switch (kind) {
     case 0: link.sendReqSetParamFast(1, IdentA, 1, QByteArray::fromHex("0001") + QByteArray(70000, 'x')); break;
@@ -192,9 +202,8 @@ void tst_queue::largestPayload()
 {
     QFETCH(int, code);
     QFETCH(int, over);
-    ProgramFolder folder;
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig;
+    SERIALPORTS &link = rig.link;
     const QByteArray digest = adminDigest();
     storeDigest(link, IdentA, digest);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
@@ -220,9 +229,8 @@ void tst_queue::largestPayload()
 
 void tst_queue::digestLookup()
 {
-    ProgramFolder folder;
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig;
+    SERIALPORTS &link = rig.link;
     QVERIFY(link.getSvertka(IdentA).isEmpty());
     link.setDigest(IdentA, "first");
     link.setDigest(IdentB, "b");
@@ -246,9 +254,8 @@ void tst_queue::sendTimerSetting()
 {
     QFETCH(QString, setting);
     QFETCH(int, interval);
-    ProgramFolder folder(setting);
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(setting);
+    SERIALPORTS &link = rig.link;
     QCOMPARE(link.sendTimerInterval(), interval);
     link.restartTimer(0);
     QCOMPARE(link.sendTimerInterval(), interval);
@@ -259,9 +266,8 @@ void tst_queue::sendTimerSetting()
 void tst_queue::queueFollowsSendTimerChange()
 {
     constexpr int Changed = 200;
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     Singleton<SettingsService>::instance()->setCacheOnly(QStringLiteral("SendMessageTimer"), Changed);
     link.restartTimer(0);
     QCOMPARE(link.sendTimerInterval(), Changed);
@@ -283,9 +289,8 @@ void tst_queue::queueFollowsSendTimerChange()
 // resend still waits a whole send interval from it.
 void tst_queue::firstRequestGoesOutAtOnce()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
     QTRY_VERIFY_WITH_TIMEOUT(link.queue().inFlightTo(IdentA), 20000);
     QCOMPARE(link.queue().wakeAt() > 0, true);
@@ -301,9 +306,8 @@ void tst_queue::firstRequestGoesOutAtOnce()
 // own three resends before it is reported lost.
 void tst_queue::silentStationsEachGetTheirAllowance()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x47), IdentB);
@@ -340,9 +344,8 @@ void tst_queue::silentStationsEachGetTheirAllowance()
 void tst_queue::lostFrameHoldsOthersOnlyBriefly()
 {
     constexpr int AnswerMs = 500;
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x48), IdentA);
     link.writeByTimer();
     link.advanceClock(AnswerMs);
@@ -371,9 +374,8 @@ void tst_queue::endNoticeOnlyWhenDrained()
 {
     QFETCH(int, ending);
     QFETCH(int, notices);
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.sendReqServiceInfo(1, IdentA, "fragment", 1, 1, 1, 1);
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
 
@@ -399,9 +401,8 @@ void tst_queue::endNoticeOnlyWhenDrained()
 
 void tst_queue::refusedFrameEndsWriteWithoutNotice()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QList<SERIALPORTS::OperationEnd> ends;
@@ -427,9 +428,8 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
 
 void tst_queue::answerRemovesOnlyItsOwnStationsHead()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x48), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     tick(link);
@@ -456,9 +456,8 @@ void tst_queue::answerRemovesOnlyItsOwnStationsHead()
 
 void tst_queue::answerWithoutDecoder()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x4C), IdentA);
     link.addMsgInQueue(request(0x48), IdentA);
     tick(link);
@@ -496,9 +495,8 @@ void tst_queue::exceptionAnswer()
     QFETCH(quint8, error);
     QFETCH(QStringList, lines);
     QFETCH(QString, cancel);
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     // The exception answers the request in flight of the function it refuses: a log read's, a
     // configuration write's or read's, or a reboot (no operation).
     switch (code) {
@@ -557,9 +555,8 @@ void tst_queue::exceptionAnswer()
 
 void tst_queue::operatorDisconnectDropsAllRequests()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x47), IdentA);
     link.addMsgInQueue(request(0x48), IdentB);
     link.addMsgInQueue(request(0x48), IdentA);
@@ -583,9 +580,8 @@ void tst_queue::disconnectEndsRunningRead()
 {
     QFETCH(QString, read);
     QFETCH(int, lost);
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     if (read == "log")
         link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 1);
     else if (read == "config")
@@ -626,10 +622,9 @@ void tst_queue::closeDuringTheGuard()
 {
     QFETCH(int, kind);
     QFETCH(int, outcome);
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     const auto k = SERIALPORTS::OperationKind(kind);
     if (k == SERIALPORTS::OperationKind::ConfigWrite) {
         link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
@@ -693,9 +688,8 @@ void tst_queue::ownedRequestsLeaveWithTheOneInFlight()
 // answers (one per send) are not taken into the lists, and no block is asked for.
 void tst_queue::lostStationEndsConfigRead()
 {
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
     QSignalSpy marker(&link, &SERIALPORTS::takeAllSettStatusMarker);
     QList<SERIALPORTS::OperationEnd> ends;
@@ -733,10 +727,9 @@ void tst_queue::lateCopyInAWriteEndsItRed_data()
 void tst_queue::lateCopyInAWriteEndsItRed()
 {
     QFETCH(int, lateMs);
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
@@ -786,10 +779,9 @@ void tst_queue::copyContradictingTheAnswerTaken()
     QFETCH(int, copyMs);
     QFETCH(QByteArray, copy);
     QFETCH(bool, doubt);
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     QSignalSpy done(&link, &SERIALPORTS::takeAll);
     const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
@@ -819,10 +811,9 @@ void tst_queue::copyContradictingTheAnswerTaken()
 // though later than the guard time after the write's own answer, ends the write red.
 void tst_queue::guardMovesWithTheFunctionsLastAnswer()
 {
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
     link.writeByTimer();
@@ -854,10 +845,9 @@ void tst_queue::ownCopyHoldsTheEnd_data()
 void tst_queue::ownCopyHoldsTheEnd()
 {
     QFETCH(QByteArray, copy);
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     const QByteArray ok = answer(IdentA, 0x41, QByteArray(1, '\1'));
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
     link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("B"), "2", 1);
@@ -883,10 +873,9 @@ void tst_queue::ownCopyHoldsTheEnd()
 // comes: nothing takes the read back, and nothing more ends.
 void tst_queue::strayLogAnswerAfterALossTakesNothingBack()
 {
-    ProgramFolder folder(QStringLiteral("5000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);
-    endsfixture::Ends ends(link);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    endsfixture::Ends &ends = rig.ends;
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     link.sendReqReadLog(1, IdentA, QStringLiteral("APP"), QByteArray(6, '\1'), QByteArray(6, '\2'), 0, 0xFF, 6);
     link.writeByTimer();
@@ -985,9 +974,8 @@ void tst_queue::strayAnswerFailsRunningRead_data()
 void tst_queue::strayAnswerFailsRunningRead()
 {
     QFETCH(bool, configRead);
-    ProgramFolder folder(QStringLiteral("100000"));
-    SERIALPORTS link;
-    link.setWriteWithoutConnection(true);   // no connection: a send counts as written
+    Unconnected rig(QStringLiteral("100000"));
+    SERIALPORTS &link = rig.link;
     QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
     QList<SERIALPORTS::OperationEnd> ends;
     connect(&link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
