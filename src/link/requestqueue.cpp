@@ -53,6 +53,25 @@ const RequestQueue::Estimate &RequestQueue::estimateOf(const Station &s, quint8 
     return ft != s.times.constEnd() && ft.value().estimate.hasSample ? ft.value().estimate : s.estimate;
 }
 
+RequestQueue::AnswerTime RequestQueue::answerTime(const Station &s, quint8 function) const
+{
+    AnswerTime t;
+    const auto ft = s.times.constFind(function);
+    if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
+        t.known = true;
+        t.allowance = ft.value().estimate.allowance();
+        t.variation = ft.value().estimate.rttvar;
+        t.recentMax = ft.value().recentMax();
+    }
+    t.lastTaken = s.lastTakenMs.value(function, -1);
+    return t;
+}
+
+qint64 RequestQueue::wholeAllowance(const Station &s, quint8 function, int minWaitMs) const
+{
+    return qint64(MaxResends + 1) * waitOf(s, function, minWaitMs);
+}
+
 int RequestQueue::waitOf(const Station &s, quint8 function, int minWaitMs) const
 {
     double base = intervalMs;
@@ -103,21 +122,20 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
 
 qint64 RequestQueue::workOf(const Station &s, quint8 function, int minWaitMs) const
 {
-    // Known from clean samples of the function; else from what answers took from their first
-    // send, which is at least the work of one copy.
-    double work = 0;
-    const auto ft = s.times.constFind(function);
-    if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
-        work = ft.value().estimate.allowance();
-    } else {
-        if (s.estimate.hasSample)
-            work = s.estimate.allowance();
-        for (auto it = s.lastTakenMs.cbegin(); it != s.lastTakenMs.cend(); ++it)
-            work = std::max(work, double(it.value()));
-    }
-    if (work <= 0)      // nothing known: as long as the station may take for a request at all
-        return qint64(MaxResends + 1) * waitOf(s, function, minWaitMs) + LingerMarginMs;
+    // Known only from answers of the function itself (a station fast at its status may take many
+    // seconds for a write): its clean answers, else as long as its last answer took from the
+    // first send. Before any, as long as it may take for a request at all.
+    const AnswerTime t = answerTime(s, function);
+    if (!t.known && t.lastTaken < 0)
+        return wholeAllowance(s, function, minWaitMs) + LingerMarginMs;
+    const double work = t.known ? t.allowance : double(t.lastTaken);
     return std::max<qint64>(qint64(std::ceil(work)), minWaitMs) + LingerMarginMs;
+}
+
+qint64 RequestQueue::freeAt(Station &s, qint64 now)
+{
+    const qint64 owed = owedUntil(s, now);
+    return owed < 0 ? now : std::clamp(owed, now, now + MaxOwedMs);
 }
 
 qint64 RequestQueue::owedUntil(Station &s, qint64 now)
@@ -169,12 +187,21 @@ bool RequestQueue::stale(const Station &s, qint64 now) const
 qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 {
     if (copy.ended)     // as long as the station could answer it at all, behind what it owed
-        return std::max(copy.until, owedEnd(s, copy.request.id));
+        return std::max(copy.until, std::min(owedEnd(s, copy.request.id), copy.at + MaxOwedMs));
     if (copy.guard)     // the station's quiet on the function, however late its last answer of it
         return std::max(copy.at, s.lastAnswerOf.value(copy.function, -1)) + copy.lingerMs;
-    // A station answers in order: the copy's answer comes after every answer before it.
-    const qint64 from = std::max(copy.at, s.lastAnswer);
+    // A station answers a function's copies in order: the copy's answer comes after the answers
+    // of its function before it. Answers of other functions (a status poll) do not move it on.
+    const qint64 from = std::max(copy.at, s.lastAnswerOf.value(copy.function, -1));
     return std::min(from + copy.lingerMs, copy.at + std::max(MaxWaitMs, intervalMs));
+}
+
+bool RequestQueue::copyLingers(Station &s, quint8 function, qint64 now) const
+{
+    for (const Send &c : qAsConst(s.sends))
+        if (c.answered && !c.ended && !c.guard && c.function == function && lingerEnd(s, c) > now)
+            return true;
+    return false;
 }
 
 bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until, bool *byEnded)
@@ -189,9 +216,10 @@ bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *un
         const qint64 end = lingerEnd(s, c);
         if (end <= now) {
             // A cancelled request unanswered within its whole allowance is lost like any other:
-            // its answer may still come on this connection (stale). Any other copy is presumed
-            // dropped by the station.
-            if (!c.ended)
+            // its answer may still come on this connection (stale). A guard whose quiet has passed
+            // while a copy of its function may still be answered waits for that answer: the quiet
+            // then starts again from it. Any other copy is presumed dropped by the station.
+            if (!c.ended && !(c.guard && copyLingers(s, c.function, now)))
                 s.sends.removeAt(i);
         } else if (c.function == function) {
             if (until)
@@ -350,12 +378,12 @@ void RequestQueue::sent(const Request &request, qint64 now)
     send.copy = ++s.lastCopy;
     // A request's wait, resends and loss count from when the station can have worked off what it
     // owed before it, whatever that was.
-    const qint64 owedBefore = owedUntil(s, now);
+    const qint64 owedBefore = freeAt(s, now);
     s.owed.push_back(Owed{send.copy, request.id, now, function, request.minWaitMs});
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
-            s.start = std::max(now, owedBefore);
+            s.start = owedBefore;
             s.waited = s.start > now;
             fresh = request.id;
             freshUntil = now + holdFor(s, function);
@@ -365,7 +393,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
     } else {
         // Written for a request that has left meanwhile: only its answer is awaited.
         send.answered = send.ended = true;
-        send.until = std::max(now, owedBefore) + qint64(MaxResends + 1) * waitOf(s, function, request.minWaitMs);
+        send.until = owedBefore + wholeAllowance(s, function, request.minWaitMs);
     }
     s.sends.append(send);
     reschedule(request.ATCIDent, s, now);
@@ -387,8 +415,7 @@ void RequestQueue::endFlying(Station &s)
     // at all (its whole resend allowance from its start, or while owed): never written again,
     // awaited.
     const quint8 function = functionOf(s.flying.frame);
-    const qint64 until = std::max(s.firstSent, s.start)
-                         + qint64(MaxResends + 1) * waitOf(s, function, s.flying.minWaitMs);
+    const qint64 until = std::max(s.firstSent, s.start) + wholeAllowance(s, function, s.flying.minWaitMs);
     for (Send &c : s.sends) {
         if (c.request.id == s.flying.id) {
             c.answered = c.ended = true;
@@ -433,8 +460,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         // its first send, or with the station's answer before it, and took at most what a
         // request may take at all.
         const qint64 took = now - (s.waited ? std::max(s.firstSent, answeredBefore) : s.firstSent);
-        s.lastTakenMs[asked] = s.waited ? std::min(took, qint64(MaxResends + 1) * std::max(intervalMs, s.flying.minWaitMs))
-                                        : took;
+        s.lastTakenMs[asked] = s.waited ? std::min(took, wholeAllowance(s, asked, s.flying.minWaitMs)) : took;
         if (s.copies == 1) {
             if (!s.waited)
                 sample(s, asked, now - send.at);
@@ -443,10 +469,10 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
             // the function's next requests are given a longer wait until a clean sample.
             FunctionTime &ft = s.times[asked];
             ft.backoff = std::min(ft.backoff * 2, MaxBackoff);
-            const Estimate &e = estimateOf(s, asked);
+            const AnswerTime t = answerTime(s, asked);
             double linger = double(now - s.firstSent);
-            if (e.hasSample)
-                linger = std::max(linger + 4 * e.rttvar, e.allowance());
+            if (t.known)
+                linger = std::max(linger + 4 * t.variation, t.allowance);
             const qint64 lingerMs = qint64(std::ceil(linger)) + LingerMarginMs;
             for (Send &c : s.sends) {
                 if (c.request.id == send.request.id) {
@@ -482,24 +508,20 @@ qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 n
 qint64 RequestQueue::guardMs(const Station &s, quint8 function) const
 {
     // An answer left over by a shift is the station's answer to the request after the one it
-    // answered last: it comes about one answer time after the last answer. That is the
-    // function's allowance; before its first sample (its answers all came after a resend), as
-    // long as its last answer took from the first send, and never less than the station's
-    // allowance over all functions. Neither the send interval nor the resend backoff has
-    // anything to do with it. The allowance follows every answer the function had, the left-over
-    // answer the answer time the station has now: twice its recent answers bound it, so that one
-    // slow answer long ago does not keep a fast station's operations waiting.
-    const auto ft = s.times.constFind(function);
+    // answered last: it comes about one answer time of the function after the last answer. That
+    // is the function's allowance, bounded by twice its recent answers, so that one slow answer
+    // long ago does not keep a fast station's operations waiting; before its first clean answer
+    // (its answers all came after a resend), as long as its last answer took from the first
+    // send. Neither another function's speed, the send interval nor the resend backoff has
+    // anything to do with it.
+    const AnswerTime t = answerTime(s, function);
     double base = 0;
-    if (ft != s.times.constEnd() && ft.value().estimate.hasSample) {
-        base = std::min(ft.value().estimate.allowance(), 2.0 * double(ft.value().recentMax()));
-    } else {
-        if (s.estimate.hasSample)
-            base = s.estimate.allowance();
-        base = std::max(base, double(s.lastTakenMs.value(function, 0)));
-        if (!s.estimate.hasSample && !s.lastTakenMs.contains(function))
-            base = waitOf(s, function, 0);     // nothing known of the station: its plain wait
-    }
+    if (t.known)
+        base = std::min(t.allowance, 2.0 * double(t.recentMax));
+    else if (t.lastTaken >= 0)
+        base = double(t.lastTaken);
+    else
+        base = waitOf(s, function, 0);     // nothing known of the function: its plain wait
     return qint64(std::ceil(base)) + LingerMarginMs;
 }
 
@@ -520,7 +542,7 @@ qint64 RequestQueue::guardEnd(const QByteArray &ATCIDent, quint8 function, qint6
     for (const Send &c : qAsConst(s.sends))
         if (c.guard && c.function == function)
             end = std::max(end, lingerEnd(s, c));
-    return end;
+    return end > now ? end : -1;     // one past its quiet waits for a copy's answer: not yet over
 }
 
 RequestQueue::Decision RequestQueue::reopen(const QByteArray &ATCIDent, Station &s, qint64 now)

@@ -22,10 +22,13 @@
 // - Owed work. Every copy written to a station and not answered yet is owed, oldest first, across
 //   a reopen of the link's own (the station may still be working on what came on the old
 //   connection). A station that works one request at a time answers each after the copies before
-//   it, each taking at most its usual answer time (the function's allowance, or the longest an
-//   answer took from its first send; before anything is known, a request's whole allowance and
-//   the margin). An answer settles its copy and every copy before it; a copy whose time has
-//   passed is no longer owed; a station given up or whose connection closed owes nothing.
+//   it, each taking at most the function's usual answer time and the margin; before that is known
+//   from the function's own answers, a request's whole allowance and the margin (a station
+//   that answers its status at once may take seconds for a write). What a request waits for is
+//   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
+//   after its four waits, whatever was cancelled before. An answer settles its copy and every
+//   copy before it; a copy whose time has passed is no longer owed; a station given up or whose
+//   connection closed owes nothing.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time for that function (below, with
@@ -45,7 +48,8 @@
 // - The wait is the station's own answer time for the function, learned as TCP learns its
 //   retransmission time (RFC 6298): smoothed answer time plus four times its variation, never
 //   less than the send interval, at most MaxWaitMs, and never less than a request's own long
-//   wait. A function not answered yet is given the station's answer time over all functions.
+//   wait. A function not answered yet is awaited at least as long as the station's answer time
+//   over all functions (a longer wait only: nothing is decided by another function's speed).
 //   Only an answer to a request sent once, that did not wait behind owed work, is a sample
 //   (Karn); an answer after a resend doubles the wait of the function's next requests (up to
 //   MaxBackoff times) until a clean sample.
@@ -61,8 +65,8 @@
 // - Linger. A request sent more than once may have been answered for any of its copies: the
 //   other copies are awaited for as long as the answer took from the first send, plus four
 //   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
-//   the station's last answer, whichever is later (a station answers in order, one request after
-//   the other). Until then no new request of that function goes to the station, so that answer
+//   the station's last answer of that function, whichever is later (a station answers a
+//   function's copies in order; a status answer meanwhile does not move the end). Until then no new request of that function goes to the station, so that answer
 //   cannot be taken for the new one. After it the copy is taken as dropped. One dropped frame on
 //   a station that answers fast costs about two waits: its resend one wait after it, and the
 //   linger of as long.
@@ -83,9 +87,11 @@
 //   of the function (guardEnd), and once none of its own copies may still be answered
 //   (awaitedUntil): a lasting shift always leaves one answer over at its end, and that answer
 //   comes within the guard, where it pairs with nothing (SERIALPORTS then ends the operation in
-//   doubt). The guard time is the function's allowance or twice its latest clean answers,
-//   whichever is less (before a clean one, as long as its last answer took from the first send),
-//   and the margin: a left-over answer follows the answer time the station has now.
+//   doubt). The guard time is the function's allowance or twice the longest of its latest clean
+//   answers, whichever is less (before a clean one, as long as its last answer took from the
+//   first send), and the margin: a left-over answer follows the answer time the station has now.
+//   A guard whose quiet passed while a copy of its function may still be answered waits for it:
+//   that copy's answer starts the quiet again.
 // Limits: a station that answers a copy later than its linger (a repeated request answered
 // later than the first answer took, by more than four variations and a quarter second), after
 // a newer request of the same function went out, has that answer taken by the newer request;
@@ -108,6 +114,10 @@ public:
     static constexpr int MaxBackoff = 4;
     static constexpr int MaxWaitMs = 60000;
     static constexpr int LingerMarginMs = 250;
+    // The most work a station is thought to owe before a request: a station still busy with the
+    // link's own copies gets them first, and one that is really gone is given up at most this
+    // much later than the four waits, whatever was cancelled before.
+    static constexpr int MaxOwedMs = MaxWaitMs;
 
     struct Request {
         QByteArray frame;       // without CRC
@@ -229,6 +239,17 @@ private:
         void add(qint64 rtt);
         double allowance() const { return srtt + 4 * rttvar; }
     };
+    // How long the station takes for a function, as the function's own clean answers tell: the
+    // one source of the work a copy owes, a copy's linger and the guard. Another function's
+    // speed says nothing of it (a station that answers its status in milliseconds may take
+    // seconds for a write).
+    struct AnswerTime {
+        bool known = false;         // from clean answers of the function
+        double allowance = 0;       // known: smoothed time and four variations
+        double variation = 0;
+        qint64 recentMax = 0;       // known: the longest of its latest clean answers
+        qint64 lastTaken = -1;      // how long its last answer took from the first send; -1: none
+    };
     static constexpr int RecentSamples = 4;
     struct FunctionTime {
         Estimate estimate;
@@ -268,19 +289,27 @@ private:
     void removeId(quint64 id);
     void land(Station &s);                                  // its request in flight is over
     void endFlying(Station &s);                             // the same, its operation ended
+    // The wait and the hold may also follow the station's time over all functions (a longer
+    // wait, or the others held back a moment): neither decides what an answer answers.
     const Estimate &estimateOf(const Station &s, quint8 function) const;
+    AnswerTime answerTime(const Station &s, quint8 function) const;
+    // As long as the station may take for a request at all: its wait and its three resends.
+    qint64 wholeAllowance(const Station &s, quint8 function, int minWaitMs) const;
     int waitOf(const Station &s, quint8 function, int minWaitMs) const;
     int holdFor(const Station &s, quint8 function) const;   // how long it holds the other stations back
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
-    // How long a copy of `function` may keep a station that works one request at a time busy:
-    // its usual answer time; before any is known, a request's whole allowance.
+    // How long a copy of `function` may keep a station that works one request at a time busy: its
+    // own usual answer time; before that is known, a request's whole allowance.
     qint64 workOf(const Station &s, quint8 function, int minWaitMs) const;
     // When the station can at the latest have answered every copy it owes (-1: it owes none);
     // copies whose time has passed are dropped on the way. owedEnd: the same for the copies of
     // one request (-1: none is owed).
     qint64 owedUntil(Station &s, qint64 now);
+    // When a request sent now can start to be worked on: after what the station owes, at most
+    // MaxOwedMs from now.
+    qint64 freeAt(Station &s, qint64 now);
     qint64 owedEnd(const Station &s, quint64 request) const;
     // The station answered `copy` at `now`: that copy and every one before it are no longer owed.
     void answeredOwed(Station &s, quint64 copy, qint64 now);
@@ -292,6 +321,8 @@ private:
     // copies past their linger are dropped on the way.
     // byEnded: one of them is a copy of a request whose operation ended.
     bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr, bool *byEnded = nullptr);
+    // A copy of `function` whose request was answered may still be answered itself.
+    bool copyLingers(Station &s, quint8 function, qint64 now) const;
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.
     void reschedule(const QByteArray &ATCIDent, Station &s, qint64 now);

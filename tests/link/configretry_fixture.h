@@ -98,12 +98,20 @@ struct Bench
         sim.setStationType(104);
         sim.ordinary.config = simDefaultConfig(104);
     }
-    // Connects, then the station takes its time: nothing of its answer time is learned before.
-    bool start(int failure, int answerMs)
+    // Connects, then the station takes its time: nothing of its answer time is learned before,
+    // but for `statusFirst` status answers it gives at once first, as the window asks a station
+    // just connected (they say nothing of how long it takes for a write).
+    bool start(int failure, int answerMs, int statusFirst = 0)
     {
         if (!simfixture::listenAndConnect(link, sim))
             return false;
         ident = sim.atcIdent();
+        for (int i = 0; i < statusFirst; ++i) {
+            const int before = ends.of(endsfixture::Kind::Status).size();
+            link.sendReqReadStatus(1, ident, 0, false, false);
+            if (!QTest::qWaitFor([&] { return ends.of(endsfixture::Kind::Status).size() > before; }, 5000))
+                return false;
+        }
         sim.setFailure(StationSim::Failure(failure), answerMs);
         return true;
     }
@@ -131,10 +139,10 @@ inline bool firstOfFirst(const QByteArray &frame)
 }
 
 inline void cancelThenWriteAgain(QObject *context, int failure, int answerMs, bool refuseLast,
-                                 int cancelAfterMs = CancelAfterMs)
+                                 int cancelAfterMs = CancelAfterMs, int statusFirst = 0)
 {
     Bench b;
-    QVERIFY(b.start(failure, answerMs));
+    QVERIFY(b.start(failure, answerMs, statusFirst));
     SERIALPORTS &link = b.link;
     StationSim &sim = b.sim;
     const QByteArray ident = b.ident;

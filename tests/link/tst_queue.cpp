@@ -9,6 +9,7 @@
 #include "ends_fixture.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_status.h"
+#include "status_fixture.h"
 
 using namespace simfixture;
 
@@ -87,6 +88,7 @@ private slots:
     void guardMovesWithTheFunctionsLastAnswer();
     void ownCopyHoldsTheEnd_data();
     void ownCopyHoldsTheEnd();
+    void statusPollsDoNotHoldTheEnd();
     void strayLogAnswerAfterALossTakesNothingBack();
     void strayAnswerFailsRunningRead_data();
     void strayAnswerFailsRunningRead();
@@ -867,6 +869,33 @@ void tst_queue::ownCopyHoldsTheEnd()
     const SERIALPORTS::OperationEnd end = ends.of(endsfixture::Kind::ConfigWrite).at(0);
     QCOMPARE(end.outcome, copy.isEmpty() ? endsfixture::Outcome::Done : endsfixture::Outcome::Failed);
     QCOMPARE(end.doubt, !copy.isEmpty());
+}
+
+// A write answered after its resend, whose other copy never comes, while the window polls the
+// station's status every second: the status answers do not move the write's end on, so it is
+// done one guard after its answer (as long as the answer took, and the margin), not a minute on.
+void tst_queue::statusPollsDoNotHoldTheEnd()
+{
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    link.writeByTimer();
+    tick(link);                                         // resent at 5 s
+    link.advanceClock(1000);
+    link.slot_insertInBuf(answer(IdentA, 0x41, QByteArray(1, '\1')), IdentA, 104);
+    const qint64 guardMs = 6000 + RequestQueue::LingerMarginMs;
+    int ms = 0;
+    for (; ms < 2 * RequestQueue::MaxWaitMs && rig.ends.of(endsfixture::Kind::ConfigWrite).isEmpty(); ms += 1000) {
+        link.sendReqReadStatus(1, IdentA, 0, false, false);
+        link.writeByTimer();
+        link.advanceClock(50);
+        link.slot_insertInBuf(statusfixture::statusFrame(1, 1, 0), IdentA, 104);
+        link.advanceClock(950);
+        link.writeByTimer();
+    }
+    QCOMPARE(rig.ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
+    QCOMPARE(rig.ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome, endsfixture::Outcome::Done);
+    QVERIFY2(ms >= guardMs && ms <= guardMs + 1000, QByteArray::number(ms));
 }
 
 // A read ends done; later the station is lost (a status poll unanswered) and a stray log answer

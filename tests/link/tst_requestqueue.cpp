@@ -180,6 +180,11 @@ private slots:
     void guardFollowsTheFunctionsLastAnswer();
     void busyStationIsNeverGivenUp_data();
     void busyStationIsNeverGivenUp();
+    void silentStationGivenUpWithinTheBound_data();
+    void silentStationGivenUpWithinTheBound();
+    void statusAnswersDoNotMoveALinger();
+    void lateCopyStartsTheQuietAgain();
+    void owedWorkRules();
     void silentAfterCancelAndRetryCycles_data();
     void silentAfterCancelAndRetryCycles();
     void guardBeforeAFirstCleanSample();
@@ -672,15 +677,24 @@ void tst_requestqueue::busyStationIsNeverGivenUp_data()
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("cancelAt");          // the write cancelled then; -1: a second parameter
     QTest::addColumn<QList<int>>("then");       // the functions asked next
+    QTest::addColumn<int>("statusFirst");       // status answers (30 ms) before the write
     const QList<int> poll{0x47}, retry{0x41, 0x41, 0x41};
-    QTest::newRow("write, poll behind it, 5 s at 2 s") << 2000 << 5000 << -1 << poll;
-    QTest::newRow("write, poll behind it, 8 s at 2 s") << 2000 << 8000 << -1 << poll;
-    QTest::newRow("write, poll behind it, 12 s at 5 s") << 5000 << 12000 << -1 << poll;
-    QTest::newRow("cancel, then a read and a poll, 12 s at 5 s") << 5000 << 12000 << 1500 << QList<int>{0x44, 0x47};
-    QTest::newRow("cancel, then a poll, 8 s at 2 s") << 2000 << 8000 << 1500 << poll;
-    QTest::newRow("cancel after a resend at 3 s, retry, 8 s at 2 s") << 2000 << 8000 << 3000 << retry;
-    QTest::newRow("cancel after resends at 6 s, retry, 8 s at 2 s") << 2000 << 8000 << 6000 << retry;
-    QTest::newRow("cancel after resends at 6 s, retry, 5 s at 2 s") << 2000 << 5000 << 6000 << retry;
+    QTest::newRow("write, poll behind it, 5 s at 2 s") << 2000 << 5000 << -1 << poll << 0;
+    QTest::newRow("write, poll behind it, 8 s at 2 s") << 2000 << 8000 << -1 << poll << 0;
+    QTest::newRow("write, poll behind it, 12 s at 5 s") << 5000 << 12000 << -1 << poll << 0;
+    QTest::newRow("cancel, then a read and a poll, 12 s at 5 s") << 5000 << 12000 << 1500 << QList<int>{0x44, 0x47} << 0;
+    QTest::newRow("cancel, then a poll, 8 s at 2 s") << 2000 << 8000 << 1500 << poll << 0;
+    QTest::newRow("cancel after a resend at 3 s, retry, 8 s at 2 s") << 2000 << 8000 << 3000 << retry << 0;
+    QTest::newRow("cancel after resends at 6 s, retry, 8 s at 2 s") << 2000 << 8000 << 6000 << retry << 0;
+    QTest::newRow("cancel after resends at 6 s, retry, 5 s at 2 s") << 2000 << 5000 << 6000 << retry << 0;
+    // As the window meets a station: its status asked at connect and answered at once, which
+    // says nothing of how long it takes for a write.
+    const struct { int interval, answerMs; } speeds[] = {{2000, 5000}, {2000, 8000}, {5000, 12000}};
+    for (const auto &sp : speeds)
+        for (int cancelAt : {500, 1500, 3000, 6000})
+            QTest::addRow("status first, cancel at %d, retry, %d s at %d s", cancelAt, sp.answerMs / 1000,
+                          sp.interval / 1000)
+                << sp.interval << sp.answerMs << cancelAt << retry << 3;
 }
 
 void tst_requestqueue::busyStationIsNeverGivenUp()
@@ -689,18 +703,28 @@ void tst_requestqueue::busyStationIsNeverGivenUp()
     QFETCH(int, answerMs);
     QFETCH(int, cancelAt);
     QFETCH(QList<int>, then);
+    QFETCH(int, statusFirst);
     StationModel m;
     m.c.q.setInterval(interval);
-    m.answerTime = [&](quint8, int) { return answerMs; };
+    m.answerTime = [&](quint8 function, int) { return function == 0x47 ? 30 : answerMs; };
+    qint64 t0 = 0;
+    if (statusFirst > 0) {
+        QList<std::tuple<qint64, quint8, int>> polls;
+        for (int i = 0; i < statusFirst; ++i)
+            polls << std::make_tuple(qint64(i) * 1000, quint8(0x47), 900 + i);
+        m.run(polls);
+        t0 = m.last + 1;
+        m.taken = 0;
+    }
     m.c.q.add(StationModel::request(0x41, 1), A, 1);
     if (cancelAt < 0)
         m.c.q.add(StationModel::request(0x41, 2), A, 1);
-    qint64 from = 0;
+    qint64 from = t0;
     if (cancelAt >= 0) {
-        for (qint64 t = 0; t <= cancelAt; t += 100)
+        for (qint64 t = t0; t <= t0 + cancelAt; t += 100)
             m.steps(t);
-        m.c.q.dropOwned(A, 1, cancelAt);
-        from = cancelAt;
+        m.c.q.dropOwned(A, 1, t0 + cancelAt);
+        from = t0 + cancelAt;
     }
     int number = 10;
     for (int function : then)
@@ -709,6 +733,134 @@ void tst_requestqueue::busyStationIsNeverGivenUp()
     QCOMPARE(m.lost, 0);
     QCOMPARE(m.misfiled, 0);
     QCOMPARE(m.taken, then.size() + (cancelAt < 0 ? 2 : 0));
+}
+
+// A station never heard from, whose writes the operator cancels and asks again, then falls
+// silent for good: it is given up four waits after the last request's first send, and at most
+// MaxOwedMs later while it may still work on the cancelled copies, however many came before.
+void tst_requestqueue::silentStationGivenUpWithinTheBound_data()
+{
+    QTest::addColumn<int>("cycles");
+    for (int cycles : {0, 1, 5, 10})
+        QTest::addRow("%d cancel-and-retry cycles", cycles) << cycles;
+}
+
+void tst_requestqueue::silentStationGivenUpWithinTheBound()
+{
+    QFETCH(int, cycles);
+    StationModel m;
+    m.answerTime = [](quint8, int) { return 0; };
+    qint64 t = 0;
+    for (int i = 0; i < cycles; ++i) {
+        m.ignored.insert(100 + i);
+        m.c.q.add(StationModel::request(0x41, 100 + i), A, i + 1);
+        for (qint64 end = t + 1500; t <= end; t += 100)
+            m.steps(t);
+        m.c.q.dropOwned(A, i + 1, t);
+    }
+    m.ignored.insert(1000);
+    m.c.q.add(StationModel::request(0x41, 1000), A, 99);
+    m.run({}, t);
+    QCOMPARE(m.lost, 1);
+    const qint64 sentAt = m.sendTimes.at(m.sendNumbers.indexOf(1000));
+    const qint64 waits = qint64(RequestQueue::MaxResends + 1) * Interval;
+    if (cycles == 0)
+        QCOMPARE(m.lostAt - sentAt, waits);
+    QVERIFY2(m.lostAt - sentAt <= waits + RequestQueue::MaxOwedMs, QByteArray::number(m.lostAt - sentAt));
+}
+
+// A copy left unanswered lingers as long as its request's answer took, from the station's last
+// answer of its own function: status answers meanwhile do not move it on, so an operation waiting
+// for that copy is not held a minute by a polled station.
+void tst_requestqueue::statusAnswersDoNotMoveALinger()
+{
+    Clocked c;
+    c.q.add(frame(0x41), A, 1);
+    c.at(0);
+    c.at(Interval);                                         // resent
+    QCOMPARE(c.answer(6000, A, 0x41), Pairing::Taken);     // the first copy's answer, say
+    const qint64 end = 6000 + 6000 + RequestQueue::LingerMarginMs;
+    QCOMPARE(c.q.awaitedUntil(A, 1, 6000), end);
+    for (qint64 t = 6500; t < end; t += 1000) {
+        c.q.add(frame(0x47, char(t / 1000)), A, 2);
+        c.at(t);
+        QCOMPARE(c.answer(t + 50, A, 0x47), Pairing::Taken);
+        QCOMPARE(c.q.awaitedUntil(A, 1, t + 50), end);
+    }
+    QCOMPARE(c.q.awaitedUntil(A, 1, end), qint64(-1));
+}
+
+// The guard's quiet passed while a copy of the function could still be answered: when that copy
+// is answered, the quiet starts again from its answer, so that an answer a shift leaves over
+// about one answer time later is still seen.
+void tst_requestqueue::lateCopyStartsTheQuietAgain()
+{
+    Clocked c;
+    c.q.add(frame(0x46, 'a'), A);
+    c.at(0);
+    QCOMPARE(c.answer(100, A, 0x46), Pairing::Taken);
+    c.q.add(frame(0x46, 'b'), A);
+    c.at(100);
+    c.at(100 + Interval);                                   // resent
+    QCOMPARE(c.answer(5110, A, 0x46), Pairing::Taken);
+    const qint64 guardMs = c.q.guardTime(A, 0x46);
+    QCOMPARE(c.q.guard(A, 0x46, 5110), 5110 + guardMs);
+    QCOMPARE(c.q.guardEnd(A, 0x46, 6000), qint64(-1));     // its quiet passed; the copy may come
+    QVERIFY(c.q.awaitedSends(A) > 0);
+    QCOMPARE(c.answer(8000, A, 0x46), Pairing::Duplicate);
+    QCOMPARE(c.q.guardEnd(A, 0x46, 8000), 8000 + guardMs);
+    QCOMPARE(c.answer(8000 + guardMs - 1, A, 0x46), Pairing::Unasked);     // left over by a shift
+}
+
+// What a station owes is counted at the function's own answer time once that is known, and the
+// margin with it; a request that waited behind owed work teaches nothing of the answer time; a
+// station given up owes nothing more.
+void tst_requestqueue::owedWorkRules()
+{
+    {   // the function's answer time known: a cancelled copy owes it and the margin
+        StationModel m;
+        m.answerTime = [](quint8, int) { return 2000; };
+        m.run({{0, 0x41, 1}});                              // one clean answer: allowance 6 s
+        QCOMPARE(m.c.q.waitMs(A, 0x41), 6000);
+        const qint64 t0 = m.last + 1;
+        m.ignored = {2, 3};
+        m.c.q.add(StationModel::request(0x41, 2), A, 1);
+        m.steps(t0);
+        m.c.q.dropOwned(A, 1, t0 + 100);
+        m.c.q.add(StationModel::request(0x41, 3), A, 2);
+        m.run({}, t0 + 100);
+        QCOMPARE(m.lost, 1);
+        QCOMPARE(m.lostAt - t0, 6000 + RequestQueue::LingerMarginMs + 4 * 6000);
+    }
+    {   // a request that waited behind owed work is no sample
+        StationModel m;
+        m.answerTime = [](quint8, int number) { return number == 1 ? 4000 : 3000; };
+        m.c.q.add(StationModel::request(0x41, 1), A, 1);
+        m.steps(0);
+        m.c.q.dropOwned(A, 1, 500);
+        m.c.q.add(StationModel::request(0x41, 2), A, 2);
+        m.run({}, 500);
+        QCOMPARE(m.taken, 1);
+        QCOMPARE(m.c.q.waitMs(A, 0x41), Interval);
+    }
+    {   // given up: what it owed no longer delays the next request
+        StationModel m;
+        m.answerTime = [](quint8, int) { return 0; };
+        m.ignored = {1, 2, 3};
+        m.c.q.add(StationModel::request(0x41, 1), A, 1);
+        for (qint64 t = 0; t <= 3 * Interval; t += Interval)
+            m.steps(t);
+        QCOMPARE(m.received, 4);
+        m.c.q.dropOwned(A, 1, 3 * Interval + 1000);
+        m.c.q.add(StationModel::request(0x47, 2), A, 2);
+        m.run({}, 3 * Interval + 1000);
+        QCOMPARE(m.lost, 1);
+        const qint64 t = m.lostAt;
+        m.c.q.add(StationModel::request(0x47, 3), A, 3);
+        m.run({}, t);
+        QCOMPARE(m.lost, 2);
+        QCOMPARE(m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(3)), 4 * Interval);
+    }
 }
 
 // Cancel-and-retry cycles, each retry answered at once, then the station falls silent: a retry
