@@ -1,14 +1,11 @@
 #include "commands/sipabonents.h"
 
 #include <QDateTime>
-#include <QTextCodec>
 
 namespace sipabonents {
 
 namespace {
 
-constexpr int HeadSize = 4;
-constexpr int CrcSize = 2;
 constexpr int DateSize = 6;
 
 const char *const StateTexts[] = {"не определено",   "блокирован",      "отключен",
@@ -48,53 +45,12 @@ QString decodeRegDate(const QByteArray &six)
     return t.isValid() ? t.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")) : QString();
 }
 
-QString decodeName(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    const QByteArray name = zero >= 0 ? bytes.left(zero) : bytes;
-    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
-    return codec ? codec->toUnicode(name) : QString::fromLatin1(name);
-}
-
 QStringList recordLines(const Record &record)
 {
     return {QStringLiteral("<b>Имя SIP-абонента:</b> %1").arg(record.name.toHtmlEscaped()),
             // The first letter is a Latin capital T, as the station's operators know the line.
             QStringLiteral("Tекущее состояние SIP-абонента: %1").arg(abonentStateText(record.state)),
             QStringLiteral("Дата и время последней регистрации: %1\n").arg(decodeRegDate(record.date))};
-}
-
-Reply parseReply(const QByteArray &frame)
-{
-    Reply r;
-    r.mask = QByteArray(MaskSize, '\0');
-    if (frame.size() < HeadSize)
-        return r;
-    const int length = (quint8(frame.at(2)) << 8) | quint8(frame.at(3));
-    const int end = qMin(HeadSize + length, frame.size() - CrcSize);
-    if (end < RecordsOffset)
-        return r;
-    r.hasMask = true;
-    r.mask = frame.mid(MaskOffset, MaskSize);
-    int at = RecordsOffset;
-    while (at < end) {
-        if (end - at < RecordHeadSize) {
-            r.truncated = true;
-            break;
-        }
-        const int n = quint8(frame.at(at + RecordHeadSize - 1));
-        if (end - at - RecordHeadSize < n) {
-            r.truncated = true;
-            break;
-        }
-        Record rec;
-        rec.state = quint8(frame.at(at));
-        rec.date = frame.mid(at + 1, DateSize);
-        rec.name = decodeName(frame.mid(at + RecordHeadSize, n));
-        r.records << rec;
-        at += RecordHeadSize + n;
-    }
-    return r;
 }
 
 bool clearReceived(QByteArray &outstanding, const QByteArray &received)

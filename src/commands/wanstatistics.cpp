@@ -4,9 +4,6 @@ namespace wanstatistics {
 
 namespace {
 
-constexpr int HeadSize = 4;
-constexpr int CrcSize = 2;
-
 quint32 be(const QByteArray &b, int at, int width)
 {
     quint32 v = 0;
@@ -51,7 +48,7 @@ QStringList recordLines(const QByteArray &record)
     QStringList lines;
     if (record.size() < RecordSize)
         return lines;
-    lines << QStringLiteral(" Номер удаленной АТС %1").arg(be(record, 0, 2));
+    lines << QStringLiteral(" Номер удаленной АТС %1").arg(remoteStation(record));
     const quint8 direction = quint8(record.at(2));
     if (direction < 3)
         lines << QString::fromUtf8(Directions[direction]);
@@ -61,23 +58,6 @@ QStringList recordLines(const QByteArray &record)
     for (const Counter &c : Counters)
         lines << QString::fromUtf8(c.text).arg(be(record, c.offset, c.width));
     return lines;
-}
-
-Reply parseReply(const QByteArray &frame)
-{
-    Reply r;
-    if (frame.size() < HeadSize)
-        return r;
-    const int length = int(be(frame, 2, 2));
-    // The payload as far as the frame holds it; the CRC is never part of it.
-    const int end = qMin(HeadSize + length, frame.size() - CrcSize);
-    if (end <= LastPartOffset)
-        return r;
-    r.hasLastFlag = true;
-    r.last = quint8(frame.at(LastPartOffset)) == 1;
-    for (int at = RecordsOffset; at + RecordSize <= end; at += RecordSize)
-        r.records << frame.mid(at, RecordSize);
-    return r;
 }
 
 int Reading::start()

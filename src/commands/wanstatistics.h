@@ -1,30 +1,20 @@
 #pragma once
 
+#include "link/wanreply.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The WAN port statistics answer (function 0x4B) and the reading of it part by part.
+// The reading of the WAN port statistics part by part (the answer itself: link/wanreply.h).
 // Pure: bytes in, texts and the next request out.
 namespace wanstatistics {
-
-constexpr int RecordSize = 42;
-constexpr int RecordsOffset = 8;        // frame offset of the first record
-constexpr int LastPartOffset = 7;       // frame offset of the last-part flag
 
 // The lines of one record, in the order shown: remote station, direction and state (only
 // for their known values), then the twelve counters. A record shorter than 42 bytes gives none.
 QStringList recordLines(const QByteArray &record);
-
-struct Reply {
-    bool hasLastFlag = false;       // the payload reaches the last-part flag
-    bool last = false;
-    QList<QByteArray> records;      // whole records inside the payload (never the CRC)
-};
-// frame: the whole answer as received, CRC included.
-Reply parseReply(const QByteArray &frame);
 
 // One reading: "Выполнить" starts it at part 0; every non-final part asks for the next one.
 class Reading

@@ -133,6 +133,21 @@ QString tableOpening()
     return text;
 }
 
+Part readPart(const QByteArray &frame)
+{
+    Part part;
+    const int end = frame::payloadEnd(frame);
+    if (end < PartHeadSize)
+        return part;
+    part.hasHead = true;
+    part.status = frame::byteAt(frame, 4);
+    part.lastPart = frame::byteAt(frame, 6);
+    part.countOrFile = frame::byteAt(frame, 7);
+    part.body = frame.mid(PartHeadSize, end - PartHeadSize);
+    part.complete = end == DATSMsg::HeaderSize + DATSMsg::payloadLength(frame);
+    return part;
+}
+
 RecordWalk walkRecords(const QByteArray &frame)
 {
     RecordWalk walk;

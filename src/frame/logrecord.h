@@ -27,6 +27,21 @@ QString recordRow(const QByteArray &text, const QByteArray &checksum);
 // converted log page alike), ending in a line break.
 QString tableOpening();
 
+// A log answer as far as its head goes: [4] the station's status, [6] 1 on the last part, [7]
+// the record count (plain records) or the file's index (compressed), then from byte 8 the
+// records or the file's piece, up to the payload's end.
+constexpr int PartHeadSize = 8;
+struct Part
+{
+    bool hasHead = false;           // the payload reaches the records; nothing else is set without
+    quint8 status = 0;
+    quint8 lastPart = 0;            // 1 on the last part
+    quint8 countOrFile = 0;
+    QByteArray body;
+    bool complete = false;          // the frame holds the whole payload its length announces
+};
+Part readPart(const QByteArray &frame);
+
 // The records of a record-mode answer frame (count at byte 7, records from byte 8), decoded
 // only as far as they lie inside the frame. error is empty when every record was present.
 struct RecordWalk

@@ -8,21 +8,18 @@
 
 #include "initServices/loglevel.h"
 
-#include "frame/bytereader.h"
 #include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
+#include "link/answerfields.h"
+#include "link/configanswer.h"
 #include "initServices/singleton.h"
 
 namespace {
-
-
-constexpr int StatusOffset = 4;        // frame byte of the station status
 
 // Far above the largest real configuration (a few thousand parameters): a station that sends
 // more is not sending a configuration.
 const char ConfigReadMaxKey[] = "ConfigReadMaxParams";
 constexpr int ConfigReadMaxDefault = 20000;
-constexpr int StationType103 = 103;    // counts its parameters in one byte, the others in two
 
 QString truncatedText(quint8 function)
 {
@@ -30,77 +27,11 @@ QString truncatedText(quint8 function)
         .arg(int(function), 2, 16, QLatin1Char('0'));
 }
 
-using Reader = frame::ByteReader;
-
-bool frameByte(const QByteArray &msg, int offset, quint8 &out)
+// A field's value, when the payload reaches it.
+bool take(const answerfields::Field &field, quint8 &out)
 {
-    return Reader::payloadOf(msg, offset).byte(out);
-}
-
-// Names come as locale (UTF-8) text, ended early by a zero byte.
-QString nameText(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
-
-// The answer to a configuration read, as far as the frame holds it.
-struct ConfigParameter { QString name; QByteArray value; };
-struct ConfigComponent { QString name; QList<ConfigParameter> parameters; };
-struct ConfigAnswer
-{
-    bool hasStatus = false;
-    quint8 status = 0;
-    bool hasContinuation = false;
-    quint8 firstPartSign = 0;
-    quint8 continuation = 0;
-    QList<ConfigComponent> components;   // complete parameters only
-    bool truncated = false;
-};
-
-ConfigAnswer decodeConfigAnswer(const QByteArray &msg, int ATCType)
-{
-    ConfigAnswer a;
-    Reader r = Reader::payloadOf(msg, StatusOffset);
-    quint8 skip = 0;
-    a.hasStatus = r.byte(a.status);
-    a.hasContinuation = a.hasStatus && r.byte(a.firstPartSign) && r.byte(skip) && r.byte(skip)
-                        && r.byte(a.continuation);
-    quint8 count = 0;
-    if (!a.hasContinuation || !r.byte(count)) {
-        a.truncated = true;
-        return a;
-    }
-    for (int k = 0; k < count; ++k) {
-        QByteArray name;
-        if (!r.counted(name)) {
-            a.truncated = true;
-            return a;
-        }
-        a.components.append(ConfigComponent{nameText(name), {}});
-        int params = 0;
-        quint8 params8 = 0;
-        bool haveCount = false;
-        if (ATCType == StationType103) {
-            haveCount = r.byte(params8);
-            params = params8;
-        } else {
-            haveCount = r.word(params);
-        }
-        if (!haveCount) {
-            a.truncated = true;
-            return a;
-        }
-        for (int j = 0; j < params; ++j) {
-            QByteArray paramName, value;
-            if (!r.counted(paramName) || !r.counted(value)) {
-                a.truncated = true;
-                return a;
-            }
-            a.components.last().parameters.append(ConfigParameter{nameText(paramName), value});
-        }
-    }
-    return a;
+    out = field.value;
+    return field.present;
 }
 
 struct WorkModeText { quint8 mode; const char *text; };
@@ -124,7 +55,7 @@ const DeleteLogResult DeleteLogResults[] = {
 bool emitStatus(SERIALPORTS &link, const QByteArray &msg, const QByteArray &ATCIDent)
 {
     quint8 status = 0;
-    if (!frameByte(msg, StatusOffset, status))
+    if (!take(answerfields::stationStatus(msg), status))
         return false;
     emit link.changeDATCStat(status, ATCIDent);
     return true;
@@ -159,7 +90,7 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         emit WriteInConsole(loglevel::Error, tr("Ответ на чтение конфигурации без запроса отброшен"), ATCIDent);
         return;
     }
-    const ConfigAnswer a = decodeConfigAnswer(msg, ATCType);
+    const configanswer::Answer a = configanswer::read(msg, ATCType);
     if (a.hasStatus)
         emit changeDATCStat(a.status, ATCIDent);
     // A block that cannot be read whole cannot be filed: the read ends, nothing of it is kept.
@@ -171,7 +102,7 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
 
     ConfigLists &lists = operations[owner].config;
     int received = lists.paramNames.size();
-    for (const ConfigComponent &c : a.components)
+    for (const configanswer::Component &c : a.components)
         received += c.parameters.size();
     const int limit = Singleton<SettingsService>::instance()->getPositiveSetting(
         QLatin1String(ConfigReadMaxKey), ConfigReadMaxDefault);
@@ -184,8 +115,8 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
 
     // The block is filed first: the read's last block completes it, and it hands its lists over
     // as it ends.
-    for (const ConfigComponent &c : a.components) {
-        for (const ConfigParameter &p : c.parameters) {
+    for (const configanswer::Component &c : a.components) {
+        for (const configanswer::Parameter &p : c.parameters) {
             lists.componentNames.append(c.name);
             lists.paramNames.append(p.name);
             lists.paramValues.append(p.value);
@@ -197,12 +128,12 @@ void SERIALPORTS::parseReadConfig(const QByteArray &msg, const QByteArray &ATCID
         settle(owner, configReadDoneText());
     // Names are escaped in console lines: the console shows rich text.
     int k = 0;
-    for (const ConfigComponent &c : a.components) {
+    for (const configanswer::Component &c : a.components) {
         ++k;
         emit WriteInConsole(loglevel::Info,
                             tr("Компонент %1 имя: %2").arg(k).arg(c.name.toHtmlEscaped()), ATCIDent);
         int j = 0;
-        for (const ConfigParameter &p : c.parameters) {
+        for (const configanswer::Parameter &p : c.parameters) {
             ++j;
             emit WriteInConsole(loglevel::Info,
                                 tr("Параметр %1 имя: %2").arg(j).arg(p.name.toHtmlEscaped()), ATCIDent);
@@ -225,7 +156,7 @@ void SERIALPORTS::parseSetParamFastAnswer(const QByteArray &msg, const QByteArra
 void SERIALPORTS::parseChangeWorkModeAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
 {
     quint8 mode = 0;
-    if (!frameByte(msg, StatusOffset, mode)) {
+    if (!take(answerfields::workMode(msg), mode)) {
         emitTruncated(*this, DATSFunction::ChangeWorkMode, ATCIDent);
         return;
     }
@@ -270,7 +201,7 @@ void SERIALPORTS::readingCutShort(const QByteArray &ATCIDent, quint8 function)
 void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &ATCIDent)
 {
     quint8 result = 0;
-    if (!emitStatus(*this, msg, ATCIDent) || !frameByte(msg, StatusOffset + 1, result)) {
+    if (!emitStatus(*this, msg, ATCIDent) || !take(answerfields::deleteLogResult(msg), result)) {
         emitTruncated(*this, DATSFunction::DeleteLog, ATCIDent);
         return;
     }
@@ -299,7 +230,7 @@ void SERIALPORTS::parseDeleteLogAnswer(const QByteArray &msg, const QByteArray &
 void SERIALPORTS::parseServiceInfoAnswer(const QByteArray &msg, const QByteArray &ATCIDent, int owner)
 {
     quint8 result = 0;
-    const bool complete = frameByte(msg, StatusOffset + 2, result);
+    const bool complete = take(answerfields::serviceInfoResult(msg), result);
     if (complete && (result == '*' || result == '+')) {
         const QString operation = tr("Передача в ЦАТС служебной информации");
         const QString error = result == '*' ? tr("Ошибка контрольной суммы служебных данных")

@@ -18,11 +18,11 @@
 #include "frame/bytereader.h"
 #include "frame/datsmsg.h"
 #include "link/answercopies.h"
+#include "link/answerfields.h"
 #include "link/encoders.h"
 
 namespace {
 
-constexpr int ErrorByte = 4;
 constexpr int ConfigFirstPartByte = 5;  // a configuration block: 1 when it answers the first request
 constexpr int StatusDataCodeByte = 7;   // a status answer: the kind of data it carries
 constexpr int ChecksumsCode = 6;        // asked for by data selector 1
@@ -94,18 +94,26 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
-        // A request answered two ways: which answer was the station's own cannot be told.
+        // A request answered two ways: which answer was the station's own cannot be told. A
+        // command of one request has ended with the answer taken: its operator is told.
+        answercopies::Asked what;
+        what.stationType = ATCType;
+        const auto op = operations.constFind(a.request.owner);
+        if (op != operations.constEnd() && op.value().kind == OperationKind::LogRead)
+            what.logMask = op.value().logAsks.value(a.request.frame, op.value().logAsk).mask;
         const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
-                                 && !answercopies::agree(a.taken, msg) && ofManyRequests(operationKindOf(asked));
+                                 && !answercopies::agree(a.taken, msg, what);
         if (contradicts) {
             emit WriteInConsole(loglevel::Error,
                                 tr("Повторный ответ ЦАТС расходится с ответом, принятым на тот же запрос: %1")
                                     .arg(functionText(function)),
                                 ATCIDent);
-            if (ownerRunning(a.request.owner))
-                reopenInStep(ATCIDent, answerInDoubtText());
-            else
-                answerInDoubt(ATCIDent, asked);
+            if (ofManyRequests(operationKindOf(asked))) {
+                if (ownerRunning(a.request.owner))
+                    reopenInStep(ATCIDent, answerInDoubtText());
+                else
+                    answerInDoubt(ATCIDent, asked);
+            }
         } else {
             dropUnasked(msg, ATCIDent, a);
         }
@@ -223,7 +231,7 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
 {
     const quint8 function = DATSMsg::functionCode(msg);
     // A frame without payload carries no error byte; its CRC must not be read as one.
-    const quint8 error = DATSMsg::payloadLength(msg) > 0 ? quint8(msg.at(ErrorByte)) : 0;
+    const quint8 error = answerfields::errorCode(msg).value;
     const DATSMsg::ExceptionRoute route = DATSMsg::exceptionRoute(function);
 
     if (route.named) {

@@ -15,8 +15,6 @@ using statusrecord::detail::byteAt;
 
 namespace {
 
-constexpr int LogAnswerHead = 8;        // frame bytes up to the first record or piece
-
 statusrecord::ClockSettings clockSettings()
 {
     statusrecord::ClockSettings clock;
@@ -98,14 +96,13 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
     const bool firstPart = first != op.logAsks.constEnd();
     const Operation::LogAsk ask = firstPart ? first.value() : op.logAsk;
     const int lastFile = firstPart ? -1 : op.lastFileIndex;
-    const int end = frame::payloadEnd(msg);
-    const bool lastPart = byteAt(msg, 6) == 1;
+    const logrecord::Part part = logrecord::readPart(msg);
 
     // The closing request is answered with the head alone: so is an empty last part, and the two
     // cannot be told apart once a closing request of the read has gone out. The empty answer is
     // taken (a day without records is no fault), but nothing more of the log is asked until a
     // copy of the closing answer would have come: one that comes fails the read.
-    if (end == LogAnswerHead && lastPart && op.closingAsked)
+    if (part.hasHead && part.body.isEmpty() && part.lastPart == 1 && op.closingAsked)
         requests.guard(asked.ATCIDent, code(DATSFunction::ReadLog), now());
 
     // A repeated part cannot be told from a log that really holds the same records twice, nor a
@@ -121,9 +118,9 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
         break;
     }
     case logrecord::LogFormat::Gzip:
-        if (end > LogAnswerHead) {
-            file = byteAt(msg, 7);
-            const bool opens = logrecord::startsGzipMember(msg.mid(LogAnswerHead, 3));
+        if (!part.body.isEmpty()) {
+            file = part.countOrFile;
+            const bool opens = logrecord::startsGzipMember(part.body.left(3));
             if (file != lastFile && !opens)
                 return tr("Часть архива журнала без заголовка gzip там, где начинается файл");
             if (file == lastFile && opens)
@@ -151,7 +148,7 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     const bool closingAnswer = encoders::isReadLogNext(asked.frame);
     // A closing request is answered with the head alone: one with content is a read's answer
     // that came a place late, so what that read took cannot be trusted.
-    if (closingAnswer && end > LogAnswerHead) {
+    if (closingAnswer && end > logrecord::PartHeadSize) {
         if (ofRead)
             reopenInStep(ATCIDent, answerInDoubtText());
         else
@@ -170,7 +167,8 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     Operation &op = operations[owner];
     const int mask = op.logAsks.value(asked.frame, op.logAsk).mask;
     QString unreadable;
-    if (end < LogAnswerHead)
+    const logrecord::Part part = logrecord::readPart(msg);
+    if (!part.hasHead)
         unreadable = QStringLiteral("Ответ на запрос журнала короче заголовка: %1 байт").arg(end);
     else if (!closingAnswer && mask < 0)
         unreadable = tr("Ответ на чтение журнала неизвестного вида отброшен");
@@ -188,25 +186,24 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
             return;
         }
     }
-    const quint8 status = byteAt(msg, 4);
-    const quint8 lastMsg = byteAt(msg, 6);
-    emit changeDATCStat(status, ATCIDent);
-    const statusrecord::StatusOutput line = statusrecord::stationStatusLine(status);
+    emit changeDATCStat(part.status, ATCIDent);
+    const statusrecord::StatusOutput line = statusrecord::stationStatusLine(part.status);
     emit WriteInConsole(line.level, line.text, ATCIDent);
 
     // The answer to the closing request of a read carries nothing more.
     if (closingAnswer)
         return;
-    emit takeLogStatusMarker(lastMsg);
+    emit takeLogStatusMarker(part.lastPart);
 
     switch (logrecord::formatForMask(mask)) {
     case logrecord::LogFormat::Gzip: {
-        const int declaredEnd = 4 + ((byteAt(msg, 2) << 8) | byteAt(msg, 3));
-        if (end < declaredEnd) {
+        if (!part.complete) {
             emit WriteInConsole(loglevel::Error, QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
-                                                .arg(end - 8).arg(declaredEnd - 8), ATCIDent);
-        } else if (end > 8) {
-            emit writeInATCLogZIP(byteAt(msg, 7), msg.mid(8, end - 8));
+                                                .arg(part.body.size())
+                                                .arg(DATSMsg::payloadLength(msg) + DATSMsg::HeaderSize
+                                                     - logrecord::PartHeadSize), ATCIDent);
+        } else if (!part.body.isEmpty()) {
+            emit writeInATCLogZIP(part.countOrFile, part.body);
         }
         break;
     }

@@ -1,6 +1,6 @@
-// Two station answers to copies of one request, compared by what they say: whatever their length
-// fields claim, the comparison reads nothing outside either frame, and an answer always agrees
-// with itself.
+// Two station answers to copies of one request, compared by what the program reads from them:
+// whatever their length fields and counts claim, the comparison reads nothing outside either
+// frame, and an answer always agrees with itself, whatever is known of the request.
 #include "link/answercopies.h"
 
 #include <QByteArray>
@@ -19,9 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *bytes = reinterpret_cast<const char *>(data + 1);
     const QByteArray taken(bytes, int(takenSize));
     const QByteArray copy(bytes + takenSize, int(size - 1 - takenSize));
-    answercopies::agree(taken, copy);
-    answercopies::agree(copy, taken);
-    if (!answercopies::agree(taken, taken) || !answercopies::agree(copy, copy))
-        std::abort();
+    // Station types of both configuration layouts; log masks unknown, of plain records, of a
+    // compressed log and of a layout not read.
+    const answercopies::Asked requests[] = {{0, -1}, {103, 0}, {104, 6}, {105, 5}};
+    for (const answercopies::Asked &asked : requests) {
+        answercopies::agree(taken, copy, asked);
+        answercopies::agree(copy, taken, asked);
+        if (!answercopies::agree(taken, taken, asked) || !answercopies::agree(copy, copy, asked))
+            std::abort();
+    }
     return 0;
 }

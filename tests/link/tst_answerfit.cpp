@@ -7,6 +7,7 @@
 // as done.
 
 #include "frame/datsmsg.h"
+#include "frame/logrecord.h"
 #include "link/answercopies.h"
 #include "link/serialports.h"
 #include "ends_fixture.h"
@@ -268,39 +269,72 @@ void tst_answerfit::readListsBelongToTheirRead()
     QCOMPARE(link.readConfigParamValues().size(), 4);
 }
 
-// Two answers to copies of one request: whether both can be the station's honest answer to it.
+// Two answers to copies of one request: whether both can be the station's honest answer to it,
+// by what the program reads from them. The log rows are of a read of plain records.
 void tst_answerfit::copiesComparedByWhatTheySay_data()
 {
     QTest::addColumn<QByteArray>("taken");
     QTest::addColumn<QByteArray>("copy");
     QTest::addColumn<bool>("agree");
     using statusfixture::answerFrame;
+    using statusfixture::statusFrame;
     const QByteArray record = hex("0001") + hex("0102") + QByteArray(38, '\x05');     // station 1's WAN record
     QByteArray counted = record;
     counted[10] = '\x77';
     const QByteArray other = hex("0002") + record.mid(2);
-    const QByteArray logHead = hex("0000") + hex("01") + hex("00");     // status, -, last part, file
-    const QByteArray rec1(10, '\x31'), rec2(10, '\x32');
+    const QByteArray wanHead = hex("01000001");     // status, two bytes not read, last part
+    // A log part: status, -, last part, record count, then the records.
+    auto logPart = [](bool last, const QList<QByteArray> &texts) {
+        QByteArray p = hex("0100") + QByteArray(1, char(last ? 1 : 0)) + QByteArray(1, char(texts.size()));
+        for (const QByteArray &t : texts)
+            p += QByteArray(1, char(t.size() + 2)) + t + logrecord::textChecksum(t);
+        return answerFrame(0x46, p);
+    };
+    const QByteArray rec1 = "01.02.2026 10:00:00|1|08|one", rec2 = "01.02.2026 10:00:05|1|08|two";
+    // SIP subscribers: status, the slot mask, then [state][six date bytes][name length][name].
+    auto sip = [](quint8 status, quint8 state, const QByteArray &date, const QByteArray &name) {
+        return answerFrame(0x54, QByteArray(1, char(status)) + hex("ffffffff000000") + QByteArray(1, char(state))
+                                     + date + QByteArray(1, char(name.size())) + name);
+    };
     const QByteArray block = configBlock(true, 2);
     QByteArray blockOther = block;
     blockOther[blockOther.size() - 3] = '\x09';
+    QByteArray blockStatus = block;
+    blockStatus[4] = '\x02';
     const struct { const char *name; QByteArray taken, copy; bool agree; } rows[] = {
         {"equal", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("01")), true},
         {"status byte only", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("02")), true},
-        {"other content", answerFrame(0x41, hex("0101")), answerFrame(0x41, hex("0102")), false},
+        {"content after a differing status byte", blockStatus, block, true},
+        {"write answer, bytes it does not carry", answerFrame(0x41, hex("0101")), answerFrame(0x41, hex("0102")), true},
+        {"two parameter results", answerFrame(0x42, hex("01")), answerFrame(0xC2, hex("05")), false},
         {"refusal after a success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("05")), false},
-        {"busy after a success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("04")), true},
+        {"busy after a write's success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("04")), false},
+        {"busy after a work mode's success", answerFrame(0x48, hex("03")), answerFrame(0xC8, hex("04")), false},
+        {"busy after a read's success", answerFrame(0x4B, wanHead + record), answerFrame(0xCB, hex("04")), true},
+        {"busy after a configuration block", block, answerFrame(0xC4, hex("04")), true},
         {"success after a refusal", answerFrame(0xC1, hex("05")), answerFrame(0x41, hex("01")), false},
         {"two errors", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("06")), false},
         {"the same error", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("05")), true},
+        {"work mode, another mode", answerFrame(0x48, hex("03")), answerFrame(0x48, hex("02")), false},
+        {"log deletion, another result", answerFrame(0x56, hex("0101")), answerFrame(0x56, hex("0100")), false},
         {"configuration block, other value", block, blockOther, false},
-        {"WAN counters changed", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("020001") + counted), true},
-        {"WAN other station", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("010001") + other), false},
-        {"WAN one record more", answerFrame(0x4B, hex("010001") + record), answerFrame(0x4B, hex("010001") + record + record), false},
-        {"log part, other records", answerFrame(0x46, logHead + rec1), answerFrame(0x46, logHead + rec2), false},
-        {"last log part grown", answerFrame(0x46, logHead + rec1), answerFrame(0x46, logHead + rec1 + rec2), true},
-        {"log part, not the last, grown", answerFrame(0x46, hex("00000000") + rec1),
-         answerFrame(0x46, hex("00000000") + rec1 + rec2), false},
+        {"WAN counters changed", answerFrame(0x4B, wanHead + record), answerFrame(0x4B, hex("02000001") + counted), true},
+        {"WAN bytes not read", answerFrame(0x4B, wanHead + record), answerFrame(0x4B, hex("01770001") + record), true},
+        {"WAN other station", answerFrame(0x4B, wanHead + record), answerFrame(0x4B, wanHead + other), false},
+        {"WAN one record more", answerFrame(0x4B, wanHead + record), answerFrame(0x4B, wanHead + record + record), false},
+        {"WAN not the last part", answerFrame(0x4B, wanHead + record), answerFrame(0x4B, hex("01000000") + record), false},
+        {"WAN short payload, another status", answerFrame(0x4B, hex("0100")), answerFrame(0x4B, hex("0200")), true},
+        {"WAN part of a record, another status", answerFrame(0x4B, wanHead + record + hex("00")),
+         answerFrame(0x4B, hex("02000001") + record + hex("00")), true},
+        {"SIP subscriber's state changed", sip(1, 3, hex("1a0102030405"), "101"), sip(2, 7, hex("1a0102030405"), "101"), true},
+        {"SIP subscriber registered again", sip(1, 3, hex("1a0102030405"), "101"), sip(1, 3, hex("1a0102030a00"), "101"), true},
+        {"SIP other subscriber", sip(1, 3, hex("1a0102030405"), "101"), sip(1, 3, hex("1a0102030405"), "102"), false},
+        {"log part, other records", logPart(true, {rec1}), logPart(true, {rec2}), false},
+        {"last log part grown", logPart(true, {rec1}), logPart(true, {rec1, rec2}), true},
+        {"log part, not the last, grown", logPart(false, {rec1}), logPart(false, {rec1, rec2}), false},
+        {"status, live data changed", statusFrame(1, 1, 1, hex("020a0b")), statusFrame(2, 1, 1, hex("020a0c")), true},
+        {"status, other checksums", statusFrame(1, 1, 6, QByteArray(96, '\x11')),
+         statusFrame(1, 1, 6, QByteArray(96, '\x12')), false},
     };
     for (const auto &r : rows)
         QTest::newRow(r.name) << r.taken << r.copy << r.agree;
@@ -310,7 +344,10 @@ void tst_answerfit::copiesComparedByWhatTheySay()
 {
     QFETCH(QByteArray, taken);
     QFETCH(QByteArray, copy);
-    QTEST(answercopies::agree(taken, copy), "agree");
+    answercopies::Asked plainRecords;
+    plainRecords.stationType = 104;
+    plainRecords.logMask = 0;
+    QTEST(answercopies::agree(taken, copy, plainRecords), "agree");
 }
 
 QTEST_GUILESS_MAIN(tst_answerfit)

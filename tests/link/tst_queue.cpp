@@ -5,6 +5,7 @@
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
+#include "initServices/loglevel.h"
 #include "initServices/singleton.h"
 #include "ends_fixture.h"
 #include "sim_fixture.h"
@@ -85,6 +86,8 @@ private slots:
     void lateCopyInAWriteEndsItRed();
     void copyContradictingTheAnswerTaken_data();
     void copyContradictingTheAnswerTaken();
+    void commandCopyContradicting_data();
+    void commandCopyContradicting();
     void guardMovesWithTheFunctionsLastAnswer();
     void ownCopyHoldsTheEnd_data();
     void ownCopyHoldsTheEnd();
@@ -757,10 +760,10 @@ void tst_queue::lateCopyInAWriteEndsItRed()
 // The station ignores the first parameter's first copy and answers its resend at once; the
 // second parameter goes out and is resent; then the station writes the first copy's answer,
 // which is taken for the second parameter, and then answers the second's copy. A copy's answer
-// that cannot be the station's honest answer to that request too (a refusal after a success,
-// other content) answers one request two ways: the write cannot be trusted and ends red. One
-// that differs only in what changes between two honest answers (the status byte), or a refusal
-// as busy (the station was still working on the request), is a copy: the write is done.
+// that cannot be the station's honest answer to that request too (a refusal after a success, a
+// refusal as busy after the write was done) answers one request two ways: the write cannot be
+// trusted and ends red. One that differs only in what the write's answer does not say (the
+// status byte, bytes after it) is a copy: the write is done.
 void tst_queue::copyContradictingTheAnswerTaken_data()
 {
     QTest::addColumn<int>("lateMs");        // the first copy's answer, after its send
@@ -770,9 +773,9 @@ void tst_queue::copyContradictingTheAnswerTaken_data()
     const QByteArray refused = QByteArray::fromHex("c105");
     QTest::newRow("30 s late, refused 200 ms behind") << 30000 << 200 << refused << true;
     QTest::newRow("40 s late, refused 2 s behind") << 40000 << 2000 << refused << true;
-    QTest::newRow("a success with other content") << 30000 << 200 << QByteArray::fromHex("410107") << true;
+    QTest::newRow("a success with bytes it does not carry") << 30000 << 200 << QByteArray::fromHex("410107") << false;
     QTest::newRow("the status byte changed") << 30000 << 200 << QByteArray::fromHex("4102") << false;
-    QTest::newRow("refused as busy") << 30000 << 200 << QByteArray::fromHex("c104") << false;
+    QTest::newRow("refused as busy") << 30000 << 200 << QByteArray::fromHex("c104") << true;
 }
 
 void tst_queue::copyContradictingTheAnswerTaken()
@@ -806,6 +809,44 @@ void tst_queue::copyContradictingTheAnswerTaken()
     QCOMPARE(end.outcome, doubt ? endsfixture::Outcome::Failed : endsfixture::Outcome::Done);
     QCOMPARE(end.doubt, doubt);
     QCOMPARE(done.count(), doubt ? 0 : 1);
+}
+
+// A command of one request, resent and answered: it is done with that answer. Its copy's answer
+// that says otherwise (another work mode, a refusal) is told as an error, never as a harmless
+// duplicate; one that can be the same answer is dropped as one.
+void tst_queue::commandCopyContradicting_data()
+{
+    QTest::addColumn<QByteArray>("copy");   // its function and payload
+    QTest::addColumn<bool>("contradicts");
+    QTest::newRow("the same mode") << QByteArray::fromHex("4803") << false;
+    QTest::newRow("another mode") << QByteArray::fromHex("4802") << true;
+    QTest::newRow("refused as busy") << QByteArray::fromHex("c804") << true;
+}
+
+void tst_queue::commandCopyContradicting()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, contradicts);
+    Unconnected rig(QStringLiteral("5000"));
+    SERIALPORTS &link = rig.link;
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    link.sendReqChangeWorkMode(1, IdentA, 3);
+    link.writeByTimer();
+    tick(link);                                         // resent
+    link.advanceClock(100);
+    link.slot_insertInBuf(answer(IdentA, 0x48, QByteArray::fromHex("03")), IdentA, 104);
+    QCOMPARE(rig.ends.of(endsfixture::Kind::WorkMode).size(), 1);
+    QCOMPARE(rig.ends.of(endsfixture::Kind::WorkMode).at(0).outcome, endsfixture::Outcome::Done);
+    console.clear();
+    link.advanceClock(200);
+    link.slot_insertInBuf(answer(IdentA, quint8(copy.at(0)), copy.mid(1)), IdentA, 104);
+    const QString contradiction = QStringLiteral("Повторный ответ ЦАТС расходится с ответом, принятым на тот же запрос");
+    const QString dropped = QStringLiteral("Повторный ответ ЦАТС на уже отвеченный запрос отброшен");
+    const QStringList errors = consoleLines(console, loglevel::Error);
+    const QStringList all = consoleLines(console);
+    QCOMPARE(errors.filter(contradiction).size(), contradicts ? 1 : 0);
+    QCOMPARE(all.filter(dropped).size(), contradicts ? 0 : 1);
+    QCOMPARE(rig.ends.all.size(), 1);                   // the command itself has ended already
 }
 
 // A write's last parameter is answered after a resend; its first copy's answer comes within the
