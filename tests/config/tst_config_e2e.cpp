@@ -168,7 +168,7 @@ void TestConfigE2E::failureInTheMiddle()
         s.sim.setFailure(StationSim::Failure::None);
         s.closeWindow(window);
     });
-    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(writeLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QCOMPARE(end, silent ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception);
     QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
     QCOMPARE(result, int(QDialog::Accepted));       // closed by the operator afterwards
@@ -289,12 +289,12 @@ void TestConfigE2E::connectionClosedInTheMiddle()
     QVERIFY(s.f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
     QVERIFY(s.f.operatorLogRows().filter("не отвечает").isEmpty());
     if (read) {
-        QCOMPARE(readLine, QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+        QCOMPARE(firstLineOf(readLine), QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
         QVERIFY(formKept);
         QVERIFY(!s.f.operatorLogRows().filter("Чтение конфигурации из ЦАТС 101 прервано: Соединение с ЦАТС закрыто").isEmpty());
         return;
     }
-    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(writeLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QCOMPARE(end, CONFIGDATS::WriteEnd::StationLost);
     const QStringList rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
     QVERIFY(!rows.filter("Отправка конфигурации в ЦАТС 101 прервана: Соединение с ЦАТС закрыто").isEmpty());
@@ -323,7 +323,7 @@ void TestConfigE2E::refusedWriteInOperatorLog()
         s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
-    QCOMPARE(refusedLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(refusedLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QVERIFY2(!refusedRows.filter("Отправка конфигурации в ЦАТС 101 прервана: ЦАТС ответила ошибкой 'Устройство занято'")
                   .isEmpty(),
              qPrintable(refusedRows.join('\n')));

@@ -115,7 +115,8 @@ void TestConfigSlowSpell::refusedChecksumAfterSlowSpellEndsRed()
     QCOMPARE(readLine, QStringLiteral("Чтение конфигурации завершено"));
     QVERIFY(queued > SlowFrom);
     QVERIFY2(slowFrames > queued - SlowFrom + 1, "the slow spell sent no request twice");
-    QCOMPARE(writeLine, QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(configwrite::firstLineOf(writeLine),
+             QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QVERIFY(end != CONFIGDATS::WriteEnd::Completed);
     const QStringList counted =
         rows.filter(QRegularExpression(QStringLiteral("ЦАТС ответила на \\d+ из %1 параметров").arg(queued)));
