@@ -4,6 +4,7 @@
 // the list, logged in and answering, and the steps that drive menu commands, their dialogs
 // and the wait window through the test seam.
 
+#include "endtext_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "eventwait_fixture.h"

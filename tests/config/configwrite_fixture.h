@@ -3,6 +3,7 @@
 // What the configuration tests over TCP share: closing a wait window once its operation has
 // ended, and naming a parameter write as the station received it.
 
+#include "endtext_fixture.h"
 #include "eventwait_fixture.h"
 
 #include "frame/bytereader.h"
@@ -18,8 +19,9 @@
 namespace configwrite {
 
 // The wait window's first line; for a red end followed by the lines under it that say why (the
-// reason, then the detail), one a line: a test that expected another end shows why this one came
-// in its own failure message, where no limit on the messages a test prints cuts it off.
+// reason, then the detail), one a line: a test that expected another end (COMPARE_END) shows why
+// this one came in its own failure message, where no limit on the messages a test prints cuts it
+// off.
 inline QString endText(const QDialog &d)
 {
     QString text = d.findChild<QLabel *>(QStringLiteral("label"))->text();

@@ -174,7 +174,7 @@ void TestConfigInterrupted::interruptedWriteCountsAnswers()
     QStringList rows, queued;
     int answered = 0, frames = 0;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, ReadDone);
+        COMPARE_END(readLine, ReadDone);
         if (lost)
             requests::failOnDistinct(s.sim, code, 3, StationSim::CodeFailure::Silent, 0, -1);
         else

@@ -112,7 +112,7 @@ void TestConfigSlowSpell::refusedChecksumAfterSlowSpellEndsRed()
     });
     MainWindowPeer::action(w, "action_2")->trigger();
 
-    QCOMPARE(readLine, QStringLiteral("Чтение конфигурации завершено"));
+    COMPARE_END(readLine, QStringLiteral("Чтение конфигурации завершено"));
     QVERIFY(queued > SlowFrom);
     QVERIFY2(slowFrames > queued - SlowFrom + 1, "the slow spell sent no request twice");
     QCOMPARE(configwrite::firstLineOf(writeLine),

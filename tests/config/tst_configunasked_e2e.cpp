@@ -43,7 +43,7 @@ void TestConfigUnasked::lateStatusAnswerDuringWrite()
     bool lateArrived = false;
     CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, ReadDone);
+        COMPARE_END(readLine, ReadDone);
         // The next status poll goes unanswered; the link resends it and the resend is answered.
         const int polls = s.sim.receivedWithCode(0x47).size();
         s.sim.failOnRequest(0x47, 1, StationSim::CodeFailure::Silent);
@@ -80,7 +80,7 @@ void TestConfigUnasked::lateStatusAnswerDuringWrite()
     const bool allWritten = written.size() == queued.size() && written.contains(queued.first());
     QVERIFY2(allWritten || writeLine != WriteDone, "a write that lost a parameter ended green");
     QVERIFY2(allWritten, qPrintable(QStringLiteral("%1 of %2 written").arg(written.size()).arg(queued.size())));
-    QCOMPARE(writeLine, WriteDone);
+    COMPARE_END(writeLine, WriteDone);
     QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
 }
 
@@ -126,7 +126,7 @@ void TestConfigUnasked::lateFirstStatusAnswerBeforeAutomaticRead()
     QVERIFY(openedBeforeStatus);
     QVERIFY(readWaiting);
     QVERIFY(lateArrived);
-    QCOMPARE(readLine, ReadDone);
+    COMPARE_END(readLine, ReadDone);
     QVERIFY(formRead);
     QCOMPARE(s.sim.ordinary.configReadSequences.count(0), 1);
     const QStringList rows = s.f.operatorLogRows();
@@ -163,7 +163,7 @@ void TestConfigUnasked::otherStationsExceptionLeavesWrite()
     int strays = 0;
     CONFIGDATS::WriteEnd end = CONFIGDATS::WriteEnd::None;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, ReadDone);
+        COMPARE_END(readLine, ReadDone);
         const QByteArray exception =
             StationSim::withCrc(StationSim::exceptionAnswer(stray.stationByte(), quint8(refused), 4));
         int writes = 0;
@@ -183,7 +183,7 @@ void TestConfigUnasked::otherStationsExceptionLeavesWrite()
     });
     QVERIFY(s.f.seam.errors.isEmpty());
     QCOMPARE(strays, 1);
-    QCOMPARE(writeLine, WriteDone);
+    COMPARE_END(writeLine, WriteDone);
     QCOMPARE(end, CONFIGDATS::WriteEnd::Completed);
     QCOMPARE(writtenParams(writing).size(), queued.size());
     QVERIFY(writtenParams(stray).isEmpty());
@@ -299,7 +299,7 @@ void TestConfigUnasked::extraBlockAfterReadAsksNothing()
     int requestsBefore = -1, requestsAfter = -1;
     bool waiting = false, arrived = false, dropped = false, formRead = false;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, ReadDone);
+        COMPARE_END(readLine, ReadDone);
         const QList<QByteArray> reads = s.sim.receivedWithCode(0x44);
         requestsBefore = reads.size();
         QVERIFY(requestsBefore > 1);
@@ -346,7 +346,7 @@ void TestConfigUnasked::extraBlockAfterReadAsksNothing()
         return;
     }
     QVERIFY(waiting);
-    QCOMPARE(againLine, ReadDone);
+    COMPARE_END(againLine, ReadDone);
     QVERIFY(formRead);
     // Its own requests, the first one first, none asked for by the extra block.
     QCOMPARE(withoutResends(againSequences), withoutResends(firstSequences));
