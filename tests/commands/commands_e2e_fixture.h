@@ -4,6 +4,7 @@
 // the list, logged in and answering, and the steps that drive menu commands, their dialogs
 // and the wait window through the test seam.
 
+#include "endtext_fixture.h"
 #include "../mainwindow/monitor_fixture.h"
 
 #include "eventwait_fixture.h"
@@ -69,15 +70,19 @@ inline bool finished(QDialog &wait)
 }
 
 // Answers the next wait window: waits until it is finished, keeps its first line (and the line
-// under it, where a red end says why) and closes it with "Готово".
+// under it, where a red end says why) and closes it with "Готово". Without `reason`, a red end's
+// why follows its line, one a line: a test that expected another end shows it when it fails.
 inline void answerWaitWindow(MwFixture &f, QString *line, QString *reason = nullptr)
 {
     f.seam.answerDialog([line, reason](QDialog &d) {
         if (!eventwait::until([&] { return finished(d); }, waitMs))
             return 0;
         *line = firstLine(d);
+        const QString why = d.findChild<QLabel *>(QStringLiteral("label_5"))->text();
         if (reason)
-            *reason = d.findChild<QLabel *>(QStringLiteral("label_5"))->text();
+            *reason = why;
+        else if (line->contains(QLatin1String("color:red")) && !why.isEmpty())
+            *line += QLatin1Char('\n') + why;
         button(d, "pushButton_2")->click();
         return 1;
     });

@@ -172,7 +172,7 @@ void tst_longcommands_e2e::wanStatisticsTwoParts()
     trigger(w, "action_7");
     QCOMPARE(f.seam.pendingDialogAnswers(), 0);
 
-    QCOMPARE(first, QString("Чтение статистики по порту WAN завершено"));
+    COMPARE_END(first, QString("Чтение статистики по порту WAN завершено"));
     QCOMPARE(second, first);
     QCOMPARE(text.count("Время запроса:"), 2);
     for (int remote : {201, 202, 203})
@@ -365,7 +365,7 @@ void tst_longcommands_e2e::sipSubscribersTwoRounds()
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
 
-    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    COMPARE_END(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
     const QList<QByteArray> asked = requests::distinct(sim, 0x54);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(payloadOf(asked[0]).right(8).toHex(), QByteArray("01ffffffff000000"));
@@ -390,7 +390,7 @@ void tst_longcommands_e2e::sipNothingRegistered()
     requestOnce(f, &text, "radioButton_5");
     answerWaitWindow(f, &line);
     trigger(w, "action_17");
-    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    COMPARE_END(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
     QCOMPARE(payloadOf(sim.receivedWithCode(0x54).first()).right(8).toHex(), QByteArray("05ffffffffffffff"));
     QVERIFY2(text.contains("Информация отсутствует"), qPrintable(text));
     QVERIFY(!f.operatorLogRows().filter("Информация отсутствует").isEmpty());
@@ -476,7 +476,7 @@ void tst_longcommands_e2e::serviceFileArrivesWhole()
     f.seam.answerBox("Да");           // close the dialog
     trigger(w, "action_15");
 
-    QCOMPARE(line, QString("Отправка служебной информации в ЦАТС завершена"));
+    COMPARE_END(line, QString("Отправка служебной информации в ЦАТС завершена"));
     QCOMPARE(readyRows(f), QStringList{"Операция завершена"});
     QCOMPARE(requests::distinct(sim, 0x58).size(), 3);
     QCOMPARE(sim.ordinary.serviceFiles.size(), 1);
@@ -629,7 +629,7 @@ void tst_longcommands_e2e::cancelledTransferLeavesNextWindowAlone()
     trigger(w, "action_17");
     QVERIFY(ended);
     QCOMPARE(ends.count(), 1);
-    QCOMPARE(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
+    COMPARE_END(line, QString("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"));
     QTRY_COMPARE_WITH_TIMEOUT(sim.ordinary.serviceFiles.size(), 1, waitMs);
 }
 
@@ -682,7 +682,7 @@ void tst_longcommands_e2e::readingBehindRefusedStatusPoll()
     answerWaitWindow(f, &line);
     f.seam.answerBox("OK");           // the refused poll's error box
     trigger(w, actionName.constData());
-    QCOMPARE(line, done);
+    COMPARE_END(line, done);
     QVERIFY2(text.contains(shown), qPrintable(text));
     QCOMPARE(requests::distinct(sim, 0x47, polls).size(), 1);
     // The poll went first and was refused; the reading's request came after it.

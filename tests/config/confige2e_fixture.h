@@ -120,6 +120,7 @@ inline QByteArray answerTo(const StationSim &sim, const QByteArray &request)
     return StationSim::withCrc(answer);
 }
 
+using configwrite::firstLineOf;
 using configwrite::paramKey;
 
 // The parameters the station received writes of, each once however often it was sent.
@@ -187,8 +188,10 @@ struct Station
     QByteArray ident(int row) const { return MainWindowPeer::atcList(*w).at(row)->getATCIDent(); }
 
     // Has the station write an answer no request waits for at this moment (a late one, an extra
-    // one) while the link's send timer is held: nothing queued goes out before the link has
-    // handled the answer, unless handling it sends. True when the link received it.
+    // one) while the link's timers are held: nothing queued goes out before the link has handled
+    // the answer, unless handling it sends. Both are held: the send tick, and the wake that sends
+    // a request just queued on an idle link as soon as the event loop runs, which on a loaded
+    // machine comes before the answer is there to be read. True when the link received it.
     bool deliverHeld(StationSim &from, const QByteArray &answer)
     {
         SERIALPORTS &link = MainWindowPeer::serialPorts(*w);
@@ -199,11 +202,16 @@ struct Station
             &link, &SERIALPORTS::WriteInConsole, &link, [&](int, const QString &line, const QByteArray &) {
                 arrived = arrived || line.contains(hex);
             });
-        link.restartTimer(WaitMs);
+        const QList<QTimer *> timers = link.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QTimer *t : timers)
+            t->blockSignals(true);
         from.sendRaw(answer);
         waitUntil([&] { return arrived; }, 10000);
         QObject::disconnect(seen);
-        link.restartTimer(0);
+        for (QTimer *t : timers)
+            t->blockSignals(false);
+        // What the held timers would have done: the queue's next step, and its next wake.
+        link.writeByTimer();
         return arrived;
     }
 

@@ -42,7 +42,7 @@ void TestConfigE2E::readAndWriteOneByOne()
     bool remembered = false;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
         Ui::CONFIGDATS *ui = window.form();
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         // The first block's request carries 0, the next ones count from 1.
         const QList<int> sequences = s.sim.ordinary.configReadSequences;
         QVERIFY(sequences.size() > 2);
@@ -58,7 +58,7 @@ void TestConfigE2E::readAndWriteOneByOne()
         ui->tableWidget_8->item(1, 0)->setText(QStringLiteral("7002"));
         ui->spinBox_2->setValue(90);
         s.write(window, &writeLine);
-        QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+        COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
         QCOMPARE(window.lastWriteEnd(), CONFIGDATS::WriteEnd::Completed);
         QVERIFY(s.sim.receivedWithCode(0x42).isEmpty());
         QVERIFY(sameAsCollected(s.sim));
@@ -87,11 +87,11 @@ void TestConfigE2E::writePacked()
     s.start(106);
     QString readLine, writeLine;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Стойка 5"));
         window.form()->tableWidget_15->item(100, 0)->setText(QStringLiteral("wan101"));
         s.write(window, &writeLine);
-        QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+        COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
         QVERIFY(s.sim.receivedWithCode(0x41).isEmpty());
         QVERIFY(s.sim.receivedWithCode(0x42).size() >= 5);
         QCOMPARE(s.sim.ordinary.fastRefused, 0);
@@ -115,7 +115,7 @@ void TestConfigE2E::networkChangeRestarts()
         s.write(window, &writeLine, 3, [station] { return !station->isConnected(); });
     });
     QVERIFY(s.f.seam.errors.isEmpty());
-    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
     QCOMPARE(result, int(QDialog::Rejected));
     const QStringList texts = s.boxTexts();
     QVERIFY(texts.join('|').contains("СПД маска подсети ЦАТС 101 изменился с 255.255.0.0 на 255.255.255.128"));
@@ -168,7 +168,7 @@ void TestConfigE2E::failureInTheMiddle()
         s.sim.setFailure(StationSim::Failure::None);
         s.closeWindow(window);
     });
-    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(writeLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QCOMPARE(end, silent ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception);
     QVERIFY(!s.boxTexts().join('|').contains("перезагрузится"));
     QCOMPARE(result, int(QDialog::Accepted));       // closed by the operator afterwards
@@ -185,7 +185,7 @@ void TestConfigE2E::readChecksumMismatchChangesNothing()
     s.f.seam.answerBox(QStringLiteral("OK"));        // the checksum box of the first read
     QString readLine;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         QCOMPARE(s.f.seam.boxes.last().title, QString("Ошибка"));
         QVERIFY(s.f.seam.boxes.last().text.startsWith("Не совпадает контрольная сумма конфигураций,\nконтрольная сумма от ЦАТС: "));
         QVERIFY(window.form()->lineEdit_SNMP_Name->text().isEmpty());
@@ -273,7 +273,7 @@ void TestConfigE2E::connectionClosedInTheMiddle()
             formKept = window.form()->lineEdit_SNMP_Name->text().isEmpty()
                        && window.formSource() == CONFIGDATS::FormSource::Defaults;
         } else {
-            QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+            COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
             requests::failOnDistinct(s.sim, quint8(code), nth, StationSim::CodeFailure::Close);
             window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 3"));
             s.write(window, &writeLine, 1, brokenShown);
@@ -289,12 +289,12 @@ void TestConfigE2E::connectionClosedInTheMiddle()
     QVERIFY(s.f.stationLogText("101").contains("Соединение с ЦАТС закрыто"));
     QVERIFY(s.f.operatorLogRows().filter("не отвечает").isEmpty());
     if (read) {
-        QCOMPARE(readLine, QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
+        QCOMPARE(firstLineOf(readLine), QString("<font style='color:red'>Чтение конфигурации из ЦАТС 101 прервано</font>"));
         QVERIFY(formKept);
         QVERIFY(!s.f.operatorLogRows().filter("Чтение конфигурации из ЦАТС 101 прервано: Соединение с ЦАТС закрыто").isEmpty());
         return;
     }
-    QCOMPARE(writeLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(writeLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QCOMPARE(end, CONFIGDATS::WriteEnd::StationLost);
     const QStringList rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
     QVERIFY(!rows.filter("Отправка конфигурации в ЦАТС 101 прервана: Соединение с ЦАТС закрыто").isEmpty());
@@ -312,7 +312,7 @@ void TestConfigE2E::refusedWriteInOperatorLog()
     QString readLine, refusedLine, writeLine;
     QStringList refusedRows;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         requests::failOnDistinct(s.sim, 0x41, 3, StationSim::CodeFailure::Exception, 4);
         window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 4"));
         // The station's error box.
@@ -323,7 +323,7 @@ void TestConfigE2E::refusedWriteInOperatorLog()
         s.closeWindow(window);
     });
     QVERIFY(s.f.seam.errors.isEmpty());
-    QCOMPARE(refusedLine, QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(firstLineOf(refusedLine), QString("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QVERIFY2(!refusedRows.filter("Отправка конфигурации в ЦАТС 101 прервана: ЦАТС ответила ошибкой 'Устройство занято'")
                   .isEmpty(),
              qPrintable(refusedRows.join('\n')));
@@ -331,7 +331,7 @@ void TestConfigE2E::refusedWriteInOperatorLog()
     QVERIFY(refusedRows.filter("Операция завершена").isEmpty());
     QVERIFY(refusedRows.filter("отправленных").isEmpty());
 
-    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
     const QStringList rows = s.operatorRowsFrom("Отправка настроек в ЦАТС 101");
     QCOMPARE(rows.filter("Контрольная сумма настроек, отправленных в ЦАТС 101: ").size(), 1);
     QCOMPARE(rows.filter("Операция завершена").size(), 1);

@@ -37,7 +37,7 @@ void TestConfigContentE2E::demoStationSavesAndWrites()
     const QString path = s.f.path(QStringLiteral("station.cfg"));
     QString readLine, writeLine;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         s.f.seam.answerBox(QStringLiteral("Да"));      // "Сохранить текущие настройки в файл?"
         s.f.seam.answerFile(path);
         window.on_pushButton_3_clicked();
@@ -48,13 +48,13 @@ void TestConfigContentE2E::demoStationSavesAndWrites()
         s.closeWindow(window);
     });
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(s.boxTexts().join('|')));
-    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
     QVERIFY(s.f.seam.errors.isEmpty());
     // What was written reads back as it is.
     const int boxes = s.f.seam.boxes.size();
     readLine.clear();
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         s.closeWindow(window);
     });
     QCOMPARE(s.boxTexts().mid(boxes), QStringList{"Закрыть настройки ЦАТС?"});
@@ -79,7 +79,7 @@ void TestConfigContentE2E::wanAddressCell()
     s.start(104);
     QString readLine, writeLine;
     s.openWindow(&readLine, [&](CONFIGDATS &window) {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         window.form()->tableWidget_15->item(7, 0)->setText(QStringLiteral("gw8"));
         window.form()->tableWidget_15->item(7, 2)->setText(cell);
         if (addressAndPort.isEmpty()) {
@@ -95,7 +95,7 @@ void TestConfigContentE2E::wanAddressCell()
             QVERIFY(waitUntil([&] { return s.sim.receivedWithCode(0x47).size() >= polls + 2; }));
         } else {
             s.write(window, &writeLine);
-            QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+            COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
         }
         s.closeWindow(window);
     });
@@ -184,15 +184,15 @@ void TestConfigContentE2E::modeAllowingReadReadsUntouchedForm()
     QVERIFY2(s.f.seam.errors.isEmpty(), qPrintable(s.f.seam.errors.join('|')));
     QVERIFY(noReadBefore);
     QCOMPARE(s.boxTexts().count(unread), edited ? 2 : 0);
-    QCOMPARE(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
-    QCOMPARE(secondLine, QString("Запись конфигурации в ЦАТС завершена"));
+    COMPARE_END(writeLine, QString("Запись конфигурации в ЦАТС завершена"));
+    COMPARE_END(secondLine, QString("Запись конфигурации в ЦАТС завершена"));
     if (edited) {
         QVERIFY(editKept);
         QVERIFY(refusedSentNothing);
         QVERIFY(readLine.isEmpty());
         QCOMPARE(simValue(s.sim, "ATC", "CustomLocation"), QString("Этаж 5"));
     } else {
-        QCOMPARE(readLine, QString("Чтение конфигурации завершено"));
+        COMPARE_END(readLine, QString("Чтение конфигурации завершено"));
         // The station's own configuration went back, not the type's defaults.
         QCOMPARE(simValue(s.sim, "ATC", "CustomName"), QString("Станция"));
     }

@@ -112,10 +112,11 @@ void TestConfigSlowSpell::refusedChecksumAfterSlowSpellEndsRed()
     });
     MainWindowPeer::action(w, "action_2")->trigger();
 
-    QCOMPARE(readLine, QStringLiteral("Чтение конфигурации завершено"));
+    COMPARE_END(readLine, QStringLiteral("Чтение конфигурации завершено"));
     QVERIFY(queued > SlowFrom);
     QVERIFY2(slowFrames > queued - SlowFrom + 1, "the slow spell sent no request twice");
-    QCOMPARE(writeLine, QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
+    QCOMPARE(configwrite::firstLineOf(writeLine),
+             QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 101 прервана</font>"));
     QVERIFY(end != CONFIGDATS::WriteEnd::Completed);
     const QStringList counted =
         rows.filter(QRegularExpression(QStringLiteral("ЦАТС ответила на \\d+ из %1 параметров").arg(queued)));

@@ -176,12 +176,12 @@ inline void cancelThenWriteAgain(QObject *context, int failure, int answerMs, bo
     QVERIFY(b.neverLost());
     const QStringList told = b.told();
     if (refuseLast) {
-        QCOMPARE(end.outcome, endsfixture::Outcome::Refused);
+        ENDS_COMPARE_OUTCOME(end, endsfixture::Outcome::Refused);
         QCOMPARE(end.answered, 2);
         QVERIFY(!told.contains(SERIALPORTS::configWriteDoneText()));
         return;
     }
-    QCOMPARE(end.outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(end, endsfixture::Outcome::Done);
     QCOMPARE(end.answered, 3);
     QCOMPARE(told, QStringList{SERIALPORTS::configWriteDoneText()});
     for (const Param &p : second)

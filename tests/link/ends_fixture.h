@@ -40,6 +40,17 @@ struct Ends
     }
 };
 
+// An end as a failure message shows it: its kind, outcome, count and text (a red end's reason).
+inline QString describe(const SERIALPORTS::OperationEnd &e)
+{
+    return QStringLiteral("kind %1, outcome %2, %3 of %4 answered: \"%5\"")
+        .arg(int(e.kind)).arg(int(e.outcome)).arg(e.answered).arg(e.queued).arg(e.text);
+}
+
+// Whether the end has that outcome; a failure message says what the end was.
+#define ENDS_COMPARE_OUTCOME(end, expected) \
+    QVERIFY2((end).outcome == (expected), qPrintable(endsfixture::describe(end)))
+
 // Lets the guard after an operation's last answer pass (on the link's own clock): an operation
 // of many requests is told done then.
 inline void passGuard(SERIALPORTS &link, const QByteArray &ident, quint8 function)

@@ -134,7 +134,7 @@ void tst_answerfit::statusDataCode()
     } else {
         // Nothing the station owes can be told apart: its operations end, its requests leave.
         QCOMPARE(ends.of(Kind::WorkMode).size(), 1);
-        QCOMPARE(ends.of(Kind::WorkMode).at(0).outcome, Outcome::Failed);
+        ENDS_COMPARE_OUTCOME(ends.of(Kind::WorkMode).at(0), Outcome::Failed);
         QCOMPARE(ends.of(Kind::WorkMode).at(0).text, Doubt);
         QCOMPARE(ends.of(Kind::Status).at(0).text, Doubt);
         QVERIFY(!link.queue().contains(Ident));
@@ -186,7 +186,7 @@ void tst_answerfit::configFirstPart()
     // The read's blocks may all be another request's: none of them is kept.
     QCOMPARE(ends.of(Kind::ConfigRead).size(), 1);
     QCOMPARE(ends.of(Kind::ConfigRead).at(0).id, readId);
-    QCOMPARE(ends.of(Kind::ConfigRead).at(0).outcome, Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.of(Kind::ConfigRead).at(0), Outcome::Failed);
     QCOMPARE(ends.cancelled(Kind::ConfigRead), QStringList{Doubt});
     QVERIFY(link.readConfigComponentNames().isEmpty() && link.readConfigParamNames().isEmpty()
             && link.readConfigParamValues().isEmpty());
@@ -223,7 +223,7 @@ void tst_answerfit::unaskedRefusalDuringWrite()
     const auto writeEnds = ends.of(Kind::ConfigWrite);
     QCOMPARE(writeEnds.size(), 1);
     QCOMPARE(writeEnds.at(0).id, writeId);
-    QCOMPARE(writeEnds.at(0).outcome, Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(writeEnds.at(0), Outcome::Failed);
     QCOMPARE(writeEnds.at(0).answered, 1);
     QCOMPARE(writeEnds.at(0).queued, 3);
     QCOMPARE(ends.cancelled(Kind::ConfigWrite).size(), 1);

@@ -399,7 +399,7 @@ void tst_answers::nextBlockInGuardAsksNothing()
     QVERIFY(link.queue().isEmpty());
     endsfixture::passGuard(link, Ident, 0x44);
     QCOMPARE(ends.all.size(), 1);
-    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Done);
     QCOMPARE(link.readConfigParamNames().size(), 2);
 }
 
@@ -427,7 +427,7 @@ void tst_answers::readingCutShortEnds()
     link.slot_insertInBuf(answer(quint8(code), QByteArray()), Ident, 104);
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all.at(0).kind, kind);
-    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Failed);
     QCOMPARE(ends.all.at(0).text, Truncated.mid(10).arg(code, 2, 16, QLatin1Char('0')));
     QVERIFY(!link.operationRunning(Ident, kind));
     QVERIFY(link.queue().isEmpty());
@@ -466,7 +466,7 @@ void tst_answers::guardMovedIsToldAgain()
     link.advanceClock(told.at(1));
     link.writeByTimer();
     QCOMPARE(ends.all.size(), 1);
-    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Done);
 }
 
 void tst_answers::answers_data()

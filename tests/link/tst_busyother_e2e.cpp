@@ -64,7 +64,7 @@ void tst_busyother_e2e::cancelThenOtherFunction()
     QVERIFY(b.ends.of(endsfixture::Kind::ConfigWrite).isEmpty());   // a cancel tells no end
     const QList<SERIALPORTS::OperationEnd> ends = b.ends.of(kind);
     QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends.first().outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.first(), endsfixture::Outcome::Done);
     if (function == Status)
         return;
     QCOMPARE(b.told(), QStringList{SERIALPORTS::configReadDoneText()});

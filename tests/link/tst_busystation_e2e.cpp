@@ -56,10 +56,10 @@ void tst_busystation_e2e::writeWithPollBehind()
     QVERIFY(b.neverLost());
     const QList<SERIALPORTS::OperationEnd> polls = b.ends.of(endsfixture::Kind::Status);
     QCOMPARE(polls.size(), 1);
-    QCOMPARE(polls.first().outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(polls.first(), endsfixture::Outcome::Done);
     const QList<SERIALPORTS::OperationEnd> writes = b.ends.of(endsfixture::Kind::ConfigWrite);
     QCOMPARE(writes.size(), 1);
-    QCOMPARE(writes.first().outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(writes.first(), endsfixture::Outcome::Done);
     QCOMPARE(writes.first().answered, 2);
     QCOMPARE(b.told(), QStringList{SERIALPORTS::configWriteDoneText()});
     for (const Param &p : params)

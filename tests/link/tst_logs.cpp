@@ -360,7 +360,7 @@ void tst_logs::finishedReadsClosingAnswerIsNoError()
     QVERIFY(ends.all.isEmpty());
     endsfixture::passGuard(sp, ident, 0x46);
     QCOMPARE(ends.all.size(), 1);
-    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Done);
 
     read.begin();                                       // the next read
     read.ask(day);
@@ -397,7 +397,7 @@ void tst_logs::refusedClosingRequestIsItsAnswer()
     read.answer(QByteArray());
     endsfixture::passGuard(sp, ident, 0x46);
     QCOMPARE(ends.all.size(), 1);
-    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Done);
     QCOMPARE(rec.with("zip").size(), 2);
 }
 
@@ -416,7 +416,7 @@ void tst_logs::closingAnswerWithContentFailsTheRead()
     read.answer(QByteArray::fromHex("1f8b0801"));       // the real last answer
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all.at(0).kind, SERIALPORTS::OperationKind::LogRead);
-    QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.all.at(0), SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.all.at(0).station, ident);
     QVERIFY(rec.with("zip").isEmpty());
     QVERIFY(rec.with("logmarker").isEmpty());
@@ -556,7 +556,7 @@ void tst_logs::answersThatDoNotFit()
     QCOMPARE(rec.lines.indexOf(doubt), at + 1);
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all[0].id, id);
-    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.all[0].text, SERIALPORTS::answerInDoubtText());
     QVERIFY(!sp.queue().contains(ident));
 }
@@ -593,7 +593,7 @@ void tst_logs::emptyDayIsGuarded()
     if (stray) {
         read.answer(QByteArray());
         QCOMPARE(ends.all.size(), 1);
-        QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Failed);
+        ENDS_COMPARE_OUTCOME(ends.all.at(0), SERIALPORTS::Outcome::Failed);
         QCOMPARE(ends.all.at(0).text, SERIALPORTS::answerInDoubtText());
         return;
     }
@@ -628,7 +628,7 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     QVERIFY(sp.logReadInDoubt(ident, QStringLiteral("день не распакован")));
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all[0].id, first);
-    QCOMPARE(ends.all[0].outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Failed);
     QVERIFY(!sp.queue().contains(ident));                                       // nothing more asked
     QVERIFY(!sp.logReadInDoubt(ident, QString()));                              // never twice
     QCOMPARE(ends.all.size(), 1);
@@ -640,7 +640,7 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     read.answer(QByteArray());                          // a stray copy of it
     QCOMPARE(ends.all.size(), 2);
     QCOMPARE(ends.all[1].id, second);
-    QCOMPARE(ends.all[1].outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.all[1], SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.all[1].text, SERIALPORTS::answerInDoubtText());
 
     // Quiet through the guard: done, and a stray answer after it takes nothing back.
@@ -650,7 +650,7 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     sp.writeByTimer();
     QCOMPARE(ends.all.size(), 3);
     QCOMPARE(ends.all[2].id, third);
-    QCOMPARE(ends.all[2].outcome, SERIALPORTS::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all[2], SERIALPORTS::Outcome::Done);
     QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
     read.answer(QByteArray());
     QCOMPARE(ends.all.size(), 3);

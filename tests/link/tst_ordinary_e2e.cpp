@@ -289,11 +289,11 @@ void tst_ordinary_e2e::guardedEnd()
     QCOMPARE(ends.all.size(), 1);
     QCOMPARE(ends.all.at(0).answered, Count);
     if (leftOver) {
-        QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Failed);
+        ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Failed);
         QVERIFY(ends.all.at(0).doubt);
         QCOMPARE(done.count(), 0);
     } else {
-        QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+        ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Done);
         QCOMPARE(done.count(), 1);
         QVERIFY2(endedAfter < IntervalMs / 3, qPrintable(QStringLiteral("done %1 ms after the last answer").arg(endedAfter)));
     }
@@ -328,7 +328,7 @@ void tst_ordinary_e2e::writeInTheGuardIsItsOwn()
     QTRY_COMPARE_WITH_TIMEOUT(ends.of(endsfixture::Kind::ConfigWrite).size(), 2, IntervalMs * 2 / 3);
     QCOMPARE(endsAtSecond, 0);      // the first had not ended yet
     for (const SERIALPORTS::OperationEnd &e : ends.all) {
-        QCOMPARE(e.outcome, endsfixture::Outcome::Done);
+        ENDS_COMPARE_OUTCOME(e, endsfixture::Outcome::Done);
         QCOMPARE(e.answered, 2);
         QCOMPARE(e.queued, 2);
     }

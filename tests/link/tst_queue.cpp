@@ -427,7 +427,7 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     QCOMPARE(consoleLines(console, 3).size(), 2);
     QCOMPARE(consoleLines(console, 3).last(), counted);
     QCOMPARE(ends.size(), 1);
-    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.at(0), SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.at(0).text, counted);
 }
 
@@ -707,7 +707,7 @@ void tst_queue::lostStationEndsConfigRead()
     // Its end says the station stopped answering, not that a connection was closed.
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.at(0).kind, SERIALPORTS::OperationKind::ConfigRead);
-    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Lost);
+    ENDS_COMPARE_OUTCOME(ends.at(0), SERIALPORTS::Outcome::Lost);
     QCOMPARE(ends.at(0).text, QStringLiteral("Связь с ЦАТС потеряна"));
     QByteArray block = QByteArray::fromHex("01000000 00 01 01 43 0001 00 00");
     for (int i = 0; i <= RequestQueue::MaxResends; ++i)
@@ -871,7 +871,7 @@ void tst_queue::guardMovesWithTheFunctionsLastAnswer()
     QVERIFY(ends.all.isEmpty());
     link.slot_insertInBuf(ok, IdentA, 104);             // answers nothing
     QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).size(), 1);
-    QCOMPARE(ends.of(endsfixture::Kind::ConfigWrite).at(0).outcome, endsfixture::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.of(endsfixture::Kind::ConfigWrite).at(0), endsfixture::Outcome::Failed);
 }
 
 // A write's first parameter is answered at once (its answer time learned: a short guard), its
@@ -955,12 +955,12 @@ void tst_queue::strayLogAnswerAfterALossTakesNothingBack()
     link.writeByTimer();
     endsfixture::passGuard(link, IdentA, 0x46);
     QCOMPARE(ends.all.size(), 1);
-    QCOMPARE(ends.all.at(0).outcome, endsfixture::Outcome::Done);
+    ENDS_COMPARE_OUTCOME(ends.all.at(0), endsfixture::Outcome::Done);
     link.addMsgInQueue(request(0x47), IdentA);
     for (int i = 0; i <= RequestQueue::MaxResends + 1; ++i)
         tick(link);
     QCOMPARE(ends.all.size(), 2);
-    QCOMPARE(ends.all.at(1).outcome, endsfixture::Outcome::Lost);
+    ENDS_COMPARE_OUTCOME(ends.all.at(1), endsfixture::Outcome::Lost);
     console.clear();
     link.slot_insertInBuf(answer(IdentA, 0x46, QByteArray::fromHex("01000100") + QByteArray::fromHex("1f8b08")),
                           IdentA, 104);
@@ -1072,7 +1072,7 @@ void tst_queue::strayAnswerFailsRunningRead()
     const QString text = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.at(0).kind, kind);
-    QCOMPARE(ends.at(0).outcome, SERIALPORTS::Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(ends.at(0), SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.at(0).text, text);
     QVERIFY(!link.operationRunning(IdentA, kind));
     QVERIFY(consoleLines(console, 3).contains(text));

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "frame/datsmsg.h"
+#include "ends_fixture.h"
 #include "sim_fixture.h"
 
 using namespace simfixture;
@@ -266,7 +267,7 @@ void tst_recovery_e2e::backInStepAfterOneLostFrame()
     if (write) {
         constexpr int Params = 20;
         const End end = r.writeParams(Params);
-        QCOMPARE(end.outcome, Outcome::Done);
+        ENDS_COMPARE_OUTCOME(end, Outcome::Done);
         QCOMPARE(end.answered, Params);
         QCOMPARE(end.queued, Params);
         QCOMPARE(r.frames(SetParamCode), Params + 1);
@@ -415,13 +416,13 @@ void tst_recovery_e2e::doubtForgetsWhatWasSent()
     QTRY_VERIFY_WITH_TIMEOUT(r.frames(SetParamCode) > 0, WaitMs);
     r.sim.sendUnasked(r.sim.stationByte(), 0x42, QByteArray(1, char(1)));
     QTRY_COMPARE_WITH_TIMEOUT(r.endsOf(Kind::ConfigWrite).size(), 1, WaitMs);
-    QCOMPARE(r.endsOf(Kind::ConfigWrite).at(0).outcome, Outcome::Failed);
+    ENDS_COMPARE_OUTCOME(r.endsOf(Kind::ConfigWrite).at(0), Outcome::Failed);
     QVERIFY(r.endsOf(Kind::ConfigWrite).at(0).doubt);
     QTRY_COMPARE_WITH_TIMEOUT(consoleLines(r.console).count(ReopenedLine), 1, WaitMs);
 
     r.sim.clearCodeFailures();
     const End end = r.writeParams(2);
-    QCOMPARE(end.outcome, Outcome::Done);
+    ENDS_COMPARE_OUTCOME(end, Outcome::Done);
     QCOMPARE(end.answered, 2);
     QCOMPARE(consoleLines(r.console, 4).filter(ReopeningLine).size(), 1);
     QCOMPARE(reconnected.count(), 1);
@@ -470,7 +471,7 @@ void tst_recovery_e2e::retryAfterCancelOnTheNewConnection()
     QCOMPARE(told.value(0), ReopenedLine);
     QTRY_VERIFY_WITH_TIMEOUT(!r.endsOf(Kind::ConfigWrite).isEmpty(), Interval * 3 / 2);
     QVERIFY2(retry.elapsed() < Interval / 2, qPrintable(QStringLiteral("done %1 ms after the retry").arg(retry.elapsed())));
-    QCOMPARE(r.endsOf(Kind::ConfigWrite).constLast().outcome, Outcome::Done);
+    ENDS_COMPARE_OUTCOME(r.endsOf(Kind::ConfigWrite).constLast(), Outcome::Done);
     QVERIFY(!onNew.isEmpty());
     QCOMPARE(onNew, r.sim.receivedWithCode(SetParamCode).mid(1));
     QCOMPARE(reconnected.count(), 1);
@@ -603,7 +604,7 @@ void tst_recovery_e2e::spoiledCopyBeforeEachAnswer()
         return;
     constexpr int Params = 4;
     const End write = r.writeParams(Params);
-    QCOMPARE(write.outcome, Outcome::Done);
+    ENDS_COMPARE_OUTCOME(write, Outcome::Done);
     QCOMPARE(write.answered, Params);
 
     const int requests = modes.size() + Params;
@@ -677,7 +678,7 @@ void tst_recovery_e2e::twoStationsAtOnePlace()
     QList<QByteArray> stations;
     for (const End &e : ends) {
         QCOMPARE(e.kind, Kind::ConfigRead);
-        QCOMPARE(e.outcome, Outcome::Done);
+        ENDS_COMPARE_OUTCOME(e, Outcome::Done);
         stations << e.station;
     }
     QVERIFY(stations.contains(identA) && stations.contains(identB));

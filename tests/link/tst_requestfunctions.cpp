@@ -136,7 +136,7 @@ void tst_requestfunctions::eachRequest()
         link.slot_insertInBuf(answerFrame(r.function | DATSMsg::ExceptionBit, QByteArray(1, char(4))), Ident, 104);
         QCOMPARE(ends.all.size(), 1);
         QCOMPARE(ends.all.at(0).kind, r.kind);
-        QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Refused);
+        ENDS_COMPARE_OUTCOME(ends.all.at(0), SERIALPORTS::Outcome::Refused);
         QCOMPARE(ends.all.at(0).station, Ident);
         QVERIFY(!link.operationRunning(Ident, r.kind));
         QVERIFY(link.operationRunning(Ident, otherIsStatus ? Kind::Status : Kind::WorkMode));
@@ -170,7 +170,7 @@ void tst_requestfunctions::eachRequest()
             link.writeByTimer();
             QCOMPARE(ends.all.size(), 1);
             QCOMPARE(ends.all.at(0).kind, r.kind);
-            QCOMPARE(ends.all.at(0).outcome, SERIALPORTS::Outcome::Done);
+            ENDS_COMPARE_OUTCOME(ends.all.at(0), SERIALPORTS::Outcome::Done);
         }
     }
 }

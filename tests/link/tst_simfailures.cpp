@@ -7,7 +7,8 @@
 // may have a time of its own, changed during a run), and an answer can
 // come behind a spoiled copy of itself in one write. An answer can be repeated out of turn, and
 // the connection closed right behind an answer. A busy station works one request at a time and
-// goes on after its connection closed.
+// goes on after its connection closed. A configuration block or WAN statistics part asked twice
+// is answered twice alike, unless the station serves the next one to every request.
 
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -165,6 +166,8 @@ private slots:
     void busyOneAtATime_data();
     void busyOneAtATime();
     void busyWriteAppliedAfterClose();
+    void copiesAnsweredAsAsked_data();
+    void copiesAnsweredAsAsked();
 };
 
 void tst_simfailures::nthRequestOfCode_data()
@@ -766,6 +769,77 @@ void tst_simfailures::busyWriteAppliedAfterClose()
     QVERIFY2(since.elapsed() >= 2 * WorkMs, qPrintable(QStringLiteral("applied after %1 ms").arg(since.elapsed())));
     QCOMPARE(int(sim.ordinary.workMode), 1);
     QCOMPARE(sim.workQueued(), 0);
+}
+
+// What a configuration read or WAN statistics answer holds, by the first thing in it: the first
+// parameter's name, or the first record's remote station; "-" when it holds none.
+QString firstOfAnswer(const QByteArray &frame)
+{
+    const QByteArray payload = frame.mid(DATSMsg::HeaderSize, frame.size() - DATSMsg::HeaderSize - 2);
+    if (DATSMsg::functionCode(frame) == 0x4B) {
+        if (payload.size() < 6)
+            return QStringLiteral("-");
+        return QString::number(quint8(payload.at(4)) * 256 + quint8(payload.at(5)));
+    }
+    // Status, first sign, two zeros, last sign, component count; a component's name, its
+    // parameter count in two bytes, then its first parameter's name.
+    if (payload.size() < 7 || payload.at(5) == 0)
+        return QStringLiteral("-");
+    const int name = 6 + 1 + quint8(payload.at(6)) + 2;
+    if (name >= payload.size())
+        return QStringLiteral("?");
+    return QString::fromLatin1(payload.mid(name + 1, quint8(payload.at(name))));
+}
+
+void tst_simfailures::copiesAnsweredAsAsked_data()
+{
+    QTest::addColumn<bool>("wan");              // else a configuration read
+    QTest::addColumn<bool>("servesNextPart");
+    QTest::addColumn<QStringList>("answers");   // to the first request, the next, its copy, the next, its copy
+    QTest::newRow("configuration block") << false << false << QStringList{"p0", "p2", "p2", "p4", "p4"};
+    QTest::newRow("configuration, next block served") << false << true << QStringList{"p0", "p2", "p4", "-", "-"};
+    QTest::newRow("WAN part") << true << false << QStringList{"201", "202", "202", "203", "203"};
+    QTest::newRow("WAN, next part served") << true << true << QStringList{"201", "202", "203", "-", "-"};
+}
+
+// A request sent again (its answer was slow to come) is the same request: its copy gets the same
+// block or part, as a station that reads the request's sequence byte or part counter gives it. A
+// faulty station serves the next one to each.
+void tst_simfailures::copiesAnsweredAsAsked()
+{
+    QFETCH(bool, wan);
+    QFETCH(bool, servesNextPart);
+    QFETCH(QStringList, answers);
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.ordinary.configBlockSize = 2;
+    for (int i = 0; i < 6; ++i)
+        sim.ordinary.config << SimConfigParam{"ATC", QStringLiteral("p%1").arg(i), QByteArray::number(i)};
+    sim.ordinary.wanRecordsPerAnswer = 1;
+    for (int remote : {201, 202, 203}) {
+        QByteArray record(42, '\0');
+        record[0] = char(remote >> 8);
+        record[1] = char(remote);
+        sim.ordinary.wanRecords << record;
+    }
+    sim.ordinary.servesNextPart = servesNextPart;
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+
+    const QList<QByteArray> requests =
+        wan ? QList<QByteArray>{encoders::statisticSSPD(1, digest(), 0), encoders::statisticSSPD(1, digest(), 1),
+                                encoders::statisticSSPD(1, digest(), 1), encoders::statisticSSPD(1, digest(), 2),
+                                encoders::statisticSSPD(1, digest(), 2)}
+            : QList<QByteArray>{encoders::readAllConfig(1, digest()), encoders::readConfigNext(1, digest(), 1, 0, 0),
+                                encoders::readConfigNext(1, digest(), 1, 0, 0),
+                                encoders::readConfigNext(1, digest(), 2, 0, 0),
+                                encoders::readConfigNext(1, digest(), 2, 0, 0)};
+    client.sendAll(requests);
+    QVERIFY(client.waitFrames(requests.size()));
+    QStringList got;
+    for (const QByteArray &frame : client.frames)
+        got << firstOfAnswer(frame);
+    QCOMPARE(got, answers);
 }
 
 QTEST_GUILESS_MAIN(tst_simfailures)

@@ -7,6 +7,8 @@
 #include "stations/addatcdialog.h"
 #include "stations/atc.h"
 
+#include <QAnimationDriver>
+#include <QVariantAnimation>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -83,24 +85,63 @@ void TstScreenshots::about()
     QVERIFY(save(window, QStringLiteral("about.png")));
 }
 
+namespace {
+
+// The clock of the widgets' animations, moved on by the test alone: a busy bar then stands where
+// the time it ran puts it, however long the machine took to get there.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return now; }
+    void step(int ms)
+    {
+        now += ms;
+        advance();
+    }
+
+private:
+    qint64 now = 0;
+};
+
+} // namespace
+
 // A configuration write the station stopped answering: why, how far it came and what to do,
 // under the busy bar as it stood when the write stopped.
 void TstScreenshots::waitWindowRedEnd()
 {
+    SteppedAnimations clock;
+    clock.install();
+    // An animation that runs from before the bar shows keeps the clock running, and one step
+    // brings the animations' last tick to it: the bar's own animation then counts the steps below
+    // and nothing of the time the machine took before.
+    QVariantAnimation running;
+    running.setDuration(60000);
+    running.setStartValue(0);
+    running.setEndValue(1);
+    running.start();
+    QTRY_VERIFY(clock.isRunning());
+    clock.step(0);
     ProgressBar bar;
     WaitRelay relay(bar);
     platform::WaitWindow::Operation write;
     write.firstLine = QStringLiteral("Запись конфигурации в ЦАТС 107");
     const auto op = relay.open(write);
-    // The busy bar moves a while before the write stops, and stands still where it was then.
+    // The busy bar moves 700 ms of its time before the write stops, and stands still where it
+    // was then.
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
-    QTest::qWait(700);
+    for (int ms = 0; ms < 700; ms += 20) {
+        QCoreApplication::processEvents();
+        clock.step(20);
+    }
+    QCoreApplication::processEvents();
     relay.finishInterrupted(op, QStringLiteral("<font style='color:red'>Отправка конфигурации в ЦАТС 107 прервана</font>"),
                             {QStringLiteral("Связь с ЦАТС потеряна"),
                              QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 136 из 1482 параметров"),
                              QStringLiteral("Запишите конфигурацию снова или прочитайте её из ЦАТС")});
     QVERIFY(save(bar, QStringLiteral("waitwindow-red.png")));
+    running.stop();
+    clock.uninstall();
 }
 
 QTEST_MAIN(TstScreenshots)

@@ -4,7 +4,7 @@
 //               [--sim PORT[,BYTE[,TYPE]]]... [--user NAME:PASSWORD]...
 //               [--failure MODE[:VALUE]] [--failure-count N]
 //               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close|twice|hold[:TIMES]]...
-//               [--drop-every K] [--answer-time MS] [--ignore-repeats] [--busy MS]
+//               [--drop-every K] [--answer-time MS] [--ignore-repeats] [--busy MS] [--next-part]
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
@@ -12,7 +12,8 @@
 // after it (TIMES -1: all from the NTH on) with exception ERROR, silence, a closed connection, an
 // answer written twice or answers held for good; see StationSim::failOnRequest.
 // --drop-every, --answer-time, --ignore-repeats and --busy apply to every station: see
-// StationSim::dropEvery, setAnswerTime, setIgnoreRepeats and busyFor.
+// StationSim::dropEvery, setAnswerTime, setIgnoreRepeats and busyFor; --next-part too, see
+// SimOrdinaryState::servesNextPart.
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -105,7 +106,12 @@ QString helpDescription()
                            "K, 2K, 3K, ... (counted with a good CRC and login), --busy MS every request\n"
                            "of the first MS after start, --ignore-repeats a request equal to the\n"
                            "connection's previous one. --answer-time MS answers one request at a time,\n"
-                           "each MS after the station starts on it; lost requests take no time.");
+                           "each MS after the station starts on it; lost requests take no time.\n"
+                           "\n"
+                           "A configuration read request gets the block its sequence byte names, a WAN\n"
+                           "statistics request the part its counter names, a copy of a request the\n"
+                           "same as the request; --next-part serves every such request but a first one\n"
+                           "the block or part after the last one served, a copy of a request too.");
     return text;
 }
 
@@ -184,11 +190,14 @@ int main(int argc, char **argv)
     const QCommandLineOption ignoreRepeatsOpt(QStringLiteral("ignore-repeats"),
                                               QStringLiteral("Leave a request equal to the connection's previous "
                                                              "one unanswered."));
+    const QCommandLineOption nextPartOpt(QStringLiteral("next-part"),
+                                         QStringLiteral("Answer every configuration read and WAN statistics "
+                                                        "request with the next block or part."));
     const QCommandLineOption busyOpt(QStringLiteral("busy"),
                                      QStringLiteral("Leave every request of the first MS after start unanswered."),
                                      QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt,
-                       refuseDayOpt, dropEveryOpt, answerTimeOpt, ignoreRepeatsOpt, busyOpt});
+                       refuseDayOpt, dropEveryOpt, answerTimeOpt, ignoreRepeatsOpt, busyOpt, nextPartOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -265,6 +274,7 @@ int main(int argc, char **argv)
         sim->setAnswerTime(answerTime);
         sim->setIgnoreRepeats(parser.isSet(ignoreRepeatsOpt));
         sim->busyFor(busyMs);
+        sim->ordinary.servesNextPart = parser.isSet(nextPartOpt);
         for (const QString &text : parser.values(refuseDayOpt)) {
             const QDate day = QDate::fromString(text, Qt::ISODate);
             if (!day.isValid()) {

@@ -122,14 +122,26 @@ bool takePackedMessage(SimOrdinaryState &s, int first, int sequence, int lastInB
     return true;
 }
 
-// 0x44: one block of the table, grouped by component.
-QByteArray configBlock(SimOrdinaryState &s, bool first)
+// The block or part a read request asks for: the first one, the one its sequence names counted
+// from the one served last (a copy names that one again), or for a faulty station the next one.
+int askedPart(bool first, int sequence, int lastPart, int lastSequence, bool servesNext)
 {
-    if (first)
-        s.configCursor = 0;
-    const int from = qBound(0, s.configCursor, s.config.size());
-    const int to = qMin(s.config.size(), from + qMax(1, s.configBlockSize));
-    s.configCursor = to;
+    if (first || lastPart < 0)
+        return 0;
+    if (servesNext)
+        return lastPart + 1;
+    const int step = qint8(quint8(sequence - lastSequence));     // 255 wraps to 0; a step back too
+    return qMax(0, lastPart + step);
+}
+
+// 0x44: one block of the table, grouped by component.
+QByteArray configBlock(SimOrdinaryState &s, bool first, int sequence)
+{
+    s.configBlock = askedPart(first, sequence, s.configBlock, s.configSequence, s.servesNextPart);
+    s.configSequence = sequence;
+    const int size = qMax(1, s.configBlockSize);
+    const int from = int(qBound(qint64(0), qint64(s.configBlock) * size, qint64(s.config.size())));
+    const int to = qMin(s.config.size(), from + size);
 
     QByteArray components;
     int count = 0;
@@ -368,7 +380,7 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
         const int sequence = r.byte();
         if (r.ok()) {
             s.configReadSequences.append(sequence);
-            answer = configBlock(s, first == 1);
+            answer = configBlock(s, first == 1, sequence);
         }
         break;
     }
@@ -391,12 +403,12 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
     }
     case 0x4B: {             // WAN statistics
         const int first = r.byte();
+        const int part = r.byte();
         if (r.ok()) {
-            if (first == 1)
-                s.wanCursor = 0;
-            const int from = qBound(0, s.wanCursor, s.wanRecords.size());
-            const int to = qMin(s.wanRecords.size(), from + qMax(1, s.wanRecordsPerAnswer));
-            s.wanCursor = to;
+            s.wanPart = first == 1 ? 0 : s.servesNextPart ? s.wanPart + 1 : part;
+            const int size = qMax(1, s.wanRecordsPerAnswer);
+            const int from = int(qBound(qint64(0), qint64(s.wanPart) * size, qint64(s.wanRecords.size())));
+            const int to = qMin(s.wanRecords.size(), from + size);
             answer.append(char(s.status)).append(char(0)).append(char(0));
             answer.append(char(to >= s.wanRecords.size() ? 1 : 0));
             for (int i = from; i < to; ++i)

@@ -44,9 +44,13 @@ struct SimOrdinaryState
     // older sequence number or the last one with other content, is refused.
     // A write whose checksum entry CFGCRCVALUE comes with apply mode 4 (packed) or service
     // block 4 (one by one) makes the station restart: it answers, then closes the link.
+    // A read request names its block by its sequence byte (the first request, with the first sign,
+    // is block 0 whatever its byte; each later sequence one block on, 255 wrapping to 0): a copy of
+    // a request, sent again when its answer was slow, gets that request's block once more.
     QList<SimConfigParam> config;
     int configBlockSize = 16;
-    int configCursor = 0;                       // first parameter of the next block
+    int configBlock = -1;                       // the block last served; -1: none yet
+    int configSequence = 0;                     // the sequence byte that asked for it
     QList<int> configReadSequences;             // request sequence byte of every read request
     QList<int> setParamServiceBlocks;           // service block of every 0x41 write
     QList<int> fastSequences;                   // sequence byte of every packed message but repeats
@@ -65,10 +69,16 @@ struct SimOrdinaryState
     quint8 workMode = 3;
     QDateTime clock;                            // the last time set, as the station reads it
 
-    // WAN statistics: 42-byte records, served wanRecordsPerAnswer at a time.
+    // WAN statistics: 42-byte records, served wanRecordsPerAnswer at a time; a request's part
+    // counter names the part it gets (0 the first), a copy's too.
     QList<QByteArray> wanRecords;
     int wanRecordsPerAnswer = 2;
-    int wanCursor = 0;
+    int wanPart = -1;                           // the part last served; -1: none yet
+
+    // A faulty station: every configuration read request and every WAN statistics request but a
+    // first one gets the block or part after the one served last, whatever it asks, so a copy of
+    // a request gets the next block or part.
+    bool servesNextPart = false;
 
     // SIP subscribers by slot (0 .. 55; slot 0 is the high bit of the first mask byte).
     // One answer covers at most sipSlotsPerAnswer of the requested slots.
