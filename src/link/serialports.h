@@ -346,12 +346,16 @@ private:
     void queueLogFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // Queues a frame as an operation of one request of its function's kind.
     bool queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
-    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
+    // doubtFollows: an operation ends in doubt by it next, and that is the line at Error.
+    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
+                     bool doubtFollows);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
     // operation's answers may have shifted, so it cannot be trusted and ends as failed, and the
     // station is put back in step.
     void answerInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // Whether such an answer of that function puts an operation of the station in doubt.
+    bool inDoubtBy(const QByteArray &ATCIDent, quint8 function) const;
     // Why a log answer of the running read does not fit the request it answers (empty: it fits);
     // when it fits, the read's state moves on with it.
     QString logAnswerMisfit(Operation &op, const QByteArray &msg, const RequestQueue::Request &asked);
