@@ -135,6 +135,10 @@ public:
     // as such, and then ends failed with shortText.
     void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText,
                   const QString &shortText = QString());
+    // The operator's cancel of such a reading whose dialog still takes the parts on their way: one
+    // that has asked all it needs ends now, quietly; one still asking goes on and ends so once it
+    // has. What its copies bring after that is late (dropped with its line), not a doubt of it.
+    void cancelReading(const QByteArray &ATCIDent, OperationKind kind);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -326,6 +330,7 @@ private:
         QSet<quint8> functions;     // of its requests: guarded after its last answer
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
+        bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
