@@ -254,9 +254,10 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
     const bool closingRefused = op != operations.end() && op.value().kind == OperationKind::LogRead
                                 && encoders::isReadLogNext(a.request.frame);
     // The end of an operation of many requests is told with the station's error at Error by its
-    // window ("ЦАТС ответила ошибкой"): the bare error is no second line there.
+    // window ("ЦАТС ответила ошибкой"): the bare error is no second line there. A reading the
+    // operator cancelled has no window left to tell it.
     const bool toldByEnd = !closingRefused && op != operations.end() && op.value().single.isEmpty()
-                           && ofManyRequests(op.value().kind);
+                           && ofManyRequests(op.value().kind) && !op.value().cancelled;
     emit WriteInConsole(toldByEnd ? loglevel::Warning : loglevel::Error, errorText, ATCIDent);
     if (closingRefused)
         ++op.value().answered;

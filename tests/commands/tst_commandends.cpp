@@ -69,6 +69,7 @@ private slots:
     void wanCopyAfterCancelIsLate();
     void runAgainAfterCancel_data();
     void runAgainAfterCancel();
+    void cancelledReadingRefused();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -447,6 +448,26 @@ void tst_commandends::runAgainAfterCancel()
     };
     read();
     QCOMPARE(delivered, 0);
+}
+
+// A WAN statistics reading cancelled while its part is still to come goes on without a window;
+// the station refuses that part: with no window left to tell it, the station's error is the line
+// at Error in its log.
+void tst_commandends::cancelledReadingRefused()
+{
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    c.commands.sendReqStatisticSSPD(0);
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+        c.link.slot_insertInBuf(answerFrame(0xCB, QByteArray(1, 4)), Ident, 104);
+    };
+    c.commands.openProgressBar_Slot_readSSPDStatistic();
+    QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), QStringLiteral("Устройство занято")),
+             QStringList{"Error"});
 }
 
 QTEST_MAIN(tst_commandends)
