@@ -412,6 +412,10 @@ void CommandsController::sendReqStatisticSSPD(int msgCount)
     const ATC *station = connectedStation();
     if (!station)
         return;
+    // "Выполнить" starts a reading of its own: one cancelled before it ends here, and what it
+    // still brings is late, never the new reading's part.
+    if (msgCount == 0)
+        link.endOperation(station->getATCIDent(), SERIALPORTS::OperationKind::Statistic);
     readingStation = station->getATCIDent();
     link.sendReqStatisticSSPD(station->getSlaveAdr(), station->getATCIDent(), msgCount);
     keepOperation(LongKind::Statistic, station->getATCIDent(), SERIALPORTS::OperationKind::Statistic);
@@ -426,8 +430,11 @@ void CommandsController::openProgressBar_Slot_readSSPDStatistic()
 void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
 {
     // The dialog still takes the parts on their way, and the link's reading goes on with them
-    // until it has all or the dialog closes; the command itself is over.
+    // until it has all or the dialog closes; the command itself is over, and nothing its copies
+    // bring afterwards can put a reading the operator ended in doubt.
     logCancel(msg);
+    if (running.kind == LongKind::Statistic)
+        link.cancelReading(running.station, SERIALPORTS::OperationKind::Statistic);
     running.kind = LongKind::None;
 }
 

@@ -138,10 +138,11 @@ Told told(const SERIALPORTS::OperationEnd &end, const QString &stationId)
             loggedWhy += QStringLiteral("; ") + counted;
         }
     }
+    // One event, one line at Error: what a write cost follows it below that level.
     if (end.outcome != Outcome::Failed)
-        t.stationLines << why.reason;
+        t.stationLines.append({loglevel::Error, why.reason});
     if (!why.detail.isEmpty())
-        t.stationLines << why.detail;
+        t.stationLines.append({loglevel::Warning, why.detail});
     t.logged = loggedLine(t.redLine, loggedWhy);
     return t;
 }
@@ -150,8 +151,8 @@ void tell(const Told &told, platform::WaitWindow &wait, platform::WaitWindow::Op
           const std::function<void(int, const QString &)> &stationLog)
 {
     wait.finishInterrupted(op, redHtml(told.redLine), told.why);
-    for (const QString &line : told.stationLines)
-        stationLog(loglevel::Error, line);
+    for (const Told::Line &line : told.stationLines)
+        stationLog(line.level, line.text);
     if (told.event != 0)
         Singleton<MainLog>::instance()->logWrite(told.event, loglevel::Error, told.source, told.logged, true);
 }

@@ -17,10 +17,15 @@ namespace operationtexts {
 struct Told {
     QString redLine;                    // the wait window's red line, the station's number in it
     platform::WaitWindow::Stop why;     // under the red line
-    // What the station's log gets at level Error. The link says why it failed an operation there
-    // as it fails it (a doubt, an answer it could not read, a write's count): a failed end adds
-    // no reason of its own, only how far a write came when its reason does not say so.
-    QStringList stationLines;
+    // What the station's log gets: one line at level Error with why, then, for a write, how far
+    // it came at level Warning. The link says why it failed an operation there as it fails it (a
+    // doubt, an answer it could not read, a write's count): a failed end adds no reason of its
+    // own, only how far a write came when its reason does not say so.
+    struct Line {
+        int level = 0;
+        QString text;
+    };
+    QList<Line> stationLines;
     int event = 0;                      // the main log's and the operator log's line, at Error
     QString source;
     QString logged;                     // the red line and why

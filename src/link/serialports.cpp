@@ -344,10 +344,13 @@ void SERIALPORTS::finishOperations()
     std::sort(settled.begin(), settled.end());
     for (int owner : qAsConst(settled)) {
         const Operation op = operations.value(owner);     // a copy: the end erases it
-        if (op.shortText.isEmpty())
+        if (op.shortText.isEmpty()) {
             endOperation(owner, Outcome::Done, op.doneText);
-        else
+        } else {
+            // Why it failed goes to the station's log as it fails, as for every failed end.
+            emit WriteInConsole(loglevel::Error, op.shortText, op.station);
             endOperation(owner, Outcome::Failed, op.shortText);
+        }
     }
     // An operation of many requests ends when its own requests have left the queue: a status poll
     // of the station queued meanwhile must not hold the notice back (a station that restarts never

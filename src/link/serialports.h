@@ -135,6 +135,10 @@ public:
     // as such, and then ends failed with shortText.
     void askedAll(const QByteArray &ATCIDent, OperationKind kind, const QString &doneText,
                   const QString &shortText = QString());
+    // The operator's cancel of such a reading whose dialog still takes the parts on their way: one
+    // that has asked all it needs ends now, quietly; one still asking goes on and ends so once it
+    // has. What its copies bring after that is late (dropped with its line), not a doubt of it.
+    void cancelReading(const QByteArray &ATCIDent, OperationKind kind);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
     // service information transfer are complete.
@@ -326,6 +330,7 @@ private:
         QSet<quint8> functions;     // of its requests: guarded after its last answer
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
+        bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -346,12 +351,16 @@ private:
     void queueLogFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // Queues a frame as an operation of one request of its function's kind.
     bool queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
-    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a);
+    // doubtFollows: an operation ends in doubt by it next, and that is the line at Error.
+    void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
+                     bool doubtFollows);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
     // operation's answers may have shifted, so it cannot be trusted and ends as failed, and the
     // station is put back in step.
     void answerInDoubt(const QByteArray &ATCIDent, quint8 function);
+    // Whether such an answer of that function puts an operation of the station in doubt.
+    bool inDoubtBy(const QByteArray &ATCIDent, quint8 function) const;
     // Why a log answer of the running read does not fit the request it answers (empty: it fits);
     // when it fits, the read's state moves on with it.
     QString logAnswerMisfit(Operation &op, const QByteArray &msg, const RequestQueue::Request &asked);

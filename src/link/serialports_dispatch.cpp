@@ -103,19 +103,22 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
             what.logMask = op.value().logAsks.value(a.request.frame, op.value().logAsk).mask;
         const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
                                  && !answercopies::agree(a.taken, msg, what);
+        // When the answer puts an operation in doubt, its line says what came, and the doubt
+        // is the one line at Error: the event is told once.
         if (contradicts) {
-            emit WriteInConsole(loglevel::Error,
+            const bool many = ofManyRequests(operationKindOf(asked));
+            const bool running = many && ownerRunning(a.request.owner);
+            emit WriteInConsole(running || inDoubtBy(ATCIDent, asked) ? loglevel::Warning : loglevel::Error,
                                 tr("Повторный ответ ЦАТС расходится с ответом, принятым на тот же запрос: %1")
                                     .arg(functionText(function)),
                                 ATCIDent);
-            if (ofManyRequests(operationKindOf(asked))) {
-                if (ownerRunning(a.request.owner))
-                    reopenInStep(ATCIDent, answerInDoubtText());
-                else
-                    answerInDoubt(ATCIDent, asked);
-            }
+            if (running)
+                reopenInStep(ATCIDent, answerInDoubtText());
+            else if (many)
+                answerInDoubt(ATCIDent, asked);
         } else {
-            dropUnasked(msg, ATCIDent, a);
+            dropUnasked(msg, ATCIDent, a,
+                        a.pairing == RequestQueue::Pairing::Unasked && inDoubtBy(ATCIDent, asked));
         }
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
@@ -174,35 +177,42 @@ QString SERIALPORTS::answerInDoubtText()
     return tr("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
 }
 
-void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
+bool SERIALPORTS::inDoubtBy(const QByteArray &ATCIDent, quint8 function) const
 {
     const OperationKind kind = operationKindOf(function);
     if (!ofManyRequests(kind))
-        return;
+        return false;
     // Only an operation that has asked something can have its answers shifted by it; one in its
     // guard after its last answer is what the guard is for.
     RequestQueue::Request flying;
     const bool anyInFlight = requests.inFlightTo(ATCIDent, &flying);
     for (int owner : operationsByStation.value(ATCIDent)) {
         const Operation &op = operations[owner];
-        if (op.kind == kind && ((anyInFlight && flying.owner == owner) || op.answered > 0)) {
-            reopenInStep(ATCIDent, answerInDoubtText());
-            return;
-        }
+        if (op.kind == kind && ((anyInFlight && flying.owner == owner) || op.answered > 0))
+            return true;
     }
+    return false;
+}
+
+void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
+{
+    if (inDoubtBy(ATCIDent, function))
+        reopenInStep(ATCIDent, answerInDoubtText());
 }
 
 bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
 {
     if (ownerOf(ATCIDent, OperationKind::LogRead) == 0)
         return false;
+    // What the reader found is the doubt's cause; the doubt is the line at Error.
     if (!why.isEmpty())
-        emit WriteInConsole(loglevel::Error, why, ATCIDent);
+        emit WriteInConsole(loglevel::Warning, why, ATCIDent);
     reopenInStep(ATCIDent, answerInDoubtText());
     return true;
 }
 
-void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a)
+void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
+                              bool doubtFollows)
 {
     const quint8 function = DATSMsg::functionCode(msg);
     const QString what = functionText(function);
@@ -222,6 +232,8 @@ void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent,
     } else {
         line = tr("Ответ ЦАТС без запроса отброшен: %1").arg(what);
     }
+    if (doubtFollows && level == loglevel::Error)
+        level = loglevel::Warning;
     emit WriteInConsole(level, line, ATCIDent);
     if (a.pairing == RequestQueue::Pairing::Unasked)
         emit unaskedFrame(ATCIDent, function);
@@ -240,14 +252,21 @@ void SERIALPORTS::parseErrorAnswer(const QByteArray &msg, const QByteArray &ATCI
         emit WriteInConsole(loglevel::Error, route.name, ATCIDent);
     }
     const QString errorText = DATSMsg::exceptionErrorText(error);
-    emit WriteInConsole(loglevel::Error, errorText, ATCIDent);
 
     // A read that has all it asked for is not undone by a refusal of its closing request: that
     // refusal is its closing answer. Any other refusal belongs to the request it answers, and ends
     // that request's operation only: its other requests leave, those of the station's other
     // operations stay.
     const auto op = operations.find(a.request.owner);
-    if (op != operations.end() && op.value().kind == OperationKind::LogRead && encoders::isReadLogNext(a.request.frame))
+    const bool closingRefused = op != operations.end() && op.value().kind == OperationKind::LogRead
+                                && encoders::isReadLogNext(a.request.frame);
+    // The end of an operation of many requests is told with the station's error at Error by its
+    // window ("ЦАТС ответила ошибкой"): the bare error is no second line there. A reading the
+    // operator cancelled has no window left to tell it.
+    const bool toldByEnd = !closingRefused && op != operations.end() && op.value().single.isEmpty()
+                           && ofManyRequests(op.value().kind) && !op.value().cancelled;
+    emit WriteInConsole(toldByEnd ? loglevel::Warning : loglevel::Error, errorText, ATCIDent);
+    if (closingRefused)
         ++op.value().answered;
     else
         endOperation(a.request.owner, Outcome::Refused, route.cancelText.isEmpty() ? errorText : route.cancelText,

@@ -66,10 +66,25 @@ void SERIALPORTS::askedAll(const QByteArray &ATCIDent, OperationKind kind, const
     const int owner = ownerOf(ATCIDent, kind);
     if (owner == 0 || settling.contains(owner))
         return;
+    if (operations[owner].cancelled) {
+        dropOperation(owner);
+        return;
+    }
     operations[owner].doneText = doneText;
     operations[owner].shortText = shortText;
     draining.insert(owner);
     wakeSoon();
+}
+
+void SERIALPORTS::cancelReading(const QByteArray &ATCIDent, OperationKind kind)
+{
+    const int owner = ownerOf(ATCIDent, kind);
+    if (owner == 0)
+        return;
+    if (settling.contains(owner) || draining.contains(owner))
+        dropOperation(owner);
+    else
+        operations[owner].cancelled = true;
 }
 
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,

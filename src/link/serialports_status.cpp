@@ -181,7 +181,7 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     if (!closingAnswer) {
         const QString misfit = logAnswerMisfit(op, msg, asked);
         if (!misfit.isEmpty()) {
-            emit WriteInConsole(loglevel::Error, misfit, ATCIDent);
+            emit WriteInConsole(loglevel::Warning, misfit, ATCIDent);     // the doubt is the Error
             reopenInStep(ATCIDent, answerInDoubtText());
             return;
         }

@@ -133,8 +133,9 @@ void ArchiveReceiver::process()
 
     const GunzipResult unpacked = gunzipFile(gz.fileName(), m_read.gunzipCap);
     if (unpacked.code != GunzipOk) {
-        station(loglevel::Error, QStringLiteral("Ошибка при распаковке журнала %1%2.gz").arg(F, N) + QStringLiteral(": ")
-                                + unpacked.error);
+        // The read ends in doubt by it, and that doubt is its line at Error.
+        station(loglevel::Warning, QStringLiteral("Ошибка при распаковке журнала %1%2.gz").arg(F, N) + QStringLiteral(": ")
+                                  + unpacked.error);
         m_results << N + QStringLiteral(".gz Ошибка на этапе распаковки");
         mainLog(eventExtractError, loglevel::Error, QStringLiteral("GZIP Extract Error, File: %1%2.gz").arg(F, N));
         m_unpackFailed = true;

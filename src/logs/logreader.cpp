@@ -330,10 +330,13 @@ void LogReader::takeUnpackFailure()
     const bool ended = link.logReadInDoubt(readIdent, why);
     doubtDayDropped = false;
     // The link is done with the read (its closing answer came): its done end is taken back here,
-    // and the station's log learns why from the reader.
+    // and the station's log learns from the reader what the link would have said: why, then the
+    // doubt as the one line at Error.
     if (!ended && readDone && operation != 0) {
-        writeStationLog(loglevel::Error, why);
-        stopRead(operationtexts::takenBack(doneEnd));
+        const SERIALPORTS::OperationEnd inDoubt = operationtexts::takenBack(doneEnd);
+        writeStationLog(loglevel::Warning, why);
+        writeStationLog(loglevel::Error, inDoubt.text);
+        stopRead(inDoubt);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "commands/commandscontroller.h"
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "frame/datsmsg.h"
 #include "platform/scriptedseam.h"
 #include "station-sim/sim_status.h"
 #include "station-sim/stationsim.h"
@@ -18,6 +19,20 @@ using Outcome = SERIALPORTS::Outcome;
 namespace {
 
 const QByteArray Ident = QByteArray::fromHex("7f000001c39501");
+
+QByteArray answerFrame(quint8 function, const QByteArray &payload)
+{
+    return DATSMsg::withCRC(DATSMsg::build(1, function, payload));
+}
+
+// A WAN statistics record of the remote station `remote`.
+QByteArray wanRecord(int remote)
+{
+    QByteArray r(42, '\0');
+    r[0] = char(remote >> 8);
+    r[1] = char(remote);
+    return r;
+}
 
 SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
 {
@@ -51,6 +66,10 @@ private slots:
     void readingAgainAfterCancel();
     void misfitDataAnswerTold_data();
     void misfitDataAnswerTold();
+    void wanCopyAfterCancelIsLate();
+    void runAgainAfterCancel_data();
+    void runAgainAfterCancel();
+    void cancelledReadingRefused();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -344,6 +363,111 @@ void tst_commandends::misfitDataAnswerTold()
         QCOMPARE(seam.boxes.at(0).icon, QMessageBox::Warning);
     }
     QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
+}
+
+// A WAN statistics reading whose part was answered after a resend has all it asked for and waits
+// out its guard; the operator cancels it, and then the other copy's answer comes, naming another
+// remote station. The reading the operator ended is not put in doubt by it: the answer is late,
+// dropped with its line, and the station is not put back in step.
+void tst_commandends::wanCopyAfterCancelIsLate()
+{
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&c.link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    c.commands.sendReqStatisticSSPD(0);
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        for (int ms = 0; ms < RequestQueue::MaxWaitMs && c.link.queue().awaitedSends(Ident) < 2; ms += 250) {
+            c.link.advanceClock(250);
+            c.link.writeByTimer();
+        }
+        QCOMPARE(c.link.queue().awaitedSends(Ident), 2);
+        c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(201)), Ident, 104);
+        // The dialog has the last part: the reading asked all it needs.
+        c.link.askedAll(Ident, Kind::Statistic, QStringLiteral("Чтение статистики по порту WAN завершено"));
+        c.link.advanceClock(100);
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+        c.link.advanceClock(100);
+        c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(202)), Ident, 104);
+    };
+    c.commands.openProgressBar_Slot_readSSPDStatistic();
+
+    QVERIFY(c.wait.ends.isEmpty());     // the cancel closed the window
+    for (const auto &e : qAsConst(ends))
+        QVERIFY2(!e.doubt, qPrintable(e.text));
+    const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), doubt), QStringList());
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), QStringLiteral("Чтение статистики СПД")),
+             QStringList{"Error"});
+    QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
+}
+
+void tst_commandends::runAgainAfterCancel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// The operator cancels a reading while its part is still to come, then presses "Выполнить" again
+// in the same dialog: the new request starts a reading of its own, and the old part's answer that
+// comes then is never handed to the dialog as the new reading's part.
+void tst_commandends::runAgainAfterCancel()
+{
+    QFETCH(int, kind);
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    const Kind k = Kind(kind);
+    int delivered = 0;
+    connect(&c.link, &SERIALPORTS::takeStatisticSSPD, this, [&delivered] { ++delivered; });
+    connect(&c.link, &SERIALPORTS::takeInfoRegistrAbonents, this, [&delivered] { ++delivered; });
+    auto read = [&] {
+        if (k == Kind::Statistic) {
+            c.commands.sendReqStatisticSSPD(0);
+            c.commands.openProgressBar_Slot_readSSPDStatistic();
+        } else {
+            c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+            c.commands.openProgressBar_Slot_readRegistrAbonents();
+        }
+    };
+    int first = 0;
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        QVERIFY(c.link.queue().inFlightTo(Ident));
+        first = c.link.operationId(Ident, k);
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    };
+    read();
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        QVERIFY(c.link.operationId(Ident, k) != first);
+        const QByteArray part = k == Kind::Statistic ? QByteArray::fromHex("01000001") + wanRecord(201)
+                                                     : QByteArray::fromHex("0100") + QByteArray(8, '\0');
+        c.link.slot_insertInBuf(answerFrame(k == Kind::Statistic ? 0x4B : 0x54, part), Ident, 104);
+    };
+    read();
+    QCOMPARE(delivered, 0);
+}
+
+// A WAN statistics reading cancelled while its part is still to come goes on without a window;
+// the station refuses that part: with no window left to tell it, the station's error is the line
+// at Error in its log.
+void tst_commandends::cancelledReadingRefused()
+{
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    c.commands.sendReqStatisticSSPD(0);
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+        c.link.slot_insertInBuf(answerFrame(0xCB, QByteArray(1, 4)), Ident, 104);
+    };
+    c.commands.openProgressBar_Slot_readSSPDStatistic();
+    QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), QStringLiteral("Устройство занято")),
+             QStringList{"Error"});
 }
 
 QTEST_MAIN(tst_commandends)

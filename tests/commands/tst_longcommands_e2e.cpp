@@ -2,6 +2,7 @@
 // information transfer, the real MAINWINDOW against the simulated station over TCP.
 
 #include "commands_e2e_fixture.h"
+#include "controller_fixture.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -405,13 +406,16 @@ void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
     sim.ordinary.sipRepeatFirstAnswer = true;
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
-    QString line;
+    QString line, reason;
     requestOnce(f);
-    answerWaitWindow(f, &line);
+    answerWaitWindow(f, &line, &reason);
     trigger(w, "action_17");
     QCOMPARE(requests::distinct(sim, 0x54).size(), 2);
     QVERIFY2(line.contains("color:red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
+    // The station's log has why, once, as for every red end.
+    QCOMPARE(reason, QString("ЦАТС не прислала оставшихся абонентов"));
+    QCOMPARE(controllertest::stationLogLevels(f.path(QString()), reason), QStringList{"Error"});
 }
 
 // A station that answers in 1.2 send intervals writes the second part's answer twice, the copy a

@@ -76,6 +76,8 @@ private slots:
     void checkingShown();
     void unaskedRefusalEndsWriteRed();
     void doubtToldOnce();
+    void oneErrorLinePerEnd_data();
+    void oneErrorLinePerEnd();
 };
 
 void tst_transferends::onlyItsOwnEnd_data()
@@ -200,8 +202,9 @@ void tst_transferends::redEndSaysWhy()
     // The link writes why it failed an operation as it fails it: a failed end adds no line.
     QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason),
              outcome == int(Outcome::Failed) ? QStringList() : QStringList{"Error"});
+    // What a write cost follows its one line at Error, below that level.
     if (!detail.isEmpty())
-        QCOMPARE(controllertest::stationLogLevels(t.folder.path(), detail), QStringList{"Error"});
+        QCOMPARE(controllertest::stationLogLevels(t.folder.path(), detail), QStringList{"Warn"});
     QStringList told;
     for (const testsupport::LogEntry &e : testsupport::logEntries())
         if (e.message.contains(redLine))
@@ -316,6 +319,66 @@ void tst_transferends::doubtToldOnce()
     QVERIFY(shown->interrupted);
     QCOMPARE(shown->why.reason, Doubt);
     QCOMPARE(controllertest::stationLogLevels(t.folder.path(), Doubt), QStringList{"Error"});
+}
+
+void tst_transferends::oneErrorLinePerEnd_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("event");     // what ends it: refused, doubt or lost
+    QTest::addColumn<QString>("reason");    // under the red line, and the station log's one Error line
+    const QString busy = QStringLiteral("ЦАТС ответила ошибкой 'Устройство занято'");
+    const QString lost = QStringLiteral("Связь с ЦАТС потеряна");
+    for (const bool write : {false, true}) {
+        const char *what = write ? "write" : "read";
+        QTest::addRow("%s refused", what) << write << "refused" << busy;
+        QTest::addRow("%s in doubt", what) << write << "doubt" << Doubt;
+        QTest::addRow("%s lost", what) << write << "lost" << lost;
+    }
+}
+
+// A read or write the real link ends red, refused, in doubt or lost, is one line at level Error in
+// the station's log, with the reason its window shows; a write's count follows it at Warning.
+void tst_transferends::oneErrorLinePerEnd()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, event);
+    QFETCH(QString, reason);
+    Transfer t;
+    t.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(t.link, t.stations);
+    t.start(write);
+    const quint8 function = write ? 0x41 : 0x44;
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        t.link.writeByTimer();
+        if (event == QLatin1String("refused")) {
+            t.link.slot_insertInBuf(answerFrame(function | 0x80, QByteArray(1, 4)), Ident, 104);
+        } else if (event == QLatin1String("doubt") && !write) {
+            // A block that says it answers a later request of the read, not its first.
+            t.link.slot_insertInBuf(answerFrame(function, QByteArray::fromHex("0100")), Ident, 104);
+        } else if (event == QLatin1String("doubt")) {
+            // Both parameters answered, then an answer of the write's function that answers nothing.
+            for (int i = 0; i < 3; ++i)
+                t.link.slot_insertInBuf(answerFrame(function, QByteArray(1, 1)), Ident, 104);
+        } else {
+            for (int ms = 0; ms < 2 * RequestQueue::MaxWaitMs && t.wait.ends.isEmpty(); ms += 500) {
+                t.link.advanceClock(500);
+                t.link.writeByTimer();
+            }
+        }
+    };
+    t.openWindow(write);
+
+    const auto shown = t.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    QCOMPARE(shown->why.reason, reason);
+    const QStringList levels = controllertest::stationLogLevels(t.folder.path(), QString());
+    QCOMPARE(levels.count(QStringLiteral("Error")), 1);
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), reason), QStringList{"Error"});
+    if (write)
+        QCOMPARE(controllertest::stationLogLevels(t.folder.path(), QStringLiteral("Отправка конфигурации прервана: "
+                                                                                  "ЦАТС ответила на")),
+                 QStringList{"Warn"});
 }
 
 QTEST_MAIN(tst_transferends)

@@ -219,7 +219,9 @@ void tst_answerfit::unaskedRefusalDuringWrite()
     QVERIFY(!link.queue().inFlightTo(Ident));
 
     link.slot_insertInBuf(statusfixture::answerFrame(0xC1, hex("04")), Ident, 104);
-    QVERIFY(simfixture::consoleLines(console, 3).join('|').contains(QStringLiteral("Ответ ЦАТС без запроса отброшен")));
+    // Dropped with its line, and the doubt it brings is the one line at Error.
+    QVERIFY(simfixture::consoleLines(console, 4).join('|').contains(QStringLiteral("Ответ ЦАТС без запроса отброшен")));
+    QCOMPARE(simfixture::consoleLines(console, 3), QStringList{Doubt});
     const auto writeEnds = ends.of(Kind::ConfigWrite);
     QCOMPARE(writeEnds.size(), 1);
     QCOMPARE(writeEnds.at(0).id, writeId);

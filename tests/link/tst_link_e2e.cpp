@@ -374,7 +374,8 @@ void tst_link_e2e::exceptionAnswer()
     QCOMPARE(window.at(0).at(2).toString(), errorText);
     QCOMPARE(int(window.at(0).at(3).value<quint8>()), error);
     QCOMPARE(ends.cancelled(endsfixture::Kind::LogRead), QStringList{QStringLiteral("Чтение журнала прервано")});
-    QVERIFY(consoleLines(console, 3).contains(errorText));
+    // The read's end tells the error at Error with its window: the bare error is below it.
+    QVERIFY(consoleLines(console, 4).contains(errorText));
     // The status request is another operation: it is not purged with the read, and is refused
     // on its own.
     QTRY_COMPARE(window.count(), 2);

@@ -551,7 +551,8 @@ void tst_logs::answersThatDoNotFit()
         QVERIFY(!rec.lines.contains(doubt));
         return;
     }
-    const int at = rec.lines.indexOf("console 3 " + misfit);
+    // What does not fit leads to the doubt, which is the one line at Error.
+    const int at = rec.lines.indexOf("console 4 " + misfit);
     QVERIFY2(at >= 0, qPrintable(rec.lines.join('\n')));
     QCOMPARE(rec.lines.indexOf(doubt), at + 1);
     QCOMPARE(ends.all.size(), 1);

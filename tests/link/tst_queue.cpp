@@ -480,17 +480,19 @@ void tst_queue::exceptionAnswer_data()
     QTest::addColumn<quint8>("code");
     QTest::addColumn<quint8>("error");
     QTest::addColumn<QStringList>("lines");     // level:text
+    // An operation of many requests refused is told at Error with the station's error by its
+    // window: the link's bare error is at Warning then. A command of one request has it at Error.
     QTest::addColumn<QString>("cancel");        // which cancel signal, with its text
 
     QTest::newRow("log read, reboot") << quint8(0xC6) << quint8(12)
-        << QStringList{"5:Функция:'Чтение журнала'", "3:Перезагрузка"} << "log:Чтение журнала прервано";
+        << QStringList{"5:Функция:'Чтение журнала'", "4:Перезагрузка"} << "log:Чтение журнала прервано";
     QTest::newRow("unnamed, unknown error") << quint8(0xD9) << quint8(9)
         << QStringList{"3:Ошибка", "3:Код ошибки не определен: 9"} << "";
     QTest::newRow("parameter write, no access") << quint8(0xC1) << quint8(6)
-        << QStringList{"5:Функция:'Установка пользовательских настроек'", "3:Нет доступа"}
+        << QStringList{"5:Функция:'Установка пользовательских настроек'", "4:Нет доступа"}
         << "send:Отправка конфигурации прервана";
     QTest::newRow("configuration read, busy") << quint8(0xC4) << quint8(4)
-        << QStringList{"5:Функция:'Чтение всех настроек'", "3:Устройство занято"}
+        << QStringList{"5:Функция:'Чтение всех настроек'", "4:Устройство занято"}
         << "read:Чтение конфигурации прервано";
 }
 

@@ -36,6 +36,8 @@ private slots:
     void readyAfterTheEnd();
     void cancelWhileCheckingKeepsRows();
     void doubtToldOnce();
+    void cutShortKeepsRows_data();
+    void cutShortKeepsRows();
     void emptyDayInQuestionNamed();
 };
 
@@ -258,6 +260,57 @@ void tst_readends::doubtToldOnce()
     QVERIFY(shown);
     QCOMPARE(shown->why.reason, Doubt);
     QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});
+}
+
+void tst_readends::cutShortKeepsRows_data()
+{
+    QTest::addColumn<bool>("lost");         // else its connection closes
+    QTest::newRow("lost") << true;
+    QTest::newRow("closed") << false;
+}
+
+// A read of records the real link cuts short after a part with a record, by a station that stops
+// answering or a connection that closes, is no doubt: it keeps its rows, and "Готово" asks before
+// it opens them instead of saying they were not kept.
+void tst_readends::cutShortKeepsRows()
+{
+    QFETCH(bool, lost);
+    CurrentDayRead r;
+    r.link.setWriteWithoutConnection(true);
+    QObject::connect(&r.link, &SERIALPORTS::writeInATCLog, &r.reader,
+                     [&r](const QString &row) { r.reader.WriteInATCLog_slot(row); });
+    QObject::connect(&r.link, &SERIALPORTS::takeLogStatusMarker, &r.reader,
+                     [&r](int last) { r.reader.TakeLogStatusMarker(last); });
+    platform::WaitWindow::OperationId op = 0;
+    r.run([&] {
+        op = r.wait.current();
+        r.link.writeByTimer();
+        // One record of the day asked, in a part that says more follows.
+        const QByteArray text = QDateTime(QDate::currentDate(), QTime(0, 0, 1))
+                                    .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+                                    .toLatin1()
+                                + QByteArray("|SYS|08|x");
+        const QByteArray sum = logrecord::textChecksum(text);
+        const QByteArray record = char(text.size() + sum.size()) + text + sum;
+        r.link.slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(1, 0x46, QByteArray::fromHex("01000001") + record)),
+                                Ident, 104);
+        QVERIFY(r.link.operationRunning(Ident, Kind::LogRead));
+        if (!lost)
+            r.link.clearATCQueue(Ident);
+        for (int ms = 0; ms < 2 * RequestQueue::MaxWaitMs && r.wait.ends.isEmpty(); ms += 500) {
+            r.link.advanceClock(500);
+            r.link.writeByTimer();
+        }
+    });
+    const auto shown = r.wait.soleEnd();
+    QVERIFY(shown);
+    QCOMPARE(shown->why.reason, lost ? QString("Связь с ЦАТС потеряна") : QString("Соединение с ЦАТС закрыто"));
+    r.seam.answerBox(QStringLiteral("Нет"));
+    r.reader.progBarWasClosed();
+
+    QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
+    QVERIFY2(r.seam.boxes.last().text.endsWith("Открыть принятые записи?"), qPrintable(r.seam.boxes.last().text));
+    QCOMPARE(r.wait.lines.value(op).value(2), QString("Принято журнальных записей 1"));
 }
 
 // A read by days of three days: the first came empty and was closed, the second came empty too,
