@@ -117,7 +117,8 @@ inline void useInterval(int ms)
 {
     QFile cfg(SettingsService::configFilePath());
     if (cfg.open(QIODevice::WriteOnly))
-        cfg.write("[General]\nSendMessageTimer=" + QByteArray::number(ms) + "\nstatusTimer=1\n");
+        cfg.write("[General]\nSendMessageTimer=" + QByteArray::number(ms) + "\nstatusTimer=1\nMSK_timeZone=3\n"
+                  "timingError=60\nConfigReadMaxParams=20000\n");
     cfg.close();
     SettingsService::resetCacheForTests();
 }
