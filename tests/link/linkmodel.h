@@ -21,7 +21,8 @@
 //     every frame that came before, on any connection). That is the least the link waits for any
 //     request from its start: four waits, each at least the send interval.
 //  2. Not Done over a refusal: no request of a done operation was refused without a copy of it
-//     answered with success (a log read's closing request aside: its refusal is its answer); and an operation of many requests is not Done while a copy of one of
+//     answered with success (a log read's closing request aside: its refusal is its answer; and a
+//     shift that a dropped frame took back, the link's stated limit); and an operation of many requests is not Done while a copy of one of
 //     its requests is still to be answered within the least the link awaits it (lingerBound),
 //     unless a copy of its function was answered after a newer request went out (the link's stated
 //     limit: that answer is taken by the newer request).
@@ -248,6 +249,7 @@ private:
         qint64 startedAt = 0;
         bool unprovable = false;        // invariant 3's premise broken
         bool shifted = false;           // a copy of its function answered after a newer request went out
+        bool lostFrame = false;         // a frame of its function dropped while it ran
         qint64 settledAt = -1;          // all its copies answered or dropped
     };
 
@@ -338,6 +340,9 @@ private:
         } else if (chance(sc.dropPm)) {
             w.dropped = true;
             withinAllowance = false;
+            for (auto it = ops.begin(); it != ops.end(); ++it)
+                if (running.contains(it.key()) && (it.key() == w.owner || functionsOf(it.key()).contains(w.function)))
+                    it.value().lostFrame = true;
             what = QStringLiteral("dropped");
         } else {
             const qint64 begin = std::max(now, busyUntil);
@@ -523,7 +528,7 @@ private:
                               .arg(kindName(e.kind)).arg(e.id).arg(w.request).arg(w.answerAt));
             }
             for (auto it = success.cbegin(); it != success.cend(); ++it)
-                if (!it.value() && refused.contains(it.key()))
+                if (!it.value() && refused.contains(it.key()) && !(op.shifted && op.lostFrame))
                     fault(QStringLiteral("2: %1 #%2 done, but its req %3 was refused and never answered with success")
                               .arg(kindName(e.kind)).arg(e.id).arg(it.key()));
             if (op.settledAt >= 0 && now - op.settledAt > endBoundMs)
