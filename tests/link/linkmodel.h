@@ -190,6 +190,7 @@ public:
         nextPoll = -1;
         while (now < until && (!running.isEmpty() || !link->queue().isEmpty()))
             step();
+        checkDone();
         for (auto it = running.cbegin(); it != running.cend(); ++it)
             fault(QStringLiteral("5: %1 #%2 never ended").arg(kindName(it.value().kind)).arg(it.key()));
         if (silentAt >= 0 && silentGiveUpMs < 0 && !givenUpAfterSilence)
@@ -522,11 +523,11 @@ private:
                 success[w.request] = success.value(w.request) || (w.arrived && !w.refused);
                 if (w.arrived && w.refused && !closingRequests.contains(w.request))
                     refused.insert(w.request);
-                if (SERIALPORTS::ofManyRequests(e.kind) && !op.shifted && !w.dropped && !w.delivered && w.epoch == epoch
-                    && w.answerAt > now && silentAt < 0 && w.answerAt <= lingerBound(w))
-                    fault(QStringLiteral("2: %1 #%2 done while its req %3 is still to be answered (at %4)")
-                              .arg(kindName(e.kind)).arg(e.id).arg(w.request).arg(w.answerAt));
             }
+            // Whether a copy is still to come is known once the link has done what the end is part
+            // of: a loss or a reopen right after it means nothing written before can come.
+            if (SERIALPORTS::ofManyRequests(e.kind) && !op.shifted && silentAt < 0)
+                doneChecks << DoneCheck{e.id, e.kind, now};
             for (auto it = success.cbegin(); it != success.cend(); ++it)
                 if (!it.value() && refused.contains(it.key()) && !(op.shifted && op.lostFrame))
                     fault(QStringLiteral("2: %1 #%2 done, but its req %3 was refused and never answered with success")
@@ -639,6 +640,7 @@ private:
     // not past `limit`).
     void step(qint64 limit = -1)
     {
+        checkDone();
         // Answers due now, in the order the station gives them.
         for (;;) {
             int first = -1;
@@ -677,6 +679,18 @@ private:
     }
 
     // An operation whose copies are all answered or dropped (invariant 6 counts from then).
+    struct DoneCheck { int id; Kind kind; qint64 at; };
+    QList<DoneCheck> doneChecks;
+    void checkDone()
+    {
+        for (const DoneCheck &d : qAsConst(doneChecks))
+            for (const Written &w : qAsConst(sends))
+                if (w.owner == d.id && !w.dropped && w.epoch == epoch && w.answerAt > d.at && w.answerAt <= lingerBound(w))
+                    fault(QStringLiteral("2: %1 #%2 done at %3 while its req %4 is still to be answered (at %5)")
+                              .arg(kindName(d.kind)).arg(d.id).arg(d.at).arg(w.request).arg(w.answerAt));
+        doneChecks.clear();
+    }
+
     void settleOps()
     {
         for (auto it = ops.begin(); it != ops.end(); ++it) {
