@@ -122,9 +122,9 @@ void tst_linkmodel::rows_data()
         // A copy never answered while status polls come: the write is done a minute after its answer.
         {"dropped copy", 6, "done a minute late"},
         {"dropped copy", 1, "holds"},
-        // A copy answered late ends the write at once, while the request's last copy is still
-        // to be answered within its linger.
-        {"late copy", 85, "done with a copy still to come"},
+        // Resent copies the station still works on are owed at the fast status time: the status
+        // request after them is given up, and the write in its guard ends done by that loss.
+        {"late copy", 85, "given up behind resent copies"},
         {"late copy", 1, "holds"},
         {"late copy", 2, "holds"},
     };
