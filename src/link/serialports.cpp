@@ -288,6 +288,8 @@ bool SERIALPORTS::writeMsg(const QByteArray &msg, const QByteArray &ATCIDent)
 bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, bool longWait)
 {
     bool written = writeWithoutConnection && !clientsByIdent.contains(ATCIDent);
+    if (written)
+        emit writtenWithoutConnection(msg, ATCIDent);
     const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
     for (Client *c : snapshot) {
         if (!c->writeMsg(msg))
@@ -494,8 +496,11 @@ void SERIALPORTS::reopenStation(const QByteArray &ATCIDent, const QString &line)
 {
     // Answers the station still owes would come on the old connection: a new one ends the doubt.
     const QList<Client *> snapshot = clientsByIdent.value(ATCIDent);
-    if (snapshot.isEmpty())
+    if (snapshot.isEmpty()) {
+        if (writeWithoutConnection)
+            emit reopenedWithoutConnection(ATCIDent);
         return;
+    }
     emit WriteInConsole(loglevel::Warning, line, ATCIDent);
     if (!reopening.contains(ATCIDent))
         reopening.append(ATCIDent);

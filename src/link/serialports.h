@@ -218,6 +218,9 @@ public:
     void setWriteWithoutConnection(bool on) { writeWithoutConnection = on; }
     // Test seam: the queue's clock moves on by ms, as if that much time had passed.
     void advanceClock(qint64 ms) { clockOffset += ms; }
+    // Test seam: the queue's clock stands still from now on but for advanceClock, so that a run
+    // on it does not depend on how fast it runs.
+    void holdClock() { clockOffset = now(); clockHeld = true; }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
@@ -263,6 +266,11 @@ signals:
     void operationChecking(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
+    // Test seam (setWriteWithoutConnection): a frame counted as written without a connection, and
+    // a station without one whose connection would be opened anew (nothing written before can be
+    // answered after it).
+    void writtenWithoutConnection(QByteArray msg, QByteArray ATCIDent);
+    void reopenedWithoutConnection(QByteArray ATCIDent);
     void errTCPIP(QString curStrHost, QString curnPort, QByteArray ATCID, int errCode);
     void openTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);
     void disconnectTCPIP(QString curHostName, QString curPortName, QByteArray ATCID);
@@ -402,7 +410,8 @@ private:
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with
     qint64 clockOffset = 0;             // what advanceClock added
-    qint64 now() const { return clock.elapsed() + clockOffset; }
+    qint64 now() const { return (clockHeld ? 0 : clock.elapsed()) + clockOffset; }
+    bool clockHeld = false;
     bool writeWithoutConnection = false;
     int listedRead = 0;                 // the configuration read started last, while it runs
     ConfigLists handedOver;             // the lists a configuration read left at its end
