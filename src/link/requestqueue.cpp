@@ -120,16 +120,18 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
     fleet.add(rtt);
 }
 
-qint64 RequestQueue::workOf(const Station &s, quint8 function, int minWaitMs) const
+qint64 RequestQueue::workOf(const Station &s, const Owed &copy) const
 {
-    // Known only from answers of the function itself (a station fast at its status may take many
-    // seconds for a write): its clean answers, else as long as its last answer took from the
-    // first send. Before any, as long as it may take for a request at all.
-    const AnswerTime t = answerTime(s, function);
-    if (!t.known && t.lastTaken < 0)
-        return wholeAllowance(s, function, minWaitMs) + LingerMarginMs;
-    const double work = t.known ? t.allowance : double(t.lastTaken);
-    return std::max<qint64>(qint64(std::ceil(work)), minWaitMs) + LingerMarginMs;
+    // A copy of a request not answered yet may take as long as the station may take for the
+    // request at all: a station that has just slowed down works at a pace no answer has told
+    // yet, and one fast at its status may take seconds for a write. Once one copy of the request
+    // was answered, each other copy takes about as long as that answer took, or the function's
+    // usual answer time where that is longer; both are the function's own.
+    if (!copy.answered)
+        return wholeAllowance(s, copy.function, copy.minWaitMs) + LingerMarginMs;
+    const AnswerTime t = answerTime(s, copy.function);
+    const double work = std::max(t.known ? t.allowance : 0.0, double(t.lastTaken));
+    return std::max<qint64>(qint64(std::ceil(work)), copy.minWaitMs) + LingerMarginMs;
 }
 
 qint64 RequestQueue::freeAt(Station &s, qint64 now)
@@ -142,7 +144,7 @@ qint64 RequestQueue::owedUntil(Station &s, qint64 now)
 {
     while (!s.owed.empty()) {
         const Owed &o = s.owed.front();
-        const qint64 end = std::max(s.owedFrom, o.at) + workOf(s, o.function, o.minWaitMs);
+        const qint64 end = std::max(s.owedFrom, o.at) + workOf(s, o);
         if (end > now)
             break;
         s.owedFrom = end;       // had its time: answered on a connection since closed, or dropped
@@ -152,7 +154,7 @@ qint64 RequestQueue::owedUntil(Station &s, qint64 now)
         return -1;
     qint64 end = s.owedFrom;
     for (const Owed &o : s.owed)
-        end = std::max(end, o.at) + workOf(s, o.function, o.minWaitMs);
+        end = std::max(end, o.at) + workOf(s, o);
     return end;
 }
 
@@ -161,7 +163,7 @@ qint64 RequestQueue::owedEnd(const Station &s, quint64 request) const
     qint64 end = s.owedFrom;
     qint64 last = -1;
     for (const Owed &o : s.owed) {
-        end = std::max(end, o.at) + workOf(s, o.function, o.minWaitMs);
+        end = std::max(end, o.at) + workOf(s, o);
         if (o.request == request)
             last = end;
     }
@@ -482,6 +484,9 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
                 }
             }
         }
+        for (Owed &o : s.owed)
+            if (o.request == send.request.id)
+                o.answered = true;
         land(s);
         removeId(send.request.id);
     } else {

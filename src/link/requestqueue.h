@@ -22,9 +22,11 @@
 // - Owed work. Every copy written to a station and not answered yet is owed, oldest first, across
 //   a reopen of the link's own (the station may still be working on what came on the old
 //   connection). A station that works one request at a time answers each after the copies before
-//   it, each taking at most the function's usual answer time and the margin; before that is known
-//   from the function's own answers, a request's whole allowance and the margin (a station
-//   that answers its status at once may take seconds for a write). What a request waits for is
+//   it: a copy of a request not answered yet may take a request's whole allowance and the margin
+//   (a station that answers its status at once may take seconds for a write, and one that has
+//   just slowed down works at a pace no answer has told yet); once one copy of its request was
+//   answered, as long as that answer took from the first send (or the function's usual answer
+//   time, if longer) and the margin. What a request waits for is
 //   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
 //   after its four waits, whatever was cancelled before. An answer settles its copy and every
 //   copy before it; a copy whose time has passed is no longer owed; a station given up or whose
@@ -231,6 +233,7 @@ private:
         qint64 at = 0;
         quint8 function = 0;
         int minWaitMs = 0;
+        bool answered = false;              // a copy of its request was answered
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -300,9 +303,9 @@ private:
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
-    // How long a copy of `function` may keep a station that works one request at a time busy: its
-    // own usual answer time; before that is known, a request's whole allowance.
-    qint64 workOf(const Station &s, quint8 function, int minWaitMs) const;
+    // How long a copy may keep a station that works one request at a time busy: before its request
+    // is answered, a request's whole allowance; after, as long as that answer took.
+    qint64 workOf(const Station &s, const Owed &copy) const;
     // When the station can at the latest have answered every copy it owes (-1: it owes none);
     // copies whose time has passed are dropped on the way. owedEnd: the same for the copies of
     // one request (-1: none is owed).

@@ -218,9 +218,9 @@ public:
     void setWriteWithoutConnection(bool on) { writeWithoutConnection = on; }
     // Test seam: the queue's clock moves on by ms, as if that much time had passed.
     void advanceClock(qint64 ms) { clockOffset += ms; }
-    // Test seam: the queue's clock stands still from now on but for advanceClock, so that a run
-    // on it does not depend on how fast it runs.
-    void holdClock() { clockOffset = now(); clockHeld = true; }
+    // Test seam: the queue's clock stands at zero from now on but for advanceClock, so that a run
+    // on it does not depend on how fast it runs. Call it before anything is queued.
+    void holdClock() { clockOffset = 0; clockHeld = true; }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);

@@ -812,25 +812,26 @@ void tst_requestqueue::lateCopyStartsTheQuietAgain()
     QCOMPARE(c.answer(8000 + guardMs - 1, A, 0x46), Pairing::Unasked);     // left over by a shift
 }
 
-// What a station owes is counted at the function's own answer time once that is known, and the
+// Once a request was answered, what its other copies owe is counted at that answer's time, and the
 // margin with it; a request that waited behind owed work teaches nothing of the answer time; a
 // station given up owes nothing more.
 void tst_requestqueue::owedWorkRules()
 {
-    {   // the function's answer time known: a cancelled copy owes it and the margin
+    {   // a copy of a request answered after its resend owes as long as that answer took, and
+        // the margin: a silent station's next request, of another function, is given up four
+        // waits after that
         StationModel m;
-        m.answerTime = [](quint8, int) { return 2000; };
-        m.run({{0, 0x41, 1}});                              // one clean answer: allowance 6 s
-        QCOMPARE(m.c.q.waitMs(A, 0x41), 6000);
-        const qint64 t0 = m.last + 1;
-        m.ignored = {2, 3};
-        m.c.q.add(StationModel::request(0x41, 2), A, 1);
-        m.steps(t0);
-        m.c.q.dropOwned(A, 1, t0 + 100);
-        m.c.q.add(StationModel::request(0x41, 3), A, 2);
-        m.run({}, t0 + 100);
+        m.answerTime = [](quint8, int) { return 100; };
+        m.lostCopies = {1};
+        m.ignored = {2};
+        m.c.q.add(StationModel::request(0x41, 1), A, 1);
+        m.c.q.add(StationModel::request(0x47, 2), A, 2);
+        m.run({});
+        QCOMPARE(m.taken, 1);
         QCOMPARE(m.lost, 1);
-        QCOMPARE(m.lostAt - t0, 6000 + RequestQueue::LingerMarginMs + 4 * 6000);
+        const qint64 answeredAt = Interval + 100;           // the resend's answer, taken for the first copy
+        QCOMPARE(m.sendTimes.at(m.sendNumbers.indexOf(2)), answeredAt);
+        QCOMPARE(m.lostAt, answeredAt + answeredAt + RequestQueue::LingerMarginMs + 4 * Interval);
     }
     {   // a request that waited behind owed work is no sample
         StationModel m;
