@@ -71,6 +71,8 @@ constexpr quint8 StationByte = 1;
 constexpr int MarginMs = 300;
 constexpr qint64 SilentBoundMs = 10 * 60 * 1000;
 constexpr int StepMs = 50;                   // the longest the clock moves without a send step
+// The station's present moment when its logs are filled: a run does not depend on the time of day.
+const QDateTime StationNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 
 // Where every choice comes from: a number below n.
 using Pick = std::function<quint32(quint32 n)>;
@@ -162,7 +164,7 @@ public:
             a.name = "abonent" + QByteArray::number(slot);
             ordinary.sipAbonents.insert(slot, a);
         }
-        simFillDemoLogs(status);
+        simFillDemoLogs(status, StationNow);
         status.stationType = StationType;
         status.recordsPerPart = 5;
         link = std::make_unique<SERIALPORTS>();
@@ -581,7 +583,7 @@ private:
             link->sendReqReadAllConfig(StationByte, ident);
             break;
         case Kind::LogRead: {
-            const QDate today = QDateTime::currentDateTimeUtc().addSecs(3 * 3600).date();
+            const QDate today = StationNow.date();
             const QByteArray day = QByteArray() + char(today.year() - 2000) + char(today.month()) + char(today.day())
                                    + QByteArray(3, '\0');
             link->beginLogRead(ident);

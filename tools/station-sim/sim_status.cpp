@@ -343,12 +343,13 @@ bool simAnswerStatus(SimStatusState &state, const QByteArray &request, QList<QBy
     return false;
 }
 
-void simFillDemoLogs(SimStatusState &status)
+void simFillDemoLogs(SimStatusState &status, const QDateTime &at)
 {
     // Dated by the station's own clock, and the current day's records before its present moment:
     // a read "for the current day" asks from the station's midnight up to now.
-    const QDateTime now =
-        QDateTime::currentDateTimeUtc().addSecs(qint64(status.clockZoneHours) * 3600 + status.clockSkewSecs);
+    const QDateTime now = at.isValid() ? at
+                                       : QDateTime::currentDateTimeUtc().addSecs(qint64(status.clockZoneHours) * 3600
+                                                                                 + status.clockSkewSecs);
     const QDate today = now.date();
     const int secsToday = now.time().msecsSinceStartOfDay() / 1000;
     const char *const texts[][2] = {

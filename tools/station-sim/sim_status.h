@@ -150,4 +150,6 @@ QByteArray simGzip(const QByteArray &data);
 
 // Demo logs: records of the last three days of the station's clock in each of the three logs
 // (served by requested range and level mask), and for the compressed reads one file a day.
-void simFillDemoLogs(SimStatusState &status);
+// at: the station's present moment by its own clock (invalid: its clock now), for a run that
+// must come out the same whatever the time of day.
+void simFillDemoLogs(SimStatusState &status, const QDateTime &at = QDateTime());
