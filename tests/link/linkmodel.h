@@ -295,9 +295,12 @@ private:
         QObject::connect(link.get(), &SERIALPORTS::operationEnded, [this](const SERIALPORTS::OperationEnd &e) {
             ended(e);
         });
-        QObject::connect(link.get(), &SERIALPORTS::takeAllSettStatusMarker, [this](quint8) {
+        // As the configuration window asks: the read-settings sequence counts from the first block.
+        QObject::connect(link.get(), &SERIALPORTS::takeAllSettStatusMarker, [this](quint8 firstPartSign) {
+            if (firstPartSign == 1)
+                configSequence = 0;
             if (link->operationRunning(ident, Kind::ConfigRead) && current == link->operationId(ident, Kind::ConfigRead))
-                link->sendReqReadConfigNext(StationByte, ident, 1, 0, 0);
+                link->sendReqReadConfigNext(StationByte, ident, ++configSequence, 0, 0);
         });
         QObject::connect(link.get(), &SERIALPORTS::takeLogStatusMarker, [this](int lastMsg) {
             if (currentKind != Kind::LogRead || current == 0 || closingAsked)
@@ -742,6 +745,7 @@ private:
     bool withinAllowance = true;
     bool closingAsked = false;
     int logPart = 0;
+    int configSequence = 0;
 };
 
 } // namespace linkmodel
