@@ -735,38 +735,87 @@ void tst_requestqueue::busyStationIsNeverGivenUp()
     QCOMPARE(m.taken, then.size() + (cancelAt < 0 ? 2 : 0));
 }
 
-// A station never heard from, whose writes the operator cancels and asks again, then falls
-// silent for good: it is given up four waits after the last request's first send, and at most
-// MaxOwedMs later while it may still work on the cancelled copies, however many came before.
+// A station whose writes the operator cancels and asks again, then falls silent for good: it is
+// given up four waits after the last request's first send, and at most a minute later while it
+// may still work on the cancelled copies, however many came before. Each wait is the function's:
+// the send interval or its learned answer time with four variations, whichever is longer, doubled
+// after each request of it answered only after its resend (to at most four times), at most a
+// minute. The bound is computed here from that rule, not from the queue's constants: a station
+// that owes nothing is given up at four waits exactly, one that owes a minute or more at the bound.
 void tst_requestqueue::silentStationGivenUpWithinTheBound_data()
 {
-    QTest::addColumn<int>("cycles");
+    QTest::addColumn<QList<int>>("cleanMs");        // clean answers of the function first, in ms
+    QTest::addColumn<int>("learnedMs");             // what they teach: smoothed time and four variations
+    QTest::addColumn<int>("resendAnswered");        // then requests of it answered only after their resend
+    QTest::addColumn<int>("cycles");                // then cancel-and-retry cycles never answered
+    QTest::addColumn<bool>("owesAMinute");          // what those cycles leave owed reaches a minute
     for (int cycles : {0, 1, 5, 10})
-        QTest::addRow("%d cancel-and-retry cycles", cycles) << cycles;
+        QTest::addRow("%d cancel-and-retry cycles", cycles) << QList<int>() << 0 << 0 << cycles << (cycles >= 5);
+    QTest::newRow("after a write answered only after its resend")
+        << QList<int>() << 0 << 1 << 0 << false;
+    QTest::newRow("after a write answered only after its resend, 5 cycles")
+        << QList<int>() << 0 << 1 << 5 << true;
+    // Two clean answers of 8 s: smoothed 8 s, variation 3 s.
+    const QList<int> eight{8000, 8000};
+    QTest::newRow("learned wait 20 s") << eight << 20000 << 0 << 0 << false;
+    QTest::newRow("learned wait 20 s, 1 cycle") << eight << 20000 << 0 << 1 << true;
+    QTest::newRow("learned wait 20 s, doubled") << eight << 20000 << 1 << 1 << true;
+    QTest::newRow("learned wait 20 s, doubled twice: a minute") << eight << 20000 << 2 << 1 << true;
 }
 
 void tst_requestqueue::silentStationGivenUpWithinTheBound()
 {
+    QFETCH(QList<int>, cleanMs);
+    QFETCH(int, learnedMs);
+    QFETCH(int, resendAnswered);
     QFETCH(int, cycles);
+    QFETCH(bool, owesAMinute);
+    constexpr qint64 Minute = 60000;
+    constexpr int SlowWriteMs = 20000;      // a slow write's own long wait: its answers are clean
     StationModel m;
-    m.answerTime = [](quint8, int) { return 0; };
+    QHash<int, int> answerMs;
+    m.answerTime = [&](quint8, int number) { return answerMs.value(number, 100); };
     qint64 t = 0;
+    int number = 0;
+    for (int ms : cleanMs) {
+        answerMs.insert(++number, ms);
+        m.c.q.add(StationModel::request(0x41, number), A, number, SlowWriteMs);
+        m.run({}, t);
+        t = m.last;
+    }
+    for (int i = 0; i < resendAnswered; ++i) {
+        m.lostCopies.insert(m.received + 1);
+        ++number;
+        m.c.q.add(StationModel::request(0x41, number), A, number);
+        m.run({}, t);
+        t = m.last;
+    }
+    QCOMPARE(m.taken, cleanMs.size() + resendAnswered);
+    QCOMPARE(m.lost, 0);
+    t += Minute;                            // every copy's linger has passed
+    const qint64 backoff = std::min(qint64(1) << resendAnswered, qint64(4));
+    const qint64 wait = std::min(std::max<qint64>(Interval, learnedMs) * backoff, Minute);
+    QCOMPARE(qint64(m.c.q.waitMs(A, 0x41)), wait);
     for (int i = 0; i < cycles; ++i) {
         m.ignored.insert(100 + i);
-        m.c.q.add(StationModel::request(0x41, 100 + i), A, i + 1);
+        m.c.q.add(StationModel::request(0x41, 100 + i), A, 100 + i);
         for (qint64 end = t + 1500; t <= end; t += 100)
             m.steps(t);
-        m.c.q.dropOwned(A, i + 1, t);
+        m.c.q.dropOwned(A, 100 + i, t);
     }
     m.ignored.insert(1000);
-    m.c.q.add(StationModel::request(0x41, 1000), A, 99);
+    m.c.q.add(StationModel::request(0x41, 1000), A, 1000);
     m.run({}, t);
     QCOMPARE(m.lost, 1);
-    const qint64 sentAt = m.sendTimes.at(m.sendNumbers.indexOf(1000));
-    const qint64 waits = qint64(RequestQueue::MaxResends + 1) * Interval;
+    const qint64 givenUp = m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(1000));
+    const qint64 waits = qint64(RequestQueue::MaxResends + 1) * wait;
+    const qint64 bound = waits + Minute;
     if (cycles == 0)
-        QCOMPARE(m.lostAt - sentAt, waits);
-    QVERIFY2(m.lostAt - sentAt <= waits + RequestQueue::MaxOwedMs, QByteArray::number(m.lostAt - sentAt));
+        QCOMPARE(givenUp, waits);
+    else if (owesAMinute)
+        QCOMPARE(givenUp, bound);
+    QVERIFY2(givenUp >= waits && givenUp <= bound,
+             qPrintable(QStringLiteral("given up %1 ms after the first send; bound %2 ms").arg(givenUp).arg(bound)));
 }
 
 // A copy left unanswered lingers as long as its request's answer took, from the station's last
