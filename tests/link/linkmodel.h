@@ -40,7 +40,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -115,15 +114,18 @@ inline Scenario randomScenario(const Pick &pick)
     return s;
 }
 
-// The settings file the link reads its send interval from (the program folder is the caller's).
+// The settings the link reads, in the settings' cache alone: each run its own, whatever ran
+// before. A settings file rewritten for each run would not do: QSettings takes a file of the same
+// size rewritten within the file system's timestamp granularity for the one it read before.
 inline void useInterval(int ms)
 {
-    QFile cfg(SettingsService::configFilePath());
-    if (cfg.open(QIODevice::WriteOnly))
-        cfg.write("[General]\nSendMessageTimer=" + QByteArray::number(ms) + "\nstatusTimer=1\nMSK_timeZone=3\n"
-                  "timingError=60\nConfigReadMaxParams=20000\n");
-    cfg.close();
     SettingsService::resetCacheForTests();
+    SettingsService settings;
+    settings.setCacheOnly(QStringLiteral("SendMessageTimer"), ms);
+    settings.setCacheOnly(QStringLiteral("statusTimer"), 1);
+    settings.setCacheOnly(QStringLiteral("MSK_timeZone"), 3);
+    settings.setCacheOnly(QStringLiteral("timingError"), 60);
+    settings.setCacheOnly(QStringLiteral("ConfigReadMaxParams"), 20000);
 }
 
 inline QString kindName(Kind k)
@@ -150,6 +152,8 @@ class Model
 public:
     Model(const Scenario &scenario, Pick pick) : sc(scenario), pick(std::move(pick))
     {
+        // The link walks hashes (its operations as a station is given up): the same order each run.
+        qSetGlobalQHashSeed(0);
         useInterval(sc.intervalMs);
         allowanceMs = qint64(RequestQueue::MaxResends + 1) * sc.intervalMs - MarginMs;
         endBoundMs = 2 * qint64(RequestQueue::MaxResends + 1) * sc.intervalMs + 1000;
@@ -165,6 +169,7 @@ public:
             ordinary.sipAbonents.insert(slot, a);
         }
         simFillDemoLogs(status, StationNow);
+        status.clockBytes = simClockBytes(StationNow);
         status.stationType = StationType;
         status.recordsPerPart = 5;
         link = std::make_unique<SERIALPORTS>();
