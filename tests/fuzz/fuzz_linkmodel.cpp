@@ -1,12 +1,13 @@
 // The model check of the link (tests/link/linkmodel.h) with every choice taken from the input:
 // the scenario first (send interval, poll, how many operations, how often a frame is refused,
 // dropped or answered slowly, how often a copy's answer changes honestly, cancels and retries,
-// silence), then each answer time, refusal, drop and change as the run needs one. An input that
-// runs out reads as zeros: fast answers, nothing refused, no cancel.
+// silence, copies worked anew, a second operation, the station closing the connection, the
+// status parts), then each answer time, refusal, drop and change as the run needs one. An input
+// that runs out reads as zeros: fast answers, nothing refused, no cancel.
 //
 // Checked: the model's invariants; a fault aborts with the scenario and the run's timeline on
-// stderr. LINKMODEL_IGNORE=1,3 leaves the faults of those invariants unreported (to look past
-// known ones).
+// stderr (a stated limit of the link met on the way is no fault). LINKMODEL_IGNORE=1,3 leaves the
+// faults of those invariants unreported (to look past known ones).
 
 #include <QTextStream>
 

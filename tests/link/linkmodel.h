@@ -3,44 +3,64 @@
 // A model check of the link on its own clock: SERIALPORTS without a connection
 // (setWriteWithoutConnection, holdClock) against a station that works one request at a time, in
 // arrival order, driven as the program drives it: the station's status asked at connect and
-// polled, and one operation at a time (a configuration write or read, a log read, WAN
-// statistics, SIP subscribers), cancelled at any moment and tried again. Every choice (answer
-// times, refusals, dropped copies, honest changes between the answers to two copies, silence)
-// comes from one source of numbers: a seeded generator for the tests, the fuzz input for the
-// fuzz target. Header only: it is shared by tests/link and tests/fuzz.
+// polled (and its further parts asked as the marker asks for them, as the main window does), and
+// operations (a configuration write or read, a log read, WAN statistics, SIP subscribers), at
+// times a second one queued behind the first, cancelled at any moment and tried again. Every
+// choice (answer times, refusals, dropped copies, honest changes between the answers to two
+// copies, silence, the station closing the connection) comes from one source of numbers: a seeded
+// generator for the tests, the fuzz input for the fuzz target. Header only: it is shared by
+// tests/link and tests/fuzz.
 //
 // What the model knows and the link does not: which written frame each answer answers, whether
 // the station refused it, and when every answer will come. A frame written before the station's
 // connection was opened anew is still worked on (the station may be busy with it) but its
-// answer never arrives.
+// answer never arrives. A station that closes the connection works on nothing it was sent.
+//
+// The station works a copy of a request it has worked before as long as the first time (the same
+// request again), or now and then (varyPm) anew, as any frame. A frame is "in time" when the
+// station took no longer for it than the link allows for it (RequestQueue: owed work): a copy of
+// a request not answered yet the least allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer
+// - Margin, the least the link waits for any request: four waits, each at least the send
+// interval), a copy of a request already worked as long as the station took for it then and the
+// link's margin.
 //
 // Invariants (each violation is one line of `faults`):
-//  1. Not given up (Lost, lostConnection) while the station answers within its allowance: it has
-//     dropped no frame, has not gone silent, and has taken for each frame it worked on at most
-//     AllowanceMs = (MaxResends + 1) x SendMessageTimer - Margin from when it began on it (after
-//     every frame that came before, on any connection). That is the least the link waits for any
-//     request from its start: four waits, each at least the send interval.
+//  1. Not given up (Lost, lostConnection) for a request the station answered in time: a copy of it
+//     answered within AllowanceMs of when the station could begin on it, and every frame the
+//     station worked on from the link's last answer before the request up to that answer in time.
 //  2. Not Done over a refusal: no request of a done operation was refused without a copy of it
-//     answered with success (a log read's closing request aside: its refusal is its answer; and a
-//     shift that a dropped frame took back, the link's stated limit); and an operation of many requests is not Done while a copy of one of
-//     its requests is still to be answered within the least the link awaits it (lingerBound),
-//     unless a copy of its function was answered after a newer request went out (the link's stated
-//     limit: that answer is taken by the newer request).
+//     answered with success (a log read's closing request aside: its refusal is its answer); and
+//     an operation of many requests is not Done while a copy of one of its requests is still to be
+//     answered within the least the link awaits it (lingerBound).
 //  3. Not red (Failed, doubt or not) when the station refused nothing of the operation, every
-//     answer to its copies was honest, no answer of its functions came for a frame of another
-//     operation meanwhile, and every copy's answer came before a newer request of its function
-//     was written and within the least the link awaits it (lingerBound; later, the link may take
-//     it for the newer request or pair it with nothing: its stated limit).
-//  4. A station silent for good is given up: the time from its silence to the loss is measured
-//     (silentGiveUpMs) and must stay within SilentBoundMs.
+//     answer to its copies was honest and came before a newer request of its function was written
+//     and within the least the link awaits it, and no answer of its functions came for a frame of
+//     another operation meanwhile. One in doubt with another operation of the station whose
+//     premise broke is not judged: the station put back in step ends all its operations red.
+//  4. A station silent for good is given up within the link's own bound: the request given up
+//     at most a minute of owed work and its four waits after its first send (each wait its
+//     function's: the send interval or the learned answer time with four variations, whichever
+//     is longer, doubled up to four times after an answer that came only after a resend, at most
+//     a minute; bounded here from the answers the station gave), and the station within
+//     silentBound() of its silence.
 //  5. Every operation ends exactly once (none twice, none left running once all is over).
-//  6. An operation all of whose copies are answered or dropped ends within EndBoundMs of the
-//     later of its last answer and its last write.
+//  6. An operation of many requests ends done neither before the least guard after the last
+//     answer of each of its functions (the margin and the least the station worked on a request
+//     of it; a connection closed in a write's guard ends it done at once, the link's rule), nor
+//     later than its copies may still be awaited (a minute after each copy's send at most) and its
+//     guards allow (twice the longest clean answer of the function, or the longest answer of it
+//     from its first send, and the margin, after the function's last answer).
+//
+// Limits. Where an invariant would fail but the run shows one of the link's stated limits at
+// work (Limit: a copy taken by a newer request, a shift the guard does not see, more than a
+// minute of owed work, a station given up still busy, a copy worked longer than its first answer
+// took, a copy answered past its linger), the run tells that limit (`limits`, `limitsMet`) instead
+// of a fault. So does the one limit the README does not state: a copy is awaited at most a
+// minute after its send (LingerCap).
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -53,6 +73,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
@@ -69,9 +90,9 @@ using Outcome = SERIALPORTS::Outcome;
 constexpr int StationType = 102;
 constexpr quint8 StationByte = 1;
 constexpr int MarginMs = 300;
-constexpr qint64 SilentBoundMs = 10 * 60 * 1000;
 constexpr int StepMs = 50;                   // the longest the clock moves without a send step
-// The station's present moment when its logs are filled: a run does not depend on the time of day.
+// The station's present moment when its logs are filled and its clock read: a run does not
+// depend on the time of day.
 const QDateTime StationNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 
 // Where every choice comes from: a number below n.
@@ -93,6 +114,11 @@ struct Scenario {
     int refusePm = 0, dropPm = 0, slowPm = 100, changePm = 300, cancelPm = 300, retryPm = 700;
     int fastMaxMs = 60;             // a fast answer takes 2 .. this
     int silentAfterOp = -1;         // the station falls silent as this operation starts (-1: never)
+    // Per mille: a copy of a request worked anew, as any frame, instead of as long as the first
+    // time; an operation started while another runs; the station closing the connection during
+    // an operation.
+    int varyPm = 0, secondPm = 0, closePm = 0;
+    int statusParts = 1;            // parts of the status answer, each after the first asked for
     QList<Kind> kinds;              // when set: the operations in this order
     QList<quint8> errors = {1, 2, 3, 4, 5, 6, 7};
 };
@@ -112,18 +138,25 @@ inline Scenario randomScenario(const Pick &pick)
     s.retryPm = int(pick(1000));
     s.fastMaxMs = 2 + int(pick(800));
     s.silentAfterOp = pick(5) == 0 ? int(pick(quint32(s.operations))) : -1;
+    s.varyPm = pick(3) == 0 ? int(pick(300)) : 0;
+    s.secondPm = pick(3) == 0 ? int(pick(1000)) : 0;
+    s.closePm = pick(5) == 0 ? int(pick(300)) : 0;
+    s.statusParts = 1 + int(pick(3));
     return s;
 }
 
-// The settings file the link reads its send interval from (the program folder is the caller's).
+// The settings the link reads, in the settings' cache alone: each run its own, whatever ran
+// before. A settings file rewritten for each run would not do: QSettings takes a file of the same
+// size rewritten within the file system's timestamp granularity for the one it read before.
 inline void useInterval(int ms)
 {
-    QFile cfg(SettingsService::configFilePath());
-    if (cfg.open(QIODevice::WriteOnly))
-        cfg.write("[General]\nSendMessageTimer=" + QByteArray::number(ms) + "\nstatusTimer=1\nMSK_timeZone=3\n"
-                  "timingError=60\nConfigReadMaxParams=20000\n");
-    cfg.close();
     SettingsService::resetCacheForTests();
+    SettingsService settings;
+    settings.setCacheOnly(QStringLiteral("SendMessageTimer"), ms);
+    settings.setCacheOnly(QStringLiteral("statusTimer"), 1);
+    settings.setCacheOnly(QStringLiteral("MSK_timeZone"), 3);
+    settings.setCacheOnly(QStringLiteral("timingError"), 60);
+    settings.setCacheOnly(QStringLiteral("ConfigReadMaxParams"), 20000);
 }
 
 inline QString kindName(Kind k)
@@ -145,14 +178,71 @@ inline QString outcomeName(Outcome o)
     return QString::fromLatin1(names[int(o)]);
 }
 
+// The link's stated limits: where the model meets one at work, an invariant that would have
+// failed is told as that limit (`limits`, with the README's words), never passed over.
+enum class Limit {
+    ShiftTaken,             // a copy answered late, after a newer request of its function went out
+    LingerPassed,           // a copy answered past the time its other copies are awaited
+    ShiftNotSeen,           // a shift not seen by the guard
+    OwedMinute,             // more than a minute of owed work before a request
+    GivenUpOwesNothing,     // a station given up still working on what it was sent
+    CopyTakesAsLong,        // a copy of an answered request worked longer than that answer took
+    LingerCap,              // a copy answered more than a minute after its send
+};
+
+inline uint qHash(Limit l, uint seed = 0)
+{
+    return ::qHash(int(l), seed);
+}
+
+inline QString limitName(Limit l)
+{
+    static const char *const names[] = {"shift taken", "linger passed", "shift not seen",
+                                        "owed past a minute", "given up owes nothing", "copy takes as long", "linger cap"};
+    return QString::fromLatin1(names[int(l)]);
+}
+
+// Each limit in the README's words ("Answers and requests").
+inline QString limitWords(Limit l)
+{
+    switch (l) {
+    case Limit::ShiftTaken:
+        return QStringLiteral("A station that answers a repeated request later than its first answer took, by more "
+                              "than four variations and a quarter second, after a newer request of the same function "
+                              "went out, has that answer taken by the newer request");
+    case Limit::LingerPassed:
+        return QStringLiteral("its other copies are awaited as long as the answer took from the first send, plus four "
+                              "variations of the function's answer time and a quarter second, counted from the copy's "
+                              "send or the station's last answer of that function, whichever is later (a status "
+                              "answer meanwhile does not move it)");
+    case Limit::ShiftNotSeen:
+        return QStringLiteral("A shift whose answer left over comes later than the guard (the station's answer time "
+                              "jumping past four variations right at the operation's last request) is not seen, and "
+                              "neither is a shift that a frame lost on the way takes back before the end.");
+    case Limit::OwedMinute:
+        return QStringLiteral("What a request waits for is counted at most a minute");
+    case Limit::GivenUpOwesNothing:
+        return QStringLiteral("a station given up, or whose connection closed, owes nothing");
+    case Limit::CopyTakesAsLong:
+        return QStringLiteral("Once one copy of its request was answered, each other copy takes as long as that answer "
+                              "took from the first send, or the function's usual answer time if longer, and a quarter "
+                              "second.");
+    case Limit::LingerCap:
+        return QStringLiteral("(not in the README) a copy is awaited at most a minute from its send");
+    }
+    return QString();
+}
+
 class Model
 {
 public:
     Model(const Scenario &scenario, Pick pick) : sc(scenario), pick(std::move(pick))
     {
+        // The link walks hashes (its operations as a station is given up): the same order each run.
+        qSetGlobalQHashSeed(0);
         useInterval(sc.intervalMs);
         allowanceMs = qint64(RequestQueue::MaxResends + 1) * sc.intervalMs - MarginMs;
-        endBoundMs = 2 * qint64(RequestQueue::MaxResends + 1) * sc.intervalMs + 1000;
+        longestWaitMs = std::max<qint64>(RequestQueue::MaxWaitMs, sc.intervalMs);
         ident = Client::senderIdent(0x7F000001, 50101, StationByte);
         ordinary.stationType = StationType;
         ordinary.config = simDefaultConfig(StationType);
@@ -167,6 +257,11 @@ public:
         simFillDemoLogs(status, StationNow);
         status.stationType = StationType;
         status.recordsPerPart = 5;
+        status.clockBytes = simClockBytes(StationNow);
+        status.statusDataCodes.clear();
+        for (int part = 1; part < sc.statusParts; ++part)
+            status.statusDataCodes << 1;
+        status.statusDataCodes << 4;
         link = std::make_unique<SERIALPORTS>();
         link->setWriteWithoutConnection(true);
         link->holdClock();
@@ -176,7 +271,7 @@ public:
     // Runs the scenario to its end and lets everything settle; `faults` says what broke.
     void run()
     {
-        while (started < sc.operations || current != 0 || cancelAt >= 0) {
+        while (started < sc.operations || !active.isEmpty() || closedUntil >= 0) {
             step();
             if (now > 30 * 60 * 1000)
                 break;
@@ -185,7 +280,7 @@ public:
         // A silent station is still polled until it is given up, as the main window does.
         if (silentAt < 0)
             nextPoll = -1;
-        const qint64 until = now + SilentBoundMs + 60000;
+        const qint64 until = now + silentBound() + 60000;
         while (now < until && (!running.isEmpty() || !link->queue().isEmpty() || pendingAnswers()
                                || (silentAt >= 0 && !givenUpAfterSilence)))
             step();
@@ -200,17 +295,29 @@ public:
     }
 
     QStringList faults;
+    QStringList limits;                 // what would have been a fault but for a stated limit
+    QSet<Limit> limitsMet;
     QStringList timeline;
     qint64 silentGiveUpMs = -1;         // from the silence to the loss
     int cancels = 0;
+
+    // The longest from a silence to the loss, as the link counts: the next request goes out
+    // within a poll and the longest a copy of its function lingers; it is given up at most a
+    // minute of owed work and four waits after its first send, each wait at most a minute.
+    qint64 silentBound() const
+    {
+        return sc.pollMs + longestWaitMs + RequestQueue::MaxOwedMs + (RequestQueue::MaxResends + 1) * longestWaitMs
+               + StepMs;
+    }
 
     QString report(int lines = 120) const
     {
         QStringList out = faults;
         out << QStringLiteral("scenario: interval %1 ms, poll %2 ms, %3 operations, refuse %4, drop %5, slow %6, "
-                              "change %7, cancel %8, retry %9")
+                              "change %7, cancel %8, retry %9, vary %10, second %11, close %12, status parts %13")
                    .arg(sc.intervalMs).arg(sc.pollMs).arg(sc.operations).arg(sc.refusePm).arg(sc.dropPm)
-                   .arg(sc.slowPm).arg(sc.changePm).arg(sc.cancelPm).arg(sc.retryPm);
+                   .arg(sc.slowPm).arg(sc.changePm).arg(sc.cancelPm).arg(sc.retryPm).arg(sc.varyPm)
+                   .arg(sc.secondPm).arg(sc.closePm).arg(sc.statusParts);
         // The run up to its first fault and a little after, else its end.
         int end = timeline.size();
         for (int i = 0; i < timeline.size(); ++i)
@@ -226,10 +333,11 @@ public:
     SERIALPORTS &serialPorts() { return *link; }
     qint64 clock() const { return now; }
     void startOperation(Kind kind) { start(kind); }
-    void cancelOperation() { cancel(); }
+    void cancelOperation() { if (!active.isEmpty()) cancel(active.last().id); }
     void fallSilent() { goSilent(); }
+    void closeConnection() { close(); }
     void advanceTo(qint64 t) { while (now < t) step(t); }
-    bool idle() const { return current == 0; }
+    bool idle() const { return active.isEmpty(); }
     int lastOperation() const { return lastStarted; }
 
 private:
@@ -244,16 +352,35 @@ private:
         bool changed = false;           // an honest change from the answer to an earlier copy
         bool delivered = false;         // its time has come
         bool arrived = false;           // and the answer reached the link
+        int lateWhy = -1;               // a Limit: it arrived after a newer request of its function, or past its linger
+        bool inTime = true;             // worked within what the link allows for it
+        qint64 begin = 0;               // when the station began on it (dropped: would have)
+        qint64 work = 0;
         qint64 answerAt = -1;
         QByteArray answer;              // with CRC
     };
     struct Op {
         Kind kind = Kind::Other;
         qint64 startedAt = 0;
-        bool unprovable = false;        // invariant 3's premise broken
-        bool shifted = false;           // a copy of its function answered after a newer request went out
+        bool unprovable = false;        // invariant 3's premise broken: a refusal, or an answer of its function for another
+        bool shifted = false;           // a copy of its function answered late (after a newer request, past its linger)
+        int lateWhy = -1;               // the Limit of the first such answer
         bool lostFrame = false;         // a frame of its function dropped while it ran
         qint64 settledAt = -1;          // all its copies answered or dropped
+    };
+    // An operation the model drives (not a status request).
+    struct Active {
+        int id = 0;
+        Kind kind = Kind::Other;
+        qint64 cancelAt = -1;
+    };
+    // What the station's answers have told of a function, for the link's own bounds.
+    struct Told {
+        qint64 longestClean = -1;       // the longest answer to a request written once, from its write
+        qint64 longestTaken = -1;       // the longest first answer to a request, from its first write
+        bool afterResend = false;       // a first answer came only after a resend
+        qint64 leastWork = -1;          // the least the station worked on a request it answered first
+        int lateWhy = -1;               // a Limit: an answer of it may have been taken by a newer request
     };
 
     void fault(const QString &what)
@@ -264,7 +391,23 @@ private:
         timeline << line;
     }
     void note(const QString &what) { timeline << QStringLiteral("t=%1 %2").arg(now).arg(what); }
+    void limit(Limit l, const QString &what)
+    {
+        const QString line = QStringLiteral("t=%1 LIMIT %2: %3").arg(now).arg(limitName(l), what);
+        limits << line;
+        limitsMet.insert(l);
+        timeline << line;
+    }
     bool chance(int perMille) { return perMille > 0 && int(pick(1000)) < perMille; }
+    bool connected() const { return closedUntil < 0; }
+
+    int activeIndex(Kind kind) const
+    {
+        for (int i = 0; i < active.size(); ++i)
+            if (active.at(i).kind == kind && active.at(i).id == link->operationId(ident, kind))
+                return i;
+        return -1;
+    }
 
     void hook()
     {
@@ -277,16 +420,7 @@ private:
         });
         QObject::connect(link.get(), &SERIALPORTS::lostConnection, [this](const QByteArray &) {
             note(QStringLiteral("station given up"));
-            if (silentAt >= 0) {
-                if (!givenUpAfterSilence) {
-                    givenUpAfterSilence = true;
-                    silentGiveUpMs = now - silentAt;
-                    if (silentGiveUpMs > SilentBoundMs)
-                        fault(QStringLiteral("4: silent station given up only after %1 ms").arg(silentGiveUpMs));
-                }
-            } else if (withinAllowance) {
-                fault(QStringLiteral("1: given up while the station answers within its allowance"));
-            }
+            givenUp();
         });
         QObject::connect(link.get(), &SERIALPORTS::WriteInConsole, [this](int level, const QString &line, const QByteArray &) {
             if (level <= 3)
@@ -295,15 +429,32 @@ private:
         QObject::connect(link.get(), &SERIALPORTS::operationEnded, [this](const SERIALPORTS::OperationEnd &e) {
             ended(e);
         });
+        // The model's clock stops at each guard's end, so that an end is seen when it comes.
+        QObject::connect(link.get(), &SERIALPORTS::operationChecking, [this](int, const QByteArray &, int msLeft) {
+            guardEnds.insert(now + msLeft);
+        });
+        // As the main window asks: a status answer not marked last asks for the next part, the
+        // station's part counter starting at 0 and set back by the last part.
+        QObject::connect(link.get(), &SERIALPORTS::takeStatusMarker, [this](quint8 lastMsg, const QByteArray &) {
+            if (lastMsg == 1) {
+                statusCounter = 0;
+                return;
+            }
+            if (!connected())
+                return;
+            note(QStringLiteral("status part %1 asked").arg(statusCounter));
+            link->sendReqReadStatus(StationByte, ident, statusCounter++, false, false);
+            track(Kind::Status);
+        });
         // As the configuration window asks: the read-settings sequence counts from the first block.
         QObject::connect(link.get(), &SERIALPORTS::takeAllSettStatusMarker, [this](quint8 firstPartSign) {
             if (firstPartSign == 1)
                 configSequence = 0;
-            if (link->operationRunning(ident, Kind::ConfigRead) && current == link->operationId(ident, Kind::ConfigRead))
+            if (activeIndex(Kind::ConfigRead) >= 0)
                 link->sendReqReadConfigNext(StationByte, ident, ++configSequence, 0, 0);
         });
         QObject::connect(link.get(), &SERIALPORTS::takeLogStatusMarker, [this](int lastMsg) {
-            if (currentKind != Kind::LogRead || current == 0 || closingAsked)
+            if (activeIndex(Kind::LogRead) < 0 || closingAsked)
                 return;
             if (lastMsg == 1) {
                 closingAsked = true;
@@ -334,35 +485,46 @@ private:
             }
         int copy = 0;
         bool answeredBefore = false;
+        const Written *first = nullptr;         // the copy of the request the station worked first
         for (const Written &o : qAsConst(sends))
             if (o.request == w.request && w.request != 0) {
                 ++copy;
                 answeredBefore = answeredBefore || o.answerAt >= 0;
+                if (!first && o.answerAt >= 0)
+                    first = &o;
             }
+        w.begin = std::max(now, busyUntil);
         QString what;
         if (silentAt >= 0) {
             w.dropped = true;
             what = QStringLiteral("silent");
         } else if (chance(sc.dropPm)) {
             w.dropped = true;
-            withinAllowance = false;
             for (auto it = ops.begin(); it != ops.end(); ++it)
                 if (running.contains(it.key()) && (it.key() == w.owner || functionsOf(it.key()).contains(w.function)))
                     it.value().lostFrame = true;
             what = QStringLiteral("dropped");
         } else {
-            const qint64 begin = std::max(now, busyUntil);
-            qint64 work = 2 + pick(quint32(std::max(1, sc.fastMaxMs - 1)));
-            if (chance(sc.slowPm))
-                work = sc.intervalMs / 2 + pick(quint32(allowanceMs - sc.intervalMs / 2));
-            work = std::min(work, allowanceMs);
-            w.answerAt = begin + work;
+            qint64 work = 0;
+            if (first && !chance(sc.varyPm)) {
+                work = first->work;             // the same request again
+            } else {
+                work = 2 + pick(quint32(std::max(1, sc.fastMaxMs - 1)));
+                if (chance(sc.slowPm))
+                    work = sc.intervalMs / 2 + pick(quint32(allowanceMs - sc.intervalMs / 2));
+            }
+            w.work = std::min(work, allowanceMs);
+            // A copy of a request the station has answered is allowed as long as that answer took
+            // and the margin; it took at least as long as the station worked on it.
+            w.inTime = !first || w.work <= first->work + RequestQueue::LingerMarginMs;
+            w.answerAt = w.begin + w.work;
             busyUntil = w.answerAt;
             w.answer = answerTo(frame, w, copy > 0 && answeredBefore);
-            what = QStringLiteral("answer at %1 (work %2 ms%3%4)")
-                       .arg(w.answerAt).arg(work)
+            what = QStringLiteral("answer at %1 (work %2 ms%3%4%5)")
+                       .arg(w.answerAt).arg(w.work)
                        .arg(w.refused ? QStringLiteral(", refused") : QString())
-                       .arg(w.changed ? QStringLiteral(", changed") : QString());
+                       .arg(w.changed ? QStringLiteral(", changed") : QString())
+                       .arg(w.inTime ? QString() : QStringLiteral(", past what the link allows"));
         }
         note(QStringLiteral("write %1 req %2 copy %3 of #%4 epoch %5: %6")
                  .arg(w.function, 2, 16, QLatin1Char('0')).arg(w.request).arg(copy + 1).arg(w.owner).arg(epoch).arg(what));
@@ -432,8 +594,24 @@ private:
         if (silentAt >= 0)
             return;
         silentAt = now;
-        withinAllowance = false;
         note(QStringLiteral("the station falls silent"));
+    }
+
+    // The station closes the connection: nothing sent on it is answered, and it works on none of
+    // it. The link is told as the main window's disconnect tells it: without a client, a closed
+    // connection and a disconnect take the one path (the station's operations end closed, nothing
+    // it was sent is awaited or owed). The operator connects again a moment later.
+    void close()
+    {
+        closeAt = -1;
+        if (!connected())
+            return;
+        ++epoch;
+        busyUntil = now;
+        closedAt = now;
+        closedUntil = now + 200 + pick(3000);
+        note(QStringLiteral("the station closes the connection (epoch %1)").arg(epoch));
+        link->disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("50101"), ident);
     }
 
     bool pendingAnswers() const
@@ -454,36 +632,69 @@ private:
         // The premise of invariant 3: a copy answered after a newer request of its function went
         // out may be taken for it; an answer of a function during another operation of it.
         // So may a copy answered past the least the link awaits it: it pairs with nothing.
-        bool late = false;
-        for (const Written &o : qAsConst(sends))
+        int copies = 0;
+        bool answered = false;
+        for (const Written &o : qAsConst(sends)) {
             if (o.function == w.function && o.request > w.request && o.epoch == w.epoch && o.at < now)
-                late = true;
-        if (w.answerAt > lingerBound(w))
-            late = true;
+                w.lateWhy = int(Limit::ShiftTaken);
+            if (o.request == w.request && o.at <= now) {
+                ++copies;
+                answered = answered || o.arrived;
+            }
+        }
+        // Past its linger: the station worked it longer than the link allows a copy, or it came
+        // behind answers of other functions (which do not move the linger), or past the cap.
+        if (w.lateWhy < 0 && answered && w.answerAt > lingerBound(w))
+            w.lateWhy = int(!w.inTime ? Limit::CopyTakesAsLong
+                                      : w.answerAt > lingerBound(w, false) ? Limit::LingerPassed : Limit::LingerCap);
+        const bool late = w.lateWhy >= 0;
+        if (late && told[w.function].lateWhy < 0)
+            told[w.function].lateWhy = w.lateWhy;
         for (auto it = ops.begin(); it != ops.end(); ++it) {
             if (!running.contains(it.key()))
                 continue;
             const bool mine = it.key() == w.owner;
             const bool ofMine = functionsOf(it.key()).contains(w.function);
-            if ((mine && (late || w.refused)) || (!mine && ofMine))
+            if ((mine && w.refused) || (!mine && ofMine))
                 it.value().unprovable = true;
-            if (late && ofMine)
+            if (late && ofMine) {
                 it.value().shifted = true;
+                if (it.value().lateWhy < 0)
+                    it.value().lateWhy = w.lateWhy;
+            }
+        }
+        // What the answer tells of its function's time, for the link's bounds.
+        if (!answered && w.request != 0) {
+            Told &t = told[w.function];
+            qint64 firstAt = w.at;
+            for (const Written &o : qAsConst(sends))
+                if (o.request == w.request) {
+                    firstAt = o.at;
+                    break;
+                }
+            t.longestTaken = std::max(t.longestTaken, now - firstAt);
+            t.leastWork = t.leastWork < 0 ? w.work : std::min(t.leastWork, w.work);
+            if (copies == 1)
+                t.longestClean = std::max(t.longestClean, now - w.at);
+            else
+                t.afterResend = true;
         }
         w.arrived = true;
+        lastArrivalOf[w.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered%3").arg(w.request).arg(w.owner)
-                 .arg(late ? QStringLiteral(" (after a newer request of its function)") : QString()));
+                 .arg(late ? QStringLiteral(" (late: %1)").arg(limitName(Limit(w.lateWhy))) : QString()));
         link->slot_insertInBuf(w.answer, ident, StationType);
     }
 
     // The least the link awaits a copy of an answered request: as long as the answer took from
-    // the first send and the margin, from the copy's send or the station's last answer, within
-    // the longest wait. A copy answered later may be taken as dropped (the link's stated limit).
-    qint64 lingerBound(const Written &copy) const
+    // the first send and the margin, from the copy's send or the station's last answer of that
+    // function, within the longest wait. A copy answered later may be taken as dropped (the
+    // link's stated limit).
+    qint64 lingerBound(const Written &copy, bool capped = true) const
     {
         qint64 firstSent = -1, firstAnswer = -1, lastArrival = -1;
         for (const Written &w : sends) {
-            if (w.arrived)
+            if (w.arrived && w.function == copy.function)
                 lastArrival = std::max(lastArrival, w.answerAt);
             if (w.request != copy.request)
                 continue;
@@ -494,8 +705,31 @@ private:
         }
         if (firstAnswer < 0)
             return copy.at + RequestQueue::MaxWaitMs;
-        return std::min(std::max(copy.at, lastArrival) + (firstAnswer - firstSent) + RequestQueue::LingerMarginMs,
-                        copy.at + std::max<qint64>(RequestQueue::MaxWaitMs, sc.intervalMs));
+        const qint64 end = std::max(copy.at, lastArrival) + (firstAnswer - firstSent) + RequestQueue::LingerMarginMs;
+        return capped ? std::min(end, copy.at + longestWaitMs) : end;
+    }
+
+    // The longest the link waits for a request of the function before a resend, as its answers so
+    // far allow: the send interval or the learned answer time with four variations (at most five
+    // times the longest clean answer), doubled up to four times once an answer came only after a
+    // resend, at most a minute.
+    qint64 waitBound(quint8 function) const
+    {
+        qint64 longest = -1;
+        for (auto it = told.cbegin(); it != told.cend(); ++it)
+            longest = std::max(longest, it.value().longestClean);
+        const qint64 base = std::max<qint64>(sc.intervalMs, 5 * longest);
+        return std::min(base * (told.value(function).afterResend ? RequestQueue::MaxBackoff : 1), longestWaitMs);
+    }
+
+    // The longest guard of the function: twice its longest clean answer, or before a clean one as
+    // long as its longest answer took from the first send, and the margin.
+    qint64 guardBound(quint8 function) const
+    {
+        const Told t = told.value(function);
+        if (t.longestTaken < 0)
+            return longestWaitMs + RequestQueue::LingerMarginMs;
+        return std::max(2 * t.longestClean, t.longestTaken) + RequestQueue::LingerMarginMs;
     }
 
     QSet<quint8> functionsOf(int owner) const
@@ -507,45 +741,170 @@ private:
         return out;
     }
 
+    // Invariants 1 and 4 at a loss: what the link gave up on, and whether it had the right to.
+    void givenUp()
+    {
+        if (lossAt == now)
+            return;
+        lastLossAt = lossAt;
+        lossAt = now;
+        lossInTime = false;
+        // The request given up is the one in flight: the last written.
+        int last = -1;
+        for (int i = sends.size() - 1; i >= 0 && last < 0; --i)
+            if (sends.at(i).epoch == epoch)
+                last = i;
+        if (last < 0)
+            return;
+        const quint64 request = sends.at(last).request;
+        const quint8 function = sends.at(last).function;
+        qint64 firstAt = -1, firstBegin = -1, answerAt = -1;
+        for (const Written &w : qAsConst(sends)) {
+            if (w.request != request || w.epoch != epoch)
+                continue;
+            if (firstAt < 0) {
+                firstAt = w.at;
+                firstBegin = w.begin;
+            }
+            if (!w.dropped && w.answerAt >= 0 && (answerAt < 0 || w.answerAt < answerAt))
+                answerAt = w.answerAt;
+        }
+        if (silentAt >= 0) {
+            if (givenUpAfterSilence)
+                return;
+            givenUpAfterSilence = true;
+            silentGiveUpMs = now - silentAt;
+            const qint64 waits = (RequestQueue::MaxResends + 1) * waitBound(function);
+            if (now - firstAt > RequestQueue::MaxOwedMs + waits + StepMs)
+                fault(QStringLiteral("4: silent station given up %1 ms after its req %2 was first sent, past a minute "
+                                     "of owed work and four waits of at most %3 ms")
+                          .arg(now - firstAt).arg(request).arg(waitBound(function)));
+            if (silentGiveUpMs > silentBound())
+                fault(QStringLiteral("4: silent station given up only after %1 ms").arg(silentGiveUpMs));
+            return;
+        }
+        if (answerAt < 0)
+            return;                     // every copy dropped: nothing answered
+        const QString what = QStringLiteral("1: given up for req %1, which the station answers at %2").arg(request)
+                                 .arg(answerAt);
+        if (answerAt > firstBegin + allowanceMs)
+            return;                     // answered past its allowance: given up as it should be
+        if (firstBegin - firstAt > RequestQueue::MaxOwedMs - MarginMs) {
+            limit(Limit::OwedMinute, what + QStringLiteral(" after %1 ms of owed work").arg(firstBegin - firstAt));
+            return;
+        }
+        // Everything the station worked on from the link's last answer before the request up to
+        // its answer: in time, none of it taken for a newer request or past its linger, and
+        // nothing written before an earlier loss still worked on.
+        qint64 from = -1;
+        for (const Written &w : qAsConst(sends))
+            if (w.arrived && w.answerAt <= firstAt)
+                from = std::max(from, w.answerAt);
+        // (The link's last answer itself counts only if it was taken for a newer request.)
+        for (const Written &w : qAsConst(sends)) {
+            if (w.dropped || w.answerAt < from || w.answerAt > answerAt)
+                continue;
+            const QString frame = QStringLiteral(" (req %1 answered at %2)").arg(w.request).arg(w.answerAt);
+            if (w.lateWhy >= 0) {
+                limit(Limit(w.lateWhy), what + frame);
+                return;
+            }
+            if (w.answerAt == from)
+                continue;
+            if (!w.inTime) {
+                limit(Limit::CopyTakesAsLong, what + frame);
+                return;
+            }
+            if (w.at < lastLossAt && w.answerAt > lastLossAt) {
+                limit(Limit::GivenUpOwesNothing, what + frame);
+                return;
+            }
+        }
+        lossInTime = true;
+        fault(what + QStringLiteral(", in time"));
+    }
+
     void ended(const SERIALPORTS::OperationEnd &e)
     {
         note(QStringLiteral("%1 #%2 ends %3%4: %5").arg(kindName(e.kind)).arg(e.id).arg(outcomeName(e.outcome))
                  .arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
         if (!running.remove(e.id))
             fault(QStringLiteral("5: %1 #%2 ended though not running (twice?)").arg(kindName(e.kind)).arg(e.id));
-        if (e.id == current) {
-            current = 0;
-            startNext = now + pick(3000);
-        }
+        for (int i = 0; i < active.size(); ++i)
+            if (active.at(i).id == e.id) {
+                active.removeAt(i);
+                if (startNext < 0)
+                    startNext = now + pick(3000);
+                break;
+            }
         const Op op = ops.value(e.id);
         if (e.outcome == Outcome::Done) {
             // 2: every request of it answered with success by one of its copies; none still to come.
             QHash<quint64, bool> success;
             QSet<quint64> refused;
+            qint64 lastCopy = -1;
             for (const Written &w : qAsConst(sends)) {
                 if (w.owner != e.id)
                     continue;
                 success[w.request] = success.value(w.request) || (w.arrived && !w.refused);
                 if (w.arrived && w.refused && !closingRequests.contains(w.request))
                     refused.insert(w.request);
+                if (w.epoch == epoch)
+                    lastCopy = std::max(lastCopy, w.at);
             }
             // Whether a copy is still to come is known once the link has done what the end is part
             // of: a loss or a reopen right after it means nothing written before can come.
-            if (SERIALPORTS::ofManyRequests(e.kind) && !op.shifted && silentAt < 0)
-                doneChecks << DoneCheck{e.id, e.kind, now};
-            for (auto it = success.cbegin(); it != success.cend(); ++it)
-                if (!it.value() && refused.contains(it.key()) && !(op.shifted && op.lostFrame))
-                    fault(QStringLiteral("2: %1 #%2 done, but its req %3 was refused and never answered with success")
-                              .arg(kindName(e.kind)).arg(e.id).arg(it.key()));
-            if (op.settledAt >= 0 && now - op.settledAt > endBoundMs)
-                fault(QStringLiteral("6: %1 #%2 done %3 ms after its last answer").arg(kindName(e.kind)).arg(e.id)
-                          .arg(now - op.settledAt));
-        } else if (e.outcome == Outcome::Failed && SERIALPORTS::ofManyRequests(e.kind) && !op.unprovable
-                   && silentAt < 0) {
-            fault(QStringLiteral("3: %1 #%2 failed%3 though every answer was its own and honest: %4")
-                      .arg(kindName(e.kind)).arg(e.id).arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
-        } else if (e.outcome == Outcome::Lost && silentAt < 0 && withinAllowance) {
-            fault(QStringLiteral("1: %1 #%2 lost while the station answers within its allowance").arg(kindName(e.kind)).arg(e.id));
+            if (SERIALPORTS::ofManyRequests(e.kind) && silentAt < 0)
+                doneChecks << DoneCheck{e.id, e.kind, now, op.shifted};
+            for (auto it = success.cbegin(); it != success.cend(); ++it) {
+                if (it.value() || !refused.contains(it.key()))
+                    continue;
+                const QString what = QStringLiteral("2: %1 #%2 done, but its req %3 was refused and never answered "
+                                                    "with success").arg(kindName(e.kind)).arg(e.id).arg(it.key());
+                if (op.shifted && op.lostFrame)
+                    limit(Limit::ShiftNotSeen, what);
+                else
+                    fault(what);
+            }
+            // 6: not before the least guard after the last answer of each of its functions: the
+            // margin and the least the station worked on a request of it (the learned time, the
+            // latest answers and the time an answer took are none of them less).
+            // A shift's answers teach the link times the station never took (its stated limit);
+            // a connection that closes during a write's guard ends the write done (its stated rule).
+            if (SERIALPORTS::ofManyRequests(e.kind) && silentAt < 0 && closedAt != now)
+                for (quint8 f : functionsOf(e.id)) {
+                    const qint64 last = lastArrivalOf.value(f, -1);
+                    const qint64 least = RequestQueue::LingerMarginMs + std::max<qint64>(0, told.value(f).leastWork);
+                    if (last < 0 || now >= last + least)
+                        continue;
+                    const QString what = QStringLiteral("6: %1 #%2 done %3 ms after the last answer of function %4, "
+                                                        "before its least guard of %5 ms")
+                                             .arg(kindName(e.kind)).arg(e.id).arg(now - last)
+                                             .arg(f, 2, 16, QLatin1Char('0')).arg(least);
+                    const int why = op.lateWhy >= 0 ? op.lateWhy : told.value(f).lateWhy;
+                    if (why >= 0)
+                        limit(Limit(why), what);
+                    else
+                        fault(what);
+                }
+            // 6: no later than its copies may be awaited and its functions' guards run.
+            if (op.settledAt >= 0 && SERIALPORTS::ofManyRequests(e.kind)) {
+                qint64 bound = lastCopy >= 0 ? lastCopy + longestWaitMs : -1;
+                for (quint8 f : functionsOf(e.id))
+                    bound = std::max(bound, std::max(op.settledAt, lastArrivalOf.value(f, -1)) + guardBound(f));
+                if (now > bound + StepMs)
+                    fault(QStringLiteral("6: %1 #%2 done %3 ms after its last answer, %4 ms past its guard and "
+                                         "its copies' waits")
+                              .arg(kindName(e.kind)).arg(e.id).arg(now - op.settledAt).arg(now - bound));
+            }
+        } else if (e.outcome == Outcome::Failed && SERIALPORTS::ofManyRequests(e.kind) && silentAt < 0) {
+            // A station put back in step ends all its operations in doubt: one whose own premise
+            // holds is judged with the others that ended so (checkDone).
+            failedChecks << FailedCheck{e.id, e.kind, now, e.doubt, op.unprovable, op.lateWhy, e.text};
+        } else if (e.outcome == Outcome::Lost) {
+            givenUp();
+            if (lossInTime)
+                fault(QStringLiteral("1: %1 #%2 lost while the station answers in time").arg(kindName(e.kind)).arg(e.id));
         }
     }
 
@@ -560,8 +919,12 @@ private:
         ops.insert(id, op);
         running.insert(id, op);
         if (kind != Kind::Status) {
-            current = id;
-            currentKind = kind;
+            Active a;
+            a.id = id;
+            a.kind = kind;
+            if (chance(sc.cancelPm))
+                a.cancelAt = now + 1 + pick(quint32(4 * RequestQueue::MaxResends * sc.intervalMs));
+            active << a;
             lastStarted = id;
         }
     }
@@ -569,10 +932,9 @@ private:
     void start(Kind kind)
     {
         ++started;
+        startNext = -1;
         if (sc.silentAfterOp >= 0 && started > sc.silentAfterOp)
             goSilent();
-        closingAsked = false;
-        logPart = 0;
         note(QStringLiteral("start %1").arg(kindName(kind)));
         switch (kind) {
         case Kind::ConfigWrite: {
@@ -586,6 +948,8 @@ private:
             link->sendReqReadAllConfig(StationByte, ident);
             break;
         case Kind::LogRead: {
+            closingAsked = false;
+            logPart = 0;
             const QDate today = StationNow.date();
             const QByteArray day = QByteArray() + char(today.year() - 2000) + char(today.month()) + char(today.day())
                                    + QByteArray(3, '\0');
@@ -605,40 +969,60 @@ private:
             break;
         }
         track(kind);
-        if (current != 0 && chance(sc.cancelPm))
-            cancelAt = now + 1 + pick(quint32(4 * RequestQueue::MaxResends * sc.intervalMs));
+        // Another operation behind this one, before it ends; the station closing the connection.
+        if (!active.isEmpty() && active.size() < 2 && started < sc.operations && chance(sc.secondPm))
+            startNext = now + pick(quint32(2 * sc.intervalMs));
+        if (!active.isEmpty() && closeAt < 0 && chance(sc.closePm))
+            closeAt = now + 1 + pick(quint32(4 * RequestQueue::MaxResends * sc.intervalMs));
+        if (active.isEmpty() && startNext < 0)
+            startNext = now + pick(3000);
     }
 
-    void cancel()
+    void cancel(int id)
     {
-        cancelAt = -1;
-        if (current == 0)
+        int i = 0;
+        while (i < active.size() && active.at(i).id != id)
+            ++i;
+        if (i == active.size())
             return;
+        const Active a = active.takeAt(i);
         ++cancels;
-        note(QStringLiteral("cancel %1 #%2").arg(kindName(currentKind)).arg(current));
-        running.remove(current);
-        if (currentKind == Kind::LogRead)
+        note(QStringLiteral("cancel %1 #%2").arg(kindName(a.kind)).arg(a.id));
+        running.remove(a.id);
+        if (a.kind == Kind::LogRead)
             link->endLogRead(ident, false);
         else
-            link->endOperation(ident, currentKind);
-        current = 0;
+            link->endOperation(ident, a.kind);
         // Tried again at once, or something else after a while.
         if (chance(sc.retryPm))
-            retry = currentKind;
-        startNext = now + (retry != Kind::Other ? pick(500) : pick(3000));
+            retry = a.kind;
+        if (startNext < 0 || retry != Kind::Other)
+            startNext = now + (retry != Kind::Other ? pick(500) : pick(3000));
     }
 
     Kind nextKind()
     {
+        auto busy = [this](Kind k) {
+            for (const Active &a : qAsConst(active))
+                if (a.kind == k)
+                    return true;
+            return false;
+        };
         if (retry != Kind::Other) {
             const Kind k = retry;
             retry = Kind::Other;
-            return k;
+            if (!busy(k))
+                return k;
         }
-        if (!sc.kinds.isEmpty())
-            return sc.kinds.at((started) % sc.kinds.size());
+        if (!sc.kinds.isEmpty()) {
+            const Kind k = sc.kinds.at(started % sc.kinds.size());
+            return busy(k) ? Kind::Other : k;
+        }
         static const Kind kinds[] = {Kind::ConfigWrite, Kind::ConfigRead, Kind::LogRead, Kind::Statistic, Kind::Abonents};
-        return kinds[pick(5)];
+        Kind k = kinds[pick(5)];
+        for (int i = 0; i < 5 && busy(k); ++i)
+            k = kinds[(int(std::find(std::begin(kinds), std::end(kinds), k) - std::begin(kinds)) + 1) % 5];
+        return k;
     }
 
     // Everything due at `now`, then the clock moves on to the next thing due (at most StepMs, and
@@ -658,15 +1042,30 @@ private:
             deliver(sends[first]);
         }
         settleOps();
-        if (nextPoll >= 0 && nextPoll <= now) {
+        if (closedUntil >= 0 && closedUntil <= now) {
+            closedUntil = -1;
+            note(QStringLiteral("connected again"));
+            if (nextPoll >= 0)
+                nextPoll = now;             // asked at connect
+        }
+        if (connected() && nextPoll >= 0 && nextPoll <= now) {
             link->sendReqReadStatus(StationByte, ident, 0, false, false);
             track(Kind::Status);
             nextPoll = now + sc.pollMs;
         }
-        if (cancelAt >= 0 && cancelAt <= now)
-            cancel();
-        if (limit < 0 && current == 0 && started < sc.operations && startNext >= 0 && startNext <= now)
-            start(nextKind());
+        if (closeAt >= 0 && closeAt <= now)
+            close();
+        for (int i = active.size() - 1; i >= 0; --i)
+            if (i < active.size() && active.at(i).cancelAt >= 0 && active.at(i).cancelAt <= now)
+                cancel(active.at(i).id);
+        if (limit < 0 && connected() && active.size() < 2 && started < sc.operations && startNext >= 0
+            && startNext <= now) {
+            const Kind k = nextKind();
+            if (k != Kind::Other)
+                start(k);
+            else
+                startNext = active.isEmpty() ? now + pick(3000) : -1;
+        }
         link->writeByTimer();
         qint64 next = now + StepMs;
         auto soon = [&](qint64 t) { if (t > now) next = std::min(next, t); };
@@ -674,9 +1073,16 @@ private:
             if (!w.delivered && w.answerAt >= 0)
                 soon(w.answerAt);
         soon(nextPoll);
-        soon(cancelAt);
+        for (const Active &a : qAsConst(active))
+            soon(a.cancelAt);
         soon(startNext);
+        soon(closeAt);
+        soon(closedUntil);
         soon(link->queue().wakeAt());
+        while (!guardEnds.empty() && *guardEnds.begin() <= now)
+            guardEnds.erase(guardEnds.begin());
+        if (!guardEnds.empty())
+            soon(*guardEnds.begin());
         if (limit >= 0)
             next = std::min(next, limit);
         link->advanceClock(next - now);
@@ -684,16 +1090,42 @@ private:
     }
 
     // An operation whose copies are all answered or dropped (invariant 6 counts from then).
-    struct DoneCheck { int id; Kind kind; qint64 at; };
+    struct DoneCheck { int id; Kind kind; qint64 at; bool shifted; };
     QList<DoneCheck> doneChecks;
+    struct FailedCheck { int id; Kind kind; qint64 at; bool doubt; bool unprovable; int lateWhy; QString text; };
+    QList<FailedCheck> failedChecks;
     void checkDone()
     {
         for (const DoneCheck &d : qAsConst(doneChecks))
             for (const Written &w : qAsConst(sends))
-                if (w.owner == d.id && !w.dropped && w.epoch == epoch && w.answerAt > d.at && w.answerAt <= lingerBound(w))
-                    fault(QStringLiteral("2: %1 #%2 done at %3 while its req %4 is still to be answered (at %5)")
-                              .arg(kindName(d.kind)).arg(d.id).arg(d.at).arg(w.request).arg(w.answerAt));
+                if (w.owner == d.id && !w.dropped && w.epoch == epoch && w.answerAt > d.at && w.answerAt <= lingerBound(w)) {
+                    const QString what = QStringLiteral("2: %1 #%2 done at %3 while its req %4 is still to be answered "
+                                                        "(at %5)").arg(kindName(d.kind)).arg(d.id).arg(d.at)
+                                             .arg(w.request).arg(w.answerAt);
+                    if (d.shifted)
+                        limit(Limit::ShiftNotSeen, what);
+                    else
+                        fault(what);
+                }
         doneChecks.clear();
+        // 3: red though its answers were its own and honest; in doubt, unless another operation
+        // of the station that ended in doubt with it had an answer that may not be its own (the
+        // link's stated rule: a station put back in step ends all its operations in red).
+        QSet<qint64> doubtExplained;
+        for (const FailedCheck &f : qAsConst(failedChecks))
+            if (f.doubt && (f.unprovable || f.lateWhy >= 0))
+                doubtExplained.insert(f.at);
+        for (const FailedCheck &f : qAsConst(failedChecks)) {
+            if (f.unprovable)
+                continue;
+            const QString what = QStringLiteral("3: %1 #%2 failed%3: %4").arg(kindName(f.kind)).arg(f.id)
+                                     .arg(f.doubt ? QStringLiteral(" in doubt") : QString()).arg(f.text);
+            if (f.lateWhy >= 0)
+                limit(Limit(f.lateWhy), what);
+            else if (!(f.doubt && doubtExplained.contains(f.at)))
+                fault(what + QStringLiteral(", though every answer was its own and honest"));
+        }
+        failedChecks.clear();
     }
 
     void settleOps()
@@ -723,29 +1155,36 @@ private:
     SimOrdinaryState ordinary;
     SimStatusState status;
     qint64 allowanceMs = 0;
-    qint64 endBoundMs = 0;
+    qint64 longestWaitMs = 0;                   // a wait's and a linger's cap: a minute, or the interval
     qint64 now = 0;
     qint64 busyUntil = 0;
     int epoch = 0;
     QList<Written> sends;
-    QHash<quint64, QByteArray> firstAnswers;
-    QSet<quint64> closingRequests;              // a log read's closing requests     // by request: the station's answer to its first copy
+    QHash<quint64, QByteArray> firstAnswers;    // by request: the station's answer to its first copy
+    QSet<quint64> closingRequests;              // a log read's closing requests
+    QHash<quint8, Told> told;
+    QHash<quint8, qint64> lastArrivalOf;
+    std::set<qint64> guardEnds;
     QHash<int, Op> ops;
     QHash<int, Op> running;
-    int current = 0;
-    Kind currentKind = Kind::Other;
+    QList<Active> active;
     Kind retry = Kind::Other;
     int started = 0;
     int lastStarted = 0;
     qint64 nextPoll = 0;                // asked as soon as the station is connected
-    qint64 cancelAt = -1;
     qint64 startNext = 0;
+    qint64 closeAt = -1;
+    qint64 closedUntil = -1;
+    qint64 closedAt = -1;
     qint64 silentAt = -1;
+    qint64 lossAt = -1;                 // the latest loss
+    qint64 lastLossAt = -1;             // the one before it
+    bool lossInTime = false;
     bool givenUpAfterSilence = false;
-    bool withinAllowance = true;
     bool closingAsked = false;
     int logPart = 0;
     int configSequence = 0;
+    int statusCounter = 0;
 };
 
 } // namespace linkmodel

@@ -1,14 +1,75 @@
-// The model check of the link (linkmodel.h) over a fixed set of seeds, rows that show one rule
-// each, and how long a silent station takes to be given up.
+// The model check of the link (linkmodel.h) over a fixed set of random seeds, rows that lean on
+// one rule each, and how long a silent station takes to be given up.
 
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "linkmodel.h"
 #include "sim_fixture.h"
 
 using namespace linkmodel;
+
+namespace {
+
+// How much of a failing run's timeline is shown (LINKMODEL_LINES, default 120).
+int reportLines()
+{
+    const int lines = qEnvironmentVariableIntValue("LINKMODEL_LINES");
+    return lines > 0 ? lines : 120;
+}
+
+// The fixed set of random seeds: the program runs the first half, a second ctest entry the other
+// (LINKMODEL_SEEDS=301-600), each well inside its time limit.
+constexpr quint32 FixedFirst = 1, FixedLast = 600, FixedHalf = 300;
+// Seeds beyond it that the program runs too, for what no seed of it reaches: a silent station
+// behind more than a minute of owed work (what a request waits for is counted at most a minute).
+const quint32 KeptSeeds[] = {1252, 1499};
+
+bool judged(quint32 seed)
+{
+    return (seed >= FixedFirst && seed <= FixedLast) || std::count(std::begin(KeptSeeds), std::end(KeptSeeds), seed);
+}
+
+// The seeds of the fixed set whose run meets a limit of the link (linkmodel.h: Limit), where an
+// invariant would fail but for it. Each must still meet that limit, and no other seed of the set
+// may meet one.
+const struct { quint32 seed; Limit limit; const char *what; } ExpectedLimits[] = {
+    // A slow station's fourth copy, answered in turn as long as the first (19 s at the 5 s interval),
+    // comes more than a minute after its send: the link has stopped awaiting it, it pairs with
+    // nothing, and the operation of its function ends red in doubt.
+    {168, Limit::LingerCap, "config read red in doubt"},
+    {472, Limit::LingerCap, "WAN statistics red in doubt"},
+    // The station works a copy longer than the first answer to its request took: that copy's
+    // answer comes past its linger, pairs with nothing, and the log read ends red in doubt.
+    {177, Limit::CopyTakesAsLong, "log read red in doubt"},
+    {505, Limit::CopyTakesAsLong, "log read red in doubt"},
+    // A station given up still works on the copies sent before: the next request is given up too.
+    {181, Limit::GivenUpOwesNothing, "config write given up behind the copies before the loss"},
+    {429, Limit::GivenUpOwesNothing, "given up behind the copies before the loss"},
+};
+
+QSet<Limit> expectedLimits(quint32 seed)
+{
+    QSet<Limit> out;
+    for (const auto &e : ExpectedLimits)
+        if (e.seed == seed)
+            out.insert(e.limit);
+    return out;
+}
+
+QString limitList(const QSet<Limit> &limits)
+{
+    QStringList out;
+    for (Limit l : limits)
+        out << limitName(l) + QStringLiteral(" (\"") + limitWords(l) + QStringLiteral("\")");
+    out.sort();
+    return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral("; "));
+}
+
+} // namespace
 
 class tst_linkmodel : public QObject
 {
@@ -31,8 +92,9 @@ private:
 void tst_linkmodel::seeds_data()
 {
     QTest::addColumn<quint32>("seed");
-    // LINKMODEL_SEEDS=first-last runs those seeds instead (a search for new rows).
-    quint32 first = 1, last = 60;
+    // LINKMODEL_SEEDS=first-last runs those seeds instead: the other half of the fixed set, or a
+    // search beyond it.
+    quint32 first = FixedFirst, last = FixedHalf;
     const QStringList range = qEnvironmentVariable("LINKMODEL_SEEDS").split(QLatin1Char('-'));
     if (range.size() == 2) {
         first = range.at(0).toUInt();
@@ -40,32 +102,41 @@ void tst_linkmodel::seeds_data()
     }
     for (quint32 seed = first; seed <= last; ++seed)
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    if (range.size() != 2)
+        for (quint32 seed : KeptSeeds)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
 void tst_linkmodel::seeds()
 {
     QFETCH(quint32, seed);
-    // The random sweep is a search, run when asked: a run of it does not yet come out quite the
-    // same each time, and a few of its seeds show what the link does not hold yet.
-    if (qEnvironmentVariable("LINKMODEL_SEEDS").isEmpty())
-        QSKIP("the random sweep runs with LINKMODEL_SEEDS=first-last");
     const Pick pick = seeded(seed);
     Model m(randomScenario(pick), pick);
     m.run();
+    for (const QString &l : qAsConst(m.limits))
+        qInfo("seed %u %s", seed, qPrintable(l));
+    if (qEnvironmentVariableIsSet("LINKMODEL_TRACE"))     // the whole run, passing or not
+        qInfo("%s", qPrintable(m.report(reportLines())));
     if (!m.faults.isEmpty())
-        QFAIL(qPrintable(QStringLiteral("seed %1\n").arg(seed) + m.report()));
+        QFAIL(qPrintable(QStringLiteral("seed %1\n").arg(seed) + m.report(reportLines())));
+    // Outside the fixed set a limit met is told above; within it, it is the one expected.
+    if (judged(seed) && m.limitsMet != expectedLimits(seed))
+        QFAIL(qPrintable(QStringLiteral("seed %1 meets %2, expected %3\n%4")
+                             .arg(seed).arg(limitList(m.limitsMet), limitList(expectedLimits(seed)),
+                                            m.limits.join(QLatin1Char('\n')))));
 }
 
 namespace {
 
 // Scenarios that lean on one rule each: the operations of one kind, answers and behaviours
-// chosen to reach it.
+// chosen to reach it. The station works every copy anew, as any frame (the rows were found so).
 Scenario leaning(const QString &name)
 {
     Scenario s;
     s.changePm = 0;
     s.cancelPm = 0;
     s.operations = 6;
+    s.varyPm = 1000;
     if (name == QLatin1String("retry after cancel")) {
         s.kinds = {Kind::ConfigWrite};
         s.cancelPm = 1000;
@@ -95,57 +166,94 @@ Scenario leaning(const QString &name)
         s.kinds = {Kind::ConfigWrite};
         s.pollMs = 15000;
         s.slowPm = 500;
+    } else if (name == QLatin1String("second operation")) {
+        // A reading started while another runs: its requests wait behind the other's.
+        s.kinds = {Kind::LogRead, Kind::Statistic, Kind::ConfigRead, Kind::Abonents, Kind::ConfigWrite};
+        s.operations = 10;
+        s.secondPm = 1000;
+        s.slowPm = 300;
+        s.changePm = 500;
+        s.varyPm = 0;
+    } else if (name == QLatin1String("station closes")) {
+        s.kinds = {Kind::ConfigWrite, Kind::LogRead, Kind::Statistic};
+        s.operations = 9;
+        s.closePm = 500;
+        s.slowPm = 300;
+        s.varyPm = 0;
+    } else if (name == QLatin1String("status in parts")) {
+        s.kinds = {Kind::ConfigRead, Kind::ConfigWrite};
+        s.statusParts = 3;
+        s.slowPm = 300;
+        s.changePm = 500;
+        s.varyPm = 0;
     }
     return s;
 }
 
 } // namespace
 
-// Each row: a scenario and the seed of its choices. The rows named after a rule the link breaks
-// today fail until it is mended; the others pass.
+// Each row: a scenario and the seed of its choices. A row named after a fault found the link
+// breaking a rule once (mended since); the others pass too.
 void tst_linkmodel::rows_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<quint32>("seed");
-    const struct { const char *scenario; quint32 seed; const char *shows; } rows[] = {
+    QTest::addColumn<int>("limit");         // the limit it meets (-1: none)
+    constexpr int None = -1;
+    const struct { const char *scenario; quint32 seed; const char *shows; int limit; } rows[] = {
         // A retry after a cancel is given up while the station still works the cancelled copies:
         // status answers taught the link it is fast, and owed work is counted at that time.
-        {"retry after cancel", 7, "owed copies counted at the fast status time"},
-        {"retry after cancel", 1, "holds"},
-        {"retry after cancel", 2, "holds"},
+        {"retry after cancel", 7, "owed copies counted at the fast status time", None},
+        {"retry after cancel", 1, "holds", None},
+        {"retry after cancel", 2, "holds", None},
         // A parameter's copy answered late is taken by the next parameter, whose own busy refusal
         // then comes as a copy and is dropped as harmless: the write ends done over a refusal.
-        {"busy refusal", 991, "write done over a busy refusal"},
-        {"busy refusal", 1, "holds"},
-        {"busy refusal", 2, "holds"},
+        {"busy refusal", 991, "write done over a busy refusal", None},
+        {"busy refusal", 1, "holds", None},
+        {"busy refusal", 2, "holds", None},
         // Honest copies called a doubt.
-        {"grown log part", 1, "grown last log part in doubt"},
-        {"grown log part", 2, "holds"},
-        {"SIP state changed", 1, "changed SIP subscriber state in doubt"},
-        {"SIP state changed", 2, "holds"},
+        {"grown log part", 1, "grown last log part in doubt", None},
+        {"grown log part", 2, "holds", None},
+        {"SIP state changed", 1, "changed SIP subscriber state in doubt", None},
+        {"SIP state changed", 2, "holds", None},
         // A copy never answered while status polls come: the write is done a minute after its answer.
-        {"dropped copy", 6, "done a minute late"},
-        {"dropped copy", 1, "holds"},
+        {"dropped copy", 6, "done a minute late", None},
+        {"dropped copy", 1, "holds", None},
         // Resent copies the station still works on are owed at the fast status time: the status
-        // request after them is given up, and the write in its guard ends done by that loss.
-        {"late copy", 85, "given up behind resent copies"},
-        {"late copy", 1, "holds"},
-        {"late copy", 2, "holds"},
+        // request after them is given up, and the write in its guard ends done by that loss. Its
+        // station now works the last copy longer than the first: that answer, taken by the next
+        // parameter, leaves one over past the guard (a shift not seen, the link's stated limit).
+        {"late copy", 85, "given up behind resent copies", int(Limit::ShiftNotSeen)},
+        {"late copy", 1, "holds", None},
+        {"late copy", 2, "holds", None},
+        // The station as it also is: a second operation queued behind the first, the connection
+        // closed by the station, the status in parts that the main window asks for.
+        {"second operation", 1, "holds", None},
+        {"second operation", 2, "holds", None},
+        {"station closes", 1, "holds", None},
+        {"station closes", 2, "holds", None},
+        {"status in parts", 1, "holds", None},
+        {"status in parts", 2, "holds", None},
     };
     for (const auto &r : rows)
         QTest::newRow(qPrintable(QStringLiteral("%1, seed %2: %3").arg(QLatin1String(r.scenario)).arg(r.seed)
                                      .arg(QLatin1String(r.shows))))
-            << QString::fromLatin1(r.scenario) << r.seed;
+            << QString::fromLatin1(r.scenario) << r.seed << r.limit;
 }
 
 void tst_linkmodel::rows()
 {
     QFETCH(QString, scenario);
     QFETCH(quint32, seed);
+    QFETCH(int, limit);
     Model m(leaning(scenario), seeded(seed));
     m.run();
     if (!m.faults.isEmpty())
         QFAIL(qPrintable(QStringLiteral("%1, seed %2\n").arg(scenario).arg(seed) + m.report()));
+    const QSet<Limit> expected = limit < 0 ? QSet<Limit>() : QSet<Limit>{Limit(limit)};
+    if (m.limitsMet != expected)
+        QFAIL(qPrintable(QStringLiteral("meets %1, expected %2\n").arg(limitList(m.limitsMet), limitList(expected))
+                         + m.report()));
 }
 
 // A station that falls silent after some cancel-and-retry cycles of a configuration write, its
@@ -186,11 +294,14 @@ void tst_linkmodel::silentStationGivenUp()
     }
     m.startOperation(Kind::ConfigWrite);
     m.fallSilent();
-    m.advanceTo(m.clock() + SilentBoundMs + 60000);
+    m.advanceTo(m.clock() + m.silentBound() + 60000);
+    if (qEnvironmentVariableIsSet("LINKMODEL_TRACE"))
+        qInfo("%s", qPrintable(m.report(reportLines())));
     qInfo("%d cycles, interval %d ms, %s answers: silent station given up after %lld ms", cycles, intervalMs,
           slow ? "slow" : "fast", m.silentGiveUpMs);
     QVERIFY2(m.silentGiveUpMs >= 0, qPrintable(m.report()));
-    QVERIFY2(m.silentGiveUpMs <= SilentBoundMs, qPrintable(m.report()));
+    QVERIFY2(m.silentGiveUpMs <= m.silentBound(), qPrintable(m.report()));
+    QVERIFY2(m.faults.isEmpty(), qPrintable(m.report()));
 }
 
 QTEST_GUILESS_MAIN(tst_linkmodel)
