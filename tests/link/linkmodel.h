@@ -54,9 +54,8 @@
 // Limits. Where an invariant would fail but the run shows one of the link's stated limits at
 // work (Limit: a copy taken by a newer request, a shift the guard does not see, more than a
 // minute of owed work, a station given up still busy, a copy worked longer than its first answer
-// took, a copy answered past its linger), the run tells that limit (`limits`, `limitsMet`) instead
-// of a fault. So does the one limit the README does not state: a copy is awaited at most a
-// minute after its send (LingerCap).
+// took, a copy answered past its linger or more than a minute after its send), the run tells that
+// limit (`limits`, `limitsMet`) instead of a fault.
 
 #include <QByteArray>
 #include <QDate>
@@ -212,9 +211,9 @@ inline QString limitWords(Limit l)
                               "went out, has that answer taken by the newer request");
     case Limit::LingerPassed:
         return QStringLiteral("its other copies are awaited as long as the answer took from the first send, plus four "
-                              "variations of the function's answer time and a quarter second, counted from the copy's "
-                              "send or the station's last answer of that function, whichever is later (a status "
-                              "answer meanwhile does not move it)");
+                              "variations of the function's answer time (or its usual answer time with them, if "
+                              "longer) and a quarter second, counted from the copy's send or the station's last answer "
+                              "of that function, whichever is later");
     case Limit::ShiftNotSeen:
         return QStringLiteral("A shift whose answer left over comes later than the guard (the station's answer time "
                               "jumping past four variations right at the operation's last request) is not seen, and "
@@ -228,7 +227,7 @@ inline QString limitWords(Limit l)
                               "took from the first send, or the function's usual answer time if longer, and a quarter "
                               "second.");
     case Limit::LingerCap:
-        return QStringLiteral("(not in the README) a copy is awaited at most a minute from its send");
+        return QStringLiteral("and at most a minute after the copy's send");
     }
     return QString();
 }
