@@ -390,7 +390,8 @@ void SERIALPORTS::finishOperations()
         } else {
             const QString text = tr("Отправка конфигурации прервана: ЦАТС ответила на %1 из %2 параметров")
                                      .arg(op.weightAnswered).arg(op.weightQueued);
-            emit WriteInConsole(loglevel::Error, text, op.station);
+            // A parameter no frame could carry is the event, at Error already; its count follows.
+            emit WriteInConsole(op.frameRefused ? loglevel::Warning : loglevel::Error, text, op.station);
             endOperation(owner, Outcome::Failed, text);
         }
     }
