@@ -187,32 +187,50 @@ struct Station
     // The station identifier of a row of the station list.
     QByteArray ident(int row) const { return MainWindowPeer::atcList(*w).at(row)->getATCIDent(); }
 
+    // Waits until the link has nothing queued and has done what it still had to do after the last
+    // frame it read: its next step after a read is posted, and a loaded machine may leave it
+    // pending past the wait's end. Done now, while nothing is queued; so a request queued next
+    // waits for the link's timers alone.
+    bool waitLinkIdle()
+    {
+        SERIALPORTS &link = MainWindowPeer::serialPorts(*w);
+        if (!waitUntil([&] { return link.queue().isEmpty(); }))
+            return false;
+        QCoreApplication::sendPostedEvents(&link, QEvent::MetaCall);
+        return link.queue().isEmpty();
+    }
+
     // Has the station write an answer no request waits for at this moment (a late one, an extra
     // one) while the link's timers are held: nothing queued goes out before the link has handled
     // the answer, unless handling it sends. Both are held: the send tick, and the wake that sends
     // a request just queued on an idle link as soon as the event loop runs, which on a loaded
-    // machine comes before the answer is there to be read. True when the link received it.
+    // machine comes before the answer is there to be read. A step still pending from a frame read
+    // before is not held (see waitLinkIdle). True when the link received the answer before it
+    // wrote anything.
     bool deliverHeld(StationSim &from, const QByteArray &answer)
     {
         SERIALPORTS &link = MainWindowPeer::serialPorts(*w);
         // The link's console line of every frame it receives shows the frame in hex.
         const QString hex = QString::fromLatin1(answer.left(answer.size() - 2).toHex());
         bool arrived = false;
-        const QMetaObject::Connection seen = QObject::connect(
-            &link, &SERIALPORTS::WriteInConsole, &link, [&](int, const QString &line, const QByteArray &) {
-                arrived = arrived || line.contains(hex);
-            });
+        int writtenBefore = 0;
+        QObject scope;
+        QObject::connect(&link, &SERIALPORTS::WriteInConsole, &scope,
+                         [&](int, const QString &line, const QByteArray &) { arrived = arrived || line.contains(hex); });
+        QObject::connect(&link, &SERIALPORTS::MsgWasSend, &scope, [&] { writtenBefore += arrived ? 0 : 1; });
         const QList<QTimer *> timers = link.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         for (QTimer *t : timers)
             t->blockSignals(true);
         from.sendRaw(answer);
         waitUntil([&] { return arrived; }, 10000);
-        QObject::disconnect(seen);
+        QObject::disconnect(&link, nullptr, &scope, nullptr);
         for (QTimer *t : timers)
             t->blockSignals(false);
         // What the held timers would have done: the queue's next step, and its next wake.
         link.writeByTimer();
-        return arrived;
+        if (writtenBefore > 0)
+            qWarning("the link wrote %d frame(s) before it received the held answer", writtenBefore);
+        return arrived && writtenBefore == 0;
     }
 
     // Opens the configuration window; the automatic first read runs, then the scenario.

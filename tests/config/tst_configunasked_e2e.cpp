@@ -54,7 +54,7 @@ void TestConfigUnasked::lateStatusAnswerDuringWrite()
         QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
         statusTimer->stop();
         const SERIALPORTS &link = MainWindowPeer::serialPorts(*s.w);
-        QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+        QVERIFY(s.waitLinkIdle());
 
         window.form()->lineEdit_SNMP_Location->setText(QStringLiteral("Этаж 7"));
         s.f.seam.answerBox(QStringLiteral("OK"));
@@ -313,7 +313,7 @@ void TestConfigUnasked::extraBlockAfterReadAsksNothing()
             // No poll of the main window's is queued ahead of the read.
             QTimer *statusTimer = MainWindowPeer::statusTimer(*s.w);
             statusTimer->stop();
-            QVERIFY(waitUntil([&] { return link.queue().isEmpty(); }));
+            QVERIFY(s.waitLinkIdle());
             s.f.seam.answerDialog([&](QDialog &bar) {
                 // The read's first request is queued, nothing of it sent: now the block comes.
                 waiting = DATSMsg::functionCode(link.queue().frames().value(0)) == 0x44

@@ -81,10 +81,11 @@ private:
 };
 
 // A station of type 104 with its own configuration, taking its time as `failure` says, and the
-// link connected to it at a send interval of SendTimerMs, with what the link tells.
+// link connected to it at a send interval of SendTimerMs (or the one given), with what the link
+// tells.
 struct Bench
 {
-    simfixture::ProgramFolder folder{QString::number(SendTimerMs)};
+    simfixture::ProgramFolder folder;
     StationSim sim;
     SERIALPORTS link;
     QByteArray ident;
@@ -93,7 +94,8 @@ struct Bench
     QSignalSpy lost{&link, &SERIALPORTS::lostConnection};
     Timeline timeline{sim, link};
 
-    Bench()
+    explicit Bench(int sendTimerMs = SendTimerMs)
+        : folder(QString::number(sendTimerMs))
     {
         sim.setStationType(104);
         sim.ordinary.config = simDefaultConfig(104);

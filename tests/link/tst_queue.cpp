@@ -43,13 +43,19 @@ QByteArray answer(const QByteArray &ident, quint8 code, const QByteArray &payloa
 
 
 // A link with no connection, in a program folder of its own: a frame for a station counts as
-// written, and its operations' ends are collected.
+// written, and its operations' ends are collected. Its queue runs on the held clock, moved only by
+// the test, so that no run depends on how fast the machine is; a test of the link's own timers
+// asks for the running clock.
+enum class Clock { Held, Running };
 struct Unconnected {
     ProgramFolder folder;
     SERIALPORTS link;
     endsfixture::Ends ends{link};
-    explicit Unconnected(const QString &sendTimer = QString::number(SendTimerMs)) : folder(sendTimer)
+    explicit Unconnected(const QString &sendTimer = QString::number(SendTimerMs), Clock clock = Clock::Held)
+        : folder(sendTimer)
     {
+        if (clock == Clock::Held)
+            link.holdClock();
         link.setWriteWithoutConnection(true);
     }
 };
@@ -349,7 +355,7 @@ void tst_queue::silentStationsEachGetTheirAllowance()
 void tst_queue::lostFrameHoldsOthersOnlyBriefly()
 {
     constexpr int AnswerMs = 500;
-    Unconnected rig(QStringLiteral("100000"));
+    Unconnected rig(QStringLiteral("100000"), Clock::Running);
     SERIALPORTS &link = rig.link;
     link.addMsgInQueue(request(0x48), IdentA);
     link.writeByTimer();
@@ -976,6 +982,7 @@ void tst_queue::unreachableStationIsNotGivenUp()
 {
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.holdClock();
     QSignalSpy lost(&link, &SERIALPORTS::lostConnection);
     link.addMsgInQueue(request(0x47), IdentA);
     for (int i = 0; i < 3 * (RequestQueue::MaxResends + 1); ++i)
@@ -1005,6 +1012,7 @@ void tst_queue::cancelWhileUnreachableSendsNothing()
     using Kind = SERIALPORTS::OperationKind;
     ProgramFolder folder(QStringLiteral("100000"));
     SERIALPORTS link;
+    link.holdClock();
     const QByteArray day = QByteArray::fromHex("180301000000");
     switch (Kind(kind)) {
     case Kind::ConfigWrite:

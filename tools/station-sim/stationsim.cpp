@@ -222,6 +222,11 @@ void StationSim::busyFor(int ms)
     busyUntil = ms > 0 ? clock.nsecsElapsed() + ms * NsPerMs : -1;
 }
 
+void StationSim::setLineDelay(int ms)
+{
+    lineDelayMs = qMax(0, ms);
+}
+
 void StationSim::setAnswerTime(int ms)
 {
     answerTime = qMax(0, ms);
@@ -508,7 +513,10 @@ void StationSim::respond(const Job &job, bool timed)
     }
     answered += frames.size();
     // Only a request that is answered keeps the station at work.
-    const int workMs = frames.isEmpty() || !timed ? 0 : workTimeMs(code);
+    int workMs = frames.isEmpty() || !timed ? 0 : workTimeMs(code);
+    // The line's delay counts from when the work was due: a late timer does not add to it.
+    const int lateMs = timed ? 0 : int(qMax<qint64>(0, clock.nsecsElapsed() - job.due) / NsPerMs);
+    workMs += qMax(0, lineDelayMs - lateMs);
     deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, job.repeatMs);
 }
 

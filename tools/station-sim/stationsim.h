@@ -151,6 +151,9 @@ public:
     // The answer time of one function code only, in place of the common one; the other codes
     // keep theirs. Either may change during a run: requests arriving from then on take it.
     void setAnswerTime(int ms, quint8 code);
+    // Every answer reaches the workstation ms later than it is written, as over a slow line: it
+    // holds up no work, and the answers keep their order. 0: at once.
+    void setLineDelay(int ms);
     // A request equal byte for byte (CRC included) to the previous good-CRC frame of its
     // connection is lost.
     void setIgnoreRepeats(bool on);
@@ -286,6 +289,7 @@ private:
     int dropFrom = 0;                       // the count when dropEvery was called
     qint64 busyUntil = -1;
     int answerTime = 0;                     // ms
+    int lineDelayMs = 0;
     QHash<quint8, int> codeAnswerTimes;     // ms, per function code, in place of answerTime
     qint64 workFreeAt = 0;                  // when the last answer booked is due
     bool ignoreRepeats = false;
