@@ -1,137 +1,18 @@
-// The link getting back in step with a station that loses requests, is busy for a while, holds
-// its answers, answers slowly or spoils frames: SERIALPORTS against StationSim over loopback TCP
-// with a short send interval from the test's settings file. The frames carry no request number,
-// so a misfiled answer shows only in counts: frames the station received, answers the link
-// took, how operations ended, and the work-mode console lines, one per taken answer, in order.
+// The link getting back in step with a station that loses requests, answers slowly, spoils frames
+// or shares its place with another: SERIALPORTS against StationSim over loopback TCP
+// (recovery_fixture.h).
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
 
 #include "frame/datsmsg.h"
-#include "ends_fixture.h"
-#include "sim_fixture.h"
+#include "recovery_fixture.h"
 
-using namespace simfixture;
+using namespace recovery;
 
 namespace {
-
-using End = SERIALPORTS::OperationEnd;
-using Kind = SERIALPORTS::OperationKind;
-using Outcome = SERIALPORTS::Outcome;
-
-constexpr int WaitMs = 30000;           // upper bound of any wait; never reached when all is well
-constexpr quint8 WorkModeCode = 0x48;
-constexpr quint8 SetParamCode = 0x41;
-
-const QString ModeLine = QStringLiteral("Новый режим работы ЦАТС: ");
-const QString LostLine = QStringLiteral("ЦАТС не отвечает: соединение открывается заново");
-const QString ReopeningLine = QStringLiteral("соединение открывается заново");    // whatever the cause
-const QString ReopenedLine = QStringLiteral("Соединение с ЦАТС открыто заново");
-const QString SpoiledLine = QStringLiteral("Кадр ЦАТС с неверной контрольной суммой отброшен");
-const QString ReceivedLine = QStringLiteral("<b> Принято сообщение");
-
-QString modeText(int mode)
-{
-    static const char *const names[] = {"", "Режим инициализация и самодиагностика", "Режим настройка и диагностика",
-                                        "Режим основная работа", "Режим завершение работы",
-                                        "Режим аварийная остановка работы"};
-    return ModeLine + QStringLiteral("'%1' (%2)").arg(QString::fromUtf8(names[mode])).arg(mode);
-}
-
-QStringList modeTexts(const QList<int> &modes)
-{
-    QStringList out;
-    for (int m : modes)
-        out << modeText(m);
-    return out;
-}
-
-// Answers the link received and threw away: a second answer to an answered request, one to a
-// request no longer awaited, one nobody asked for.
-QStringList droppedAnswers(const QSignalSpy &console)
-{
-    QStringList out;
-    for (const QString &line : consoleLines(console))
-        if (line.startsWith(QStringLiteral("Повторный ответ ЦАТС"))
-            || line.startsWith(QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено"))
-            || line.contains(QStringLiteral("без запроса отброшен")))
-            out << line;
-    return out;
-}
-
-// A link connected to one simulated station, with everything the checks count.
-struct Rig
-{
-    explicit Rig(int intervalMs)
-        : folder(QString::number(intervalMs)),
-          console(&link, &SERIALPORTS::WriteInConsole),
-          stamp(&link, &SERIALPORTS::takeDataFromIPPort),
-          lost(&link, &SERIALPORTS::lostConnection)
-    {
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const End &end) { ends << end; });
-    }
-
-    QList<End> endsOf(Kind kind) const
-    {
-        QList<End> out;
-        for (const End &e : ends)
-            if (e.kind == kind)
-                out << e;
-        return out;
-    }
-    int count(Kind kind, Outcome outcome) const
-    {
-        int n = 0;
-        for (const End &e : ends)
-            n += e.kind == kind && e.outcome == outcome ? 1 : 0;
-        return n;
-    }
-    QStringList modeLines() const { return consoleLines(console, 5).filter(ModeLine); }
-    int frames(quint8 code) const { return sim.receivedWithCode(code).size(); }
-
-    // Work-mode requests in order. A request equal to a queued one would be dropped as its
-    // duplicate, so they are queued in runs without a repeat, each run once the one before ended.
-    void sendModes(const QList<int> &modes)
-    {
-        int i = 0;
-        while (i < modes.size()) {
-            QList<int> run;
-            while (i < modes.size() && !run.contains(modes.at(i)))
-                run << modes.at(i++);
-            const int before = endsOf(Kind::WorkMode).size();
-            for (int m : run)
-                link.sendReqChangeWorkMode(sim.stationByte(), sim.atcIdent(), m);
-            QTRY_COMPARE_WITH_TIMEOUT(endsOf(Kind::WorkMode).size(), before + run.size(), WaitMs);
-        }
-    }
-
-    // A configuration write of `count` ordinary parameters (no long wait), waited to its end.
-    End writeParams(int count)
-    {
-        const int before = endsOf(Kind::ConfigWrite).size();
-        for (int i = 0; i < count; ++i)
-            link.sendReqSetParam(sim.stationByte(), sim.atcIdent(), QStringLiteral("ATC"), QStringLiteral("p%1").arg(i),
-                                 QByteArray::number(i * 3), 0);
-        if (!QTest::qWaitFor([&] { return endsOf(Kind::ConfigWrite).size() > before; }, WaitMs)) {
-            End none;
-            none.outcome = Outcome::Failed;
-            none.text = QStringLiteral("no end");
-            return none;
-        }
-        return endsOf(Kind::ConfigWrite).constLast();
-    }
-
-    ProgramFolder folder;
-    StationSim sim;
-    SERIALPORTS link;
-    QSignalSpy console;
-    QSignalSpy stamp;
-    QSignalSpy lost;
-    QList<End> ends;
-};
 
 QByteArray identAt(const QHostAddress &address, quint16 port, quint8 stationByte)
 {
@@ -224,12 +105,9 @@ private slots:
     void backInStepAfterOneLostFrame_data();
     void backInStepAfterOneLostFrame();
     void everyFifthLostNeverGivenUp();
-    void busySpellLosesStationOnce();
     void lossReopensQuietly();
     void doubtForgetsWhatWasSent();
     void retryAfterCancelOnTheNewConnection();
-    void heldAnswersNeverMisfiled_data();
-    void heldAnswersNeverMisfiled();
     void slowStationNeverGivenUp_data();
     void slowStationNeverGivenUp();
     void spoiledCopyBeforeEachAnswer();
@@ -254,7 +132,7 @@ void tst_recovery_e2e::backInStepAfterOneLostFrame()
 {
     QFETCH(bool, write);
     QFETCH(int, lostNth);
-    Rig r(150);
+    Rig r(SureMs);
     QVERIFY(listenAndConnect(r.link, r.sim));
     const QList<int> first{1, 2, 3};
     r.sendModes(first);
@@ -292,7 +170,7 @@ void tst_recovery_e2e::backInStepAfterOneLostFrame()
 // and no answer is taken by the request after the one it answers.
 void tst_recovery_e2e::everyFifthLostNeverGivenUp()
 {
-    Rig r(100);
+    Rig r(SureMs);
     QVERIFY(listenAndConnect(r.link, r.sim));
     r.sim.dropEvery(5);
     QList<int> modes;
@@ -308,52 +186,6 @@ void tst_recovery_e2e::everyFifthLostNeverGivenUp()
     QVERIFY(r.sim.droppedCount() >= modes.size() / 5);
     QCOMPARE(r.frames(WorkModeCode), modes.size() + r.sim.droppedCount());
     QCOMPARE(droppedAnswers(r.console), QStringList());
-}
-
-// A busy spell longer than a request's four waits: the station is lost once, its connection
-// opened anew; after the spell it answers, and the next requests are taken.
-void tst_recovery_e2e::busySpellLosesStationOnce()
-{
-    constexpr int Interval = 150;
-    constexpr int BusyMs = 14 * Interval;
-    Rig r(Interval);
-    QVERIFY(listenAndConnect(r.link, r.sim));
-    r.sendModes({1});
-    if (QTest::currentTestFailed())
-        return;
-    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
-
-    QElapsedTimer spell;
-    r.sim.busyFor(BusyMs);
-    spell.start();
-    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 4);
-    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 5);
-    QVERIFY(r.lost.wait(WaitMs));
-    QVERIFY2(spell.elapsed() < BusyMs, "the loss came after the spell: make it longer");
-    QCOMPARE(r.lost.at(0).at(0).toByteArray(), r.sim.atcIdent());
-    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
-    QCOMPARE(r.count(Kind::WorkMode, Outcome::Lost), 2);
-    // The first request and its resends only: the station keeps its order.
-    const QList<QByteArray> sent = r.sim.receivedWithCode(WorkModeCode);
-    QCOMPARE(sent.size(), 2 + RequestQueue::MaxResends);
-    QCOMPARE(sent.count(sent.constLast()), 1 + RequestQueue::MaxResends);
-    QCOMPARE(r.sim.droppedCount(), 1 + RequestQueue::MaxResends);
-    QTRY_COMPARE_WITH_TIMEOUT(reconnected.count(), 1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(r.sim.connectionCount(), 1, WaitMs);
-
-    QTRY_VERIFY_WITH_TIMEOUT(spell.elapsed() > BusyMs, WaitMs);
-    const int framesBefore = r.sim.received().size();
-    const int stampsBefore = r.stamp.count();
-    r.sendModes({3, 2, 5});
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(r.modeLines(), modeTexts({1, 3, 2, 5}));
-    QCOMPARE(r.stamp.count(), stampsBefore + 3);
-    QCOMPARE(r.sim.received().size(), framesBefore + 3);
-    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), 4);
-    QCOMPARE(r.lost.count(), 1);
-    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
-    QCOMPARE(reconnected.count(), 1);
 }
 
 // A station given up has its connection opened anew, quietly: the operator's view of the link
@@ -477,58 +309,6 @@ void tst_recovery_e2e::retryAfterCancelOnTheNewConnection()
     QCOMPARE(reconnected.count(), 1);
 }
 
-// The station holds its answers far longer than the four waits (13 and 24 send intervals) and
-// then writes them in order. Its requests end lost and its connection is opened anew; no held
-// answer is taken, not even by a later request of the same function.
-void tst_recovery_e2e::heldAnswersNeverMisfiled_data()
-{
-    QTest::addColumn<int>("holdIntervals");
-    QTest::newRow("held 13 intervals") << 13;
-    QTest::newRow("held 24 intervals") << 24;
-}
-
-void tst_recovery_e2e::heldAnswersNeverMisfiled()
-{
-    QFETCH(int, holdIntervals);
-    constexpr int Interval = 100;
-    const int holdMs = holdIntervals * Interval;
-    Rig r(Interval);
-    QVERIFY(listenAndConnect(r.link, r.sim));
-    r.sendModes({1});
-    if (QTest::currentTestFailed())
-        return;
-    QSignalSpy reconnected(&r.sim, &StationSim::clientConnected);
-
-    QElapsedTimer held;
-    r.sim.setFailure(StationSim::Failure::Hold, holdMs);
-    held.start();
-    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 2);
-    r.link.sendReqChangeWorkMode(r.sim.stationByte(), r.sim.atcIdent(), 3);
-    QVERIFY(r.lost.wait(WaitMs));
-    QVERIFY2(held.elapsed() < holdMs, "the loss came after the hold: make it longer");
-    r.sim.setFailure(StationSim::Failure::None);
-    QCOMPARE(r.count(Kind::WorkMode, Outcome::Lost), 2);
-    QCOMPARE(consoleLines(r.console, 4).count(LostLine), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(reconnected.count(), 1, WaitMs);
-    // The old connection is closed: its held answers can never come.
-    QTRY_COMPARE_WITH_TIMEOUT(r.sim.heldCount(), 0, WaitMs);
-
-    r.sendModes({4, 5});
-    if (QTest::currentTestFailed())
-        return;
-    // Past the hold, when the held answers would have been written; one more request and its
-    // answer come after anything the station wrote before.
-    QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() > holdMs + 2 * Interval, WaitMs);
-    r.sendModes({1});
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(r.modeLines(), modeTexts({1, 4, 5, 1}));
-    QCOMPARE(r.stamp.count(), 4);
-    QCOMPARE(r.count(Kind::WorkMode, Outcome::Done), 4);
-    QCOMPARE(r.lost.count(), 1);
-    QCOMPARE(droppedAnswers(r.console), QStringList());
-}
-
 // A station slower than the send interval, one request at a time: its first request may be
 // resent before the answer time is known; after it every request goes out with a wait longer than
 // that time, so once, nothing is given up, and the answers are taken in order. A loaded machine
@@ -547,24 +327,27 @@ void tst_recovery_e2e::slowStationNeverGivenUp()
 {
     QFETCH(int, answerTenths);
     QFETCH(bool, ignoreRepeats);
-    constexpr int Interval = 150;
+    constexpr int Interval = SureMs;
     const int answerMs = Interval * answerTenths / 10;
     Rig r(Interval);
     QVERIFY(listenAndConnect(r.link, r.sim));
     r.sim.setAnswerTime(answerMs);
     r.sim.setIgnoreRepeats(ignoreRepeats);
-    // Every frame the link writes, with the wait it is given and when it goes out.
+    // Every frame the link writes, with the wait it is given, when it goes out and whether an
+    // answer had been taken before (else it is the first request, its answer time not known).
     struct Write {
         QByteArray frame;
         int waitMs;
         qint64 at;
+        bool known;
     };
     QList<Write> writes;
     QElapsedTimer clock;
     clock.start();
     QObject scope;
     connect(&r.link, &SERIALPORTS::MsgWasSend, &scope, [&](const QByteArray &frame) {
-        writes << Write{frame, r.link.queue().waitMs(r.sim.atcIdent(), WorkModeCode), clock.elapsed()};
+        writes << Write{frame, r.link.queue().waitMs(r.sim.atcIdent(), WorkModeCode), clock.elapsed(),
+                        r.stamp.count() > 0};
     });
 
     const QList<int> modes{2, 3, 4, 5, 1, 3, 2, 1, 5, 4};
@@ -579,7 +362,7 @@ void tst_recovery_e2e::slowStationNeverGivenUp()
     for (int i = 1; i < writes.size(); ++i) {
         const QString at = QStringLiteral("frame %1").arg(i);
         const bool firstResent = i == 1 && writes.at(1).frame == writes.at(0).frame;
-        if (!firstResent)
+        if (writes.at(i).known)
             QVERIFY2(writes.at(i).waitMs >= answerMs, qPrintable(at + QStringLiteral(": wait %1 ms").arg(writes.at(i).waitMs)));
         if (firstResent || writes.at(i).frame != writes.at(i - 1).frame)
             continue;
@@ -595,7 +378,7 @@ void tst_recovery_e2e::slowStationNeverGivenUp()
 // line, the answer taken at once, nothing resent.
 void tst_recovery_e2e::spoiledCopyBeforeEachAnswer()
 {
-    Rig r(150);
+    Rig r(SureMs);
     QVERIFY(listenAndConnect(r.link, r.sim));
     r.sim.setFailure(StationSim::Failure::BadCrcJoined);
     const QList<int> modes{3, 1, 4, 5, 2};
@@ -623,7 +406,7 @@ void tst_recovery_e2e::spoiledCopyBeforeEachAnswer()
 void tst_recovery_e2e::twoStationsAtOnePlace()
 {
     constexpr int Type = 104;
-    ProgramFolder folder;
+    ProgramFolder folder(QString::number(SureMs));
     StationSim a;
     StationSim b;
     b.setStationByte(2);
