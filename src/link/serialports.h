@@ -36,7 +36,8 @@ class Client;
 //                             loseStation, reopenStation)
 //   serialports_connect.cpp   connections to stations; reopenInStep, connectionClosed
 //   serialports_dispatch.cpp  receive dispatcher, copies that contradict, answers in doubt
-//                             (answerInDoubt, logReadInDoubt) and exception answers
+//                             (answerInDoubt, logReadInDoubt, a reading's part that is not the
+//                             part asked) and exception answers
 //   serialports_encoders.cpp  request encoders (pure frame builders live in encoders.h); the log
 //                             read's and the long readings' bounds (beginLogRead, endLogRead,
 //                             askedAll)
@@ -339,6 +340,7 @@ private:
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
+        QSet<quint16> remotes;      // WAN statistics: the remote stations its parts named
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -362,6 +364,10 @@ private:
     // doubtFollows: an operation ends in doubt by it next, and that is the line at Error.
     void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
                      bool doubtFollows);
+    // Whether an answer taken by a WAN statistics reading is the part asked: a part naming a remote
+    // station an earlier part of the reading named is an earlier part again. When it fits, the
+    // reading's state moves on with it.
+    bool readingPartFits(int owner, const QByteArray &msg);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
     // operation's answers may have shifted, so it cannot be trusted and ends as failed, and the

@@ -7,9 +7,11 @@
 // the station's state on the panel whatever it pairs with.
 //
 // Some answers also say what kind of request they answer: a status answer its data code, a
-// configuration block whether it answers the read's first request. One that pairs with a request
-// of another kind is not that request's answer: it is filed nowhere, and since the station's
-// answers can then no longer be told apart by order, the station is resynchronised.
+// configuration block whether it answers the read's first request, a SIP subscribers answer the
+// slots it covers, a WAN statistics part the remote stations it lists (each once in a reading).
+// One that pairs with a request of another kind is not that request's answer: it is filed
+// nowhere, and since the station's answers can then no longer be told apart by order, the station
+// is resynchronised.
 
 #include "link/serialports.h"
 
@@ -20,6 +22,8 @@
 #include "link/answercopies.h"
 #include "link/answerfields.h"
 #include "link/encoders.h"
+#include "link/sipreply.h"
+#include "link/wanreply.h"
 
 namespace {
 
@@ -45,6 +49,12 @@ bool answerFits(const QByteArray &answer, const QByteArray &request)
         if (!frame::ByteReader::payloadOf(answer, ConfigFirstPartByte).byte(mark))
             return true;
         return (mark == 1) == encoders::isReadAllConfig(request);
+    case DATSFunction::RegistrAbonents: {
+        // Slots the request did not ask for are another request's answer; no slot at all is the
+        // station's own answer that it has no more. A request too short to ask slots tells nothing.
+        const QByteArray asked = encoders::abonentsMask(request);
+        return asked.isEmpty() || sipabonents::answersAsked(sipabonents::parseReply(answer), asked);
+    }
     default:
         return true;
     }
@@ -127,7 +137,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         // A duplicate, or the answer to a request whose operation ended, pairs with what it answers.
         if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, asked);
-    } else if (!answerFits(msg, a.request.frame)) {
+    } else if (!answerFits(msg, a.request.frame) || !readingPartFits(a.request.owner, msg)) {
         // Not this request's answer, and not counted as one: the panel may still show the state.
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
@@ -192,6 +202,20 @@ bool SERIALPORTS::inDoubtBy(const QByteArray &ATCIDent, quint8 function) const
             return true;
     }
     return false;
+}
+
+bool SERIALPORTS::readingPartFits(int owner, const QByteArray &msg)
+{
+    const auto op = operations.find(owner);
+    if (op == operations.end() || op.value().kind != OperationKind::Statistic || !op.value().single.isEmpty()
+        || DATSMsg::functionCode(msg) != code(DATSFunction::StatisticSSPD))
+        return true;
+    const wanstatistics::Reply part = wanstatistics::parseReply(msg);
+    if (wanstatistics::repeatsStation(part, op.value().remotes))
+        return false;
+    for (const QByteArray &record : part.records)
+        op.value().remotes.insert(wanstatistics::remoteStation(record));
+    return true;
 }
 
 void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
