@@ -104,6 +104,9 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
+        // What comes for a reading the operator cancelled is late: not compared with what it
+        // took, no doubt of it and no reopen.
+        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked && cancelledByOperator(a.request.owner);
         // A request answered two ways: which answer was the station's own cannot be told. A
         // command of one request has ended with the answer taken: its operator is told.
         answercopies::Asked what;
@@ -111,7 +114,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         const auto op = operations.constFind(a.request.owner);
         if (op != operations.constEnd() && op.value().kind == OperationKind::LogRead)
             what.logMask = op.value().logAsks.value(a.request.frame, op.value().logAsk).mask;
-        const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
+        const bool contradicts = !cancelled && a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
                                  && !answercopies::agree(a.taken, msg, what);
         // When the answer puts an operation in doubt, its line says what came, and the doubt
         // is the one line at Error: the event is told once.
@@ -128,7 +131,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
                 answerInDoubt(ATCIDent, asked);
         } else {
             dropUnasked(msg, ATCIDent, a,
-                        a.pairing == RequestQueue::Pairing::Unasked && inDoubtBy(ATCIDent, asked));
+                        a.pairing == RequestQueue::Pairing::Unasked && inDoubtBy(ATCIDent, asked), cancelled);
         }
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
@@ -138,12 +141,19 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, asked);
     } else if (!answerFits(msg, a.request.frame) || !readingPartFits(a.request.owner, msg)) {
-        // Not this request's answer, and not counted as one: the panel may still show the state.
-        if (function == code(DATSFunction::ReadStatus)) {
-            stamp();
-            parseReadStatus(msg, ATCIDent, false);
+        if (cancelledByOperator(a.request.owner)) {
+            // An earlier request's answer on its way to a reading the operator cancelled: late, and
+            // the reading, which would list it as the part asked, ends here.
+            dropUnasked(msg, ATCIDent, a, false, true);
+            dropOperation(a.request.owner);
+        } else {
+            // Not this request's answer, and not counted as one: the panel may still show the state.
+            if (function == code(DATSFunction::ReadStatus)) {
+                stamp();
+                parseReadStatus(msg, ATCIDent, false);
+            }
+            reopenInStep(ATCIDent, answerInDoubtText());
         }
-        reopenInStep(ATCIDent, answerInDoubtText());
     } else {
         const int owner = a.request.owner;
         const auto op = operations.find(owner);
@@ -193,12 +203,13 @@ bool SERIALPORTS::inDoubtBy(const QByteArray &ATCIDent, quint8 function) const
     if (!ofManyRequests(kind))
         return false;
     // Only an operation that has asked something can have its answers shifted by it; one in its
-    // guard after its last answer is what the guard is for.
+    // guard after its last answer is what the guard is for. A reading the operator cancelled is
+    // doubted by nothing.
     RequestQueue::Request flying;
     const bool anyInFlight = requests.inFlightTo(ATCIDent, &flying);
     for (int owner : operationsByStation.value(ATCIDent)) {
         const Operation &op = operations[owner];
-        if (op.kind == kind && ((anyInFlight && flying.owner == owner) || op.answered > 0))
+        if (op.kind == kind && !op.cancelled && ((anyInFlight && flying.owner == owner) || op.answered > 0))
             return true;
     }
     return false;
@@ -236,13 +247,17 @@ bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
-                              bool doubtFollows)
+                              bool doubtFollows, bool cancelled)
 {
     const quint8 function = DATSMsg::functionCode(msg);
     const QString what = functionText(function);
     QString line;
     int level = loglevel::Error;
-    if (a.pairing == RequestQueue::Pairing::Duplicate) {
+    if (cancelled) {
+        // Nothing changed at the station by it: the reading changes nothing.
+        level = loglevel::Warning;
+        line = tr("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен: %1").arg(what);
+    } else if (a.pairing == RequestQueue::Pairing::Duplicate) {
         // A resend's answer: expected from a slow station.
         level = loglevel::Info;
         line = tr("Повторный ответ ЦАТС на уже отвеченный запрос отброшен: %1").arg(what);
