@@ -74,6 +74,8 @@ private slots:
     void cancelledReadingRefused();
     void cancelledWanReadingEndsQuietly_data();
     void cancelledWanReadingEndsQuietly();
+    void closingDialogEndsReading_data();
+    void closingDialogEndsReading();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -534,6 +536,44 @@ void tst_commandends::cancelledWanReadingEndsQuietly()
     QCOMPARE(controllertest::stationLogLevels(
                  c.folder.path(), QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен")),
              late);
+}
+
+void tst_commandends::closingDialogEndsReading_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// The reading dialog closes while its reading's request is still on its way (its wait window gone
+// without an end): the dialog takes no more parts, and the link's reading ends with it.
+void tst_commandends::closingDialogEndsReading()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    testsupport::WorkFolder folder;
+    platform::ScriptedSeam seam;
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) { link.writeByTimer(); };
+    bool running = false;
+    seam.answerDialog([&](QDialog &d) {
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_request"))->click();
+        running = link.operationRunning(Ident, k) && link.queue().inFlightTo(Ident);
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_close"))->click();
+        return d.result();
+    });
+    if (k == Kind::Statistic)
+        commands.pushButton_readSSPDStatistic();
+    else
+        commands.pushButton_readRegistredAbonents_clicked();
+    QVERIFY(running);
+    QVERIFY(!link.operationRunning(Ident, k));
+    QVERIFY(!link.queue().inFlightTo(Ident));
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
 }
 
 QTEST_MAIN(tst_commandends)

@@ -314,7 +314,7 @@ void tst_longcommands_e2e::wanReadingEndsOnEveryPath()
     const QByteArray ident = sim.atcIdent();
     QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
 
-    QString shown, why;
+    QString shown, why, text;
     if (cancelAndClose) {
         sim.setFailure(StationSim::Failure::Delay, 300);
         requestOnce(f);
@@ -326,12 +326,16 @@ void tst_longcommands_e2e::wanReadingEndsOnEveryPath()
         // The second part's answer carries not even the station status.
         requests::failOnDistinct(sim, 0x4B, 2, StationSim::CodeFailure::Silent);
         requests::onDistinct(sim, 0x4B, 2, [&sim] { sim.sendUnasked(sim.stationByte(), 0x4B, QByteArray()); });
-        requestOnce(f);
+        requestOnce(f, &text);
         answerWaitWindow(f, &shown, &why);
     }
     trigger(w, "action_7");
     QCOMPARE(shown, line);
     QCOMPARE(why, reason);
+    if (!cancelAndClose) {
+        // Cut short by the station, not in doubt: the part it sent whole stays on view.
+        QVERIFY2(text.contains(" Номер удаленной АТС 201") && !text.contains("сбились с порядка"), qPrintable(text));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!link.operationRunning(ident, SERIALPORTS::OperationKind::Statistic), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
 
