@@ -435,6 +435,8 @@ void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
     logCancel(msg);
     if (running.kind == LongKind::Statistic)
         link.cancelReading(running.station, SERIALPORTS::OperationKind::Statistic);
+    if (sspdStatDialog)
+        sspdStatDialog->cancelReading();
     running.kind = LongKind::None;
 }
 

@@ -15,14 +15,20 @@ inline int end(const QTextEdit *view)
     return view->document()->characterCount() - 1;
 }
 
-// A reading that is not to be trusted: its lines, from `from` on, leave the view, and `why`
-// takes their place.
-inline void dropFrom(QTextEdit *view, int from, const QString &why)
+// The lines of a reading, from `from` on, leave the view.
+inline void removeFrom(QTextEdit *view, int from)
 {
     QTextCursor lines(view->document());
     lines.setPosition(from);
     lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     lines.removeSelectedText();
+}
+
+// A reading that is not to be trusted: its lines, from `from` on, leave the view, and `why`
+// takes their place.
+inline void dropFrom(QTextEdit *view, int from, const QString &why)
+{
+    removeFrom(view, from);
     view->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
 }
 

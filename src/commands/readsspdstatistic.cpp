@@ -66,6 +66,10 @@ void readsspdstatistic::on_pushButton_request_clicked()
 {
     Singleton<MainLog>::instance()->logWrite(EventRequest, loglevel::Info, QStringLiteral("Push button 'Request'"),
                                              QStringLiteral("Запрос статистики по порту WAN"), true);
+    // A cancelled reading's parts above the new one's would read as the new reading's first.
+    if (cancelled)
+        readingview::removeFrom(ui->textEdit, readingFrom);
+    cancelled = false;
     readingFrom = readingview::end(ui->textEdit);
     emit sendReqquest(reading.start());
     emit openProgressBar();

@@ -26,6 +26,9 @@ public:
     // The reading on its way is not to be trusted (its answers were in doubt): its lines leave
     // the view, and `why` takes their place.
     void dropReading(const QString &why);
+    // The operator cancelled the reading on its way: its parts still on their way are shown, but
+    // "Выполнить" then starts the view of the new reading without them.
+    void cancelReading() { cancelled = true; }
 
     QString text() const;           // the view's plain text
 
@@ -44,4 +47,5 @@ private:
     Ui::readsspdstatistic *ui;
     wanstatistics::Reading reading;
     int readingFrom = 0;            // where the lines of the reading on its way begin
+    bool cancelled = false;         // the reading on its way was cancelled
 };

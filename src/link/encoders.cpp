@@ -216,6 +216,15 @@ QByteArray registrAbonents(quint8 station, const QByteArray &digest, int abonent
     return p.frame(station, DATSFunction::RegistrAbonents, fault);
 }
 
+QByteArray abonentsMask(const QByteArray &frame)
+{
+    // The digest's count byte, the type byte and the mask at least.
+    constexpr int Least = DATSMsg::HeaderSize + 2 + AbonentsMaskSize;
+    if (DATSMsg::functionCode(frame) != code(DATSFunction::RegistrAbonents) || frame.size() < Least)
+        return QByteArray();
+    return frame.right(AbonentsMaskSize);
+}
+
 QByteArray deleteLog(quint8 station, const QByteArray &digest, const QString &logName,
                      const QDate &date, QString *fault)
 {

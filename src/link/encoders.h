@@ -61,6 +61,8 @@ QByteArray statisticSSPD(quint8 station, const QByteArray &digest, int msgCount,
 QByteArray registrAbonents(quint8 station, const QByteArray &digest, int abonentsType,
                            const QByteArray &abonentsMask,
                    QString *fault = nullptr);
+// The slot mask such a request asks for (its last 7 bytes); empty when the frame is none.
+QByteArray abonentsMask(const QByteArray &frame);
 // 0x56
 QByteArray deleteLog(quint8 station, const QByteArray &digest, const QString &logName,
                      const QDate &date,

@@ -162,6 +162,9 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
         handedOver = it.value().config;
         listedRead = 0;
     }
+    // What a cancelled reading's copies still bring is late, not a doubt of it.
+    if (it.value().cancelled)
+        cancelledReadings.insert(owner, station);
     operations.erase(it);
     draining.remove(owner);
     settling.remove(owner);
@@ -177,7 +180,16 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
 
 void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
 {
-    dropOperation(ownerOf(ATCIDent, kind));
+    const int owner = ownerOf(ATCIDent, kind);
+    if (owner != 0 && (kind == OperationKind::Statistic || kind == OperationKind::Abonents))
+        operations[owner].cancelled = true;
+    dropOperation(owner);
+}
+
+bool SERIALPORTS::cancelledByOperator(int owner) const
+{
+    const auto op = operations.constFind(owner);
+    return op != operations.constEnd() ? op.value().cancelled : cancelledReadings.contains(owner);
 }
 
 void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError,
@@ -338,6 +350,13 @@ qint64 SERIALPORTS::guardUntil(int owner)
 
 void SERIALPORTS::finishOperations()
 {
+    // A cancelled reading is forgotten once its station awaits nothing: no copy of it can answer.
+    for (auto it = cancelledReadings.begin(); it != cancelledReadings.end();) {
+        if (requests.awaitedSends(it.value()) == 0)
+            it = cancelledReadings.erase(it);
+        else
+            ++it;
+    }
     // Done once the guard after the last answer has passed without a doubt.
     QList<int> settled;
     for (int owner : qAsConst(settling))

@@ -36,7 +36,8 @@ class Client;
 //                             loseStation, reopenStation)
 //   serialports_connect.cpp   connections to stations; reopenInStep, connectionClosed
 //   serialports_dispatch.cpp  receive dispatcher, copies that contradict, answers in doubt
-//                             (answerInDoubt, logReadInDoubt) and exception answers
+//                             (answerInDoubt, logReadInDoubt, a reading's part that is not the
+//                             part asked) and exception answers
 //   serialports_encoders.cpp  request encoders (pure frame builders live in encoders.h); the log
 //                             read's and the long readings' bounds (beginLogRead, endLogRead,
 //                             askedAll)
@@ -126,7 +127,8 @@ public:
     // 0: none.
     int operationOf(const QByteArray &ATCIDent, const QByteArray &frame) const;
     // Ends the station's operation of that kind from outside (the operator's cancel): its queued
-    // requests leave. No end notice follows.
+    // requests leave. No end notice follows. A WAN statistics or SIP subscribers reading so ended
+    // is one the operator cancelled (cancelReading).
     void endOperation(const QByteArray &ATCIDent, OperationKind kind);
     // A reading of many parts (WAN statistics, SIP subscribers) has asked for all it needs: it
     // ends done with doneText once every request it queued is answered and the guard after the
@@ -137,7 +139,10 @@ public:
                   const QString &shortText = QString());
     // The operator's cancel of such a reading whose dialog still takes the parts on their way: one
     // that has asked all it needs ends now, quietly; one still asking goes on and ends so once it
-    // has. What its copies bring after that is late (dropped with its line), not a doubt of it.
+    // has. From the cancel on, whatever comes for it that is not the answer its request takes (a
+    // copy's answer, a late one) is dropped with one line at Warning: never compared with what it
+    // took, never a doubt of it, never a reason to reopen. A part that is not the part asked
+    // (below) is dropped so too, and ends it.
     void cancelReading(const QByteArray &ATCIDent, OperationKind kind);
 
     // The end notices takeAll carries: a configuration read, a configuration write and a
@@ -339,6 +344,7 @@ private:
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
+        QSet<quint16> remotes;      // WAN statistics: the remote stations its parts named
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -360,8 +366,15 @@ private:
     // Queues a frame as an operation of one request of its function's kind.
     bool queueSingle(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent);
     // doubtFollows: an operation ends in doubt by it next, and that is the line at Error.
+    // cancelled: it comes for a reading the operator cancelled, and is late at Warning.
     void dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
-                     bool doubtFollows);
+                     bool doubtFollows, bool cancelled = false);
+    // A reading the operator cancelled, running or ended while its copies may still be answered.
+    bool cancelledByOperator(int owner) const;
+    // Whether an answer taken by a WAN statistics reading is the part asked: a part naming a remote
+    // station an earlier part of the reading named is an earlier part again. When it fits, the
+    // reading's state moves on with it.
+    bool readingPartFits(int owner, const QByteArray &msg);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
     // operation's answers may have shifted, so it cannot be trusted and ends as failed, and the
@@ -406,6 +419,9 @@ private:
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
     QSet<int> draining;                 // operations of many requests that asked all: settled once drained
     QSet<int> settling;                 // operations in their guard after their last answer
+    // Readings the operator cancelled that have ended, by owner, with their station: kept while the
+    // station may still answer a copy of theirs.
+    QHash<int, QByteArray> cancelledReadings;
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with

@@ -7,9 +7,11 @@
 // the station's state on the panel whatever it pairs with.
 //
 // Some answers also say what kind of request they answer: a status answer its data code, a
-// configuration block whether it answers the read's first request. One that pairs with a request
-// of another kind is not that request's answer: it is filed nowhere, and since the station's
-// answers can then no longer be told apart by order, the station is resynchronised.
+// configuration block whether it answers the read's first request, a SIP subscribers answer the
+// slots it covers, a WAN statistics part the remote stations it lists (each once in a reading).
+// One that pairs with a request of another kind is not that request's answer: it is filed
+// nowhere, and since the station's answers can then no longer be told apart by order, the station
+// is resynchronised.
 
 #include "link/serialports.h"
 
@@ -20,6 +22,8 @@
 #include "link/answercopies.h"
 #include "link/answerfields.h"
 #include "link/encoders.h"
+#include "link/sipreply.h"
+#include "link/wanreply.h"
 
 namespace {
 
@@ -45,6 +49,12 @@ bool answerFits(const QByteArray &answer, const QByteArray &request)
         if (!frame::ByteReader::payloadOf(answer, ConfigFirstPartByte).byte(mark))
             return true;
         return (mark == 1) == encoders::isReadAllConfig(request);
+    case DATSFunction::RegistrAbonents: {
+        // Slots the request did not ask for are another request's answer; no slot at all is the
+        // station's own answer that it has no more. A request too short to ask slots tells nothing.
+        const QByteArray asked = encoders::abonentsMask(request);
+        return asked.isEmpty() || sipabonents::answersAsked(sipabonents::parseReply(answer), asked);
+    }
     default:
         return true;
     }
@@ -94,6 +104,9 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     auto stamp = [this, &ATCIDent] { emit takeDataFromIPPort(QDateTime::currentDateTime(), ATCIDent); };
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
+        // What comes for a reading the operator cancelled is late: not compared with what it
+        // took, no doubt of it and no reopen.
+        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked && cancelledByOperator(a.request.owner);
         // A request answered two ways: which answer was the station's own cannot be told. A
         // command of one request has ended with the answer taken: its operator is told.
         answercopies::Asked what;
@@ -101,7 +114,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         const auto op = operations.constFind(a.request.owner);
         if (op != operations.constEnd() && op.value().kind == OperationKind::LogRead)
             what.logMask = op.value().logAsks.value(a.request.frame, op.value().logAsk).mask;
-        const bool contradicts = a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
+        const bool contradicts = !cancelled && a.pairing == RequestQueue::Pairing::Duplicate && !a.taken.isEmpty()
                                  && !answercopies::agree(a.taken, msg, what);
         // When the answer puts an operation in doubt, its line says what came, and the doubt
         // is the one line at Error: the event is told once.
@@ -118,7 +131,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
                 answerInDoubt(ATCIDent, asked);
         } else {
             dropUnasked(msg, ATCIDent, a,
-                        a.pairing == RequestQueue::Pairing::Unasked && inDoubtBy(ATCIDent, asked));
+                        a.pairing == RequestQueue::Pairing::Unasked && inDoubtBy(ATCIDent, asked), cancelled);
         }
         if (function == code(DATSFunction::ReadStatus)) {
             stamp();
@@ -127,13 +140,20 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         // A duplicate, or the answer to a request whose operation ended, pairs with what it answers.
         if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, asked);
-    } else if (!answerFits(msg, a.request.frame)) {
-        // Not this request's answer, and not counted as one: the panel may still show the state.
-        if (function == code(DATSFunction::ReadStatus)) {
-            stamp();
-            parseReadStatus(msg, ATCIDent, false);
+    } else if (!answerFits(msg, a.request.frame) || !readingPartFits(a.request.owner, msg)) {
+        if (cancelledByOperator(a.request.owner)) {
+            // An earlier request's answer on its way to a reading the operator cancelled: late, and
+            // the reading, which would list it as the part asked, ends here.
+            dropUnasked(msg, ATCIDent, a, false, true);
+            dropOperation(a.request.owner);
+        } else {
+            // Not this request's answer, and not counted as one: the panel may still show the state.
+            if (function == code(DATSFunction::ReadStatus)) {
+                stamp();
+                parseReadStatus(msg, ATCIDent, false);
+            }
+            reopenInStep(ATCIDent, answerInDoubtText());
         }
-        reopenInStep(ATCIDent, answerInDoubtText());
     } else {
         const int owner = a.request.owner;
         const auto op = operations.find(owner);
@@ -183,15 +203,30 @@ bool SERIALPORTS::inDoubtBy(const QByteArray &ATCIDent, quint8 function) const
     if (!ofManyRequests(kind))
         return false;
     // Only an operation that has asked something can have its answers shifted by it; one in its
-    // guard after its last answer is what the guard is for.
+    // guard after its last answer is what the guard is for. A reading the operator cancelled is
+    // doubted by nothing.
     RequestQueue::Request flying;
     const bool anyInFlight = requests.inFlightTo(ATCIDent, &flying);
     for (int owner : operationsByStation.value(ATCIDent)) {
         const Operation &op = operations[owner];
-        if (op.kind == kind && ((anyInFlight && flying.owner == owner) || op.answered > 0))
+        if (op.kind == kind && !op.cancelled && ((anyInFlight && flying.owner == owner) || op.answered > 0))
             return true;
     }
     return false;
+}
+
+bool SERIALPORTS::readingPartFits(int owner, const QByteArray &msg)
+{
+    const auto op = operations.find(owner);
+    if (op == operations.end() || op.value().kind != OperationKind::Statistic || !op.value().single.isEmpty()
+        || DATSMsg::functionCode(msg) != code(DATSFunction::StatisticSSPD))
+        return true;
+    const wanstatistics::Reply part = wanstatistics::parseReply(msg);
+    if (wanstatistics::repeatsStation(part, op.value().remotes))
+        return false;
+    for (const QByteArray &record : part.records)
+        op.value().remotes.insert(wanstatistics::remoteStation(record));
+    return true;
 }
 
 void SERIALPORTS::answerInDoubt(const QByteArray &ATCIDent, quint8 function)
@@ -212,13 +247,17 @@ bool SERIALPORTS::logReadInDoubt(const QByteArray &ATCIDent, const QString &why)
 }
 
 void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent, const RequestQueue::Answer &a,
-                              bool doubtFollows)
+                              bool doubtFollows, bool cancelled)
 {
     const quint8 function = DATSMsg::functionCode(msg);
     const QString what = functionText(function);
     QString line;
     int level = loglevel::Error;
-    if (a.pairing == RequestQueue::Pairing::Duplicate) {
+    if (cancelled) {
+        // Nothing changed at the station by it: the reading changes nothing.
+        level = loglevel::Warning;
+        line = tr("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен: %1").arg(what);
+    } else if (a.pairing == RequestQueue::Pairing::Duplicate) {
         // A resend's answer: expected from a slow station.
         level = loglevel::Info;
         line = tr("Повторный ответ ЦАТС на уже отвеченный запрос отброшен: %1").arg(what);

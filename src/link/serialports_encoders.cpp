@@ -81,10 +81,9 @@ void SERIALPORTS::cancelReading(const QByteArray &ATCIDent, OperationKind kind)
     const int owner = ownerOf(ATCIDent, kind);
     if (owner == 0)
         return;
+    operations[owner].cancelled = true;
     if (settling.contains(owner) || draining.contains(owner))
         dropOperation(owner);
-    else
-        operations[owner].cancelled = true;
 }
 
 void SERIALPORTS::sendReqReadLog(quint8 slaveAdr, const QByteArray &ATCIDent, const QString &logName,

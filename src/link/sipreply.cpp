@@ -50,4 +50,16 @@ Reply parseReply(const QByteArray &frame)
     return r;
 }
 
+bool answersAsked(const Reply &reply, const QByteArray &asked)
+{
+    bool namesAny = false;
+    for (int i = 0; i < reply.mask.size(); ++i) {
+        const quint8 named = quint8(reply.mask.at(i));
+        if (named & (i < asked.size() ? quint8(asked.at(i)) : 0))
+            return true;
+        namesAny = namesAny || named != 0;
+    }
+    return !namesAny;
+}
+
 } // namespace sipabonents

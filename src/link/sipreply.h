@@ -32,4 +32,9 @@ struct Reply {
 // frame: the whole answer as received, CRC included. Nothing past the payload is read.
 Reply parseReply(const QByteArray &frame);
 
+// Whether the reply can answer a request for the slots `asked` (a 7-byte mask): it names a slot
+// asked, or no slot at all (a station with nothing more to send). One that names slots, none of
+// them asked, answers another request.
+bool answersAsked(const Reply &reply, const QByteArray &asked);
+
 } // namespace sipabonents

@@ -23,4 +23,12 @@ quint16 remoteStation(const QByteArray &record)
     return quint16((frame::byteOrZero(record, 0) << 8) | frame::byteOrZero(record, 1));
 }
 
+bool repeatsStation(const Reply &reply, const QSet<quint16> &received)
+{
+    for (const QByteArray &record : reply.records)
+        if (received.contains(remoteStation(record)))
+            return true;
+    return false;
+}
+
 } // namespace wanstatistics

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
 
 // The WAN port statistics answer (function 0x4B) as the program reads it: whether more parts
@@ -22,5 +23,9 @@ Reply parseReply(const QByteArray &frame);
 
 // The remote station a whole record is of; the rest of it is the call's state and counters.
 quint16 remoteStation(const QByteArray &record);
+
+// Whether the reply names a remote station of `received` (those the reading's parts taken before
+// named): a reading lists each remote station once, so such a part is an earlier part again.
+bool repeatsStation(const Reply &reply, const QSet<quint16> &received);
 
 } // namespace wanstatistics

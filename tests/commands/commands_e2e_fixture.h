@@ -69,13 +69,14 @@ inline bool finished(QDialog &wait)
     return button(wait, "pushButton_2")->isEnabled();
 }
 
-// Answers the next wait window: waits until it is finished, keeps its first line (and the line
-// under it, where a red end says why) and closes it with "Готово". Without `reason`, a red end's
-// why follows its line, one a line: a test that expected another end shows it when it fails.
-inline void answerWaitWindow(MwFixture &f, QString *line, QString *reason = nullptr)
+// Answers the next wait window: waits until it is finished (at most withinMs), keeps its first
+// line (and the line under it, where a red end says why) and closes it with "Готово". Without
+// `reason`, a red end's why follows its line, one a line: a test that expected another end shows
+// it when it fails.
+inline void answerWaitWindow(MwFixture &f, QString *line, QString *reason = nullptr, int withinMs = waitMs)
 {
-    f.seam.answerDialog([line, reason](QDialog &d) {
-        if (!eventwait::until([&] { return finished(d); }, waitMs))
+    f.seam.answerDialog([line, reason, withinMs](QDialog &d) {
+        if (!eventwait::until([&] { return finished(d); }, withinMs))
             return 0;
         *line = firstLine(d);
         const QString why = d.findChild<QLabel *>(QStringLiteral("label_5"))->text();

@@ -11,6 +11,8 @@
 #include "station-sim/stationsim.h"
 #include "workfolder_fixture.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using Kind = SERIALPORTS::OperationKind;
@@ -70,6 +72,10 @@ private slots:
     void runAgainAfterCancel_data();
     void runAgainAfterCancel();
     void cancelledReadingRefused();
+    void cancelledWanReadingEndsQuietly_data();
+    void cancelledWanReadingEndsQuietly();
+    void closingDialogEndsReading_data();
+    void closingDialogEndsReading();
 };
 
 void tst_commandends::onlyItsOwnEnd_data()
@@ -368,7 +374,8 @@ void tst_commandends::misfitDataAnswerTold()
 // A WAN statistics reading whose part was answered after a resend has all it asked for and waits
 // out its guard; the operator cancels it, and then the other copy's answer comes, naming another
 // remote station. The reading the operator ended is not put in doubt by it: the answer is late,
-// dropped with its line, and the station is not put back in step.
+// dropped with one line at Warning without being compared, and the station is not put back in
+// step.
 void tst_commandends::wanCopyAfterCancelIsLate()
 {
     Commands c;
@@ -400,7 +407,10 @@ void tst_commandends::wanCopyAfterCancelIsLate()
     const QString doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
     QCOMPARE(controllertest::stationLogLevels(c.folder.path(), doubt), QStringList());
     QCOMPARE(controllertest::stationLogLevels(c.folder.path(), QStringLiteral("Чтение статистики СПД")),
-             QStringList{"Error"});
+             QStringList{"Warn"});
+    QCOMPARE(controllertest::stationLogLevels(
+                 c.folder.path(), QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен")),
+             QStringList{"Warn"});
     QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
 }
 
@@ -468,6 +478,102 @@ void tst_commandends::cancelledReadingRefused()
     QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
     QCOMPARE(controllertest::stationLogLevels(c.folder.path(), QStringLiteral("Устройство занято")),
              QStringList{"Error"});
+}
+
+void tst_commandends::cancelledWanReadingEndsQuietly_data()
+{
+    QTest::addColumn<int>("remote");        // of the second part taken
+    QTest::addColumn<int>("parts");         // handed on to the dialog
+    QTest::addColumn<QStringList>("late");  // levels of the late answers' lines
+    QTest::newRow("its last part") << 202 << 2 << QStringList();
+    QTest::newRow("the first part again") << 201 << 1 << QStringList{"Warn"};
+}
+
+// A WAN statistics reading cancelled while its first part is on its way goes on with its parts:
+// an answer that pairs with nothing meanwhile puts it in no doubt (and the station is not put back
+// in step), and once it has its last part it ends quietly, never done, however long the station
+// then stays quiet. A part that is not the part asked (the first part's remote station again) is
+// late: dropped at Warning, never the dialog's, and the reading ends with it.
+void tst_commandends::cancelledWanReadingEndsQuietly()
+{
+    QFETCH(int, remote);
+    QFETCH(int, parts);
+    QFETCH(QStringList, late);
+    Commands c;
+    int delivered = 0;
+    connect(&c.link, &SERIALPORTS::takeStatisticSSPD, this, [&delivered] { ++delivered; });
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    QList<SERIALPORTS::OperationEnd> ends;
+    connect(&c.link, &SERIALPORTS::operationEnded, this, [&ends](const SERIALPORTS::OperationEnd &e) { ends << e; });
+    QSignalSpy reopened(&c.link, &SERIALPORTS::reopenedWithoutConnection);
+    c.commands.sendReqStatisticSSPD(0);
+    const int own = c.link.operationId(Ident, Kind::Statistic);
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    };
+    c.commands.openProgressBar_Slot_readSSPDStatistic();
+    c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000000") + wanRecord(201)), Ident, 104);
+    c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(209)), Ident, 104);
+    // The dialog asks for the next part, which is the last, and says it has all.
+    c.commands.sendReqStatisticSSPD(1);
+    c.link.writeByTimer();
+    c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(remote)), Ident, 104);
+    if (delivered == 2)
+        c.link.askedAll(Ident, Kind::Statistic, QStringLiteral("Чтение статистики по порту WAN завершено"));
+    for (int i = 0; i < 3; ++i) {
+        c.link.advanceClock(RequestQueue::MaxWaitMs);
+        c.link.writeByTimer();
+    }
+
+    for (const auto &e : qAsConst(ends))
+        QVERIFY2(e.id != own && !e.doubt, qPrintable(e.text));
+    QCOMPARE(reopened.count(), 0);
+    QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
+    QCOMPARE(controllertest::stationLogLevels(c.folder.path(), SERIALPORTS::answerInDoubtText()), QStringList());
+    QCOMPARE(delivered, parts);
+    QCOMPARE(controllertest::stationLogLevels(
+                 c.folder.path(), QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен")),
+             late);
+}
+
+void tst_commandends::closingDialogEndsReading_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// The reading dialog closes while its reading's request is still on its way (its wait window gone
+// without an end): the dialog takes no more parts, and the link's reading ends with it.
+void tst_commandends::closingDialogEndsReading()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    testsupport::WorkFolder folder;
+    platform::ScriptedSeam seam;
+    SERIALPORTS link;
+    link.setWriteWithoutConnection(true);
+    controllertest::OneStation stations(Ident);
+    controllertest::RecordingWait wait;
+    CommandsController commands(link, stations, wait, nullptr);
+    wait.whileOpen = [&](platform::WaitWindow::OperationId) { link.writeByTimer(); };
+    bool running = false;
+    seam.answerDialog([&](QDialog &d) {
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_request"))->click();
+        running = link.operationRunning(Ident, k) && link.queue().inFlightTo(Ident);
+        d.findChild<QPushButton *>(QStringLiteral("pushButton_close"))->click();
+        return d.result();
+    });
+    if (k == Kind::Statistic)
+        commands.pushButton_readSSPDStatistic();
+    else
+        commands.pushButton_readRegistredAbonents_clicked();
+    QVERIFY(running);
+    QVERIFY(!link.operationRunning(Ident, k));
+    QVERIFY(!link.queue().inFlightTo(Ident));
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
 }
 
 QTEST_MAIN(tst_commandends)

@@ -133,6 +133,7 @@ private slots:
     void wanReadingEndsOnEveryPath();
     void sipSubscribersTwoRounds();
     void sipNothingRegistered();
+    void sipRepeatedAnswerEndsInRed_data();
     void sipRepeatedAnswerEndsInRed();
     void sipPartTwiceEndsRed();
     void serviceFileArrivesWhole();
@@ -313,7 +314,7 @@ void tst_longcommands_e2e::wanReadingEndsOnEveryPath()
     const QByteArray ident = sim.atcIdent();
     QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
 
-    QString shown, why;
+    QString shown, why, text;
     if (cancelAndClose) {
         sim.setFailure(StationSim::Failure::Delay, 300);
         requestOnce(f);
@@ -325,12 +326,16 @@ void tst_longcommands_e2e::wanReadingEndsOnEveryPath()
         // The second part's answer carries not even the station status.
         requests::failOnDistinct(sim, 0x4B, 2, StationSim::CodeFailure::Silent);
         requests::onDistinct(sim, 0x4B, 2, [&sim] { sim.sendUnasked(sim.stationByte(), 0x4B, QByteArray()); });
-        requestOnce(f);
+        requestOnce(f, &text);
         answerWaitWindow(f, &shown, &why);
     }
     trigger(w, "action_7");
     QCOMPARE(shown, line);
     QCOMPARE(why, reason);
+    if (!cancelAndClose) {
+        // Cut short by the station, not in doubt: the part it sent whole stays on view.
+        QVERIFY2(text.contains(" Номер удаленной АТС 201") && !text.contains("сбились с порядка"), qPrintable(text));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!link.operationRunning(ident, SERIALPORTS::OperationKind::Statistic), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(ident) == 0, waitMs);
 
@@ -397,31 +402,53 @@ void tst_longcommands_e2e::sipNothingRegistered()
     QVERIFY(!f.operatorLogRows().filter("Информация отсутствует").isEmpty());
 }
 
+void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed_data()
+{
+    QTest::addColumn<bool>("repeats");      // every answer after the first repeats it; else names no slot
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("rowsKept");
+    QTest::newRow("the first answer again: another request's answer")
+        << true << "Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять" << false;
+    QTest::newRow("no slot: the station stops short") << false << "ЦАТС не прислала оставшихся абонентов" << true;
+}
+
+// A station that answers the second request with the first answer again (slots that request did
+// not ask) puts the reading in doubt: its subscribers leave the view. One that answers it naming
+// no slot stops short of the subscribers: the reading ends red with that, not in doubt, and keeps
+// the subscribers it sent. Neither ends green.
 void tst_longcommands_e2e::sipRepeatedAnswerEndsInRed()
 {
+    QFETCH(bool, repeats);
+    QFETCH(QString, reason);
+    QFETCH(bool, rowsKept);
     MwFixture f;
     StationSim sim;
     sim.status.currentMode = 3;
     sim.ordinary.sipSlotsPerAnswer = 16;
-    sim.ordinary.sipRepeatFirstAnswer = true;
+    sim.ordinary.sipRepeatFirstAnswer = repeats;
+    sim.ordinary.sipStopsShort = !repeats;
+    sim.ordinary.sipAbonents.insert(1, SimSipAbonent{3, QByteArray::fromHex("170102030405"), cp1251("Иванов")});
+    sim.ordinary.sipAbonents.insert(20, SimSipAbonent{3, QByteArray::fromHex("170102030405"), cp1251("Петров")});
     MAINWINDOW &w = connectedWindow(f, sim, 104);
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowPeer::action(w, "action_17")->isEnabled(), waitMs);
-    QString line, reason;
-    requestOnce(f);
-    answerWaitWindow(f, &line, &reason);
+    QString line, why, text;
+    requestOnce(f, &text);
+    answerWaitWindow(f, &line, &why);
     trigger(w, "action_17");
     QCOMPARE(requests::distinct(sim, 0x54).size(), 2);
     QVERIFY2(line.contains("color:red") && !line.contains("завершено"), qPrintable(line));
     QVERIFY(f.operatorLogRows().filter("Чтение зарегистрированных SIP-абонентов завершено").isEmpty());
     // The station's log has why, once, as for every red end.
-    QCOMPARE(reason, QString("ЦАТС не прислала оставшихся абонентов"));
+    QCOMPARE(why, reason);
     QCOMPARE(controllertest::stationLogLevels(f.path(QString()), reason), QStringList{"Error"});
+    QCOMPARE(text.contains("Имя SIP-абонента: Иванов"), rowsKept);
+    QCOMPARE(text.contains("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны"), !rowsKept);
 }
 
 // A station that answers in 1.2 send intervals writes the second part's answer twice, the copy a
-// moment behind: the copy is taken for the third part's request and answers no slot still
-// outstanding. The reading still waits out the guard, where the third part's own answer comes
-// over: it ends red in doubt, as a WAN statistics reading does, and no subscriber is listed twice.
+// moment behind: the copy is taken for the third part's request and covers none of the slots it
+// asked. The reading ends red in doubt, as a WAN statistics reading does, and no subscriber is
+// listed twice.
 void tst_longcommands_e2e::sipPartTwiceEndsRed()
 {
     MwFixture f;

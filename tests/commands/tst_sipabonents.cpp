@@ -26,6 +26,8 @@ private slots:
     void recordsInsideFrame();
     void maskArithmetic_data();
     void maskArithmetic();
+    void answersAsked_data();
+    void answersAsked();
     void readingRounds();
     void repeatedReplyEnds();
     void repeatedReplyListsNothing();
@@ -188,6 +190,34 @@ void tst_sipabonents::maskArithmetic()
     QCOMPARE(clearReceived(outstanding, received), cleared);
     QCOMPARE(outstanding.toHex(), after.toHex());
     QCOMPARE(isEmptyMask(outstanding), after == QByteArray(7, '\0'));
+}
+
+void tst_sipabonents::answersAsked_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("fits");
+    const QByteArray second = QByteArray::fromHex("0000ffff000000");
+    QTest::newRow("slots asked") << answer(QByteArray::fromHex("0000ff00000000"), QByteArray()) << second << true;
+    QTest::newRow("one slot asked among others")
+        << answer(QByteArray::fromHex("0001ff00000000"), QByteArray()) << QByteArray::fromHex("00010000000000") << true;
+    // The answer to the request before, taken by this one.
+    QTest::newRow("only slots not asked") << answer(QByteArray::fromHex("ffff0000000000"), QByteArray()) << second
+                                          << false;
+    QTest::newRow("bits outside the kind asked") << answer(QByteArray::fromHex("000000000000ff"), QByteArray())
+                                                 << fxsMask() << false;
+    // The station's own answer that it has no more: the reading stops short, not in doubt.
+    QTest::newRow("no slot at all") << answer(QByteArray(7, '\0'), QByteArray()) << second << true;
+    QTest::newRow("too short to name slots") << answer(fxsMask(), QByteArray(), 5) << second << true;
+}
+
+// Whether a reply can be the answer to a request for the slots asked.
+void tst_sipabonents::answersAsked()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, fits);
+    QCOMPARE(sipabonents::answersAsked(parseReply(reply), asked), fits);
 }
 
 void tst_sipabonents::readingRounds()

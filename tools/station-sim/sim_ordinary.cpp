@@ -424,6 +424,8 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
             break;
         if (s.sipRepeatFirstAnswer && !s.sipFirstAnswer.isEmpty()) {
             answer = s.sipFirstAnswer;
+        } else if (s.sipStopsShort && !s.sipFirstAnswer.isEmpty()) {
+            answer = sipAnswer(s, QByteArray(MaskSize, '\0'));
         } else {
             answer = sipAnswer(s, mask);
             s.sipFirstAnswer = answer;

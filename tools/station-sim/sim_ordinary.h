@@ -88,6 +88,8 @@ struct SimOrdinaryState
     // records), whatever is asked.
     bool sipRepeatFirstAnswer = false;
     QByteArray sipFirstAnswer;                  // payload of the first answer (kept by the simulator)
+    // A station that stops short: every answer after the first names no slot and no subscriber.
+    bool sipStopsShort = false;
 
     // Logs present per log name and day; days not yet read completely cannot be deleted. A
     // deleted day is gone from the list, and a compressed read of it gets nothing.

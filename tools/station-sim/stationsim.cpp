@@ -243,6 +243,19 @@ void StationSim::closeAfterNextAnswer(quint8 code)
         closingCodes.append(code);
 }
 
+void StationSim::holdCopiesUntilNext(quint8 code)
+{
+    if (!holdCopyCodes.contains(code))
+        holdCopyCodes.append(code);
+}
+
+void StationSim::setRandomDelay(int minMs, int maxMs, quint32 seed)
+{
+    randomMinMs = qMax(0, minMs);
+    randomMaxMs = maxMs;
+    random.seed(seed);
+}
+
 int StationSim::answeredCount() const { return answered; }
 int StationSim::droppedCount() const { return dropped; }
 int StationSim::workQueued() const { return work.size(); }
@@ -322,7 +335,7 @@ void StationSim::onNewConnection()
         // Each answer leaves as it is written: with Nagle's algorithm an answer written right
         // behind another would wait for the workstation to acknowledge the first.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray(), ++lastConnectionId});
+        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray(), ++lastConnectionId, {}});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (connections.remove(s) > 0)
@@ -448,6 +461,15 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     }
     job.connection = connections.value(socket).id;
     job.how = treatmentFor(code);
+    if (holdCopyCodes.contains(code)) {
+        Connection &c = connections[socket];
+        const bool copy = c.lastOfCode.value(code) == frame;
+        c.lastOfCode.insert(code, frame);
+        if (copy)
+            job.how = Treatment{Failure::Hold, 0, job.how.workMs};
+        else
+            c.outbox->release();        // the copy held for it goes out ahead of its answer
+    }
     // Armed for the request received now, not for one still waiting for its work to end.
     if (job.how.mode != Failure::Silent && job.how.mode != Failure::Close) {
         if (answerRepeats.contains(code))
@@ -517,6 +539,8 @@ void StationSim::respond(const Job &job, bool timed)
     // The line's delay counts from when the work was due: a late timer does not add to it.
     const int lateMs = timed ? 0 : int(qMax<qint64>(0, clock.nsecsElapsed() - job.due) / NsPerMs);
     workMs += qMax(0, lineDelayMs - lateMs);
+    if (randomMaxMs > 0 && !frames.isEmpty())
+        workMs += random.bounded(randomMinMs, qMax(randomMinMs, randomMaxMs) + 1);
     deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, job.repeatMs);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
@@ -164,6 +165,15 @@ public:
     // The next request of `code` is answered as usual, and the connection is closed right behind
     // that answer, in one go (a station that restarts once it has answered).
     void closeAfterNextAnswer(quint8 code);
+    // The answer to a copy of a request of `code` (a frame equal to the connection's request of
+    // that code before it) is held until the connection's next other request of `code` comes, and
+    // then written ahead of that one's answer: a copy answered only once the workstation has moved
+    // on to its next request. Every later answer of the connection waits behind it.
+    void holdCopiesUntilNext(quint8 code);
+    // Every answer is written a random time from minMs to maxMs (inclusive) after it would have
+    // gone out, drawn from `seed`'s sequence; a connection's answers still go out in the order
+    // their requests came. maxMs <= 0 switches it off.
+    void setRandomDelay(int minMs, int maxMs, quint32 seed);
 
     // Answer frames queued for writing, exceptions included (one each, however many copies a
     // failure mode writes); not those of a Busy station whose connection closed meanwhile.
@@ -226,6 +236,7 @@ private:
         SimOutbox *outbox = nullptr;        // answers on their way out
         QByteArray lastRequest;             // the previous good-CRC frame, for setIgnoreRepeats
         int id = 0;                         // a request outliving its connection finds no other by it
+        QHash<quint8, QByteArray> lastOfCode;   // holdCopiesUntilNext: the last request of each code
     };
     // A request on its way to its answer.
     struct Job
@@ -295,6 +306,10 @@ private:
     bool ignoreRepeats = false;
     QHash<quint8, int> answerRepeats;       // repeatNextAnswer: gap in ms by function code
     QList<quint8> closingCodes;             // closeAfterNextAnswer
+    QList<quint8> holdCopyCodes;            // holdCopiesUntilNext
+    int randomMinMs = 0;                    // setRandomDelay; randomMaxMs <= 0: off
+    int randomMaxMs = 0;
+    QRandomGenerator random;
     int answered = 0;
     int dropped = 0;
     int lastConnectionId = 0;

@@ -1,0 +1,89 @@
+// SIP subscribers read over TCP from a station slower than the send interval, the real
+// MAINWINDOW against the simulated station: copies of resent requests come back late, some once
+// the link has moved on to the reading's next request.
+#include "commands_e2e_fixture.h"
+
+#include <QTextCodec>
+
+using namespace commandse2e;
+
+namespace {
+
+const QString Doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
+const QString StoppedShort = QStringLiteral("ЦАТС не прислала оставшихся абонентов");
+
+// A reading's end may wait for resends and the guard of a station answering in up to 3 s.
+constexpr int ReadingMs = 120000;
+
+QByteArray cp1251(const QString &s)
+{
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(s);
+}
+
+} // namespace
+
+class tst_sipslow_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slowStationNeverBlamed_data();
+    void slowStationNeverBlamed();
+};
+
+void tst_sipslow_e2e::slowStationNeverBlamed_data()
+{
+    QTest::addColumn<quint32>("seed");      // of the station's answer times
+    for (quint32 seed = 17; seed <= 22; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// One reading of a station just connected (nothing of its subscriber answers learned yet), at a
+// 1 s send interval, the station's answers taking 0.5 to 3 s each, in order, as the seed draws
+// them; it sends every slot of every request. A resent request's copy answered after the link
+// stopped waiting for it is taken by the next request and covers slots that one did not ask: the
+// reading ends red in doubt (seeds 19 and 21 come to that). Every reading ends done or in doubt;
+// none blames the station for subscribers it sent.
+void tst_sipslow_e2e::slowStationNeverBlamed()
+{
+    QFETCH(quint32, seed);
+    MwFixture f;
+    f.setSetting(QStringLiteral("SendMessageTimer"), QStringLiteral("1000"));
+    StationSim sim;
+    sim.status.currentMode = 3;
+    sim.ordinary.sipSlotsPerAnswer = 16;    // two requests for the 32 FXS slots
+    for (int slot = 0; slot < 32; slot += 3)
+        sim.ordinary.sipAbonents.insert(slot, SimSipAbonent{3, QByteArray::fromHex("170102030405"),
+                                                            cp1251(QStringLiteral("Абонент %1").arg(slot))});
+    MAINWINDOW &w = connectedWindow(f, sim, 104);
+    QVERIFY(eventwait::until([&] { return MainWindowPeer::action(w, "action_17")->isEnabled(); }, waitMs));
+    MainWindowPeer::statusTimer(w)->stop();
+    const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
+    QVERIFY(eventwait::until([&] { return queue.isEmpty() && queue.awaitedSends(sim.atcIdent()) == 0; }, waitMs));
+    sim.setRandomDelay(500, 3000, seed);
+
+    QString end;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    f.seam.answerDialog([&end](QDialog &wait) {
+        if (!eventwait::until([&] { return finished(wait); }, ReadingMs))
+            return 0;
+        const QString why = wait.findChild<QLabel *>(QStringLiteral("label_5"))->text();
+        end = firstLine(wait) + (why.isEmpty() ? QString() : QStringLiteral(" | ") + why);
+        button(wait, "pushButton_2")->click();
+        return 1;
+    });
+    trigger(w, "action_17");
+
+    const QString done = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено");
+    const QString red = QStringLiteral("<font style='color:red'>Чтение SIP-абонентов зарегистрированных на ЦАТС 101 "
+                                       "прервано</font> | ");
+    QVERIFY2(end == done || end == red + Doubt, qPrintable(end));
+    QVERIFY2(!f.stationLogText("101").contains(StoppedShort), qPrintable(end));
+}
+
+QTEST_MAIN(tst_sipslow_e2e)
+#include "tst_sipslow_e2e.moc"
