@@ -27,6 +27,12 @@ QByteArray answerFrame(quint8 function, const QByteArray &payload)
     return DATSMsg::withCRC(DATSMsg::build(1, function, payload));
 }
 
+// A configuration read's first block (type 104 layout): one component "C" of two parameters.
+QByteArray firstBlock()
+{
+    return answerFrame(0x44, QByteArray::fromHex("01010000000101430002") + QByteArray::fromHex("0161010001620101"));
+}
+
 SERIALPORTS::OperationEnd endOf(int id, Kind kind, Outcome outcome)
 {
     return controllertest::endOf(id, Ident, kind, outcome);
@@ -324,7 +330,7 @@ void tst_transferends::doubtToldOnce()
 void tst_transferends::oneErrorLinePerEnd_data()
 {
     QTest::addColumn<bool>("write");
-    QTest::addColumn<QString>("event");     // what ends it: refused, doubt or lost
+    QTest::addColumn<QString>("event");     // what ends it: refused, doubt, lost, or a copy's contradicting answer
     QTest::addColumn<QString>("reason");    // under the red line, and the station log's one Error line
     const QString busy = QStringLiteral("ЦАТС ответила ошибкой 'Устройство занято'");
     const QString lost = QStringLiteral("Связь с ЦАТС потеряна");
@@ -333,11 +339,14 @@ void tst_transferends::oneErrorLinePerEnd_data()
         QTest::addRow("%s refused", what) << write << "refused" << busy;
         QTest::addRow("%s in doubt", what) << write << "doubt" << Doubt;
         QTest::addRow("%s lost", what) << write << "lost" << lost;
+        QTest::addRow("%s answered two ways", what) << write << "copy" << Doubt;
     }
 }
 
 // A read or write the real link ends red, refused, in doubt or lost, is one line at level Error in
-// the station's log, with the reason its window shows; a write's count follows it at Warning.
+// the station's log, with the reason its window shows; a write's count follows it at Warning. A
+// first request answered after its resend, whose other copy's answer then refuses it, answers one
+// request two ways: the doubt is that one line, what came before it at Warning.
 void tst_transferends::oneErrorLinePerEnd()
 {
     QFETCH(bool, write);
@@ -359,6 +368,13 @@ void tst_transferends::oneErrorLinePerEnd()
             // Both parameters answered, then an answer of the write's function that answers nothing.
             for (int i = 0; i < 3; ++i)
                 t.link.slot_insertInBuf(answerFrame(function, QByteArray(1, 1)), Ident, 104);
+        } else if (event == QLatin1String("copy")) {
+            t.link.advanceClock(t.link.queue().waitMs(Ident, function));
+            t.link.writeByTimer();
+            QCOMPARE(t.link.queue().awaitedSends(Ident), 2);     // resent
+            t.link.slot_insertInBuf(write ? answerFrame(function, QByteArray(1, 1)) : firstBlock(), Ident, 104);
+            QVERIFY(t.wait.ends.isEmpty());
+            t.link.slot_insertInBuf(answerFrame(function | 0x80, QByteArray(1, 5)), Ident, 104);
         } else {
             for (int ms = 0; ms < 2 * RequestQueue::MaxWaitMs && t.wait.ends.isEmpty(); ms += 500) {
                 t.link.advanceClock(500);

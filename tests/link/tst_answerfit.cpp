@@ -286,8 +286,9 @@ void tst_answerfit::copiesComparedByWhatTheySay_data()
     const QByteArray other = hex("0002") + record.mid(2);
     const QByteArray wanHead = hex("01000001");     // status, two bytes not read, last part
     // A log part: status, -, last part, record count, then the records.
-    auto logPart = [](bool last, const QList<QByteArray> &texts) {
-        QByteArray p = hex("0100") + QByteArray(1, char(last ? 1 : 0)) + QByteArray(1, char(texts.size()));
+    auto logPart = [](bool last, const QList<QByteArray> &texts, quint8 status = 1) {
+        QByteArray p = QByteArray(1, char(status)) + hex("00") + QByteArray(1, char(last ? 1 : 0))
+                       + QByteArray(1, char(texts.size()));
         for (const QByteArray &t : texts)
             p += QByteArray(1, char(t.size() + 2)) + t + logrecord::textChecksum(t);
         return answerFrame(0x46, p);
@@ -303,11 +304,14 @@ void tst_answerfit::copiesComparedByWhatTheySay_data()
     blockOther[blockOther.size() - 3] = '\x09';
     QByteArray blockStatus = block;
     blockStatus[4] = '\x02';
+    // A refusal without payload: where its error byte would be lies its checksum.
+    const QByteArray bareRefusal = answerFrame(0xC1, QByteArray());
     const struct { const char *name; QByteArray taken, copy; bool agree; } rows[] = {
         {"equal", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("01")), true},
         {"status byte only", answerFrame(0x41, hex("01")), answerFrame(0x41, hex("02")), true},
         {"content after a differing status byte", blockStatus, block, true},
         {"write answer, bytes it does not carry", answerFrame(0x41, hex("0101")), answerFrame(0x41, hex("0102")), true},
+        {"write answer cut short", answerFrame(0x41, hex("01")), answerFrame(0x41, QByteArray()), false},
         {"two parameter results", answerFrame(0x42, hex("01")), answerFrame(0xC2, hex("05")), false},
         {"refusal after a success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("05")), false},
         {"busy after a write's success", answerFrame(0x41, hex("01")), answerFrame(0xC1, hex("04")), false},
@@ -317,6 +321,8 @@ void tst_answerfit::copiesComparedByWhatTheySay_data()
         {"success after a refusal", answerFrame(0xC1, hex("05")), answerFrame(0x41, hex("01")), false},
         {"two errors", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("06")), false},
         {"the same error", answerFrame(0xC1, hex("05")), answerFrame(0xC1, hex("05")), true},
+        {"refusal without an error, one with its checksum's byte", bareRefusal,
+         answerFrame(0xC1, bareRefusal.mid(4, 1)), false},
         {"work mode, another mode", answerFrame(0x48, hex("03")), answerFrame(0x48, hex("02")), false},
         {"log deletion, another result", answerFrame(0x56, hex("0101")), answerFrame(0x56, hex("0100")), false},
         {"configuration block, other value", block, blockOther, false},
@@ -333,6 +339,8 @@ void tst_answerfit::copiesComparedByWhatTheySay_data()
         {"SIP other subscriber", sip(1, 3, hex("1a0102030405"), "101"), sip(1, 3, hex("1a0102030405"), "102"), false},
         {"log part, other records", logPart(true, {rec1}), logPart(true, {rec2}), false},
         {"last log part grown", logPart(true, {rec1}), logPart(true, {rec1, rec2}), true},
+        {"last log part grown, the records it held differ", logPart(true, {rec1}), logPart(true, {rec2, rec1}), false},
+        {"log part, another status byte", logPart(true, {rec1}), logPart(true, {rec1}, 2), true},
         {"log part, not the last, grown", logPart(false, {rec1}), logPart(false, {rec1, rec2}), false},
         {"status, live data changed", statusFrame(1, 1, 1, hex("020a0b")), statusFrame(2, 1, 1, hex("020a0c")), true},
         {"status, other checksums", statusFrame(1, 1, 6, QByteArray(96, '\x11')),

@@ -115,6 +115,8 @@ private slots:
     void emptyDayIsGuarded_data();
     void emptyDayIsGuarded();
     void finishingReadEndsOnceByItsNumber();
+    void lastPartAnsweredAgain_data();
+    void lastPartAnsweredAgain();
     void laterReadLeavesNothingOfTheFirst();
 
 private:
@@ -655,6 +657,56 @@ void tst_logs::finishingReadEndsOnceByItsNumber()
     QVERIFY(!sp.operationRunning(ident, SERIALPORTS::OperationKind::LogRead));
     read.answer(QByteArray());
     QCOMPARE(ends.all.size(), 3);
+}
+
+// A read of records whose last part was answered only after its resend: the first copy's answer
+// comes as well, the log grown by a record meanwhile. Compared by the read's own layout of its
+// parts, the records both hold agree: the station's honest answer, dropped, and the read ends
+// done. One whose records differ answers the request two ways: the read ends in doubt.
+void tst_logs::lastPartAnsweredAgain_data()
+{
+    QTest::addColumn<bool>("sameRecords");      // the copy holds the records taken, then more
+    QTest::newRow("grown by a record") << true;
+    QTest::newRow("other records") << false;
+}
+
+void tst_logs::lastPartAnsweredAgain()
+{
+    QFETCH(bool, sameRecords);
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    endsfixture::Ends ends(sp);
+    const QByteArray day = QByteArray::fromHex("180301000000");
+    const QString on = QStringLiteral("01.03.2024 ");
+    const int id = Read{sp, rec}.begin();
+    sp.sendReqReadLog(1, ident, QStringLiteral("APP"), day, day, 0, 0xFF, 0);     // plain records
+    sp.writeByTimer();
+    sp.advanceClock(sp.queue().waitMs(ident, 0x46));
+    sp.writeByTimer();                                  // resent
+    QCOMPARE(sp.queue().awaitedSends(ident), 2);
+    const QByteArray taken = dated(on + "10:00:00", "a");
+    receive(sp, rec, logFrame(1, 1, taken), ident);
+    const QByteArray held = sameRecords ? taken : dated(on + "09:00:00", "b");
+    receive(sp, rec, logFrame(1, 2, held + dated(on + "10:00:05", "c")), ident);
+    if (!sameRecords) {
+        QCOMPARE(ends.all.size(), 1);
+        QCOMPARE(ends.all[0].id, id);
+        ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Failed);
+        QCOMPARE(ends.all[0].text, SERIALPORTS::answerInDoubtText());
+        return;
+    }
+    QVERIFY2(ends.all.isEmpty(), qPrintable(rec.lines.join('\n')));
+    QCOMPARE(rec.with("console 5 Повторный ответ ЦАТС на уже отвеченный запрос отброшен").size(), 1);
+    QCOMPARE(rec.with("row").size(), 1);                // the records of the answer taken
+    sp.sendReqReadLogNext(1, ident, QStringLiteral("APP"), 1, 0xFF);
+    sp.endLogRead(ident, true);
+    sp.writeByTimer();
+    receive(sp, rec, logFrame(1, 0, QByteArray()), ident);     // the closing answer
+    endsfixture::passGuard(sp, ident, 0x46);
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].id, id);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Done);
 }
 
 // A second read begins while the first runs: the first leaves through the one drop path, so once

@@ -13,6 +13,7 @@ constexpr quint8 Write = 0x41;
 constexpr quint8 Status = 0x47;
 constexpr int Cancelled = 1;
 constexpr int Retry = 2;
+constexpr int Behind = 10;
 
 using Step = RequestQueue::Step;
 
@@ -27,22 +28,35 @@ QString nameOf(Step step)
     return QString::fromLatin1(names[int(step)]);
 }
 
-// A write written `copies` times one wait apart (from 0), then cancelled; or, with copies 0, its
-// first copy written only after the cancel, at 0.
-void cancelWrite(RequestQueue &q, int copies)
+// The step that puts the station's next request out at `t`: a connection opened anew first when a
+// cancelled copy of its function may still be answered.
+RequestQueue::Decision sendAt(RequestQueue &q, qint64 t)
+{
+    const RequestQueue::Decision d = q.next(t);
+    return d.step == Step::Reopen ? q.next(t) : d;
+}
+
+// `behind` writes, each written once at 0 and cancelled at once, which the station may still be
+// working on; then a write written `copies` times one wait apart (from 0), then cancelled; or,
+// with copies 0, its first copy written only after the cancel, at 0. Behind others, one copy at
+// most: its resend would wait for their work.
+void cancelWrite(RequestQueue &q, int copies, int behind = 0)
 {
     q.setInterval(Interval);
+    for (int i = 0; i < behind; ++i) {
+        q.add(frame(Write, char('b' + i)), A, Behind + i);
+        q.sent(sendAt(q, 0).request, 0);
+        q.dropOwned(A, Behind + i, 0);
+    }
     q.add(frame(Write, 'a'), A, Cancelled);
     if (copies == 0) {
-        const RequestQueue::Decision d = q.next(0);
+        const RequestQueue::Decision d = sendAt(q, 0);
         q.dropOwned(A, Cancelled, 0);
         q.sent(d.request, 0);
         return;
     }
-    for (int i = 0; i < copies; ++i) {
-        const RequestQueue::Decision d = q.next(qint64(i) * Interval);
-        q.sent(d.request, qint64(i) * Interval);
-    }
+    for (int i = 0; i < copies; ++i)
+        q.sent(sendAt(q, qint64(i) * Interval).request, qint64(i) * Interval);
     q.dropOwned(A, Cancelled, qint64(copies - 1) * Interval);
 }
 
@@ -57,6 +71,17 @@ qint64 allowanceOf(const RequestQueue &q)
 qint64 owedEndOf(const RequestQueue &q, int copies)
 {
     return qMax(copies, 1) * (allowanceOf(q) + RequestQueue::LingerMarginMs);
+}
+
+// Until when the cancelled write's copies are awaited: its whole allowance from when the station
+// can have worked off the writes before it, or while the station may still owe it, counted at
+// most a minute from its first copy, whichever is later.
+qint64 heldUntilOf(const RequestQueue &q, int copies, int behind)
+{
+    const qint64 work = allowanceOf(q) + RequestQueue::LingerMarginMs;
+    const qint64 start = behind * work;
+    const qint64 owed = start + qMax(copies, 1) * work;
+    return qMax(start + allowanceOf(q), qMin(owed, qint64(RequestQueue::MaxOwedMs)));
 }
 
 } // namespace
@@ -75,28 +100,36 @@ private slots:
 // before it), the station may still answer them, and a request of another function goes out on
 // the same connection. Once that has passed unanswered, the write is lost like any request: the
 // next request waits for the connection to be opened anew. A copy written only after the cancel
-// counts from its own writing.
+// counts from its own writing. Behind two cancelled writes (the station owes 40.5 s), a copy's
+// allowance counts from when the station can have worked them off, and what it owes is counted at
+// most a minute: its copy is awaited until 60.5 s, not 60.75 s.
 void tst_queuerules::cancelledCopyHeldUntilItsAllowance_data()
 {
     QTest::addColumn<int>("copies");        // written before the cancel; 0: one, just after it
+    QTest::addColumn<int>("behind");        // cancelled writes before it
     QTest::addColumn<int>("askedAt");       // ms from the end of the allowance
     QTest::addColumn<QString>("step");      // for the status request asked then
-    QTest::newRow("sent once, asked at the allowance's last moment") << 1 << -1 << "send";
-    QTest::newRow("sent once, asked at its end") << 1 << 0 << "reopen";
-    QTest::newRow("resent, asked at the second copy's last moment") << 2 << -1 << "send";
-    QTest::newRow("resent, asked at its end") << 2 << 0 << "reopen";
-    QTest::newRow("written after the cancel, asked at the allowance's last moment") << 0 << -1 << "send";
-    QTest::newRow("written after the cancel, asked at its end") << 0 << 0 << "reopen";
+    QTest::newRow("sent once, asked at the allowance's last moment") << 1 << 0 << -1 << "send";
+    QTest::newRow("sent once, asked at its end") << 1 << 0 << 0 << "reopen";
+    QTest::newRow("resent, asked at the second copy's last moment") << 2 << 0 << -1 << "send";
+    QTest::newRow("resent, asked at its end") << 2 << 0 << 0 << "reopen";
+    QTest::newRow("written after the cancel, asked at the allowance's last moment") << 0 << 0 << -1 << "send";
+    QTest::newRow("written after the cancel, asked at its end") << 0 << 0 << 0 << "reopen";
+    QTest::newRow("behind two, asked at the allowance's last moment") << 1 << 2 << -1 << "send";
+    QTest::newRow("behind two, asked at its end") << 1 << 2 << 0 << "reopen";
+    QTest::newRow("behind two, written after the cancel, asked at the last moment") << 0 << 2 << -1 << "send";
+    QTest::newRow("behind two, written after the cancel, asked at its end") << 0 << 2 << 0 << "reopen";
 }
 
 void tst_queuerules::cancelledCopyHeldUntilItsAllowance()
 {
     QFETCH(int, copies);
+    QFETCH(int, behind);
     QFETCH(int, askedAt);
     RequestQueue q;
-    cancelWrite(q, copies);
+    cancelWrite(q, copies, behind);
     QVERIFY(q.isEmpty());
-    const qint64 at = owedEndOf(q, copies) + askedAt;
+    const qint64 at = heldUntilOf(q, copies, behind) + askedAt;
     q.add(frame(Status, 's'), A, Retry);
     QTEST(nameOf(q.next(at).step), "step");
 }

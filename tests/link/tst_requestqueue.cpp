@@ -187,6 +187,7 @@ private slots:
     void owedWorkRules();
     void silentAfterCancelAndRetryCycles_data();
     void silentAfterCancelAndRetryCycles();
+    void guardBeforeAFirstCleanSample_data();
     void guardBeforeAFirstCleanSample();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
@@ -375,6 +376,12 @@ void tst_requestqueue::pairing_data()
     // One slow answer (2 s) before four of 100 ms: its allowance is still 6.6 s, the guard 0.45 s.
     QTest::newRow("guard after one slow answer long ago follows the recent ones")
         << "at+2000 1bt+100 1ct+100 1dt+100 1at+100 1gbt+450t1" << "T(a)T(b)T(c)T(d)T(a)T(b)" << 0 << 6;
+    // Answers of 300 ms, then 100 ms (allowance 925 ms): the longest of the recent ones, not the
+    // latest, sets the guard: 600 + 250 ms.
+    QTest::newRow("guard follows the longest recent answer, not the latest")
+        << "at+300 1bt+100 1gct+849t1" << "T(a)T(b)U" << 1 << 2;
+    QTest::newRow("guard after the longest recent answer ends then")
+        << "at+300 1bt+100 1gct+850t1" << "T(a)T(b)T(c)" << 0 << 3;
 }
 
 void tst_requestqueue::pairing()
@@ -949,15 +956,40 @@ void tst_requestqueue::silentAfterCancelAndRetryCycles()
 
 // Before a function's first clean sample (its answer came only after a resend), the guard after
 // its last answer lasts as long as that answer took from the first send, and the margin: the
-// resend's doubled wait has nothing to do with it.
+// resend's doubled wait has nothing to do with it, nor has another function's speed. A station
+// that answers its status in 20 ms may take 6 s for a write: the guard, the other copy's linger
+// and what that copy owes follow the write's own 6 s.
+void tst_requestqueue::guardBeforeAFirstCleanSample_data()
+{
+    QTest::addColumn<int>("statusAnswers");     // of 20 ms, before the write
+    QTest::newRow("nothing else known") << 0;
+    QTest::newRow("after three 20 ms status answers") << 3;
+}
+
 void tst_requestqueue::guardBeforeAFirstCleanSample()
 {
+    QFETCH(int, statusAnswers);
+    constexpr quint8 Write = 0x41;
     Clocked c;
-    c.q.add(frame(0x46, 'a'), A);
-    c.at(0);
-    c.at(Interval);                                         // resent
-    QCOMPARE(c.answer(6000, A, 0x46), Pairing::Taken);
-    QCOMPARE(c.q.guardTime(A, 0x46), 6000 + RequestQueue::LingerMarginMs);
+    qint64 t = 0;
+    for (int i = 0; i < statusAnswers; ++i, t += 20) {
+        c.q.add(frame(0x47, char('0' + i)), A, 2);
+        c.at(t);
+        QCOMPARE(c.answer(t + 20, A, 0x47), Pairing::Taken);
+    }
+    c.q.add(frame(Write), A, 1);
+    c.at(t);
+    c.at(t + Interval);                                     // resent
+    const qint64 answered = t + 6000;
+    QCOMPARE(c.answer(answered, A, Write), Pairing::Taken);
+    const qint64 linger = 6000 + RequestQueue::LingerMarginMs;
+    QCOMPARE(c.q.guardTime(A, Write), linger);
+    QCOMPARE(c.q.awaitedUntil(A, 1, answered), answered + linger);
+    // A status request then goes out at once; its wait counts from when the station can have
+    // answered the write's other copy.
+    c.q.add(frame(0x47, 's'), A, 2);
+    QCOMPARE(c.at(answered), QList<Step>{Step::Send});
+    QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()

@@ -39,6 +39,7 @@ private slots:
     void cutShortKeepsRows_data();
     void cutShortKeepsRows();
     void emptyDayInQuestionNamed();
+    void unpackFailureAfterDone();
 };
 
 namespace {
@@ -341,6 +342,55 @@ void tst_readends::emptyDayInQuestionNamed()
 
     QVERIFY2(r.seam.problems().isEmpty(), qPrintable(r.seam.problems().join('|')));
     QCOMPARE(results, (QStringList{"Журнал за 02.03.2024 не получен", "Журнал за 03.03.2024 не получен"}));
+}
+
+// A read by days of one day whose final answer carries no piece: the link ends the read done
+// before the reader closes the day's file, and that file does not unpack. The read takes its done
+// end back as a doubt: the station's log says why at Warning and the doubt once at Error, and the
+// window ends red.
+void tst_readends::unpackFailureAfterDone()
+{
+    CurrentDayRead r;
+    r.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(r.link, r.stations);
+    QObject::connect(&r.link, &SERIALPORTS::writeInATCLogZIP, &r.reader,
+                     [&r](quint8 file, const QByteArray &piece) { r.reader.writeInATCLogZIP_slot(file, piece); });
+    QObject::connect(&r.link, &SERIALPORTS::takeLogStatusMarker, &r.reader,
+                     [&r](int last) { r.reader.TakeLogStatusMarker(last); });
+    const QDate day(2024, 3, 1);
+    bool doneFirst = false;
+    platform::WaitWindow::OperationId op = 0;
+    r.run(
+        [&] {
+            op = r.wait.current();
+            r.link.writeByTimer();
+            auto answer = [&r](char last, const QByteArray &piece) {
+                const QByteArray head = QByteArray(1, 1) + char(0) + last + char(0);
+                r.link.slot_insertInBuf(DATSMsg::withCRC(DATSMsg::build(1, 0x46, head + piece)), Ident, 104);
+                r.link.writeByTimer();
+            };
+            answer(0, QByteArray::fromHex("1f8b0800aabb"));     // the start of the day's file
+            answer(1, QByteArray());                            // its final answer, nothing more
+            answer(1, QByteArray());                            // the closing answer
+            r.link.advanceClock(r.link.queue().guardTime(Ident, 0x46));
+            r.link.writeByTimer();
+            doneFirst = r.wait.ends.value(op).size() == 1 && !r.wait.ends.value(op).at(0).interrupted;
+            QCoreApplication::processEvents();                  // the reader closes the day's file
+        },
+        &LogReader::pushButton_read24hours_clicked,
+        [day](QDialog &d) {
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_firstTime"))->setDate(day);
+            d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_lastTime"))->setDate(day.addDays(1));
+        });
+    QVERIFY(doneFirst);
+    const QList<controllertest::RecordingWait::End> ends = r.wait.ends.value(op);
+    QCOMPARE(ends.size(), 2);
+    QVERIFY(ends.at(1).interrupted);
+    QCOMPARE(ends.at(1).why.reason, Doubt);
+    const QString why = QStringLiteral("Файл журнала за 01.03.2024 не распакован");
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), why), QStringList{"Warn"});
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});
+    QCOMPARE(controllertest::stationLogLevels(r.folder.path(), QString()).count(QStringLiteral("Error")), 1);
 }
 
 QTEST_MAIN(tst_readends)
