@@ -84,6 +84,7 @@ private slots:
     void doubtToldOnce();
     void oneErrorLinePerEnd_data();
     void oneErrorLinePerEnd();
+    void unframedParameterIsTheOneErrorLine();
 };
 
 void tst_transferends::onlyItsOwnEnd_data()
@@ -395,6 +396,37 @@ void tst_transferends::oneErrorLinePerEnd()
         QCOMPARE(controllertest::stationLogLevels(t.folder.path(), QStringLiteral("Отправка конфигурации прервана: "
                                                                                   "ЦАТС ответила на")),
                  QStringList{"Warn"});
+}
+
+// A parameter too long for its frame is never sent: that is the event, at Error as it is queued,
+// and the count the write then ends with follows it at Warning.
+void tst_transferends::unframedParameterIsTheOneErrorLine()
+{
+    Transfer t;
+    t.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(t.link, t.stations);
+    t.transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+    t.transfer.sendParamByteArray(QStringLiteral("ATC"), QStringLiteral("B"), QByteArray(300, '2'), 1);
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        t.link.writeByTimer();
+        t.link.slot_insertInBuf(answerFrame(0x41, QByteArray(1, 1)), Ident, 104);
+        for (int ms = 0; ms < 2 * RequestQueue::MaxWaitMs && t.wait.ends.isEmpty(); ms += 500) {
+            t.link.advanceClock(500);
+            t.link.writeByTimer();
+        }
+    };
+    t.openWindow(true);
+
+    const auto shown = t.wait.soleEnd();
+    QVERIFY(shown);
+    QVERIFY(shown->interrupted);
+    const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 1 из 1 параметров");
+    QCOMPARE(shown->why.reason, counted);
+    const QStringList levels = controllertest::stationLogLevels(t.folder.path(), QString());
+    QCOMPARE(levels.count(QStringLiteral("Error")), 1);
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), QStringLiteral("Сообщение не отправлено")),
+             QStringList{"Error"});
+    QCOMPARE(controllertest::stationLogLevels(t.folder.path(), counted), QStringList{"Warn"});
 }
 
 QTEST_MAIN(tst_transferends)
