@@ -430,8 +430,9 @@ void tst_queue::refusedFrameEndsWriteWithoutNotice()
     QCOMPARE(done.count(), 0);
     // It counts what went to the station: the refused message never did.
     const QString counted = QStringLiteral("Отправка конфигурации прервана: ЦАТС ответила на 1 из 1 параметров");
-    QCOMPARE(consoleLines(console, 3).size(), 2);
-    QCOMPARE(consoleLines(console, 3).last(), counted);
+    // The refused frame is the one Error line; the count follows it at Warning.
+    QCOMPARE(consoleLines(console, 3).size(), 1);
+    QCOMPARE(consoleLines(console, loglevel::Warning).last(), counted);
     QCOMPARE(ends.size(), 1);
     ENDS_COMPARE_OUTCOME(ends.at(0), SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.at(0).text, counted);
