@@ -314,9 +314,10 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("exception of the function") << "at3" << "T(a)" << 0 << 1;
     // Before any sample: the copy lingers one (doubled) wait; its answer is a duplicate.
     QTest::newRow("resent, both answered, next waits") << "abt+5000t1t+1000t1t1" << "T(a)DT(b)" << 0 << 3;
-    // The other copy is awaited as long as the answer took from the first send, and a margin.
+    // The other copy is awaited as long as the answer took from the first send, and a margin;
+    // after that its function's next request goes out on a new connection (R).
     QTest::newRow("resent, one answered, next after the linger")
-        << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
+        << "abt+5000t1t+5250t1" << "T(a)RT(b)" << 0 << 3;
     QTest::newRow("resent, one answered, next held until then")
         << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
     // After a sample (1000 ms, variation 500) the copy is awaited four variations longer: the
@@ -324,15 +325,15 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("resent after a sample, next held four variations longer")
         << "at+1000 1" "bt+5000t+10 1" "ct+7259t1" << "T(a)T(b)D" << 1 << 3;
     QTest::newRow("resent after a sample, next after the linger")
-        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)T(c)" << 0 << 4;
+        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)RT(c)" << 0 << 4;
     // The backoff after an answer to a resent log request is the log function's own: a status
     // request is still resent after one plain wait, counted from when the station can have
     // answered the log request's other copy (as long as the answer took, and the margin).
     QTest::newRow("backoff of one function leaves the other's wait")
         << "at+5000t1" "st+10249t" "+1t2" << "T(a)T(s)" << 0 << 4;
-    // A station answering at once: one dropped frame costs two waits and the margin.
+    // A station answering at once: one dropped frame costs two waits, the margin and a reconnect.
     QTest::newRow("dropped frame, back in step")
-        << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
+        << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)RT(c)T(d)" << 0 << 5;
     QTest::newRow("first copy late, second within its linger")
         << "at1" "bt+5000t+100 1" "ct+50 1t1" << "T(a)T(b)DT(c)" << 0 << 4;
     QTest::newRow("every copy's answer pairs once")
@@ -1052,7 +1053,7 @@ void tst_requestqueue::cleanSampleEndsBackoff()
     QCOMPARE(c.q.waitMs(A, 0x47), 2 * Interval);
     c.q.add(frame(0x47, 'b'), A);
     const qint64 b = 3 * Interval;                                  // after the copy's linger
-    QCOMPARE(c.at(b), QList<Step>{Step::Send});
+    QCOMPARE(c.at(b), (QList<Step>{Step::Reopen, Step::Send}));
     QCOMPARE(c.answer(b + 100, A, 0x47), Pairing::Taken);
     QCOMPARE(c.q.waitMs(A, 0x47), Interval);
     c.q.add(frame(0x47, 'c'), A);
