@@ -356,7 +356,6 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
             d.step = Step::Lost;
             dropStation(ident);
             forgetSends(ident);
-            forgetOwed(ident);
             return d;
         }
         d.step = Step::Resend;

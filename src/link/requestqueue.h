@@ -25,12 +25,14 @@
 //   it: a copy of a request not answered yet may take a request's whole allowance and the margin
 //   (a station that answers its status at once may take seconds for a write, and one that has
 //   just slowed down works at a pace no answer has told yet); once one copy of its request was
-//   answered, as long as that answer took from the first send (or the function's usual answer
-//   time, if longer) and the margin. What a request waits for is
-//   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
-//   after its four waits, whatever was cancelled before. An answer settles its copy and every
-//   copy before it; a copy whose time has passed is no longer owed; a station given up or whose
-//   connection closed owes nothing.
+//   answered, as long as that answer took from the first send, or from the station's answer
+//   before it if it waited behind owed work (or the function's usual answer time, if longer),
+//   and the margin. What a request waits for is counted at most MaxOwedMs, so a station that is
+//   really gone is given up at most that much after its four waits, whatever was cancelled
+//   before. An answer settles its copy and every
+//   copy before it; a copy whose time has passed is no longer owed; a station whose connection
+//   closed owes nothing. A station given up still owes what it was sent: a slow one may still be
+//   working on the copies it was given up for, and its next request waits for them.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time for that function (below, with
@@ -43,7 +45,7 @@
 //   unanswered within its wait is resent, up to MaxResends times, each after a full wait. After
 //   the last wait its station counts as lost:
 //   all its requests leave, and nothing sent to it is awaited any more (the link opens the
-//   station's connection anew, so no answer sent before can come).
+//   station's connection anew, so no answer sent before can come); what it owes stays owed.
 // - A try that reached no connection (next gave it out, sent was not called before the next
 //   call of next) counts for nothing: it holds no one, is not a copy and does not bring the
 //   station nearer to being given up. The station's requests are tried again one interval later.
@@ -204,9 +206,9 @@ public:
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     // keepGuards: the station's guards run on (nothing is asked of their functions meanwhile).
     void forgetSends(const QByteArray &ATCIDent, bool keepGuards = false);
-    // The station is taken to be working on nothing it was sent (it was given up, or its
-    // connection closed): what it owed no longer delays its next request. A reopen of the link's
-    // own keeps it, since the station may still be busy with what came on the old connection.
+    // The station is taken to be working on nothing it was sent (its connection closed): what it
+    // owed no longer delays its next request. A reopen of the link's own, or a loss, keeps it,
+    // since the station may still be busy with what came on the old connection.
     void forgetOwed(const QByteArray &ATCIDent);
     // When the last copy of the owner's requests still awaited can at the latest be answered
     // (-1: none is awaited): an operation is not done while one of its own copies may answer.

@@ -524,9 +524,9 @@ void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, cons
     requests.dropStation(ATCIDent);
     if (connectionGoes)
         requests.forgetSends(ATCIDent);
-    // Given up or closed, the station is taken to work on nothing more; put back in step, it may
+    // Closed, the station is taken to work on nothing more; given up or put back in step, it may
     // still be busy with what it was sent, and its next request waits for that.
-    if (outcome == Outcome::Lost || outcome == Outcome::Closed)
+    if (outcome == Outcome::Closed)
         requests.forgetOwed(ATCIDent);
 }
 

@@ -871,7 +871,7 @@ void tst_requestqueue::lateCopyStartsTheQuietAgain()
 
 // Once a request was answered, what its other copies owe is counted at that answer's time, and the
 // margin with it; a request that waited behind owed work teaches nothing of the answer time; a
-// station given up owes nothing more.
+// station given up still owes what it was sent.
 void tst_requestqueue::owedWorkRules()
 {
     {   // a copy of a request answered after its resend owes as long as that answer took, and
@@ -901,7 +901,8 @@ void tst_requestqueue::owedWorkRules()
         QCOMPARE(m.taken, 1);
         QCOMPARE(m.c.q.waitMs(A, 0x41), Interval);
     }
-    {   // given up: what it owed no longer delays the next request
+    {   // given up: what it still owed delays the next request, at most a minute (a slow station
+        // may still be working on the copies it was given up for)
         StationModel m;
         m.answerTime = [](quint8, int) { return 0; };
         m.ignored = {1, 2, 3};
@@ -917,7 +918,7 @@ void tst_requestqueue::owedWorkRules()
         m.c.q.add(StationModel::request(0x47, 3), A, 3);
         m.run({}, t);
         QCOMPARE(m.lost, 2);
-        QCOMPARE(m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(3)), 4 * Interval);
+        QCOMPARE(m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(3)), 4 * Interval + RequestQueue::MaxOwedMs);
     }
 }
 
