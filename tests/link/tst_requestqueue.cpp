@@ -826,7 +826,8 @@ void tst_requestqueue::silentStationGivenUpWithinTheBound()
              qPrintable(QStringLiteral("given up %1 ms after the first send; bound %2 ms").arg(givenUp).arg(bound)));
 }
 
-// A copy left unanswered lingers as long as its request's answer took, from the station's last
+// Unanswered, a request is awaited until its resend (or loss) is due. A copy left unanswered once
+// another was answered lingers as long as its request's answer took, from the station's last
 // answer of its own function: status answers meanwhile do not move it on, so an operation waiting
 // for that copy is not held a minute by a polled station.
 void tst_requestqueue::statusAnswersDoNotMoveALinger()
@@ -834,7 +835,9 @@ void tst_requestqueue::statusAnswersDoNotMoveALinger()
     Clocked c;
     c.q.add(frame(0x41), A, 1);
     c.at(0);
+    QCOMPARE(c.q.awaitedUntil(A, 1, 0), qint64(Interval));
     c.at(Interval);                                         // resent
+    QCOMPARE(c.q.awaitedUntil(A, 1, Interval), qint64(2 * Interval));
     QCOMPARE(c.answer(6000, A, 0x41), Pairing::Taken);     // the first copy's answer, say
     const qint64 end = 6000 + 6000 + RequestQueue::LingerMarginMs;
     QCOMPARE(c.q.awaitedUntil(A, 1, 6000), end);
@@ -870,8 +873,9 @@ void tst_requestqueue::lateCopyStartsTheQuietAgain()
 }
 
 // Once a request was answered, what its other copies owe is counted at that answer's time, and the
-// margin with it; a request that waited behind owed work teaches nothing of the answer time; a
-// station given up still owes what it was sent.
+// margin with it, or the function's usual answer time where that is longer; a request that waited
+// behind owed work teaches nothing of the answer time; a station given up still owes what it was
+// sent.
 void tst_requestqueue::owedWorkRules()
 {
     {   // a copy of a request answered after its resend owes as long as that answer took, and
@@ -889,6 +893,33 @@ void tst_requestqueue::owedWorkRules()
         const qint64 answeredAt = Interval + 100;           // the resend's answer, taken for the first copy
         QCOMPARE(m.sendTimes.at(m.sendNumbers.indexOf(2)), answeredAt);
         QCOMPARE(m.lostAt, answeredAt + answeredAt + RequestQueue::LingerMarginMs + 4 * Interval);
+    }
+    {   // the other copy of a request answered owes the function's usual answer time where that
+        // is longer than the answer took: writes learned at 3 s (one clean answer of 1 s), a
+        // write that waited behind a log read's other copy answered 0.5 s after that copy; a
+        // status request then goes out at once, its wait counted from 3.25 s after that answer
+        constexpr quint8 Log = 0x44, Write = 0x41, Status = 0x47;
+        Clocked c;
+        c.q.setInterval(1000);
+        c.q.add(frame(Log, 'a'), A);
+        c.at(0);
+        QCOMPARE(c.answer(2000, A, Log), Pairing::Taken);   // 2 s, variation 1 s: waited 6 s
+        c.q.add(frame(Write, 'a'), A);
+        c.at(2000);
+        QCOMPARE(c.answer(3000, A, Write), Pairing::Taken);
+        QCOMPARE(c.q.waitMs(A, Write), 3000);
+        c.q.add(frame(Log, 'b'), A);
+        c.at(3000);
+        QCOMPARE(c.at(9000), QList<Step>{Step::Resend});
+        QCOMPARE(c.answer(9100, A, Log), Pairing::Taken);   // its copy lingers 10.35 s, owes 6.35 s
+        c.q.add(frame(Write, 'b'), A);
+        c.q.add(frame(Status, 's'), A);
+        QCOMPARE(c.at(9100), QList<Step>{Step::Send});
+        QCOMPARE(c.at(9100 + 6350 + 3000), QList<Step>{Step::Resend});
+        QCOMPARE(c.answer(19000, A, Log), Pairing::Duplicate);
+        QCOMPARE(c.answer(19500, A, Write), Pairing::Taken);
+        QCOMPARE(c.at(19500), QList<Step>{Step::Send});
+        QCOMPARE(c.q.wakeAt(), 19500 + 3000 + RequestQueue::LingerMarginMs + c.q.waitMs(A, Status));
     }
     {   // a request that waited behind owed work is no sample
         StationModel m;
@@ -992,6 +1023,7 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     c.q.add(frame(0x47, 's'), A, 2);
     QCOMPARE(c.at(answered), QList<Step>{Step::Send});
     QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
+    QCOMPARE(c.q.awaitedUntil(A, 2, answered), answered + linger + Interval);
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
