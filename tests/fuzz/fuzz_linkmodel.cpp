@@ -2,8 +2,9 @@
 // the scenario first (send interval, poll, how many operations, how often a frame is refused,
 // dropped or answered slowly, how often a copy's answer changes honestly, cancels and retries,
 // silence, copies worked anew, a second operation, the station closing the connection, the
-// status parts), then each answer time, refusal, drop and change as the run needs one. An input
-// that runs out reads as zeros: fast answers, nothing refused, no cancel.
+// status parts, copies worked shorter or longer than the first, refused last requests, the
+// program's stalls, answers sent twice), then each answer time, refusal, drop and change as the
+// run needs one. An input that runs out reads as zeros: fast answers, nothing refused, no cancel.
 //
 // Checked: the model's invariants; a fault aborts with the scenario and the run's timeline on
 // stderr (a stated limit of the link met on the way is no fault). LINKMODEL_IGNORE=1,3 leaves the

@@ -7,30 +7,44 @@
 // operations (a configuration write or read, a log read, WAN statistics, SIP subscribers), at
 // times a second one queued behind the first, cancelled at any moment and tried again. Every
 // choice (answer times, refusals, dropped copies, honest changes between the answers to two
-// copies, silence, the station closing the connection) comes from one source of numbers: a seeded
-// generator for the tests, the fuzz input for the fuzz target. Header only: it is shared by
-// tests/link and tests/fuzz.
+// copies, answers sent twice, silence, the station closing the connection, the program's stalls)
+// comes from one source of numbers: a seeded generator for the tests, the fuzz input for the fuzz
+// target. Header only: it is shared by tests/link and tests/fuzz.
 //
 // What the model knows and the link does not: which written frame each answer answers, whether
 // the station refused it, and when every answer will come. A frame written before the station's
 // connection was opened anew is still worked on (the station may be busy with it) but its
 // answer never arrives. A station that closes the connection works on nothing it was sent.
 //
-// The station works a copy of a request it has worked before as long as the first time (the same
-// request again), or now and then (varyPm) anew, as any frame. A frame is "in time" when the
+// The station works a copy of a request it has worked before as the scenario draws it,
+// independently of the first time: as long, shorter, a little longer (0.3 .. 1 s more), much
+// longer, or past the link's allowance; or now and then (varyPm) anew, as any frame. It may refuse
+// an operation's last request (a write's last parameter), every copy of it, and now and then
+// (twicePm) it sends an answer a second time, up to two send intervals later: the one thing here
+// the link cannot tell from its order (a stated limit). A frame is "in time" when the
 // station took no longer for it than the link allows for it (RequestQueue: owed work): a copy of
 // a request not answered yet the least allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer
 // - Margin, the least the link waits for any request: four waits, each at least the send
 // interval), a copy of a request already worked as long as the station took for it then and the
 // link's margin.
 //
+// The program stalls now and then (100 .. 800 ms): its timers and reads are held, the station
+// works on, and what it answers meanwhile waits on the socket. On resume the link's timers run
+// first; the answers are read after them, but for what the link reads itself before a step a
+// timer made due (SERIALPORTS::setReadWaiting: every answer sent by then, in order).
+//
 // Invariants (each violation is one line of `faults`):
 //  1. Not given up (Lost, lostConnection) for a request the station answered in time: a copy of it
 //     answered within AllowanceMs of when the station could begin on it, and every frame the
 //     station worked on from the link's last answer before the request up to that answer in time.
-//  2. Not Done over a refusal: no request of a done operation was refused without a copy of it
-//     answered with success (a log read's closing request aside: its refusal is its answer); and
-//     an operation of many requests is not Done while a copy of one of its requests is still to be
+//  2. Not Done before the station carried out every request of the operation: each answered with
+//     success by the station by then (a log read's closing request answered either way: its
+//     refusal is its answer), so that a write is never green while the station still works on,
+//     or refused, a parameter of it (a false green, counted). An answer sent twice may shift the
+//     answers past what the link can see (its stated limit), but a refusal of the request that
+//     reached the link before the end may never pass for the success taken. Nor Done over a refusal: no request
+//     of a done operation was refused without a copy of it answered with success; and an
+//     operation of many requests is not Done while a copy of one of its requests is still to be
 //     answered within the least the link awaits it (lingerBound).
 //  3. Not red (Failed, doubt or not) when the station refused nothing of the operation, every
 //     answer to its copies was honest and came before a newer request of its function was written
@@ -46,16 +60,29 @@
 //  5. Every operation ends exactly once (none twice, none left running once all is over).
 //  6. An operation of many requests ends done neither before the least guard after the last
 //     answer of each of its functions (the margin and the least the station worked on a request
-//     of it; a connection closed in a write's guard ends it done at once, the link's rule), nor
-//     later than its copies may still be awaited (a minute after each copy's send at most) and its
-//     guards allow (twice the longest clean answer of the function, or the longest answer of it
-//     from its first send, and the margin, after the function's last answer).
+//     of it, as the link can see it; a connection closed in a write's guard ends it done at once,
+//     the link's rule), nor later than its copies may still be awaited (lingerMost: as long as
+//     the answer took from the first send, four variations and the margin, from the copy's send
+//     or the last answer of its own function, a minute after the send at most) and its guards
+//     allow (twice the longest clean answer of the function, or the longest answer of it from its
+//     first send, and the margin, after the function's last answer), a stall's end for a moment
+//     within it.
+//
+// Counted for the sweeps (summary): false greens (over an honest station, and apart those where
+// an answer came twice), operations ended red in doubt (and of them those where no answer was
+// taken by a newer request and none came twice), answers of the link's own copies taken by a
+// newer request, losses while the station still works off what it was sent before the request
+// given up (or while its answer waits unread), stalls, answers sent twice, and what owed work a
+// silent station's loss shows at least.
 //
 // Limits. Where an invariant would fail but the run shows one of the link's stated limits at
-// work (Limit: a copy taken by a newer request, a shift the guard does not see, more than a
-// minute of owed work, a station given up still busy, a copy worked longer than its first answer
-// took, a copy answered past its linger or more than a minute after its send), the run tells that
-// limit (`limits`, `limitsMet`) instead of a fault.
+// work (Limit: more than a minute of owed work, a copy worked longer than its first answer took,
+// a copy answered past its linger or more than a minute after its send, an answer sent twice),
+// the run tells that limit (`limits`, `limitsMet`) instead of a fault. A copy's answer taken by a
+// newer request of its function, a shift the guard does not see (but one an answer sent twice
+// started), and a station given up that owes nothing are limits no more (stated()): the link
+// keeps a copy awaited on its connection and opens a new one before the function's next request,
+// and a station given up still owes what it was sent.
 
 #include <QByteArray>
 #include <QDate>
@@ -90,6 +117,7 @@ constexpr int StationType = 102;
 constexpr quint8 StationByte = 1;
 constexpr int MarginMs = 300;
 constexpr int StepMs = 50;                   // the longest the clock moves without a send step
+constexpr quint8 BusyError = 4;              // "Устройство занято"
 // The station's present moment when its logs are filled and its clock read: a run does not
 // depend on the time of day.
 const QDateTime StationNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
@@ -120,7 +148,25 @@ struct Scenario {
     int statusParts = 1;            // parts of the status answer, each after the first asked for
     QList<Kind> kinds;              // when set: the operations in this order
     QList<quint8> errors = {1, 2, 3, 4, 5, 6, 7};
+    // Per mille, for a copy of a request the station has worked before (and not anew, varyPm): the
+    // station works it shorter than the first time, a little longer (0.3 .. 1 s more), much longer
+    // (more than a second more, up to the allowance), or past the link's allowance; the rest as
+    // long as the first time. The draws are made in this order, each from what the ones before
+    // left.
+    int shorterPm = 0, longerPm = 0, muchLongerPm = 0, beyondPm = 0;
+    // Per mille: an operation's last request (a write's last parameter, a WAN or SIP request) is
+    // refused by the station, every copy of it (a copy after the first as busy, now and then).
+    int lastRefusePm = 0;
+    // The program stalls about every stallEveryMs (0: never) for stallMinMs .. stallMaxMs: its
+    // timers and reads are held while the station works on.
+    int stallEveryMs = 0, stallMinMs = 100, stallMaxMs = 800;
+    // Per mille: the station sends an answer a second time, up to two send intervals later (the
+    // link's stated limit: a shift that only the content checks and the guard can see).
+    int twicePm = 0;
 };
+
+// The stall lengths a seeded scenario draws from, one range per run.
+constexpr int StallRanges[][2] = {{100, 200}, {200, 400}, {400, 600}, {600, 800}};
 
 inline Scenario randomScenario(const Pick &pick)
 {
@@ -141,6 +187,21 @@ inline Scenario randomScenario(const Pick &pick)
     s.secondPm = pick(3) == 0 ? int(pick(1000)) : 0;
     s.closePm = pick(5) == 0 ? int(pick(300)) : 0;
     s.statusParts = 1 + int(pick(3));
+    // Drawn after the knobs above, so that those stay what they were for each seed.
+    if (pick(3) != 0) {
+        s.shorterPm = int(pick(300));
+        s.longerPm = int(pick(400));
+        s.muchLongerPm = int(pick(250));
+        s.beyondPm = pick(3) == 0 ? int(pick(100)) : 0;
+    }
+    s.lastRefusePm = pick(3) == 0 ? int(pick(600)) : 0;
+    if (pick(3) != 0) {
+        const int range = int(pick(4));
+        s.stallMinMs = StallRanges[range][0];
+        s.stallMaxMs = StallRanges[range][1];
+        s.stallEveryMs = 1000 + int(pick(10000));
+    }
+    s.twicePm = pick(4) == 0 ? int(pick(40)) : 0;
     return s;
 }
 
@@ -177,17 +238,27 @@ inline QString outcomeName(Outcome o)
     return QString::fromLatin1(names[int(o)]);
 }
 
-// The link's stated limits: where the model meets one at work, an invariant that would have
-// failed is told as that limit (`limits`, with the README's words), never passed over.
+// The link's limits: where the model meets a stated one at work, an invariant that would have
+// failed is told as that limit (`limits`, with the words of docs/link.md), never passed over.
 enum class Limit {
     ShiftTaken,             // a copy answered late, after a newer request of its function went out
     LingerPassed,           // a copy answered past the time its other copies are awaited
     ShiftNotSeen,           // a shift not seen by the guard
     OwedMinute,             // more than a minute of owed work before a request
-    GivenUpOwesNothing,     // a station given up still working on what it was sent
+    GivenUpOwesNothing,     // a station given up still working on what it was sent (no more: it owes it)
     CopyTakesAsLong,        // a copy of an answered request worked longer than that answer took
     LingerCap,              // a copy answered more than a minute after its send
+    AnsweredTwice,          // the station sent one answer twice: a shift only content and guard can see
 };
+
+// Limits the link states no more. A copy is never presumed dropped on a connection that goes on:
+// no answer of the link's own copies is taken by a newer request, and no shift of the kind is
+// left for the guard (a shift an answer sent twice starts is AnsweredTwice). A station given up
+// still owes what it was sent. A run that shows one of these has found a fault.
+inline bool stated(Limit l)
+{
+    return l != Limit::ShiftTaken && l != Limit::ShiftNotSeen && l != Limit::GivenUpOwesNothing;
+}
 
 inline uint qHash(Limit l, uint seed = 0)
 {
@@ -197,23 +268,21 @@ inline uint qHash(Limit l, uint seed = 0)
 inline QString limitName(Limit l)
 {
     static const char *const names[] = {"shift taken", "linger passed", "shift not seen",
-                                        "owed past a minute", "given up owes nothing", "copy takes as long", "linger cap"};
+                                        "owed past a minute", "given up owes nothing", "copy takes as long", "linger cap",
+                                        "answered twice"};
     return QString::fromLatin1(names[int(l)]);
 }
 
-// Each limit in the README's words ("Answers and requests").
+// Each limit in the words of docs/link.md.
 inline QString limitWords(Limit l)
 {
     switch (l) {
     case Limit::ShiftTaken:
-        return QStringLiteral("A station that answers a repeated request later than its first answer took, by more "
-                              "than four variations and a quarter second, after a newer request of the same function "
-                              "went out, has that answer taken by the newer request");
+        return QStringLiteral("(none any more) A copy is never presumed dropped on a connection that goes on, so no "
+                              "answer of the link's own copies can be taken by a newer request.");
     case Limit::LingerPassed:
-        return QStringLiteral("its other copies are awaited as long as the answer took from the first send, plus four "
-                              "variations of the function's answer time (or its usual answer time with them, if "
-                              "longer) and a quarter second, counted from the copy's send or the station's last answer "
-                              "of that function, whichever is later");
+        return QStringLiteral("An operation ends done once its copies' lingers and its guard have passed; a copy that "
+                              "lapsed does not hold it.");
     case Limit::ShiftNotSeen:
         return QStringLiteral("A shift whose answer left over comes later than the guard (the station's answer time "
                               "jumping past four variations right at the operation's last request) is not seen, and "
@@ -221,13 +290,16 @@ inline QString limitWords(Limit l)
     case Limit::OwedMinute:
         return QStringLiteral("What a request waits for is counted at most a minute");
     case Limit::GivenUpOwesNothing:
-        return QStringLiteral("a station given up, or whose connection closed, owes nothing");
+        return QStringLiteral("a station whose connection closed owes nothing");
     case Limit::CopyTakesAsLong:
-        return QStringLiteral("Once one copy of its request was answered, each other copy takes as long as that answer "
-                              "took from the first send, or the function's usual answer time if longer, and a quarter "
-                              "second.");
+        return QStringLiteral("The owed work of an answered request's other copies is an estimate: a copy the station "
+                              "works on longer than the first answer took (and longer than the function's usual answer "
+                              "time) may get a later request given up behind it.");
     case Limit::LingerCap:
         return QStringLiteral("and at most a minute after the copy's send");
+    case Limit::AnsweredTwice:
+        return QStringLiteral("What the link cannot tell apart is a station that answers one frame twice, or answers "
+                              "out of order: it starts a shift that only the content checks and the guard can see.");
     }
     return QString();
 }
@@ -264,6 +336,9 @@ public:
         link = std::make_unique<SERIALPORTS>();
         link->setWriteWithoutConnection(true);
         link->holdClock();
+        // What the station has sent by the time the link reads its socket before a step a timer
+        // made due: after a stall, the answers that wait there.
+        link->setReadWaiting([this](const QByteArray &) { deliverDue(); });
         hook();
     }
 
@@ -298,7 +373,33 @@ public:
     QSet<Limit> limitsMet;
     QStringList timeline;
     qint64 silentGiveUpMs = -1;         // from the silence to the loss
+    qint64 silentOwedMs = -1;           // of it, what the longest four waits leave: owed work at least
     int cancels = 0;
+    // Counted for the sweeps: operations done before the station carried out all they asked,
+    // ended red in doubt (and of them, those with no answer taken by a newer request), answers of
+    // a copy that came after a newer request of its function went out, losses while the station
+    // still worked on what it was sent, and the program's stalls.
+    int falseGreens = 0;
+    int redsInDoubt = 0;
+    int redsInDoubtNoShift = 0;
+    int shiftsTaken = 0;
+    int twinAnswers = 0;
+    int twinFalseGreens = 0;            // false greens where an answer came twice (not counted above)
+    int workingLosses = 0;
+    QStringList workingLossNotes;
+    int stallCount = 0;
+
+    // One line of counts for a sweep.
+    QString summary() const
+    {
+        return QStringLiteral("faults %1 falseGreens %2 redsInDoubt %3 noShift %4 shifts %5 workingLost %6 stalls %7 "
+                              "stallRange %8-%9 limits %10 silentGivenUp %11 twins %12 twinFalseGreens %13 "
+                              "silentOwed %14")
+            .arg(faults.size()).arg(falseGreens).arg(redsInDoubt).arg(redsInDoubtNoShift).arg(shiftsTaken)
+            .arg(workingLosses).arg(stallCount).arg(sc.stallEveryMs > 0 ? sc.stallMinMs : 0)
+            .arg(sc.stallEveryMs > 0 ? sc.stallMaxMs : 0).arg(limits.size()).arg(silentGiveUpMs)
+            .arg(twinAnswers).arg(twinFalseGreens).arg(silentOwedMs);
+    }
 
     // The longest from a silence to the loss, as the link counts: the next request goes out
     // within a poll and the longest a copy of its function lingers; it is given up at most a
@@ -317,6 +418,12 @@ public:
                    .arg(sc.intervalMs).arg(sc.pollMs).arg(sc.operations).arg(sc.refusePm).arg(sc.dropPm)
                    .arg(sc.slowPm).arg(sc.changePm).arg(sc.cancelPm).arg(sc.retryPm).arg(sc.varyPm)
                    .arg(sc.secondPm).arg(sc.closePm).arg(sc.statusParts);
+        out << QStringLiteral("copies: shorter %1, longer %2, much longer %3, beyond %4; last refused %5; stalls every "
+                              "%6 ms, %7-%8 ms")
+                   .arg(sc.shorterPm).arg(sc.longerPm).arg(sc.muchLongerPm).arg(sc.beyondPm).arg(sc.lastRefusePm)
+                   .arg(sc.stallEveryMs).arg(sc.stallMinMs).arg(sc.stallMaxMs);
+        if (sc.twicePm > 0)
+            out.last() += QStringLiteral("; answered twice %1").arg(sc.twicePm);
         // The run up to its first fault and a little after, else its end.
         int end = timeline.size();
         for (int i = 0; i < timeline.size(); ++i)
@@ -353,9 +460,12 @@ private:
         bool arrived = false;           // and the answer reached the link
         int lateWhy = -1;               // a Limit: it arrived after a newer request of its function, or past its linger
         bool inTime = true;             // worked within what the link allows for it
+        bool worked = true;             // the station closed the connection before it: never done
+        bool twin = false;              // the same answer sent a second time (twins)
         qint64 begin = 0;               // when the station began on it (dropped: would have)
         qint64 work = 0;
-        qint64 answerAt = -1;
+        qint64 answerAt = -1;           // when the station sends its answer
+        qint64 arrivedAt = -1;          // when the link read it (later than answerAt after a stall)
         QByteArray answer;              // with CRC
     };
     struct Op {
@@ -363,9 +473,12 @@ private:
         qint64 startedAt = 0;
         bool unprovable = false;        // invariant 3's premise broken: a refusal, or an answer of its function for another
         bool shifted = false;           // a copy of its function answered late (after a newer request, past its linger)
+        bool shiftTaken = false;        // one answered after a newer request of its function went out
+        bool twin = false;              // an answer of its function came twice while it ran
         int lateWhy = -1;               // the Limit of the first such answer
         bool lostFrame = false;         // a frame of its function dropped while it ran
         qint64 settledAt = -1;          // all its copies answered or dropped
+        QList<quint64> requests;        // what it asked as it started
     };
     // An operation the model drives (not a status request).
     struct Active {
@@ -378,8 +491,11 @@ private:
         qint64 longestClean = -1;       // the longest answer to a request written once, from its write
         qint64 longestTaken = -1;       // the longest first answer to a request, from its first write
         bool afterResend = false;       // a first answer came only after a resend
-        qint64 leastWork = -1;          // the least the station worked on a request it answered first
+        // The least the station worked on a request it answered first, as the link can see it: an
+        // answer read right behind another after a stall looks as if it took no time.
+        qint64 leastWork = -1;
         int lateWhy = -1;               // a Limit: an answer of it may have been taken by a newer request
+        bool shiftTaken = false;        // one was: the link learned times the station never took
     };
 
     void fault(const QString &what)
@@ -392,6 +508,10 @@ private:
     void note(const QString &what) { timeline << QStringLiteral("t=%1 %2").arg(now).arg(what); }
     void limit(Limit l, const QString &what)
     {
+        if (!stated(l)) {
+            fault(what + QStringLiteral(" (%1: no limit of the link any more)").arg(limitName(l)));
+            return;
+        }
         const QString line = QStringLiteral("t=%1 LIMIT %2: %3").arg(now).arg(limitName(l), what);
         limits << line;
         limitsMet.insert(l);
@@ -505,21 +625,29 @@ private:
             what = QStringLiteral("dropped");
         } else {
             qint64 work = 0;
+            bool beyond = false;
             if (first && !chance(sc.varyPm)) {
-                work = first->work;             // the same request again
+                work = copyWork(first->work, &beyond);  // the same request again
             } else {
                 work = 2 + pick(quint32(std::max(1, sc.fastMaxMs - 1)));
                 if (chance(sc.slowPm))
                     work = sc.intervalMs / 2 + pick(quint32(allowanceMs - sc.intervalMs / 2));
             }
-            w.work = std::min(work, allowanceMs);
+            w.work = beyond ? work : std::min(work, allowanceMs);
             // A copy of a request the station has answered is allowed as long as that answer took
             // and the margin; it took at least as long as the station worked on it.
             w.inTime = !first || w.work <= first->work + RequestQueue::LingerMarginMs;
             w.answerAt = w.begin + w.work;
             busyUntil = w.answerAt;
             w.answer = answerTo(frame, w, copy > 0 && answeredBefore);
-            what = QStringLiteral("answer at %1 (work %2 ms%3%4%5)")
+            if (chance(sc.twicePm)) {
+                Written t = w;
+                t.twin = true;
+                t.answerAt = w.answerAt + 1 + pick(quint32(2 * sc.intervalMs));
+                twins << t;
+                what = QStringLiteral("twice, ");
+            }
+            what += QStringLiteral("answer at %1 (work %2 ms%3%4%5)")
                        .arg(w.answerAt).arg(w.work)
                        .arg(w.refused ? QStringLiteral(", refused") : QString())
                        .arg(w.changed ? QStringLiteral(", changed") : QString())
@@ -530,15 +658,46 @@ private:
         sends << w;
     }
 
+    // How long the station works a copy of a request it worked before in `first` ms: independent
+    // of that, as the scenario draws it. beyond: past the link's allowance.
+    qint64 copyWork(qint64 first, bool *beyond)
+    {
+        if (sc.shorterPm + sc.longerPm + sc.muchLongerPm + sc.beyondPm <= 0)
+            return first;
+        int draw = int(pick(1000));
+        if ((draw -= sc.shorterPm) < 0)
+            return 2 + pick(quint32(std::max<qint64>(1, first - 2)));
+        if ((draw -= sc.longerPm) < 0)
+            return first + 300 + pick(701);
+        if ((draw -= sc.muchLongerPm) < 0)
+            return first + 1000 + pick(quint32(std::max<qint64>(1, allowanceMs - first - 1000)));
+        if ((draw -= sc.beyondPm) < 0) {
+            *beyond = true;
+            return allowanceMs + 1 + pick(quint32(2 * sc.intervalMs));
+        }
+        return first;
+    }
+
+    QByteArray refusal(quint8 function, quint8 error) const
+    {
+        QByteArray a;
+        a.append(char(StationByte)).append(char(function | DATSMsg::ExceptionBit)).append(char(0)).append(char(1));
+        a.append(char(error));
+        return DATSMsg::withCRC(a);
+    }
+
     QByteArray answerTo(const QByteArray &frame, Written &w, bool copyOfAnswered)
     {
         const bool ofOperation = w.function != code(DATSFunction::ReadStatus);
+        // A request the station refuses: every copy of it, a later one now and then as busy.
+        const auto refusedRequest = refusedRequests.constFind(w.request);
+        if (w.request != 0 && refusedRequest != refusedRequests.constEnd()) {
+            w.refused = true;
+            return refusal(w.function, copyOfAnswered && pick(2) == 0 ? BusyError : refusedRequest.value());
+        }
         if (ofOperation && chance(sc.refusePm)) {
             w.refused = true;
-            QByteArray a;
-            a.append(char(StationByte)).append(char(w.function | DATSMsg::ExceptionBit)).append(char(0)).append(char(1));
-            a.append(char(sc.errors.at(int(pick(quint32(sc.errors.size()))))));
-            return DATSMsg::withCRC(a);
+            return refusal(w.function, sc.errors.at(int(pick(quint32(sc.errors.size())))));
         }
         // A copy of a request is answered as the request was (the station serves what the
         // request asks for), but for what may honestly change between two answers: the status
@@ -608,6 +767,12 @@ private:
         ++epoch;
         busyUntil = now;
         closedAt = now;
+        for (Written &w : sends)
+            if (!w.dropped && w.answerAt > now)
+                w.worked = false;
+        for (Written &w : twins)
+            if (w.answerAt > now)
+                w.worked = false;
         closedUntil = now + 200 + pick(3000);
         note(QStringLiteral("the station closes the connection (epoch %1)").arg(epoch));
         link->disconnectFromDATS(QStringLiteral("127.0.0.1"), QStringLiteral("50101"), ident);
@@ -616,6 +781,9 @@ private:
     bool pendingAnswers() const
     {
         for (const Written &w : sends)
+            if (!w.delivered && w.answerAt > now && w.epoch == epoch)
+                return true;
+        for (const Written &w : twins)
             if (!w.delivered && w.answerAt > now && w.epoch == epoch)
                 return true;
         return false;
@@ -635,7 +803,7 @@ private:
         bool answered = false;
         for (const Written &o : qAsConst(sends)) {
             if (o.function == w.function && o.request > w.request && o.epoch == w.epoch && o.at < now)
-                w.lateWhy = int(Limit::ShiftTaken);
+                w.lateWhy = int(twinEpochOf.value(w.function, -1) == epoch ? Limit::AnsweredTwice : Limit::ShiftTaken);
             if (o.request == w.request && o.at <= now) {
                 ++copies;
                 answered = answered || o.arrived;
@@ -643,12 +811,17 @@ private:
         }
         // Past its linger: the station worked it longer than the link allows a copy, or it came
         // behind answers of other functions (which do not move the linger), or past the cap.
-        if (w.lateWhy < 0 && answered && w.answerAt > lingerBound(w))
+        if (w.lateWhy < 0 && answered && now > lingerBound(w))
             w.lateWhy = int(!w.inTime ? Limit::CopyTakesAsLong
-                                      : w.answerAt > lingerBound(w, false) ? Limit::LingerPassed : Limit::LingerCap);
+                                      : now > lingerBound(w, false) ? Limit::LingerPassed : Limit::LingerCap);
         const bool late = w.lateWhy >= 0;
+        const bool shift = w.lateWhy == int(Limit::ShiftTaken) || w.lateWhy == int(Limit::AnsweredTwice);
+        if (w.lateWhy == int(Limit::ShiftTaken))
+            ++shiftsTaken;
         if (late && told[w.function].lateWhy < 0)
             told[w.function].lateWhy = w.lateWhy;
+        if (shift)
+            told[w.function].shiftTaken = true;
         for (auto it = ops.begin(); it != ops.end(); ++it) {
             if (!running.contains(it.key()))
                 continue;
@@ -658,6 +831,10 @@ private:
                 it.value().unprovable = true;
             if (late && ofMine) {
                 it.value().shifted = true;
+                if (shift)
+                    it.value().shiftTaken = true;
+                if (w.lateWhy == int(Limit::AnsweredTwice))
+                    it.value().twin = true;
                 if (it.value().lateWhy < 0)
                     it.value().lateWhy = w.lateWhy;
             }
@@ -672,17 +849,69 @@ private:
                     break;
                 }
             t.longestTaken = std::max(t.longestTaken, now - firstAt);
-            t.leastWork = t.leastWork < 0 ? w.work : std::min(t.leastWork, w.work);
+            const qint64 seen = std::min(w.work, now - std::max(w.at, lastArrival));
+            t.leastWork = t.leastWork < 0 ? seen : std::min(t.leastWork, seen);
             if (copies == 1)
                 t.longestClean = std::max(t.longestClean, now - w.at);
             else
                 t.afterResend = true;
         }
         w.arrived = true;
+        w.arrivedAt = now;
+        lastArrival = now;
         lastArrivalOf[w.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered%3").arg(w.request).arg(w.owner)
                  .arg(late ? QStringLiteral(" (late: %1)").arg(limitName(Limit(w.lateWhy))) : QString()));
         link->slot_insertInBuf(w.answer, ident, StationType);
+    }
+
+    // When the link took an answer for the request: the first of its copies' answers to arrive
+    // (-1: none yet).
+    qint64 takenAt(quint64 request) const
+    {
+        qint64 at = -1;
+        for (const Written &w : sends)
+            if (w.request == request && w.arrived && (at < 0 || w.arrivedAt < at))
+                at = w.arrivedAt;
+        return at;
+    }
+
+    int copiesOf(quint64 request) const
+    {
+        int n = 0;
+        for (const Written &w : sends)
+            n += w.request == request ? 1 : 0;
+        return n;
+    }
+
+    // The latest the link awaits a copy of an answered request: as long as the answer took from
+    // the first send, four variations of the function's answer time (or that time with them, if
+    // longer) and the margin, from the copy's send or the last answer of its function (never of
+    // another), within the longest wait. The variation is at most the function's longest clean
+    // answer, the time with four of them at most five times it.
+    qint64 lingerMost(const Written &copy) const
+    {
+        qint64 firstSent = copy.at;
+        for (const Written &w : sends)
+            if (w.request == copy.request) {
+                firstSent = w.at;
+                break;
+            }
+        const qint64 took = takenAt(copy.request) - firstSent;
+        const qint64 longest = told.value(copy.function).longestClean;
+        const qint64 linger = (longest >= 0 ? std::max(took + 4 * longest, 5 * longest) : took)
+                              + RequestQueue::LingerMarginMs + 1;
+        const qint64 from = std::max(copy.at, lastArrivalOf.value(copy.function, -1));
+        return std::min(from + linger, copy.at + longestWaitMs);
+    }
+
+    // A moment the program was stalled at is, for the program, the stall's end.
+    qint64 afterStalls(qint64 t) const
+    {
+        for (const auto &s : stalls)
+            if (t >= s.first && t < s.second)
+                return s.second;
+        return t;
     }
 
     // The least the link awaits a copy of an answered request: as long as the answer took from
@@ -694,13 +923,13 @@ private:
         qint64 firstSent = -1, firstAnswer = -1, lastArrival = -1;
         for (const Written &w : sends) {
             if (w.arrived && w.function == copy.function)
-                lastArrival = std::max(lastArrival, w.answerAt);
+                lastArrival = std::max(lastArrival, w.arrivedAt);
             if (w.request != copy.request)
                 continue;
             if (firstSent < 0)
                 firstSent = w.at;
-            if (w.arrived && (firstAnswer < 0 || w.answerAt < firstAnswer))
-                firstAnswer = w.answerAt;
+            if (w.arrived && (firstAnswer < 0 || w.arrivedAt < firstAnswer))
+                firstAnswer = w.arrivedAt;
         }
         if (firstAnswer < 0)
             return copy.at + RequestQueue::MaxWaitMs;
@@ -740,11 +969,50 @@ private:
         return out;
     }
 
+    // Counted: a station shown lost while it still works off what it was sent before the request
+    // given up (that request would have been answered within its allowance from when the station
+    // could begin on it), or while the answer to it waits unread after a stall.
+    void countWorkingLoss(quint64 request, qint64 firstAt, qint64 firstBegin, qint64 answerAt)
+    {
+        QString line;
+        if (answerAt <= now) {
+            line = QStringLiteral("given up for req %1 whose answer (at %2) waits unread").arg(request).arg(answerAt);
+        } else if (firstBegin > firstAt && answerAt <= firstBegin + allowanceMs) {
+            line = QStringLiteral("given up for req %1 (first sent at %2, answered at %3) while the station works off")
+                       .arg(request).arg(firstAt).arg(answerAt);
+            for (const Written &w : qAsConst(sends))
+                if (!w.dropped && w.worked && w.answerAt > firstAt && w.begin < firstBegin)
+                    line += QStringLiteral(" [req %1 of #%2 fn %3 written %4 epoch %5 worked %6-%7]")
+                                .arg(w.request).arg(w.owner).arg(w.function, 2, 16, QLatin1Char('0')).arg(w.at)
+                                .arg(w.epoch).arg(w.begin).arg(w.answerAt);
+        } else {
+            return;
+        }
+        ++workingLosses;
+        workingLossNotes << QStringLiteral("t=%1 %2").arg(now).arg(line);
+        note(line);
+    }
+
     // Invariants 1 and 4 at a loss: what the link gave up on, and whether it had the right to.
     void givenUp()
     {
         if (lossAt == now)
             return;
+        const int notes = workingLossNotes.size(), limitsBefore = limits.size(), faultsBefore = faults.size();
+        judgeLoss();
+        // A working station shown lost: what the judgement of the loss said.
+        if (workingLossNotes.size() > notes) {
+            QString said = QStringLiteral(" => no limit, no fault");
+            if (faults.size() > faultsBefore)
+                said = QStringLiteral(" => FAULT ") + faults.at(faultsBefore).section(QStringLiteral("FAULT "), 1);
+            else if (limits.size() > limitsBefore)
+                said = QStringLiteral(" => LIMIT ") + limits.at(limitsBefore).section(QStringLiteral("LIMIT "), 1);
+            workingLossNotes.last() += said;
+        }
+    }
+
+    void judgeLoss()
+    {
         lastLossAt = lossAt;
         lossAt = now;
         lossInTime = false;
@@ -768,17 +1036,20 @@ private:
             if (!w.dropped && w.answerAt >= 0 && (answerAt < 0 || w.answerAt < answerAt))
                 answerAt = w.answerAt;
         }
+        if (silentAt < 0 && answerAt >= 0)
+            countWorkingLoss(request, firstAt, firstBegin, answerAt);
         if (silentAt >= 0) {
             if (givenUpAfterSilence)
                 return;
             givenUpAfterSilence = true;
             silentGiveUpMs = now - silentAt;
             const qint64 waits = (RequestQueue::MaxResends + 1) * waitBound(function);
-            if (now - firstAt > RequestQueue::MaxOwedMs + waits + StepMs)
+            silentOwedMs = now - firstAt - waits;
+            if (now > afterStalls(firstAt + RequestQueue::MaxOwedMs + waits) + StepMs)
                 fault(QStringLiteral("4: silent station given up %1 ms after its req %2 was first sent, past a minute "
                                      "of owed work and four waits of at most %3 ms")
                           .arg(now - firstAt).arg(request).arg(waitBound(function)));
-            if (silentGiveUpMs > silentBound())
+            if (now > afterStalls(silentAt + silentBound()))
                 fault(QStringLiteral("4: silent station given up only after %1 ms").arg(silentGiveUpMs));
             return;
         }
@@ -797,13 +1068,17 @@ private:
         // nothing written before an earlier loss still worked on.
         qint64 from = -1;
         for (const Written &w : qAsConst(sends))
-            if (w.arrived && w.answerAt <= firstAt)
+            if (w.arrived && w.arrivedAt <= firstAt)
                 from = std::max(from, w.answerAt);
         // (The link's last answer itself counts only if it was taken for a newer request.)
         for (const Written &w : qAsConst(sends)) {
             if (w.dropped || w.answerAt < from || w.answerAt > answerAt)
                 continue;
             const QString frame = QStringLiteral(" (req %1 answered at %2)").arg(w.request).arg(w.answerAt);
+            if (twinShifted.contains(w.request)) {
+                limit(Limit::AnsweredTwice, what + frame);
+                return;
+            }
             if (w.lateWhy >= 0) {
                 limit(Limit(w.lateWhy), what + frame);
                 return;
@@ -818,6 +1093,11 @@ private:
                 limit(Limit::GivenUpOwesNothing, what + frame);
                 return;
             }
+        }
+        // An answer sent twice on this connection may have been taken for any later request.
+        if (std::find(twinEpochOf.cbegin(), twinEpochOf.cend(), epoch) != twinEpochOf.cend()) {
+            limit(Limit::AnsweredTwice, what);
+            return;
         }
         lossInTime = true;
         fault(what + QStringLiteral(", in time"));
@@ -837,33 +1117,82 @@ private:
                 break;
             }
         const Op op = ops.value(e.id);
+        if (e.outcome == Outcome::Failed && e.doubt && e.kind != Kind::Status) {
+            ++redsInDoubt;
+            if (!op.shiftTaken && !op.twin)
+                ++redsInDoubtNoShift;
+        }
         if (e.outcome == Outcome::Done) {
             // 2: every request of it answered with success by one of its copies; none still to come.
             QHash<quint64, bool> success;
             QSet<quint64> refused;
-            qint64 lastCopy = -1;
             for (const Written &w : qAsConst(sends)) {
                 if (w.owner != e.id)
                     continue;
                 success[w.request] = success.value(w.request) || (w.arrived && !w.refused);
                 if (w.arrived && w.refused && !closingRequests.contains(w.request))
                     refused.insert(w.request);
-                if (w.epoch == epoch)
-                    lastCopy = std::max(lastCopy, w.at);
             }
             // Whether a copy is still to come is known once the link has done what the end is part
             // of: a loss or a reopen right after it means nothing written before can come.
             if (SERIALPORTS::ofManyRequests(e.kind) && silentAt < 0)
-                doneChecks << DoneCheck{e.id, e.kind, now, op.shifted};
+                doneChecks << DoneCheck{e.id, e.kind, now, op.shifted, op.twin};
             for (auto it = success.cbegin(); it != success.cend(); ++it) {
                 if (it.value() || !refused.contains(it.key()))
                     continue;
                 const QString what = QStringLiteral("2: %1 #%2 done, but its req %3 was refused and never answered "
                                                     "with success").arg(kindName(e.kind)).arg(e.id).arg(it.key());
-                if (op.shifted && op.lostFrame)
+                if (op.twin)
+                    limit(Limit::AnsweredTwice, what);
+                else if (op.shifted && op.lostFrame)
                     limit(Limit::ShiftNotSeen, what);
                 else
                     fault(what);
+            }
+            // 2: not done before the station carried out every request of it: each answered with
+            // success by the station by now (a log read's closing request answered either way). A
+            // green write is one whose every parameter the station has applied.
+            if (e.kind != Kind::Status) {
+                std::set<quint64> asked(op.requests.cbegin(), op.requests.cend());
+                for (const Written &w : qAsConst(sends))
+                    if (w.owner == e.id && w.request != 0)
+                        asked.insert(w.request);
+                for (quint64 r : asked) {
+                    QString state = QStringLiteral("never written");
+                    bool applied = false;
+                    for (const Written &w : qAsConst(sends)) {
+                        if (w.request != r || w.dropped || !w.worked || w.answerAt < 0)
+                            continue;
+                        if (w.answerAt > now) {
+                            state = QStringLiteral("still worked on until %1").arg(w.answerAt);
+                        } else if (w.refused && !closingRequests.contains(r)) {
+                            state = QStringLiteral("refused");
+                        } else {
+                            applied = true;
+                            break;
+                        }
+                    }
+                    if (applied)
+                        continue;
+                    ++(op.twin ? twinFalseGreens : falseGreens);
+                    const QString what = QStringLiteral("2: %1 #%2 done before the station carried out its req %3 "
+                                                        "(%4)").arg(kindName(e.kind)).arg(e.id).arg(r).arg(state);
+                    // An answer sent twice may shift the answers past what the link can see, but
+                    // not past a refusal of the request itself that reached it before the end.
+                    bool refusalRead = false;
+                    for (const QList<Written> *list : {&sends, &twins})
+                        for (const Written &w : *list)
+                            refusalRead = refusalRead || (w.request == r && w.arrived && w.refused);
+                    if (refusalRead)
+                        fault(what + QStringLiteral(", its refusal read before the end"));
+                    else if (op.twin)
+                        limit(Limit::AnsweredTwice, what);
+                    else if (op.shiftTaken)
+                        limit(Limit::ShiftTaken, what);
+                    else
+                        fault(what);
+                    break;
+                }
             }
             // 6: not before the least guard after the last answer of each of its functions: the
             // margin and the least the station worked on a request of it (the learned time, the
@@ -886,15 +1215,33 @@ private:
                     else
                         fault(what);
                 }
-            // 6: no later than its copies may be awaited and its functions' guards run.
-            if (op.settledAt >= 0 && SERIALPORTS::ofManyRequests(e.kind)) {
-                qint64 bound = lastCopy >= 0 ? lastCopy + longestWaitMs : -1;
-                for (quint8 f : functionsOf(e.id))
-                    bound = std::max(bound, std::max(op.settledAt, lastArrivalOf.value(f, -1)) + guardBound(f));
-                if (now > bound + StepMs)
-                    fault(QStringLiteral("6: %1 #%2 done %3 ms after its last answer, %4 ms past its guard and "
-                                         "its copies' waits")
-                              .arg(kindName(e.kind)).arg(e.id).arg(now - op.settledAt).arg(now - bound));
+            // 6: no later than its copies may be awaited and its functions' guards run: each
+            // copy of a request answered as long as its linger (counted from the copy's send or the
+            // last answer of its function), each guard after the last answer of its function.
+            // An answer taken by a newer request taught the link times the station never took.
+            bool learnedRight = !op.shifted;
+            for (quint8 f : functionsOf(e.id))
+                learnedRight = learnedRight && !told.value(f).shiftTaken;
+            if (SERIALPORTS::ofManyRequests(e.kind) && learnedRight) {
+                qint64 lastTaken = -1;
+                qint64 bound = -1;
+                for (const Written &w : qAsConst(sends)) {
+                    if (w.owner != e.id)
+                        continue;
+                    const qint64 taken = takenAt(w.request);
+                    lastTaken = std::max(lastTaken, taken);
+                    if (taken >= 0 && copiesOf(w.request) > 1)
+                        bound = std::max(bound, lingerMost(w));
+                }
+                if (lastTaken >= 0) {
+                    for (quint8 f : functionsOf(e.id))
+                        bound = std::max(bound, std::max(lastTaken, lastArrivalOf.value(f, -1)) + guardBound(f));
+                    bound = afterStalls(bound);
+                    if (now > bound + StepMs)
+                        fault(QStringLiteral("6: %1 #%2 done %3 ms after its last request was answered, %4 ms past "
+                                             "its guard and its copies' lingers")
+                                  .arg(kindName(e.kind)).arg(e.id).arg(now - lastTaken).arg(now - bound));
+                }
             }
         } else if (e.outcome == Outcome::Failed && SERIALPORTS::ofManyRequests(e.kind) && silentAt < 0) {
             // A station put back in step ends all its operations in doubt: one whose own premise
@@ -968,6 +1315,22 @@ private:
             break;
         }
         track(kind);
+        // What it asked at once; its last request refused by the station now and then (a reading
+        // asks its further parts as answers come: its last is not known here).
+        const int id = link->operationId(ident, kind);
+        if (ops.contains(id)) {
+            for (const RequestQueue::Request &r : link->queue().queued())
+                if (r.ATCIDent == ident && r.owner == id)
+                    ops[id].requests << r.id;
+            if ((kind == Kind::ConfigWrite || kind == Kind::Statistic || kind == Kind::Abonents)
+                && !ops[id].requests.isEmpty() && chance(sc.lastRefusePm)) {
+                // Busy as often as all other errors together: a copy refused busy after a taken
+                // success must not pass for that success.
+                const quint8 error = pick(2) == 0 ? BusyError : sc.errors.at(int(pick(quint32(sc.errors.size()))));
+                refusedRequests.insert(ops[id].requests.last(), error);
+                note(QStringLiteral("the station will refuse req %1 (error %2)").arg(ops[id].requests.last()).arg(error));
+            }
+        }
         // Another operation behind this one, before it ends; the station closing the connection.
         if (!active.isEmpty() && active.size() < 2 && started < sc.operations && chance(sc.secondPm))
             startNext = now + pick(quint32(2 * sc.intervalMs));
@@ -1029,17 +1392,11 @@ private:
     void step(qint64 limit = -1)
     {
         checkDone();
-        // Answers due now, in the order the station gives them.
-        for (;;) {
-            int first = -1;
-            for (int i = 0; i < sends.size(); ++i)
-                if (!sends.at(i).delivered && sends.at(i).answerAt >= 0 && sends.at(i).answerAt <= now
-                    && (first < 0 || sends.at(i).answerAt < sends.at(first).answerAt))
-                    first = i;
-            if (first < 0)
-                break;
-            deliver(sends[first]);
-        }
+        if (sc.stallEveryMs > 0 && nextStallAt < 0)
+            nextStallAt = now + 1 + pick(quint32(2 * sc.stallEveryMs));
+        if (nextStallAt >= 0 && nextStallAt <= now)
+            stall();
+        deliverDue();
         settleOps();
         if (closedUntil >= 0 && closedUntil <= now) {
             closedUntil = -1;
@@ -1071,12 +1428,16 @@ private:
         for (const Written &w : qAsConst(sends))
             if (!w.delivered && w.answerAt >= 0)
                 soon(w.answerAt);
+        for (const Written &w : qAsConst(twins))
+            if (!w.delivered)
+                soon(w.answerAt);
         soon(nextPoll);
         for (const Active &a : qAsConst(active))
             soon(a.cancelAt);
         soon(startNext);
         soon(closeAt);
         soon(closedUntil);
+        soon(nextStallAt);
         soon(link->queue().wakeAt());
         while (!guardEnds.empty() && *guardEnds.begin() <= now)
             guardEnds.erase(guardEnds.begin());
@@ -1088,8 +1449,81 @@ private:
         now = next;
     }
 
+    // The answers the station has sent by now, in the order it sent them: read by the link.
+    void deliverDue()
+    {
+        for (;;) {
+            int first = -1, twin = -1;
+            for (int i = 0; i < sends.size(); ++i)
+                if (!sends.at(i).delivered && sends.at(i).answerAt >= 0 && sends.at(i).answerAt <= now
+                    && (first < 0 || sends.at(i).answerAt < sends.at(first).answerAt))
+                    first = i;
+            for (int i = 0; i < twins.size(); ++i)
+                if (!twins.at(i).delivered && twins.at(i).answerAt <= now
+                    && (twin < 0 || twins.at(i).answerAt < twins.at(twin).answerAt))
+                    twin = i;
+            if (twin >= 0 && (first < 0 || twins.at(twin).answerAt < sends.at(first).answerAt))
+                deliverTwin(twins[twin]);
+            else if (first >= 0)
+                deliver(sends[first]);
+            else
+                break;
+        }
+    }
+
+    // The station's answer sent a second time: the link may take it for a newer request of its
+    // function, or for a copy of its own request, whose own answer is then left over (a shift).
+    void deliverTwin(Written &t)
+    {
+        t.delivered = true;
+        if (t.epoch != epoch || silentAt >= 0 || !t.worked)
+            return;
+        twinEpochOf[t.function] = epoch;
+        bool taken = false;         // by a newer request of its function
+        for (const Written &o : qAsConst(sends))
+            if (o.function == t.function && o.request > t.request && o.epoch == t.epoch && o.at < now) {
+                taken = true;
+                twinShifted.insert(o.request);  // the link may take it as answered, the station not
+            }
+        ++twinAnswers;
+        told[t.function].shiftTaken = true;
+        if (told[t.function].lateWhy < 0)
+            told[t.function].lateWhy = int(Limit::AnsweredTwice);
+        for (auto it = ops.begin(); it != ops.end(); ++it) {
+            if (!running.contains(it.key()) || !functionsOf(it.key()).contains(t.function))
+                continue;
+            Op &op = it.value();
+            op.unprovable = op.shifted = op.twin = true;
+            op.shiftTaken = op.shiftTaken || taken;
+            if (op.lateWhy < 0)
+                op.lateWhy = int(Limit::AnsweredTwice);
+        }
+        t.arrived = true;
+        t.arrivedAt = now;
+        lastArrival = now;
+        lastArrivalOf[t.function] = now;
+        note(QStringLiteral("answer to req %1 of #%2 delivered again%3").arg(t.request).arg(t.owner)
+                 .arg(taken ? QStringLiteral(" (after a newer request)") : QString()));
+        link->slot_insertInBuf(t.answer, ident, StationType);
+    }
+
+    // The program stalls: its timers and reads are held while the station works on, and what the
+    // station answers meanwhile waits on the socket. On resume the link's timers run first; the
+    // answers are read after them (but for what the link reads before a step a timer made due).
+    void stall()
+    {
+        const qint64 length = sc.stallMinMs + qint64(pick(quint32(sc.stallMaxMs - sc.stallMinMs + 1)));
+        note(QStringLiteral("the program stalls for %1 ms").arg(length));
+        ++stallCount;
+        stalls << qMakePair(now, now + length);
+        link->advanceClock(length);
+        now += length;
+        nextStallAt = now + 1 + pick(quint32(2 * sc.stallEveryMs));
+        link->writeByTimer();
+    }
+
     // An operation whose copies are all answered or dropped (invariant 6 counts from then).
-    struct DoneCheck { int id; Kind kind; qint64 at; bool shifted; };
+    struct DoneCheck { int id; Kind kind; qint64 at; bool shifted; bool twin; };
     QList<DoneCheck> doneChecks;
     struct FailedCheck { int id; Kind kind; qint64 at; bool doubt; bool unprovable; int lateWhy; QString text; };
     QList<FailedCheck> failedChecks;
@@ -1102,7 +1536,7 @@ private:
                                                         "(at %5)").arg(kindName(d.kind)).arg(d.id).arg(d.at)
                                              .arg(w.request).arg(w.answerAt);
                     if (d.shifted)
-                        limit(Limit::ShiftNotSeen, what);
+                        limit(d.twin ? Limit::AnsweredTwice : Limit::ShiftNotSeen, what);
                     else
                         fault(what);
                 }
@@ -1140,7 +1574,7 @@ private:
                 any = true;
                 if (!w.dropped && !w.delivered && w.epoch == epoch)
                     open = true;
-                last = std::max(last, w.delivered ? w.answerAt : w.at);
+                last = std::max(last, w.arrived ? w.arrivedAt : w.delivered ? w.answerAt : w.at);
             }
             if (any && !open && !link->queue().containsOwned(ident, it.key()))
                 it.value().settledAt = last;
@@ -1159,13 +1593,20 @@ private:
     qint64 busyUntil = 0;
     int epoch = 0;
     QList<Written> sends;
+    QList<Written> twins;                       // answers the station sends a second time
+    QHash<quint8, int> twinEpochOf;             // the connection on which an answer of it came twice
+    QSet<quint64> twinShifted;                  // requests an answer sent twice may have been taken for
     QHash<quint64, QByteArray> firstAnswers;    // by request: the station's answer to its first copy
     QSet<quint64> closingRequests;              // a log read's closing requests
+    QHash<quint64, quint8> refusedRequests;     // requests the station refuses, with its error
     QHash<quint8, Told> told;
     QHash<quint8, qint64> lastArrivalOf;
+    qint64 lastArrival = -1;                    // of any function
     std::set<qint64> guardEnds;
     QHash<int, Op> ops;
     QHash<int, Op> running;
+    QList<QPair<qint64, qint64>> stalls;        // the program's stalls: from, to
+    qint64 nextStallAt = -1;
     QList<Active> active;
     Kind retry = Kind::Other;
     int started = 0;
