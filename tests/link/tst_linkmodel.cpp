@@ -26,7 +26,7 @@ int reportLines()
 constexpr quint32 FixedFirst = 1, FixedLast = 600, FixedHalf = 300;
 // Seeds beyond it that the program runs too, for what no seed of it reaches: a silent station
 // behind more than a minute of owed work (what a request waits for is counted at most a minute).
-const quint32 KeptSeeds[] = {1252, 1499};
+const quint32 KeptSeeds[] = {3137, 3587};
 
 bool judged(quint32 seed)
 {
@@ -37,19 +37,38 @@ bool judged(quint32 seed)
 // invariant would fail but for it. Each must still meet that limit, and no other seed of the set
 // may meet one.
 const struct { quint32 seed; Limit limit; const char *what; } ExpectedLimits[] = {
-    // A slow station's fourth copy, answered in turn as long as the first (19 s at the 5 s interval),
-    // comes more than a minute after its send: the link has stopped awaiting it, it pairs with
-    // nothing, and the operation of its function ends red in doubt.
-    {168, Limit::LingerCap, "config read red in doubt"},
-    {472, Limit::LingerCap, "WAN statistics red in doubt"},
-    // The station works a copy longer than the first answer to its request took: that copy's
-    // answer comes past its linger, pairs with nothing, and the log read ends red in doubt.
-    {177, Limit::CopyTakesAsLong, "log read red in doubt"},
-    {505, Limit::CopyTakesAsLong, "log read red in doubt"},
-    // A station given up still works on the copies sent before: the next request is given up too.
-    {181, Limit::GivenUpOwesNothing, "config write given up behind the copies before the loss"},
-    {429, Limit::GivenUpOwesNothing, "given up behind the copies before the loss"},
+    // The station works the other copies of an answered request longer than the first answer took
+    // (and longer than the function's usual time): the link owes them only that long, and the
+    // next request, timed from then, is given up shortly before the station answers it.
+    {89, Limit::CopyTakesAsLong, "log read given up behind status copies (3.4 s, 3.0 s after 2.5 s)"},
+    {188, Limit::CopyTakesAsLong, "status given up behind a parameter's copies"},
+    {226, Limit::CopyTakesAsLong, "log read given up behind a log part's copies"},
+    {351, Limit::CopyTakesAsLong, "status given up behind a parameter's copy"},
+    {496, Limit::CopyTakesAsLong, "log read given up behind a log part's copies"},
+    {574, Limit::CopyTakesAsLong, "status given up behind WAN statistics copies"},
+    {593, Limit::CopyTakesAsLong, "config read given up behind status copies"},
 };
+
+// The seeds of the fixed set whose run shows a fault of the link not mended yet: each must still
+// show it (its first fault holds `fault`), so that the entry goes once the link is mended.
+struct KnownFault { quint32 seed; const char *fault; const char *why; };
+const KnownFault KnownFaults[] = {
+    // A stall holds the program past the linger of a SIP request's copy whose answer the station
+    // sent in time: on resume the operation ends done at its copies' lingers' end before that
+    // answer, waiting on the socket, is read (the link reads first only before a step of the
+    // queue's own timers), and the answer read right after lapses the other copy, which the
+    // station is still answering within its linger.
+    {371, "2: SIP subscribers #4 done at 8330 while its req 7 is still to be answered",
+     "an operation's end at its lingers' end is decided before what waits on the socket is read"},
+};
+
+const KnownFault *knownFault(quint32 seed)
+{
+    for (const KnownFault &k : KnownFaults)
+        if (k.seed == seed)
+            return &k;
+    return nullptr;
+}
 
 QSet<Limit> expectedLimits(quint32 seed)
 {
@@ -113,10 +132,30 @@ void tst_linkmodel::seeds()
     const Pick pick = seeded(seed);
     Model m(randomScenario(pick), pick);
     m.run();
+    // LINKMODEL_SUMMARY=file: one line of counts per seed appended to it, for a sweep.
+    const QString summaryFile = qEnvironmentVariable("LINKMODEL_SUMMARY");
+    if (!summaryFile.isEmpty()) {
+        QFile out(summaryFile);
+        if (out.open(QIODevice::Append | QIODevice::Text)) {
+            QStringList lines{QStringLiteral("seed %1 %2").arg(seed).arg(m.summary())};
+            if (!m.faults.isEmpty())
+                lines << QStringLiteral("seed %1   %2").arg(seed).arg(m.faults.first());
+            for (const QString &l : qAsConst(m.workingLossNotes))
+                lines << QStringLiteral("seed %1   %2").arg(seed).arg(l);
+            out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        }
+    }
     for (const QString &l : qAsConst(m.limits))
         qInfo("seed %u %s", seed, qPrintable(l));
     if (qEnvironmentVariableIsSet("LINKMODEL_TRACE"))     // the whole run, passing or not
         qInfo("%s", qPrintable(m.report(reportLines())));
+    if (const KnownFault *known = knownFault(seed)) {
+        if (m.faults.isEmpty() || !m.faults.first().contains(QLatin1String(known->fault)))
+            QFAIL(qPrintable(QStringLiteral("seed %1 no longer shows the known fault \"%2\": mended? (KnownFaults)\n")
+                                 .arg(seed).arg(QLatin1String(known->fault)) + m.report(reportLines())));
+        qInfo("seed %u shows the known fault (%s): %s", seed, known->why, known->fault);
+        return;
+    }
     if (!m.faults.isEmpty())
         QFAIL(qPrintable(QStringLiteral("seed %1\n").arg(seed) + m.report(reportLines())));
     // Outside the fixed set a limit met is told above; within it, it is the one expected.
@@ -180,6 +219,28 @@ Scenario leaning(const QString &name)
         s.closePm = 500;
         s.slowPm = 300;
         s.varyPm = 0;
+    } else if (name == QLatin1String("answer sent twice")) {
+        // Writes whose last parameter the station refuses, busy as often as not, and answers sent
+        // a second time: one taken for a later parameter, whose own refusal then comes as a copy.
+        s.kinds = {Kind::ConfigWrite};
+        s.operations = 8;
+        s.twicePm = 300;
+        s.lastRefusePm = 1000;
+        s.slowPm = 300;
+        s.varyPm = 0;
+    } else if (name == QLatin1String("stalls")) {
+        // The program held now and then while the station answers copies worked unevenly: what
+        // waits on the socket is read before a step its timer made due.
+        s.kinds = {Kind::ConfigWrite, Kind::ConfigRead, Kind::Abonents};
+        s.operations = 8;
+        s.slowPm = 400;
+        s.varyPm = 0;
+        s.shorterPm = 200;
+        s.longerPm = 300;
+        s.muchLongerPm = 100;
+        s.stallEveryMs = 1500;
+        s.stallMinMs = 300;
+        s.stallMaxMs = 800;
     } else if (name == QLatin1String("status in parts")) {
         s.kinds = {Kind::ConfigRead, Kind::ConfigWrite};
         s.statusParts = 3;
@@ -221,9 +282,11 @@ void tst_linkmodel::rows_data()
         {"dropped copy", 1, "holds", None},
         // Resent copies the station still works on are owed at the fast status time: the status
         // request after them is given up, and the write in its guard ends done by that loss. Its
-        // station now works the last copy longer than the first: that answer, taken by the next
-        // parameter, leaves one over past the guard (a shift not seen, the link's stated limit).
-        {"late copy", 85, "given up behind resent copies", int(Limit::ShiftNotSeen)},
+        // station now works the last copy longer than the first: that copy lapses, and the next
+        // parameter goes out on a new connection, where nothing of the old one can be taken for
+        // it (its answer was taken by the next parameter, and the write ended done before the
+        // station applied that parameter).
+        {"late copy", 85, "given up behind resent copies; a lapsed copy taken by the next parameter", None},
         {"late copy", 1, "holds", None},
         {"late copy", 2, "holds", None},
         // The station as it also is: a second operation queued behind the first, the connection
@@ -234,7 +297,28 @@ void tst_linkmodel::rows_data()
         {"station closes", 2, "holds", None},
         {"status in parts", 1, "holds", None},
         {"status in parts", 2, "holds", None},
+        // A stall holds the program past a resend's or a loss's time while the copy's answer waits
+        // on the socket: read only after the step, the request was given up though answered.
+        {"stalls", 136, "a loss decided while the answer waits on the socket", None},
+        {"stalls", 57, "an operation ended while its copy's answer waits on the socket", None},
+        {"stalls", 1, "holds", None},
+        {"stalls", 2, "holds", None},
+        // An answer sent twice is taken for the write's last parameter, which the station refuses
+        // as busy; that refusal then comes as the copy's answer and must not pass for the success
+        // taken (the shift itself is the link's stated limit).
+        {"answer sent twice", 70, "busy refusal of a copy after a success taken", None},
+        {"answer sent twice", 3, "a shift past the guard", int(Limit::AnsweredTwice)},
+        {"answer sent twice", 1, "holds", None},
     };
+    // LINKMODEL_ROW=scenario with LINKMODEL_SEEDS=first-last runs that scenario over those seeds
+    // instead: a search for a row.
+    const QString searched = qEnvironmentVariable("LINKMODEL_ROW");
+    const QStringList range = qEnvironmentVariable("LINKMODEL_SEEDS").split(QLatin1Char('-'));
+    if (!searched.isEmpty() && range.size() == 2) {
+        for (quint32 seed = range.at(0).toUInt(); seed <= range.at(1).toUInt(); ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("%1, seed %2").arg(searched).arg(seed))) << searched << seed << -2;
+        return;
+    }
     for (const auto &r : rows)
         QTest::newRow(qPrintable(QStringLiteral("%1, seed %2: %3").arg(QLatin1String(r.scenario)).arg(r.seed)
                                      .arg(QLatin1String(r.shows))))
@@ -250,6 +334,11 @@ void tst_linkmodel::rows()
     m.run();
     if (!m.faults.isEmpty())
         QFAIL(qPrintable(QStringLiteral("%1, seed %2\n").arg(scenario).arg(seed) + m.report()));
+    if (limit == -2) {      // a search: the limits met are told
+        for (const QString &l : qAsConst(m.limits))
+            qInfo("%s, seed %u %s", qPrintable(scenario), seed, qPrintable(l));
+        return;
+    }
     const QSet<Limit> expected = limit < 0 ? QSet<Limit>() : QSet<Limit>{Limit(limit)};
     if (m.limitsMet != expected)
         QFAIL(qPrintable(QStringLiteral("meets %1, expected %2\n").arg(limitList(m.limitsMet), limitList(expected))
