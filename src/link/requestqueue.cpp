@@ -472,8 +472,10 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         return a;
     Station &s = it.value();
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
-    lingering(s, asked, now);      // copies past their linger were dropped by the station
+    // The station answers a function's copies in order: this answer, however late it was read,
+    // moves on when the others of its function can come.
     s.lastAnswerOf[asked] = now;
+    lingering(s, asked, now);
     int k = 0;
     while (k < s.sends.size() && s.sends.at(k).function != asked)
         ++k;

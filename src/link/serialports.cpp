@@ -431,7 +431,16 @@ void SERIALPORTS::wakeSoon()
 
 void SERIALPORTS::readDueAnswers()
 {
-    for (const QByteArray &ident : requests.dueStations(now())) {
+    // The stations whose resend, loss or linger's end is due, and those of operations in their
+    // guard: an answer waiting on the socket may still change what is decided for them. Nothing
+    // is decided before they are read (a copy's linger is not looked at here).
+    QList<QByteArray> due = requests.dueStations(now());
+    for (int owner : qAsConst(settling)) {
+        const QByteArray station = operations.value(owner).station;
+        if (!due.contains(station))
+            due.append(station);
+    }
+    for (const QByteArray &ident : qAsConst(due)) {
         const QList<Client *> snapshot = clientsByIdent.value(ident);
         if (snapshot.isEmpty() && readWaiting)
             readWaiting(ident);

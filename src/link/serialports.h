@@ -227,9 +227,9 @@ public:
     // Test seam: the queue's clock stands at zero from now on but for advanceClock, so that a run
     // on it does not depend on how fast it runs. Call it before anything is queued.
     void holdClock() { clockOffset = 0; clockHeld = true; }
-    // Test seam: for a station without a connection, what the link reads before a step a timer
-    // made due (a resend, a loss, a linger's end): the test delivers what the station has sent by
-    // then, as a socket would hold it.
+    // Test seam: for a station without a connection, what the link reads before a step a time
+    // made due (a resend, a loss, a linger's end, an operation's end): the test delivers what the
+    // station has sent by then, as a socket would hold it.
     void setReadWaiting(std::function<void(const QByteArray &ATCIDent)> read) { readWaiting = std::move(read); }
 
     // ---- status and log answers ----
@@ -435,9 +435,9 @@ private:
     bool clockHeld = false;
     bool writeWithoutConnection = false;
     std::function<void(const QByteArray &ATCIDent)> readWaiting;
-    // Before a resend, a loss or a linger's end is decided for a station, what it has already
-    // answered is read: a process held back a while must not take a copy as unanswered while its
-    // answer waits on the socket.
+    // Before a resend, a loss, a linger's end or an operation's end is decided for a station, what
+    // it has already answered is read: a process held back a while must not take a copy as
+    // unanswered, or an operation as quiet, while an answer waits on the socket.
     void readDueAnswers();
     int listedRead = 0;                 // the configuration read started last, while it runs
     ConfigLists handedOver;             // the lists a configuration read left at its end

@@ -49,27 +49,6 @@ const struct { quint32 seed; Limit limit; const char *what; } ExpectedLimits[] =
     {593, Limit::CopyTakesAsLong, "config read given up behind status copies"},
 };
 
-// The seeds of the fixed set whose run shows a fault of the link not mended yet: each must still
-// show it (its first fault holds `fault`), so that the entry goes once the link is mended.
-struct KnownFault { quint32 seed; const char *fault; const char *why; };
-const KnownFault KnownFaults[] = {
-    // A stall holds the program past the linger of a SIP request's copy whose answer the station
-    // sent in time: on resume the operation ends done at its copies' lingers' end before that
-    // answer, waiting on the socket, is read (the link reads first only before a step of the
-    // queue's own timers), and the answer read right after lapses the other copy, which the
-    // station is still answering within its linger.
-    {371, "2: SIP subscribers #4 done at 8330 while its req 7 is still to be answered",
-     "an operation's end at its lingers' end is decided before what waits on the socket is read"},
-};
-
-const KnownFault *knownFault(quint32 seed)
-{
-    for (const KnownFault &k : KnownFaults)
-        if (k.seed == seed)
-            return &k;
-    return nullptr;
-}
-
 QSet<Limit> expectedLimits(quint32 seed)
 {
     QSet<Limit> out;
@@ -149,13 +128,6 @@ void tst_linkmodel::seeds()
         qInfo("seed %u %s", seed, qPrintable(l));
     if (qEnvironmentVariableIsSet("LINKMODEL_TRACE"))     // the whole run, passing or not
         qInfo("%s", qPrintable(m.report(reportLines())));
-    if (const KnownFault *known = knownFault(seed)) {
-        if (m.faults.isEmpty() || !m.faults.first().contains(QLatin1String(known->fault)))
-            QFAIL(qPrintable(QStringLiteral("seed %1 no longer shows the known fault \"%2\": mended? (KnownFaults)\n")
-                                 .arg(seed).arg(QLatin1String(known->fault)) + m.report(reportLines())));
-        qInfo("seed %u shows the known fault (%s): %s", seed, known->why, known->fault);
-        return;
-    }
     if (!m.faults.isEmpty())
         QFAIL(qPrintable(QStringLiteral("seed %1\n").arg(seed) + m.report(reportLines())));
     // Outside the fixed set a limit met is told above; within it, it is the one expected.
