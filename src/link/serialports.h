@@ -205,8 +205,8 @@ public:
     // endLogRead without keepQueued ends it at once without a notice (the operator's cancel).
     //
     // A log answer is checked by its content before anything of it is passed on: records lie in
-    // the asked range; a compressed file's first piece begins with the gzip header and no later
-    // piece does. An answer that does not fit ends the read as failed, and the station is put back
+    // the asked range; a compressed file's piece is whole, its first piece begins with the gzip
+    // header and no later piece does. An answer that does not fit ends the read as failed, and the station is put back
     // in step (reopenInStep). An empty last part after a closing request of the read cannot be told from
     // that closing request's answer: it is taken, and the log function is guarded a moment
     // (RequestQueue::guard), so that a copy of the closing answer meanwhile fails the read.
@@ -344,7 +344,9 @@ private:
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
-        QSet<quint16> remotes;      // WAN statistics: the remote stations its parts named
+        QList<QByteArray> parts;    // WAN statistics: the parts it took, as answered
+        int resends = 0;            // copies of its requests written after the first
+        int copyAnswers = 0;        // answers to its copies other than the ones taken
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -371,9 +373,21 @@ private:
                      bool doubtFollows, bool cancelled = false);
     // A reading the operator cancelled, running or ended while its copies may still be answered.
     bool cancelledByOperator(int owner) const;
-    // Whether an answer taken by a WAN statistics reading is the part asked: a part naming a remote
-    // station an earlier part of the reading named is an earlier part again. When it fits, the
-    // reading's state moves on with it.
+    // An answer of `function` from the station that pairs with no request the link still waits
+    // for is the late answer of a copy of a reading of its kind the operator cancelled, when such a
+    // reading has copies on the connection not answered yet (the link gave up waiting for one
+    // after its linger) and the answer puts no running operation in doubt: that reading is
+    // charged with it.
+    bool lateForCancelled(const QByteArray &ATCIDent, quint8 function);
+    // An answer paired with a copy of a request of `owner` that was not the answer taken.
+    void copyAnswered(int owner);
+    // The station's connection is new or gone: nothing a cancelled reading sent on the one before
+    // can be answered any more.
+    void forgetCancelledReadings(const QByteArray &ATCIDent);
+    // Whether an answer taken by a WAN statistics reading is the part asked: a part that says what
+    // an earlier part of the reading said, as a copy of that part's answer would, is that part
+    // again (wanstatistics::repeatsPart). When it fits, the reading keeps it to compare later
+    // parts with.
     bool readingPartFits(int owner, const QByteArray &msg);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
@@ -419,9 +433,17 @@ private:
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
     QSet<int> draining;                 // operations of many requests that asked all: settled once drained
     QSet<int> settling;                 // operations in their guard after their last answer
-    // Readings the operator cancelled that have ended, by owner, with their station: kept while the
-    // station may still answer a copy of theirs.
-    QHash<int, QByteArray> cancelledReadings;
+    // Readings the operator cancelled that have ended, by owner: kept while the station may still
+    // answer a copy of theirs, which it may for as long as the connection they were sent on goes on
+    // (a copy the link no longer waits for included), yet at most CancelledKept of a station, the
+    // newest: the memory does not grow with the cancels of a connection that lasts for days.
+    struct CancelledReading {
+        QByteArray station;
+        OperationKind kind = OperationKind::Other;
+        int unanswered = 0;         // copies written and not answered
+    };
+    static constexpr int CancelledKept = 8;
+    QHash<int, CancelledReading> cancelledReadings;
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with
