@@ -198,7 +198,43 @@ void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
     const int owner = ownerOf(ATCIDent, kind);
     if (owner != 0 && (kind == OperationKind::Statistic || kind == OperationKind::Abonents))
         operations[owner].cancelled = true;
+    noteInterrupted(owner);
     dropOperation(owner);
+}
+
+void SERIALPORTS::noteInterrupted(int owner)
+{
+    const auto op = operations.constFind(owner);
+    if (op == operations.constEnd())
+        return;
+    const QByteArray station = op.value().station;
+    // Written and not answered, or a copy of it still awaited: the station may be at it.
+    RequestQueue::Request flying;
+    if ((requests.inFlightTo(station, &flying) && flying.owner == owner)
+        || requests.awaitedUntil(station, owner, now()) >= 0)
+        interruptedWork.insert(station);
+}
+
+void SERIALPORTS::tellHeld(const QByteArray &ATCIDent)
+{
+    if (!interruptedWork.contains(ATCIDent))
+        return;
+    // The request's first copy is resent one wait after the station can have worked off what it
+    // owed before it: until then its answer cannot come.
+    RequestQueue::Request flying;
+    qint64 freeAt = -1;
+    const qint64 at = now();
+    if (requests.inFlightTo(ATCIDent, &flying)) {
+        const qint64 due = requests.awaitedUntil(ATCIDent, flying.owner, at);
+        if (due >= 0)
+            freeAt = due - requests.waitMs(ATCIDent, DATSMsg::functionCode(flying.frame), flying.minWaitMs);
+    }
+    // A request the station can start on at once: the interrupted work is behind it.
+    if (freeAt <= at) {
+        interruptedWork.remove(ATCIDent);
+        return;
+    }
+    emit operationHeld(flying.owner, ATCIDent, int(freeAt - at));
 }
 
 bool SERIALPORTS::cancelledByOperator(int owner) const
@@ -264,6 +300,8 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     // Nothing a failed read received can be trusted: it hands over empty lists.
     if (outcome == Outcome::Failed)
         operations[owner].config.clear();
+    if (outcome != Outcome::Done)
+        noteInterrupted(owner);
     dropOperation(owner, keepQueued);
     OperationEnd end;
     end.id = owner;
@@ -385,6 +423,9 @@ bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, 
         if (op != operations.end())
             ++op.value().resends;
     }
+    // Once the send is on record: whether its answer waits for an interrupted operation's work.
+    if (written && interruptedWork.contains(ATCIDent))
+        QMetaObject::invokeMethod(this, [this, ATCIDent] { tellHeld(ATCIDent); }, Qt::QueuedConnection);
     return written;
 }
 

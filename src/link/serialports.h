@@ -269,6 +269,11 @@ signals:
     // meanwhile ends it failed). Told again whenever the guard's end moves (a later answer of
     // its functions, a copy's, moves it on).
     void operationChecking(int id, QByteArray station, int msLeft);
+    // A request of the operation went out while the station may still be working off what an
+    // operation interrupted before it left it to do (a cancelled write's parameter, say, which a
+    // station working one request at a time finishes first): its answer cannot come before that,
+    // at most msLeft from now, and nothing is resent meanwhile.
+    void operationHeld(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
     // Test seam (setWriteWithoutConnection): a frame counted as written without a connection, and
@@ -311,6 +316,15 @@ private:
     void settle(int owner, const QString &text);
     // When the guard of an operation in its guard ends, as things stand; -1: it has ended.
     qint64 guardUntil(int owner);
+    // Stations whose operation was interrupted while a request of it was written and not done
+    // with: the station may still be working on it. Kept until a request of the station goes out
+    // that the station can start on at once (tellHeld).
+    QSet<QByteArray> interruptedWork;
+    // An operation that has not completed leaves: the station may be left working on it.
+    void noteInterrupted(int owner);
+    // After a frame went out to the station: whether the request in flight to it waits behind an
+    // interrupted operation's work (operationHeld).
+    void tellHeld(const QByteArray &ATCIDent);
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.
