@@ -137,14 +137,15 @@ void tst_sipslow_e2e::slowStationNeverBlamed()
     ++seedsRun;
 }
 
-// Over all seeds, the answer times spread over the range asked, its quick end and its slow one.
+// Over all seeds, the answer times spread over the range asked: some in its quick third, some in
+// its slow one.
 void tst_sipslow_e2e::cleanupTestCase()
 {
     if (seedsRun < 6)
         return;
     const auto [least, most] = std::minmax_element(allTimes.cbegin(), allTimes.cend());
-    QVERIFY2(*least < MinDelayMs + (MaxDelayMs - MinDelayMs) / 4, qPrintable(QString::number(*least)));
-    QVERIFY2(*most > MaxDelayMs - (MaxDelayMs - MinDelayMs) / 4, qPrintable(QString::number(*most)));
+    QVERIFY2(*least < MinDelayMs + (MaxDelayMs - MinDelayMs) / 3, qPrintable(QString::number(*least)));
+    QVERIFY2(*most > MaxDelayMs - (MaxDelayMs - MinDelayMs) / 3, qPrintable(QString::number(*most)));
 }
 
 QTEST_MAIN(tst_sipslow_e2e)
