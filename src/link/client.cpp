@@ -6,6 +6,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include "frame/bytereader.h"
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -148,6 +150,18 @@ bool Client::writeMsg(const QByteArray &msg)
     const qint64 written = socket->write(frame);
     socket->flush();
     return written == frame.size();
+}
+
+void Client::readWaiting()
+{
+    if (!socket || !connected)
+        return;
+    // Only when bytes are there: waiting on an empty socket would report a timeout as an error.
+    int pending = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0 || ::ioctl(int(fd), FIONREAD, &pending) != 0 || pending <= 0)
+        return;
+    socket->waitForReadyRead(0);
 }
 
 void Client::slotReadyRead()

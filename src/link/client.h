@@ -28,6 +28,9 @@ public:
     void reopen(int timeoutMs = 0);
     // Returns true when the frame was handed to a connected socket.
     bool writeMsg(const QByteArray &msg);
+    // Reads now what the station has already sent and the event loop has not delivered yet (a
+    // process held back a while): its frames go up before the caller decides anything by time.
+    void readWaiting();
 
     QString hostName() const { return host; }
     QString portName() const { return port; }

@@ -1,6 +1,7 @@
 #include "link/requestqueue.h"
 
 #include "frame/datsmsg.h"
+#include "link/linktrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,23 @@ qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
 bool RequestQueue::copyLingers(Station &s, quint8 function, qint64 now) const
 {
     for (const Send &c : qAsConst(s.sends))
-        if (c.answered && !c.ended && !c.guard && c.function == function && lingerEnd(s, c) > now)
+        if (c.answered && !c.ended && !c.guard && !c.lapsed && c.function == function && lingerEnd(s, c) > now)
+            return true;
+    return false;
+}
+
+bool RequestQueue::lapsedCopy(const Station &s, quint8 function)
+{
+    for (const Send &c : s.sends)
+        if (c.lapsed && c.function == function)
+            return true;
+    return false;
+}
+
+bool RequestQueue::otherCopyAwaited(const Station &s, quint8 function)
+{
+    for (const Send &c : s.sends)
+        if (!c.guard && c.function == function)
             return true;
     return false;
 }
@@ -213,16 +230,24 @@ bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *un
         *byEnded = false;
     for (int i = s.sends.size() - 1; i >= 0; --i) {
         const Send &c = s.sends.at(i);
-        if (!c.answered)
+        if (!c.answered || c.lapsed)
             continue;
         const qint64 end = lingerEnd(s, c);
         if (end <= now) {
             // A cancelled request unanswered within its whole allowance is lost like any other:
             // its answer may still come on this connection (stale). A guard whose quiet has passed
             // while a copy of its function may still be answered waits for that answer: the quiet
-            // then starts again from it. Any other copy is presumed dropped by the station.
-            if (!c.ended && !(c.guard && copyLingers(s, c.function, now)))
-                s.sends.removeAt(i);
+            // then starts again from it. Any other copy is not presumed dropped: the station may
+            // answer it late, and only a new connection makes sure that a newer request of its
+            // function does not take that answer. It stays awaited (lapsed).
+            if (c.guard) {
+                if (!copyLingers(s, c.function, now))
+                    s.sends.removeAt(i);
+            } else if (!c.ended) {
+                s.sends[i].lapsed = true;
+                qCDebug(lcLink) << "copy no longer waited for, its function reopens first: request" << c.request.id
+                                << "function" << c.function << "sent at" << c.at << "now" << now;
+            }
         } else if (c.function == function) {
             if (until)
                 *until = held ? std::max(*until, end) : end;
@@ -271,9 +296,10 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
     const quint64 head = s.queue.front();
     qint64 until = 0;
     bool byEnded = false;
-    const bool held = lingering(s, functionOf(requests.at(head).frame), now, &until, &byEnded);
-    if (byEnded || stale(s, now)) {
-        // A cancelled request's copy may still be answered: next() opens the connection anew first.
+    const quint8 function = functionOf(requests.at(head).frame);
+    const bool held = lingering(s, function, now, &until, &byEnded);
+    if (byEnded || stale(s, now) || lapsedCopy(s, function)) {
+        // A copy may still be answered on this connection: next() opens it anew first.
         wait(now);
         return;
     }
@@ -330,10 +356,10 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
             d.step = Step::Lost;
             dropStation(ident);
             forgetSends(ident);
-            forgetOwed(ident);
             return d;
         }
         d.step = Step::Resend;
+        d.copy = s.copies + 1;
         if (fresh == s.flying.id)
             fresh = 0;      // no longer holds the other stations back
         pending = d;
@@ -355,6 +381,7 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
     s.copies = 0;
     pending.step = Step::Send;
     pending.request = s.flying;
+    pending.copy = 1;
     return pending;
 }
 
@@ -364,6 +391,14 @@ qint64 RequestQueue::wakeAt() const
     if (fresh != 0 && !ready.empty())
         at = at < 0 ? freshUntil : std::min(at, freshUntil);
     return at;
+}
+
+QList<QByteArray> RequestQueue::dueStations(qint64 now) const
+{
+    QList<QByteArray> due;
+    for (auto it = timers.begin(); it != timers.end() && it->first <= now; ++it)
+        due.append(it->second);
+    return due;
 }
 
 void RequestQueue::sent(const Request &request, qint64 now)
@@ -464,7 +499,9 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         const qint64 took = now - (s.waited ? std::max(s.firstSent, answeredBefore) : s.firstSent);
         s.lastTakenMs[asked] = s.waited ? std::min(took, wholeAllowance(s, asked, s.flying.minWaitMs)) : took;
         if (s.copies == 1) {
-            if (!s.waited)
+            // Taken while a copy of the function may still be answered on the connection, it
+            // may be that copy's answer: it times nothing.
+            if (!s.waited && !otherCopyAwaited(s, asked))
                 sample(s, asked, now - send.at);
         } else {
             // It may answer any copy: the others are awaited as long as this answer took, and
@@ -476,6 +513,8 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
             if (t.known)
                 linger = std::max(linger + 4 * t.variation, t.allowance);
             const qint64 lingerMs = qint64(std::ceil(linger)) + LingerMarginMs;
+            qCDebug(lcLink) << "request" << send.request.id << "answered after" << s.copies
+                            << "copies: the others awaited" << lingerMs << "ms from the function's last answer";
             for (Send &c : s.sends) {
                 if (c.request.id == send.request.id) {
                     c.answered = true;
@@ -560,7 +599,10 @@ RequestQueue::Decision RequestQueue::reopen(const QByteArray &ATCIDent, Station 
     Decision d;
     d.step = Step::Reopen;
     d.request = requests.at(s.queue.front());
+    bool byEnded = false;
+    lingering(s, functionOf(d.request.frame), now, nullptr, &byEnded);
     d.unanswered = stale(s, now);
+    d.lapsed = !byEnded && !d.unanswered;
     forgetSends(ATCIDent, true);
     return d;
 }
@@ -570,8 +612,9 @@ bool RequestQueue::mustReopen(Station &s, qint64 now)
     if (s.flying.id != 0 || s.queue.empty() || s.retryAt > now)
         return false;
     bool byEnded = false;
-    lingering(s, functionOf(requests.at(s.queue.front()).frame), now, nullptr, &byEnded);
-    return byEnded || stale(s, now);
+    const quint8 function = functionOf(requests.at(s.queue.front()).frame);
+    lingering(s, function, now, nullptr, &byEnded);
+    return byEnded || stale(s, now) || lapsedCopy(s, function);
 }
 
 void RequestQueue::reachable(const QByteArray &ATCIDent, qint64 now)
@@ -622,7 +665,7 @@ qint64 RequestQueue::awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 
     lingering(s, 0, now);
     qint64 until = -1;
     for (const Send &c : qAsConst(s.sends))
-        if (!c.guard && !c.ended && c.request.owner == owner)
+        if (!c.guard && !c.ended && !c.lapsed && c.request.owner == owner)
             until = std::max(until, c.answered ? lingerEnd(s, c) : s.dueAt);
     return until;
 }

@@ -25,12 +25,14 @@
 //   it: a copy of a request not answered yet may take a request's whole allowance and the margin
 //   (a station that answers its status at once may take seconds for a write, and one that has
 //   just slowed down works at a pace no answer has told yet); once one copy of its request was
-//   answered, as long as that answer took from the first send (or the function's usual answer
-//   time, if longer) and the margin. What a request waits for is
-//   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
-//   after its four waits, whatever was cancelled before. An answer settles its copy and every
-//   copy before it; a copy whose time has passed is no longer owed; a station given up or whose
-//   connection closed owes nothing.
+//   answered, as long as that answer took from the first send, or from the station's answer
+//   before it if it waited behind owed work (or the function's usual answer time, if longer),
+//   and the margin. What a request waits for is counted at most MaxOwedMs, so a station that is
+//   really gone is given up at most that much after its four waits, whatever was cancelled
+//   before. An answer settles its copy and every
+//   copy before it; a copy whose time has passed is no longer owed; a station whose connection
+//   closed owes nothing. A station given up still owes what it was sent: a slow one may still be
+//   working on the copies it was given up for, and its next request waits for them.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time for that function (below, with
@@ -43,7 +45,7 @@
 //   unanswered within its wait is resent, up to MaxResends times, each after a full wait. After
 //   the last wait its station counts as lost:
 //   all its requests leave, and nothing sent to it is awaited any more (the link opens the
-//   station's connection anew, so no answer sent before can come).
+//   station's connection anew, so no answer sent before can come); what it owes stays owed.
 // - A try that reached no connection (next gave it out, sent was not called before the next
 //   call of next) counts for nothing: it holds no one, is not a copy and does not bring the
 //   station nearer to being given up. The station's requests are tried again one interval later.
@@ -68,10 +70,19 @@
 //   other copies are awaited for as long as the answer took from the first send, plus four
 //   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
 //   the station's last answer of that function, whichever is later (a station answers a
-//   function's copies in order; a status answer meanwhile does not move the end). Until then no new request of that function goes to the station, so that answer
-//   cannot be taken for the new one. After it the copy is taken as dropped. One dropped frame on
-//   a station that answers fast costs about two waits: its resend one wait after it, and the
-//   linger of as long.
+//   function's copies in order; a status answer meanwhile does not move the end). Until then no
+//   new request of that function goes to the station, so that answer cannot be taken for the new
+//   one. After it the copy lapses: it is not presumed dropped, since the station may still answer
+//   it. It stays awaited on that connection (its answer is a Duplicate, compared with the answer
+//   taken), and the next request of its function waits for a Reopen (next() says so first): on
+//   the new connection no answer written on the old one can arrive, so pairing by order is exact
+//   again. A station whose copies answer in time never pays that reconnect. One dropped frame on a
+//   station that answers fast costs about two waits and a reconnect: its resend one wait after it,
+//   the linger of as long, and a new connection before the function's next request. The caller
+//   reads what has already come from a station before a step that a time made due
+//   (dueStations), so that a process held back a while does not take a copy as unanswered while
+//   its answer waits on the socket. An answer taken while another copy of its function may still
+//   be answered on the connection is no sample.
 // - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
 //   answered as long as the station could answer that request at all: its whole resend allowance
 //   from its start, or while it is owed, whichever is later. Its answer is Late. A new request of
@@ -94,15 +105,15 @@
 //   first send), and the margin: a left-over answer follows the answer time the station has now.
 //   A guard whose quiet passed while a copy of its function may still be answered waits for it:
 //   that copy's answer starts the quiet again.
-// Limits: a station that answers a copy later than its linger (a repeated request answered
-// later than the first answer took, by more than four variations and a quarter second), after
-// a newer request of the same function went out, has that answer taken by the newer request;
-// the shift this starts is seen at the latest by the guard at the operation's end. A station
-// that answers later than its whole resend allowance (from its start) is lost, and its
-// connection is opened anew; so is the connection of a cancelled request unanswered within its
-// allowance. A station whose answer time jumps far above its recent answers may leave a shifted
-// answer past the guard: it then pairs with nothing and is dropped at Error, and the station is
-// put back in step if an operation of its function runs.
+// Limits: a copy is never presumed dropped on a connection that goes on, so no answer of the
+// link's own copies can be taken by a newer request; a copy that lapsed costs a reconnect before
+// its function's next request, and its answer after its operation ended is told as a late copy
+// of the answer taken. A station that answers later than its whole resend allowance (from its
+// start) is lost, and its connection is opened anew; so is the connection of a cancelled request
+// unanswered within its allowance. A station that answers one frame twice, or answers out of
+// order, starts a shift that only the content checks and the guard can see: a left-over answer
+// within the guard ends the operation in doubt, one past it pairs with nothing and is dropped at
+// Error, and the station is put back in step if an operation of its function runs.
 // Where a frame's content can tell, the link checks that an answer fits its request (SERIALPORTS).
 // A request carries the operation it belongs to (owner), so that an answer is delivered to the
 // operation that asked, and an operation's requests can leave on their own.
@@ -142,6 +153,10 @@ public:
         // Reopen: a cancelled request went unanswered past its whole allowance (else one may
         // still be answered).
         bool unanswered = false;
+        // Reopen: no cancel; a copy of the request's function was awaited past its linger and
+        // may still be answered on the old connection.
+        bool lapsed = false;
+        int copy = 0;           // Send, Resend: which copy of the request it writes (1: the first)
     };
     enum class Pairing { Taken, Duplicate, Late, Unasked };
     struct Answer {
@@ -160,6 +175,9 @@ public:
     Decision next(qint64 now = 0);
     // When next() may have something to do without an answer or a new request; -1: never.
     qint64 wakeAt() const;
+    // The stations whose resend, loss or linger's end is due at `now`: what they have already
+    // answered is read before next() decides for them.
+    QList<QByteArray> dueStations(qint64 now) const;
     // The request of a Send or Resend decision was written to a connected station.
     void sent(const Request &request, qint64 now = 0);
     // An answer of `function` (an exception answer: the function it refuses) from the station;
@@ -188,9 +206,9 @@ public:
     // The station's connection closed or was replaced: nothing sent on it will be answered.
     // keepGuards: the station's guards run on (nothing is asked of their functions meanwhile).
     void forgetSends(const QByteArray &ATCIDent, bool keepGuards = false);
-    // The station is taken to be working on nothing it was sent (it was given up, or its
-    // connection closed): what it owed no longer delays its next request. A reopen of the link's
-    // own keeps it, since the station may still be busy with what came on the old connection.
+    // The station is taken to be working on nothing it was sent (its connection closed): what it
+    // owed no longer delays its next request. A reopen of the link's own, or a loss, keeps it,
+    // since the station may still be busy with what came on the old connection.
     void forgetOwed(const QByteArray &ATCIDent);
     // When the last copy of the owner's requests still awaited can at the latest be answered
     // (-1: none is awaited): an operation is not done while one of its own copies may answer.
@@ -219,6 +237,9 @@ private:
         bool answered = false;              // its request was answered, or its operation ended
         bool ended = false;                 // its operation ended before an answer
         bool guard = false;                 // no send: an answer of its function is in doubt
+        // Answered by another copy and awaited past its linger: still awaited on this connection
+        // (its answer is a Duplicate), and its function's next request goes out on a new one.
+        bool lapsed = false;
         qint64 lingerMs = 0;                // once answered: how long it is still awaited
         Request request;
         qint64 until = 0;                   // ended: awaited until then
@@ -326,6 +347,10 @@ private:
     bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr, bool *byEnded = nullptr);
     // A copy of `function` whose request was answered may still be answered itself.
     bool copyLingers(Station &s, quint8 function, qint64 now) const;
+    // A copy of `function` awaited past its linger is still on the station's connection.
+    static bool lapsedCopy(const Station &s, quint8 function);
+    // A send of `function` (not a guard) may still be answered on the connection.
+    static bool otherCopyAwaited(const Station &s, quint8 function);
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.
     void reschedule(const QByteArray &ATCIDent, Station &s, qint64 now);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "link/client.h"
+#include "link/linktrace.h"
 #include "frame/datsmsg.h"
 #include "initServices/appsettings.h"
 
@@ -434,8 +435,10 @@ void SERIALPORTS::settle(int owner, const QString &text)
     Operation &op = operations[owner];
     draining.remove(owner);
     const qint64 at = now();
-    for (quint8 function : qAsConst(op.functions))
-        requests.guard(op.station, function, at);
+    for (quint8 function : qAsConst(op.functions)) {
+        const qint64 end = requests.guard(op.station, function, at);
+        qCDebug(lcLink) << "guard of operation" << owner << "function" << function << "from" << at << "to" << end;
+    }
     // Its own copies still awaited hold it as long as its guards.
     const qint64 until = std::max(at, guardUntil(owner));
     op.doneText = text;
@@ -529,29 +532,52 @@ void SERIALPORTS::wakeSoon()
     wakeTimer->start(0);
 }
 
+void SERIALPORTS::readDueAnswers()
+{
+    for (const QByteArray &ident : requests.dueStations(now())) {
+        const QList<Client *> snapshot = clientsByIdent.value(ident);
+        if (snapshot.isEmpty() && readWaiting)
+            readWaiting(ident);
+        for (Client *c : snapshot)
+            c->readWaiting();
+    }
+}
+
 void SERIALPORTS::sendStep()
 {
+    readDueAnswers();
     finishOperations();
     for (;;) {
         const RequestQueue::Decision d = requests.next(now());
         if (d.step == RequestQueue::Step::Idle)
             break;
         if (d.step == RequestQueue::Step::Lost) {
+            qCDebug(lcLink) << "station given up" << d.request.ATCIDent.toHex() << "request" << d.request.id;
             // The queue dropped the station's requests; its running operations end with them.
             loseStation(d.request.ATCIDent);
             continue;
         }
         if (d.step == RequestQueue::Step::Reopen) {
+            qCDebug(lcLink) << "reopen before request" << d.request.id << "of" << d.request.ATCIDent.toHex()
+                            << (d.lapsed ? "a resent request's copy may still answer"
+                                         : d.unanswered ? "a cancelled copy went unanswered"
+                                                        : "a cancelled copy may still answer");
             reopenStation(d.request.ATCIDent,
-                          d.unanswered
+                          d.lapsed ? tr("Ответ ЦАТС на повторно отправленный запрос ещё может прийти: "
+                                        "соединение открывается заново")
+                          : d.unanswered
                               ? tr("ЦАТС не ответила на прерванную операцию: соединение открывается заново")
                               : tr("Ответ ЦАТС на прерванную операцию ещё может прийти: соединение открывается заново"));
             continue;
         }
         // Only a frame that went out is awaited: a station without a connection answers nothing.
         const bool longWait = d.request.minWaitMs > requests.interval();
-        if (writeFrame(d.request.frame, d.request.ATCIDent, longWait))
+        if (writeFrame(d.request.frame, d.request.ATCIDent, longWait)) {
             requests.sent(d.request, now());
+            qCDebug(lcLink) << "sent request" << d.request.id << "owner" << d.request.owner << "function"
+                            << DATSMsg::functionCode(d.request.frame) << "copy" << d.copy << "to"
+                            << d.request.ATCIDent.toHex() << "at" << now();
+        }
     }
     qint64 wake = requests.wakeAt();
     QList<int> moved;
@@ -601,9 +627,9 @@ void SERIALPORTS::resetStation(const QByteArray &ATCIDent, Outcome outcome, cons
     requests.dropStation(ATCIDent);
     if (connectionGoes)
         requests.forgetSends(ATCIDent);
-    // Given up or closed, the station is taken to work on nothing more; put back in step, it may
+    // Closed, the station is taken to work on nothing more; given up or put back in step, it may
     // still be busy with what it was sent, and its next request waits for that.
-    if (outcome == Outcome::Lost || outcome == Outcome::Closed)
+    if (outcome == Outcome::Closed)
         requests.forgetOwed(ATCIDent);
 }
 
@@ -625,6 +651,7 @@ void SERIALPORTS::reopenStation(const QByteArray &ATCIDent, const QString &line)
         return;
     }
     emit WriteInConsole(loglevel::Warning, line, ATCIDent);
+    qCDebug(lcLink) << "reopen" << ATCIDent.toHex() << line;
     if (!reopening.contains(ATCIDent))
         reopening.append(ATCIDent);
     // A place that cannot be reached again within the resend allowance is a broken connection.

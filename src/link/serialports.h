@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <utility>
 
 #include "link/requestqueue.h"
@@ -226,6 +227,10 @@ public:
     // Test seam: the queue's clock stands at zero from now on but for advanceClock, so that a run
     // on it does not depend on how fast it runs. Call it before anything is queued.
     void holdClock() { clockOffset = 0; clockHeld = true; }
+    // Test seam: for a station without a connection, what the link reads before a step a timer
+    // made due (a resend, a loss, a linger's end): the test delivers what the station has sent by
+    // then, as a socket would hold it.
+    void setReadWaiting(std::function<void(const QByteArray &ATCIDent)> read) { readWaiting = std::move(read); }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
@@ -465,6 +470,11 @@ private:
     qint64 now() const { return (clockHeld ? 0 : clock.elapsed()) + clockOffset; }
     bool clockHeld = false;
     bool writeWithoutConnection = false;
+    std::function<void(const QByteArray &ATCIDent)> readWaiting;
+    // Before a resend, a loss or a linger's end is decided for a station, what it has already
+    // answered is read: a process held back a while must not take a copy as unanswered while its
+    // answer waits on the socket.
+    void readDueAnswers();
     int listedRead = 0;                 // the configuration read started last, while it runs
     ConfigLists handedOver;             // the lists a configuration read left at its end
     const ConfigLists &listedConfig() const;

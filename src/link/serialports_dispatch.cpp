@@ -22,6 +22,7 @@
 #include "link/answercopies.h"
 #include "link/answerfields.h"
 #include "link/encoders.h"
+#include "link/linktrace.h"
 #include "link/sipreply.h"
 #include "link/wanreply.h"
 
@@ -96,6 +97,9 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
 {
     const quint8 function = DATSMsg::functionCode(msg);
     const RequestQueue::Answer a = requests.answer(ATCIDent, function, at, msg);
+    static const char *const pairings[] = {"taken", "duplicate", "late", "unasked"};
+    qCDebug(lcLink) << "answer function" << function << "from" << ATCIDent.toHex() << "at" << at << "pairs"
+                    << pairings[int(a.pairing)] << "request" << a.request.id << "owner" << a.request.owner;
 
     emit WriteInConsole(loglevel::Info,
                         tr("<b> Принято сообщение: </b> ") + QString::fromLatin1(msg.toHex()), ATCIDent);

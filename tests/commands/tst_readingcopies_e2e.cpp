@@ -1,7 +1,7 @@
 // The copies of a WAN statistics or SIP subscribers reading's resent request, answered late, over
-// TCP: the real MAINWINDOW against the simulated station. A copy taken by
-// the reading's next request puts it in doubt; one that comes after the operator cancelled the
-// reading is only late.
+// TCP: the real MAINWINDOW against the simulated station. A copy answered past its linger is never
+// taken by the reading's next request; one that comes after the operator cancelled the reading is
+// only late.
 #include "commands_e2e_fixture.h"
 #include "controller_fixture.h"
 #include "../link/sim_fixture.h"
@@ -15,10 +15,10 @@ namespace {
 
 const QString Doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
 const QString Late = QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен");
-const QString Reopened = QStringLiteral("Ответы ЦАТС сбились с порядка: соединение открывается заново");
-const QString NotShown = QStringLiteral("Ответы ЦАТС сбились с порядка: принятые данные этого чтения не показаны");
 const QString Contradicts = QStringLiteral("Повторный ответ ЦАТС расходится");
 const QString StoppedShort = QStringLiteral("ЦАТС не прислала оставшихся абонентов");
+const QString CopyMayAnswer =
+    QStringLiteral("Ответ ЦАТС на повторно отправленный запрос ещё может прийти: соединение открывается заново");
 
 QByteArray cp1251(const QString &s)
 {
@@ -50,15 +50,23 @@ struct Reading
     quint8 code = 0;
     QString firstPart;      // a line of the first part's rows
     QString redLine;
+    QString doneLine;
+    QStringList rows;       // a line of each record read, first part first
 };
 
 Reading readingOf(bool wan)
 {
     if (wan)
         return {103, "action_7", 0x4B, QStringLiteral("Номер удаленной АТС 201"),
-                QStringLiteral("Чтение статистики по порту WAN ЦАТС 101 прервано")};
+                QStringLiteral("Чтение статистики по порту WAN ЦАТС 101 прервано"),
+                QStringLiteral("Чтение статистики по порту WAN завершено"),
+                {"Номер удаленной АТС 201", "Номер удаленной АТС 202", "Номер удаленной АТС 203",
+                 "Номер удаленной АТС 204"}};
     return {104, "action_17", 0x54, QStringLiteral("Имя SIP-абонента: Иванов"),
-            QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 прервано")};
+            QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 прервано"),
+            QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено"),
+            {"Имя SIP-абонента: Иванов", "Имя SIP-абонента: Петров", "Имя SIP-абонента: Сидоров",
+             "Имя SIP-абонента: Орлов"}};
 }
 
 // A station of the reading's type, two parts to read: WAN statistics of remote stations 201, 202
@@ -98,8 +106,8 @@ class tst_readingcopies_e2e : public QObject
     Q_OBJECT
 
 private slots:
-    void copyTakenByNextRequest_data();
-    void copyTakenByNextRequest();
+    void copyHeldPastItsLingerTakenByNothing_data();
+    void copyHeldPastItsLingerTakenByNothing();
     void stationInTwoPartsIsHonest();
     void copyAfterCancelIsLate_data();
     void copyAfterCancelIsLate();
@@ -107,7 +115,7 @@ private slots:
     void cancelledWriteLateAnswerIsError();
 };
 
-void tst_readingcopies_e2e::copyTakenByNextRequest_data()
+void tst_readingcopies_e2e::copyHeldPastItsLingerTakenByNothing_data()
 {
     QTest::addColumn<bool>("wan");
     QTest::newRow("SIP subscribers") << false;
@@ -115,14 +123,12 @@ void tst_readingcopies_e2e::copyTakenByNextRequest_data()
 }
 
 // At a 2 s send interval the reading's first request is answered 3 s after it came, after its one
-// resend; the resend's copy is answered only once the reading's second request has come, and is
-// taken for it: it covers none of the slots that request asked (a part of remote stations already
-// listed). The reading ends red in doubt at once, with the doubt's words, its lines out of the
-// dialog, and the station is put back in step; it is never blamed for subscribers it sent. The
-// station is slow to answer what comes after (2 s, then 10 s): without the check, the answers
-// left over would come past the guard, and the reading would end red for the wrong reason, or
-// done with a part listed twice.
-void tst_readingcopies_e2e::copyTakenByNextRequest()
+// resend; the resend's copy is held until the reading's next request has come. The link no longer
+// waits for that copy once its linger has passed, so the next request goes out on a connection
+// opened anew, where the copy's answer cannot arrive: the reading ends done with every part as
+// asked, no doubt, one line at Warning for the reconnect. (Before, the copy's answer was taken for
+// the next request and only its content put the reading in doubt.)
+void tst_readingcopies_e2e::copyHeldPastItsLingerTakenByNothing()
 {
     QFETCH(bool, wan);
     const Reading r = readingOf(wan);
@@ -133,7 +139,6 @@ void tst_readingcopies_e2e::copyTakenByNextRequest()
     sim.setFailure(StationSim::Failure::Delay, 3000, 1);
     sim.holdCopiesUntilNext(r.code);
     requests::onDistinct(sim, r.code, 2, [&sim] { sim.setFailure(StationSim::Failure::Delay, 2000, 1); });
-    requests::onDistinct(sim, r.code, 3, [&sim] { sim.setFailure(StationSim::Failure::Delay, 10000, 1); });
 
     QString line, reason, text;
     f.seam.answerDialog([&](QDialog &d) {
@@ -145,14 +150,14 @@ void tst_readingcopies_e2e::copyTakenByNextRequest()
     answerWaitWindow(f, &line, &reason, 3 * waitMs);
     trigger(*w, r.action);
 
-    COMPARE_END(line + " | " + reason, QString("<font style='color:red'>%1</font> | %2").arg(r.redLine, Doubt));
+    COMPARE_END(line + " | " + reason, r.doneLine + " | ");
     QCOMPARE(sim.receivedWithCode(r.code).size(), 3);      // the first request, its copy, the next
-    QVERIFY2(!text.contains(r.firstPart) && text.contains(NotShown), qPrintable(text));
+    for (const QString &row : r.rows)
+        QVERIFY2(text.count(row) == 1, qPrintable(row + "\n" + text));
     const QString root = f.path(QString());
-    QCOMPARE(controllertest::stationLogLevels(root, Doubt), QStringList{"Error"});
-    QCOMPARE(controllertest::stationLogLevels(root, Reopened), QStringList{"Warn"});
-    QCOMPARE(controllertest::stationLogLevels(root, StoppedShort), QStringList());
-    QCOMPARE(f.operatorLogRows().filter(r.redLine + ": " + Doubt).size(), 1);
+    QCOMPARE(controllertest::stationLogLevels(root, Doubt), QStringList());
+    QCOMPARE(controllertest::stationLogLevels(root, CopyMayAnswer), QStringList{"Warn"});
+    QCOMPARE(controllertest::stationLogLevels(root, Contradicts), QStringList());
 }
 
 // A station with two calls to remote station 205, an incoming one in conversation and an outgoing
@@ -191,7 +196,7 @@ void tst_readingcopies_e2e::stationInTwoPartsIsHonest()
     QCOMPARE(text.count("Чтение закончено"), 1);
     const QString root = f.path(QString());
     QCOMPARE(controllertest::stationLogLevels(root, Doubt), QStringList());
-    QCOMPARE(controllertest::stationLogLevels(root, Reopened), QStringList());
+    QCOMPARE(controllertest::stationLogLevels(root, QStringLiteral("открывается заново")), QStringList());
 }
 
 void tst_readingcopies_e2e::copyAfterCancelIsLate_data()

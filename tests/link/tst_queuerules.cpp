@@ -93,6 +93,7 @@ class tst_queuerules : public QObject
 private slots:
     void cancelledCopyHeldUntilItsAllowance_data();
     void cancelledCopyHeldUntilItsAllowance();
+    void retryWaitsFromTheFirstSend_data();
     void retryWaitsFromTheFirstSend();
 };
 
@@ -134,17 +135,29 @@ void tst_queuerules::cancelledCopyHeldUntilItsAllowance()
     QTEST(nameOf(q.next(at).step), "step");
 }
 
-// A write resent once is cancelled and written again at once. The retry goes out on a connection
-// opened anew, but a station that works one request at a time may still be busy with both
-// cancelled copies, one after the other: the retry's own wait runs from then.
+// A write resent once is cancelled and written again. The retry goes out on a connection opened
+// anew, but a station that works one request at a time may still be busy with both cancelled
+// copies, one after the other: the retry's own wait runs from then, also once the first copy's time
+// has passed (the second's counts from the end of the first's, not from its own writing). Its
+// answer, taken behind that work, took at most a request's whole allowance: the guard before the
+// write's first clean answer follows that, not how long after the retry's writing it came.
+void tst_queuerules::retryWaitsFromTheFirstSend_data()
+{
+    QTest::addColumn<int>("retryAt");
+    QTest::newRow("retried at once") << Interval + 10;
+    QTest::newRow("retried once the first copy's time passed") << 25000;
+}
+
 void tst_queuerules::retryWaitsFromTheFirstSend()
 {
+    QFETCH(int, retryAt);
     RequestQueue q;
     cancelWrite(q, 2);
     const qint64 owed = owedEndOf(q, 2);
+    QVERIFY(retryAt < owed);
     const qint64 wait = q.waitMs(A, Write);
+    const qint64 allowance = allowanceOf(q);
     q.add(frame(Write, 'b'), A, Retry);
-    const qint64 retryAt = Interval + 10;
     QCOMPARE(nameOf(q.next(retryAt).step), QStringLiteral("reopen"));
     const RequestQueue::Decision d = q.next(retryAt);
     QCOMPARE(nameOf(d.step), QStringLiteral("send"));
@@ -153,6 +166,8 @@ void tst_queuerules::retryWaitsFromTheFirstSend()
     QCOMPARE(resentAt, owed + wait);
     QCOMPARE(nameOf(q.next(resentAt - 1).step), QStringLiteral("idle"));
     QCOMPARE(nameOf(q.next(resentAt).step), QStringLiteral("resend"));
+    QVERIFY(q.answer(A, Write, resentAt + 100).pairing == RequestQueue::Pairing::Taken);
+    QCOMPARE(qint64(q.guardTime(A, Write)), allowance + RequestQueue::LingerMarginMs);
 }
 
 QTEST_GUILESS_MAIN(tst_queuerules)

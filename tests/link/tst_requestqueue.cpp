@@ -314,9 +314,10 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("exception of the function") << "at3" << "T(a)" << 0 << 1;
     // Before any sample: the copy lingers one (doubled) wait; its answer is a duplicate.
     QTest::newRow("resent, both answered, next waits") << "abt+5000t1t+1000t1t1" << "T(a)DT(b)" << 0 << 3;
-    // The other copy is awaited as long as the answer took from the first send, and a margin.
+    // The other copy is awaited as long as the answer took from the first send, and a margin;
+    // after that its function's next request goes out on a new connection (R).
     QTest::newRow("resent, one answered, next after the linger")
-        << "abt+5000t1t+5250t1" << "T(a)T(b)" << 0 << 3;
+        << "abt+5000t1t+5250t1" << "T(a)RT(b)" << 0 << 3;
     QTest::newRow("resent, one answered, next held until then")
         << "abt+5000t1t+5249t1" << "T(a)D" << 1 << 2;
     // After a sample (1000 ms, variation 500) the copy is awaited four variations longer: the
@@ -324,15 +325,15 @@ void tst_requestqueue::pairing_data()
     QTest::newRow("resent after a sample, next held four variations longer")
         << "at+1000 1" "bt+5000t+10 1" "ct+7259t1" << "T(a)T(b)D" << 1 << 3;
     QTest::newRow("resent after a sample, next after the linger")
-        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)T(c)" << 0 << 4;
+        << "at+1000 1" "bt+5000t+10 1" "ct+7260t1" << "T(a)T(b)RT(c)" << 0 << 4;
     // The backoff after an answer to a resent log request is the log function's own: a status
     // request is still resent after one plain wait, counted from when the station can have
     // answered the log request's other copy (as long as the answer took, and the margin).
     QTest::newRow("backoff of one function leaves the other's wait")
         << "at+5000t1" "st+10249t" "+1t2" << "T(a)T(s)" << 0 << 4;
-    // A station answering at once: one dropped frame costs two waits and the margin.
+    // A station answering at once: one dropped frame costs two waits, the margin and a reconnect.
     QTest::newRow("dropped frame, back in step")
-        << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)T(c)T(d)" << 0 << 5;
+        << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)RT(c)T(d)" << 0 << 5;
     QTest::newRow("first copy late, second within its linger")
         << "at1" "bt+5000t+100 1" "ct+50 1t1" << "T(a)T(b)DT(c)" << 0 << 4;
     QTest::newRow("every copy's answer pairs once")
@@ -825,7 +826,8 @@ void tst_requestqueue::silentStationGivenUpWithinTheBound()
              qPrintable(QStringLiteral("given up %1 ms after the first send; bound %2 ms").arg(givenUp).arg(bound)));
 }
 
-// A copy left unanswered lingers as long as its request's answer took, from the station's last
+// Unanswered, a request is awaited until its resend (or loss) is due. A copy left unanswered once
+// another was answered lingers as long as its request's answer took, from the station's last
 // answer of its own function: status answers meanwhile do not move it on, so an operation waiting
 // for that copy is not held a minute by a polled station.
 void tst_requestqueue::statusAnswersDoNotMoveALinger()
@@ -833,7 +835,9 @@ void tst_requestqueue::statusAnswersDoNotMoveALinger()
     Clocked c;
     c.q.add(frame(0x41), A, 1);
     c.at(0);
+    QCOMPARE(c.q.awaitedUntil(A, 1, 0), qint64(Interval));
     c.at(Interval);                                         // resent
+    QCOMPARE(c.q.awaitedUntil(A, 1, Interval), qint64(2 * Interval));
     QCOMPARE(c.answer(6000, A, 0x41), Pairing::Taken);     // the first copy's answer, say
     const qint64 end = 6000 + 6000 + RequestQueue::LingerMarginMs;
     QCOMPARE(c.q.awaitedUntil(A, 1, 6000), end);
@@ -869,8 +873,9 @@ void tst_requestqueue::lateCopyStartsTheQuietAgain()
 }
 
 // Once a request was answered, what its other copies owe is counted at that answer's time, and the
-// margin with it; a request that waited behind owed work teaches nothing of the answer time; a
-// station given up owes nothing more.
+// margin with it, or the function's usual answer time where that is longer; a request that waited
+// behind owed work teaches nothing of the answer time; a station given up still owes what it was
+// sent.
 void tst_requestqueue::owedWorkRules()
 {
     {   // a copy of a request answered after its resend owes as long as that answer took, and
@@ -889,6 +894,33 @@ void tst_requestqueue::owedWorkRules()
         QCOMPARE(m.sendTimes.at(m.sendNumbers.indexOf(2)), answeredAt);
         QCOMPARE(m.lostAt, answeredAt + answeredAt + RequestQueue::LingerMarginMs + 4 * Interval);
     }
+    {   // the other copy of a request answered owes the function's usual answer time where that
+        // is longer than the answer took: writes learned at 3 s (one clean answer of 1 s), a
+        // write that waited behind a log read's other copy answered 0.5 s after that copy; a
+        // status request then goes out at once, its wait counted from 3.25 s after that answer
+        constexpr quint8 Log = 0x44, Write = 0x41, Status = 0x47;
+        Clocked c;
+        c.q.setInterval(1000);
+        c.q.add(frame(Log, 'a'), A);
+        c.at(0);
+        QCOMPARE(c.answer(2000, A, Log), Pairing::Taken);   // 2 s, variation 1 s: waited 6 s
+        c.q.add(frame(Write, 'a'), A);
+        c.at(2000);
+        QCOMPARE(c.answer(3000, A, Write), Pairing::Taken);
+        QCOMPARE(c.q.waitMs(A, Write), 3000);
+        c.q.add(frame(Log, 'b'), A);
+        c.at(3000);
+        QCOMPARE(c.at(9000), QList<Step>{Step::Resend});
+        QCOMPARE(c.answer(9100, A, Log), Pairing::Taken);   // its copy lingers 10.35 s, owes 6.35 s
+        c.q.add(frame(Write, 'b'), A);
+        c.q.add(frame(Status, 's'), A);
+        QCOMPARE(c.at(9100), QList<Step>{Step::Send});
+        QCOMPARE(c.at(9100 + 6350 + 3000), QList<Step>{Step::Resend});
+        QCOMPARE(c.answer(19000, A, Log), Pairing::Duplicate);
+        QCOMPARE(c.answer(19500, A, Write), Pairing::Taken);
+        QCOMPARE(c.at(19500), QList<Step>{Step::Send});
+        QCOMPARE(c.q.wakeAt(), 19500 + 3000 + RequestQueue::LingerMarginMs + c.q.waitMs(A, Status));
+    }
     {   // a request that waited behind owed work is no sample
         StationModel m;
         m.answerTime = [](quint8, int number) { return number == 1 ? 4000 : 3000; };
@@ -900,7 +932,8 @@ void tst_requestqueue::owedWorkRules()
         QCOMPARE(m.taken, 1);
         QCOMPARE(m.c.q.waitMs(A, 0x41), Interval);
     }
-    {   // given up: what it owed no longer delays the next request
+    {   // given up: what it still owed delays the next request, at most a minute (a slow station
+        // may still be working on the copies it was given up for)
         StationModel m;
         m.answerTime = [](quint8, int) { return 0; };
         m.ignored = {1, 2, 3};
@@ -916,7 +949,7 @@ void tst_requestqueue::owedWorkRules()
         m.c.q.add(StationModel::request(0x47, 3), A, 3);
         m.run({}, t);
         QCOMPARE(m.lost, 2);
-        QCOMPARE(m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(3)), 4 * Interval);
+        QCOMPARE(m.lostAt - m.sendTimes.at(m.sendNumbers.indexOf(3)), 4 * Interval + RequestQueue::MaxOwedMs);
     }
 }
 
@@ -990,6 +1023,7 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     c.q.add(frame(0x47, 's'), A, 2);
     QCOMPARE(c.at(answered), QList<Step>{Step::Send});
     QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
+    QCOMPARE(c.q.awaitedUntil(A, 2, answered), answered + linger + Interval);
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
@@ -1052,7 +1086,7 @@ void tst_requestqueue::cleanSampleEndsBackoff()
     QCOMPARE(c.q.waitMs(A, 0x47), 2 * Interval);
     c.q.add(frame(0x47, 'b'), A);
     const qint64 b = 3 * Interval;                                  // after the copy's linger
-    QCOMPARE(c.at(b), QList<Step>{Step::Send});
+    QCOMPARE(c.at(b), (QList<Step>{Step::Reopen, Step::Send}));
     QCOMPARE(c.answer(b + 100, A, 0x47), Pairing::Taken);
     QCOMPARE(c.q.waitMs(A, 0x47), Interval);
     c.q.add(frame(0x47, 'c'), A);
