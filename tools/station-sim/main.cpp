@@ -5,6 +5,8 @@
 //               [--failure MODE[:VALUE]] [--failure-count N]
 //               [--fail-code CODE:NTH:exception:ERROR[:TIMES] | CODE:NTH:silent|close|twice|hold[:TIMES]]...
 //               [--drop-every K] [--answer-time MS] [--ignore-repeats] [--busy MS] [--next-part]
+//               [--work-times [CODE:]MS,MS,...] [--random-work MIN:MAX[:SEED[:CODE]]]
+//               [--refuse-param NAME[:ERROR]]...
 //
 // Each --sim adds one station; without any, one station is made from --port, --station and
 // --type. Port 0 takes any free port. --help lists the demo's stations, the users and the
@@ -13,7 +15,9 @@
 // answer written twice or answers held for good; see StationSim::failOnRequest.
 // --drop-every, --answer-time, --ignore-repeats and --busy apply to every station: see
 // StationSim::dropEvery, setAnswerTime, setIgnoreRepeats and busyFor; --next-part too, see
-// SimOrdinaryState::servesNextPart.
+// SimOrdinaryState::servesNextPart. --work-times and --random-work set the work of each request
+// (SimWorkTimes; each station draws from SEED plus its place among the --sim stations, 0 first),
+// --refuse-param refuses every write of one parameter (StationSim::refuseParam).
 // One line per station goes to stdout: "station <byte> type <type> listening on <addr>:<port>".
 
 #include <QCommandLineParser>
@@ -111,7 +115,15 @@ QString helpDescription()
                            "A configuration read request gets the block its sequence byte names, a WAN\n"
                            "statistics request the part its counter names, a copy of a request the\n"
                            "same as the request; --next-part serves every such request but a first one\n"
-                           "the block or part after the last one served, a copy of a request too.");
+                           "the block or part after the last one served, a copy of a request too.\n"
+                           "\n"
+                           "--work-times [CODE:]MS,MS,... works the requests (of function CODE, or of\n"
+                           "any) one at a time, in the order they come, copies too, each as long as the\n"
+                           "next entry says, until the list is used up. --random-work MIN:MAX[:SEED[:CODE]]\n"
+                           "works each request one at a time for a time from MIN to MAX ms drawn anew for\n"
+                           "every copy, whatever the first copy took. Both take effect and answer when\n"
+                           "the work ends. --refuse-param NAME[:ERROR] refuses every write of parameter\n"
+                           "NAME, its copies too, with exception ERROR (4 by default).");
     return text;
 }
 
@@ -196,8 +208,20 @@ int main(int argc, char **argv)
     const QCommandLineOption busyOpt(QStringLiteral("busy"),
                                      QStringLiteral("Leave every request of the first MS after start unanswered."),
                                      QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption workTimesOpt(QStringLiteral("work-times"),
+                                          QStringLiteral("Work each request one at a time for the next of these "
+                                                         "times, in arrival order: [CODE:]MS,MS,..."),
+                                          QStringLiteral("times"));
+    const QCommandLineOption randomWorkOpt(QStringLiteral("random-work"),
+                                           QStringLiteral("Work each request, each copy anew, one at a time for a "
+                                                          "random time: MIN:MAX[:SEED[:CODE]]."),
+                                           QStringLiteral("range"));
+    const QCommandLineOption refuseParamOpt(QStringLiteral("refuse-param"),
+                                            QStringLiteral("Refuse every write of a parameter: NAME[:ERROR]."),
+                                            QStringLiteral("param"));
     parser.addOptions({listenOpt, portOpt, stationOpt, typeOpt, simOpt, userOpt, failOpt, countOpt, failCodeOpt,
-                       refuseDayOpt, dropEveryOpt, answerTimeOpt, ignoreRepeatsOpt, busyOpt, nextPartOpt});
+                       refuseDayOpt, dropEveryOpt, answerTimeOpt, ignoreRepeatsOpt, busyOpt, nextPartOpt,
+                       workTimesOpt, randomWorkOpt, refuseParamOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -249,6 +273,27 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The refused parameters, NAME[:ERROR].
+    QList<std::pair<QString, quint8>> refusedParams;
+    for (const QString &text : parser.values(refuseParamOpt)) {
+        const QString name = text.section(QLatin1Char(':'), 0, 0);
+        const QString error = text.section(QLatin1Char(':'), 1);
+        bool ok = true;
+        const uint e = error.isEmpty() ? 4u : error.toUInt(&ok, 0);
+        if (name.isEmpty() || !ok || e > 0xFF) {
+            err << "station-sim: bad --refuse-param value: " << text << "\n";
+            return 2;
+        }
+        refusedParams.append({name, quint8(e)});
+    }
+    // --random-work is checked once; each station draws from a seed of its own.
+    const QStringList randomParts = parser.value(randomWorkOpt).split(QLatin1Char(':'));
+    if (parser.isSet(randomWorkOpt) && !SimWorkTimes().setRandom(parser.value(randomWorkOpt))) {
+        err << "station-sim: bad --random-work value: " << parser.value(randomWorkOpt) << "\n";
+        return 2;
+    }
+    const quint32 randomSeed = randomParts.size() > 2 ? randomParts.at(2).toUInt() : 1u;
+
     std::vector<std::unique_ptr<StationSim>> sims;
     for (const StationOptions &s : stations) {
         auto sim = std::make_unique<StationSim>();
@@ -275,6 +320,19 @@ int main(int argc, char **argv)
         sim->setIgnoreRepeats(parser.isSet(ignoreRepeatsOpt));
         sim->busyFor(busyMs);
         sim->ordinary.servesNextPart = parser.isSet(nextPartOpt);
+        if (parser.isSet(randomWorkOpt)) {
+            QStringList own = parser.value(randomWorkOpt).split(QLatin1Char(':'));
+            while (own.size() < 3)
+                own << QString();
+            own[2] = QString::number(randomSeed + quint32(sims.size()));
+            sim->workTimes.setRandom(own.join(QLatin1Char(':')));
+        }
+        if (parser.isSet(workTimesOpt) && !sim->workTimes.setScript(parser.value(workTimesOpt))) {
+            err << "station-sim: bad --work-times value: " << parser.value(workTimesOpt) << "\n";
+            return 2;
+        }
+        for (const auto &p : refusedParams)
+            sim->refuseParam(p.first, p.second);
         for (const QString &text : parser.values(refuseDayOpt)) {
             const QDate day = QDate::fromString(text, Qt::ISODate);
             if (!day.isValid()) {

@@ -483,3 +483,14 @@ bool simAnswerOrdinary(SimOrdinaryState &s, const QByteArray &request, QList<QBy
     answers.append(answer.isEmpty() ? exceptionFrame(request, ErrorBadData) : answerFrame(request, answer));
     return true;
 }
+
+QString simSetParamName(const QByteArray &request)
+{
+    if (request.size() < HeadSize || quint8(request.at(1)) != 0x41)
+        return QString();
+    Reader r(request.mid(HeadSize));
+    r.byte();
+    r.counted();             // component
+    const QByteArray name = r.counted();
+    return r.ok() ? QString::fromUtf8(name) : QString();
+}

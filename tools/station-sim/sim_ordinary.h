@@ -132,3 +132,6 @@ QByteArray simConfigChecksum(const QList<SimConfigParam> &config);
 
 bool simAnswerOrdinary(SimOrdinaryState &state, const QByteArray &request,
                        QList<QByteArray> &answers, bool &closeAfter);
+
+// The parameter a one-parameter write (0x41, without CRC) sets; empty for any other request.
+QString simSetParamName(const QByteArray &request);

@@ -249,6 +249,14 @@ void StationSim::holdCopiesUntilNext(quint8 code)
         holdCopyCodes.append(code);
 }
 
+void StationSim::refuseParam(const QString &name, quint8 error)
+{
+    if (name.isEmpty())
+        refusedParams.clear();
+    else
+        refusedParams.insert(name, error);
+}
+
 void StationSim::setRandomDelay(int minMs, int maxMs, quint32 seed)
 {
     randomMinMs = qMax(0, minMs);
@@ -461,6 +469,14 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
     }
     job.connection = connections.value(socket).id;
     job.how = treatmentFor(code);
+    const int setMs = workTimes.take(job.request);
+    if (setMs >= 0)
+        job.how.workMs = setMs;
+    if (!refusedParams.isEmpty() && job.how.mode != Failure::Silent && job.how.mode != Failure::Close) {
+        const auto refused = refusedParams.constFind(simSetParamName(job.request));
+        if (refused != refusedParams.constEnd())
+            job.how = Treatment{Failure::Exception, refused.value(), job.how.workMs};
+    }
     if (holdCopyCodes.contains(code)) {
         Connection &c = connections[socket];
         const bool copy = c.lastOfCode.value(code) == frame;

@@ -13,6 +13,7 @@
 
 #include "station-sim/sim_ordinary.h"
 #include "station-sim/sim_status.h"
+#include "station-sim/sim_worktimes.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -48,6 +49,11 @@ class SimOutbox;
 // work: a refusal, a closed connection, an answer written twice or held then; a silent request
 // takes its time too. Lost requests take none. A request's answer time (setAnswerTime) does not
 // add to the work of a request in the queue.
+//
+// workTimes sets the work of each request, one by one (a script by arrival order, a rule, or a
+// random time drawn anew for every copy): a request it sets a time for is worked one at a time
+// as Busy works, for that time, whatever the failure mode; the others as before. refuseParam
+// makes the station refuse every write of one parameter (a copy too) when its work ends.
 class StationSim : public QObject
 {
     Q_OBJECT
@@ -170,6 +176,10 @@ public:
     // then written ahead of that one's answer: a copy answered only once the workstation has moved
     // on to its next request. Every later answer of the connection waits behind it.
     void holdCopiesUntilNext(quint8 code);
+    // Every write (0x41) of the parameter `name`, copies too, is refused with exception `error`
+    // once its work ends, and changes nothing; other requests are answered as before. An empty
+    // name ends every such refusal. Command line: --refuse-param NAME[:ERROR].
+    void refuseParam(const QString &name, quint8 error = 4);
     // Every answer is written a random time from minMs to maxMs (inclusive) after it would have
     // gone out, drawn from `seed`'s sequence; a connection's answers still go out in the order
     // their requests came. maxMs <= 0 switches it off.
@@ -216,6 +226,9 @@ public:
     // The answer state of the subsystems (filled by their own code).
     SimOrdinaryState ordinary;
     SimStatusState status;
+    // The work of each request where set (sim_worktimes.h); counted from the request it is set
+    // for on, lost requests aside.
+    SimWorkTimes workTimes;
 
 signals:
     void frameReceived(QByteArray frame);   // every complete frame, as recorded
@@ -307,6 +320,7 @@ private:
     QHash<quint8, int> answerRepeats;       // repeatNextAnswer: gap in ms by function code
     QList<quint8> closingCodes;             // closeAfterNextAnswer
     QList<quint8> holdCopyCodes;            // holdCopiesUntilNext
+    QHash<QString, quint8> refusedParams;   // refuseParam: error by parameter name
     int randomMinMs = 0;                    // setRandomDelay; randomMaxMs <= 0: off
     int randomMaxMs = 0;
     QRandomGenerator random;

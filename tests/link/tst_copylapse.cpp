@@ -1,0 +1,371 @@
+// A station that works one request at a time may take longer for a resent request's copy than it
+// took for the first answer: the copy's answer comes late, after the link has moved on. Such an
+// answer must never be taken for a newer request. A configuration write is never told done before
+// the station applied every one of its parameters, a refused last parameter ends the write red,
+// never green, and a WAN statistics reading is never done before the station answered each of its
+// requests; each row here ends as it should, once the station has done so.
+//
+// On the link's own clock (holdClock, no connection): the station is the test's own, with the
+// simulator's answers (simAnswerOrdinary) and its times per request (SimWorkTimes), so that every
+// time is exact. A frame written before the link opened the station's connection anew is still
+// worked on (its parameter is applied) but its answer never arrives. A failing row prints its
+// timeline.
+
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "ends_fixture.h"
+#include "link/client.h"
+#include "link/wanreply.h"
+#include "sim_fixture.h"
+#include "station-sim/sim_ordinary.h"
+#include "station-sim/sim_worktimes.h"
+#include "station-sim/stationsim.h"
+
+namespace {
+
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+constexpr int StationType = 104;
+constexpr quint8 StationByte = 1;
+constexpr int IntervalMs = 2000;
+constexpr int WorkMs = 2600;            // what the station takes for a request no row sets
+constexpr int StepMs = 50;              // the longest the clock moves without a send step
+constexpr qint64 RunMs = 180000;        // far past every allowance: each row is over by then
+constexpr quint8 RefusalError = 4;
+
+enum class Scenario {
+    Write,              // one write
+    CancelInGuard,      // a write cancelled during its guard, then a new write at once
+    WanCancel,          // a WAN statistics reading cancelled between two parts, then a new one
+};
+
+struct Param {
+    QString name;
+    QByteArray value;
+};
+
+// The station and the link on the held clock.
+class Lapse
+{
+public:
+    Lapse()
+        : folder(QString::number(IntervalMs))
+    {
+        link.setWriteWithoutConnection(true);
+        link.holdClock();
+        link.setDigest(ident, simfixture::adminDigest());
+        ordinary.stationType = StationType;
+        ordinary.config = simDefaultConfig(StationType);
+        simFillDemoCommands(ordinary);          // WAN statistics of two parts, one record each
+        QObject::connect(&link, &SERIALPORTS::writtenWithoutConnection, &link,
+                         [this](const QByteArray &frame, const QByteArray &) { written(frame); });
+        QObject::connect(&link, &SERIALPORTS::reopenedWithoutConnection, &link, [this](const QByteArray &) {
+            ++epoch;
+            note(QStringLiteral("link opens the connection anew"));
+        });
+        QObject::connect(&link, &SERIALPORTS::WriteInConsole, &link, [this](int level, const QString &line) {
+            note(QStringLiteral("  link (%1): %2").arg(level).arg(line.left(140)));
+        });
+        QObject::connect(&link, &SERIALPORTS::takeAll, &link, [this](const QString &text) {
+            note(QStringLiteral("notice \"%1\"").arg(text));
+            notices << text;
+        });
+        QObject::connect(&link, &SERIALPORTS::operationChecking, &link, [this](int id, const QByteArray &, int msLeft) {
+            guardEnds.insert(now + msLeft);
+            if (onGuard)
+                onGuard(id);
+        });
+        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
+            note(QStringLiteral("end of #%1: %2").arg(e.id).arg(endsfixture::describe(e)));
+            judge(e);
+        });
+    }
+    ~Lapse()
+    {
+        if (QTest::currentTestFailed())
+            for (const QString &line : qAsConst(timeline))
+                qInfo().noquote() << line;
+    }
+
+    void write(const QList<Param> &params)
+    {
+        for (const Param &p : params)
+            link.sendReqSetParam(StationByte, ident, QStringLiteral("ATC"), p.name, p.value, 0);
+        const int id = link.operationId(ident, Kind::ConfigWrite);
+        note(QStringLiteral("write #%1 of %2 parameters").arg(id).arg(params.size()));
+        watched = id;
+        watchedParams = params;
+    }
+    void askWan(int count)
+    {
+        link.sendReqStatisticSSPD(StationByte, ident, count);
+        watched = link.operationId(ident, Kind::Statistic);
+        note(QStringLiteral("WAN part %1 asked by #%2").arg(count).arg(watched));
+    }
+
+    // Moves the clock on to `until`, stopping at every answer the station gives, every step of the
+    // link that falls due and every guard's end; stops early once `done` holds.
+    void runUntil(qint64 until, const std::function<bool()> &done = nullptr)
+    {
+        while (now < until && !(done && done())) {
+            answerDue();
+            const QList<std::function<void()>> due = std::exchange(actions, {});
+            for (const auto &action : due)
+                action();
+            link.writeByTimer();
+            qint64 next = now + StepMs;
+            auto soon = [&](qint64 t) { if (t > now) next = std::min(next, t); };
+            for (const Work &w : qAsConst(works))
+                if (!w.worked)
+                    soon(w.end);
+            soon(link.queue().wakeAt());
+            while (!guardEnds.empty() && *guardEnds.begin() <= now)
+                guardEnds.erase(guardEnds.begin());
+            if (!guardEnds.empty())
+                soon(*guardEnds.begin());
+            next = std::min(next, until);
+            link.advanceClock(next - now);
+            now = next;
+        }
+    }
+    // Everything the station was sent is worked off, and the watched operation has ended.
+    bool settled() const
+    {
+        if (!ended.contains(watched) || !link.queue().isEmpty())
+            return false;
+        return std::all_of(works.cbegin(), works.cend(), [](const Work &w) { return w.worked; });
+    }
+
+    // Done at the clock's next stop, as the operator acts: never inside the link's own signal.
+    void later(const std::function<void()> &action) { actions << action; }
+
+    void note(const QString &what) { timeline << QStringLiteral("%1 ms %2").arg(now, 6).arg(what); }
+
+    simfixture::ProgramFolder folder;
+    SERIALPORTS link;
+    const QByteArray ident = Client::senderIdent(0x7F000001, 50101, StationByte);
+    SimOrdinaryState ordinary;
+    SimWorkTimes times;
+    QSet<QString> refused;                          // parameters the station refuses
+    std::function<void(int)> onGuard;               // an operation's guard began or moved
+    int watched = 0;                                // the operation judged
+    QList<Param> watchedParams;                     // its parameters, of a write
+    QHash<int, SERIALPORTS::OperationEnd> ended;    // every end, by operation
+    QStringList faults;
+    QStringList notices;
+    qint64 now = 0;
+
+private:
+    // A frame the link wrote, as the station works on it.
+    struct Work {
+        QByteArray frame;
+        int epoch = 0;
+        int owner = 0;
+        quint64 request = 0;
+        qint64 end = 0;                 // its work ends, and its answer is due
+        bool worked = false;
+        bool refused = false;
+    };
+
+    void written(const QByteArray &frame)
+    {
+        Work w;
+        w.frame = frame;
+        w.epoch = epoch;
+        for (const RequestQueue::Request &r : link.queue().queued())
+            if (r.ATCIDent == ident && r.frame == frame) {
+                w.owner = r.owner;
+                w.request = r.id;
+                break;
+            }
+        const int set = times.take(frame);
+        const qint64 workMs = set >= 0 ? set : WorkMs;
+        w.end = std::max(now, busyUntil) + workMs;
+        busyUntil = w.end;
+        w.refused = refused.contains(simSetParamName(frame));
+        note(QStringLiteral("station got request %1 of #%2 (function 0x%3), works it %4 ms until %5")
+                 .arg(w.request).arg(w.owner).arg(quint8(frame.at(1)), 2, 16, QLatin1Char('0')).arg(workMs).arg(w.end));
+        works << w;
+    }
+
+    // The station's answers due now, in the order their work ends: the work takes effect, and the
+    // answer reaches the link unless the connection it came on was opened anew since.
+    void answerDue()
+    {
+        for (Work &w : works) {
+            if (w.worked || w.end > now)
+                continue;
+            w.worked = true;
+            QByteArray answer;
+            if (w.refused) {
+                answer = StationSim::exceptionAnswer(StationByte, quint8(w.frame.at(1)), RefusalError);
+            } else {
+                QList<QByteArray> answers;
+                bool closeAfter = false;
+                simAnswerOrdinary(ordinary, w.frame, answers, closeAfter);
+                answer = answers.value(0);
+            }
+            const bool arrives = w.epoch == epoch;
+            note(QStringLiteral("station %1 request %2 of #%3%4").arg(w.refused ? "refused" : "answered")
+                     .arg(w.request).arg(w.owner).arg(arrives ? QString() : QStringLiteral(" (old connection: lost)")));
+            if (arrives)
+                link.slot_insertInBuf(StationSim::withCrc(answer), ident, StationType);
+        }
+    }
+
+    // The watched operation done: the station has worked every request of it, and holds every
+    // parameter it wrote. Done over a refusal is a fault of its own.
+    void judge(const SERIALPORTS::OperationEnd &e)
+    {
+        ended.insert(e.id, e);
+        if (e.id != watched || e.outcome != Outcome::Done)
+            return;
+        for (const Work &w : qAsConst(works)) {
+            if (w.owner != e.id)
+                continue;
+            const bool workedOnce = std::any_of(works.cbegin(), works.cend(), [&w](const Work &o) {
+                return o.request == w.request && o.worked;
+            });
+            if (!workedOnce)
+                faults << QStringLiteral("done at %1 ms before the station answered request %2 (due at %3 ms)")
+                              .arg(now).arg(w.request).arg(w.end);
+            if (w.refused)
+                faults << QStringLiteral("done at %1 ms over the refusal of request %2").arg(now).arg(w.request);
+        }
+        for (const Param &p : qAsConst(watchedParams)) {
+            QByteArray held;
+            for (const SimConfigParam &c : qAsConst(ordinary.config))
+                if (c.component == QLatin1String("ATC") && c.name == p.name)
+                    held = c.value;
+            if (held != p.value)
+                faults << QStringLiteral("done at %1 ms while the station holds %2 = \"%3\", not \"%4\"")
+                              .arg(now).arg(p.name, QString::fromLatin1(held), QString::fromLatin1(p.value));
+        }
+    }
+
+    int epoch = 0;
+    qint64 busyUntil = 0;
+    QList<Work> works;
+    std::set<qint64> guardEnds;
+    QList<std::function<void()>> actions;
+    QStringList timeline;
+};
+
+} // namespace
+
+class tst_copylapse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void neverDoneBeforeTheStation_data();
+    void neverDoneBeforeTheStation();
+};
+
+// Each row: what the station takes for its requests in the order they come (copies too; the rest
+// take WorkMs), at a send interval of 2 s. The first request is resent once before its answer
+// (2.6 s); its copy then takes longer than the first answer did, by a little or by far.
+void tst_copylapse::neverDoneBeforeTheStation_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<bool>("refuseLast");
+    const int write = int(Scenario::Write);
+    const QList<int> copyPlus300 = {WorkMs, WorkMs + 300};
+    const QList<int> copyPlus600 = {WorkMs, WorkMs + 600};
+    QTest::newRow("copy +0.3 s") << write << copyPlus300 << false;
+    QTest::newRow("copy +0.6 s") << write << copyPlus600 << false;
+    QTest::newRow("copy +3 s") << write << QList<int>{WorkMs, WorkMs + 3000} << false;
+    // Answered past its request's whole resend allowance (four waits, 8 s from its first send).
+    QTest::newRow("copy beyond the allowance") << write << QList<int>{WorkMs, WorkMs + 10000} << false;
+    QTest::newRow("copy +0.6 s, the last parameter refused") << write << copyPlus600 << true;
+    QTest::newRow("cancel during the guard, then a new write") << int(Scenario::CancelInGuard) << copyPlus600 << false;
+    QTest::newRow("cancel between two WAN parts, then a new reading") << int(Scenario::WanCancel) << copyPlus600
+                                                                      << false;
+}
+
+void tst_copylapse::neverDoneBeforeTheStation()
+{
+    QFETCH(int, scenario);
+    QFETCH(QList<int>, times);
+    QFETCH(bool, refuseLast);
+    Lapse lapse;
+    lapse.times.setScript(times);
+    const QList<Param> first = {{QStringLiteral("CustomName"), "first"}, {QStringLiteral("SULogDeep"), "11"}};
+    const QList<Param> second = {{QStringLiteral("SULogMask"), "02"}};
+    int cancelled = 0;
+    int part = 0;                           // the WAN part asked last
+    switch (Scenario(scenario)) {
+    case Scenario::Write:
+        if (refuseLast)
+            lapse.refused.insert(first.last().name);
+        lapse.write(first);
+        break;
+    case Scenario::CancelInGuard:
+        // A write of one parameter, cancelled as soon as its guard begins; a write of another
+        // parameter at once.
+        lapse.onGuard = [&](int id) {
+            if (cancelled != 0 || id != lapse.watched)
+                return;
+            cancelled = id;
+            lapse.later([&] {
+                lapse.note(QStringLiteral("cancel of #%1 in its guard").arg(cancelled));
+                lapse.link.endOperation(lapse.ident, Kind::ConfigWrite);
+                lapse.write(second);
+            });
+        };
+        lapse.write(first.mid(0, 1));
+        break;
+    case Scenario::WanCancel:
+        // As the dialog reads: the next part while the last says more follow, then "all asked".
+        // The first reading is cancelled once its first part came, before the second is asked;
+        // "Выполнить" then starts a new reading.
+        QObject::connect(&lapse.link, &SERIALPORTS::takeStatisticSSPD, &lapse.link, [&](const QByteArray &msg) {
+            const wanstatistics::Reply reply = wanstatistics::parseReply(msg);
+            if (cancelled == 0) {
+                cancelled = lapse.watched;
+                lapse.later([&] {
+                    lapse.note(QStringLiteral("cancel of #%1 between its parts").arg(cancelled));
+                    lapse.link.cancelReading(lapse.ident, Kind::Statistic);
+                    lapse.link.endOperation(lapse.ident, Kind::Statistic);
+                    part = 0;
+                    lapse.askWan(part);
+                });
+            } else if (reply.last) {
+                lapse.link.askedAll(lapse.ident, Kind::Statistic, QStringLiteral("WAN done"));
+            } else {
+                lapse.askWan(++part);
+            }
+        });
+        lapse.askWan(0);
+        break;
+    }
+    lapse.runUntil(RunMs, [&] { return lapse.settled(); });
+    // A little more: nothing the station still had to say changes the end.
+    lapse.runUntil(lapse.now + 10000);
+
+    QVERIFY2(lapse.faults.isEmpty(), qPrintable(lapse.faults.join(QLatin1Char('\n'))));
+    QVERIFY2(lapse.ended.contains(lapse.watched), "the operation never ended");
+    const SERIALPORTS::OperationEnd end = lapse.ended.value(lapse.watched);
+    if (Scenario(scenario) != Scenario::Write)
+        QVERIFY(!lapse.ended.contains(cancelled));          // a cancel tells no end
+    if (refuseLast) {
+        ENDS_COMPARE_OUTCOME(end, Outcome::Refused);
+        QVERIFY(!end.stationError.isEmpty());               // the station's own error
+        QCOMPARE(end.answered, 1);
+        QVERIFY(!lapse.notices.contains(SERIALPORTS::configWriteDoneText()));
+        return;
+    }
+    ENDS_COMPARE_OUTCOME(end, Outcome::Done);
+    if (Scenario(scenario) != Scenario::WanCancel)
+        QCOMPARE(lapse.notices, QStringList{SERIALPORTS::configWriteDoneText()});
+}
+
+QTEST_GUILESS_MAIN(tst_copylapse)
+#include "tst_copylapse.moc"
