@@ -51,6 +51,7 @@ CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &s
     // The long commands learn here how their station's requests ended.
     connect(&link, &SERIALPORTS::operationEnded, this, &CommandsController::onOperationEnded);
     connect(&link, &SERIALPORTS::operationChecking, this, &CommandsController::onOperationChecking);
+    connect(&link, &SERIALPORTS::operationHeld, this, &CommandsController::onOperationHeld);
 }
 
 ATC *CommandsController::connectedStation() const
@@ -169,6 +170,13 @@ void CommandsController::onOperationChecking(int id, const QByteArray &ATCIDent,
     // The window of the long command whose answers are being checked says so.
     if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
         wait.checking(running.id, msLeft);
+}
+
+void CommandsController::onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft)
+{
+    // The window of the long command whose request waits for the station says what for.
+    if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
+        wait.held(running.id, msLeft);
 }
 
 void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)

@@ -94,6 +94,8 @@ private:
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.
     void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
+    // The link sent a request of one and the station is still at an interrupted operation's work.
+    void onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft);
     // The link's operation a long command of that kind runs as.
     static SERIALPORTS::OperationKind linkKindOf(LongKind kind);
     // Keeps the link's number of the operation a long command's request just queued: the

@@ -32,4 +32,37 @@ inline void dropFrom(QTextEdit *view, int from, const QString &why)
     view->append(QStringLiteral("<font color=red>%1</font>").arg(why.toHtmlEscaped()));
 }
 
+// Where the lines of the reading on its way begin, and whether the operator cancelled it before
+// it ended. A cancelled reading's lines are partial, with nothing to tell them from the next
+// reading's: they leave as the next reading starts. A reading that came to its end keeps its
+// lines, as every reading before it does, cancelled or not.
+class Rows
+{
+public:
+    // A reading starts: the lines of one cancelled before its end leave the view first.
+    void start(QTextEdit *view)
+    {
+        if (cancelled)
+            removeFrom(view, from);
+        cancelled = false;
+        running = true;
+        from = end(view);
+    }
+    // The operator cancelled the reading on its way (none: nothing to do).
+    void cancel() { cancelled = running; }
+    // The reading came to its end (its last part, or the lines that took their place): its lines
+    // stay.
+    void finish()
+    {
+        running = false;
+        cancelled = false;
+    }
+    int begin() const { return from; }
+
+private:
+    int from = 0;
+    bool running = false;
+    bool cancelled = false;
+};
+
 } // namespace readingview

@@ -1,7 +1,6 @@
 #include "commands/readregistredabonents.h"
 #include "ui_readregistredabonents.h"
 
-#include "commands/readingview.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
@@ -49,6 +48,8 @@ void readRegistredAbonents::on_pushButton_request_clicked()
 {
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос SIP-абонентов зарегистрированных на ЦАТС"));
     const QByteArray mask = reading.start(ui->radioButton->isChecked());
+    // A cancelled reading's subscribers above the new one's would read as the new reading's own.
+    rows.start(ui->textEdit);
     ui->textEdit->append(QStringLiteral("<b>Запрос %1 абонентов</b> \n").arg(reading.kindName()));
     readingFrom = readingview::end(ui->textEdit);
     log(EventRequest, loglevel::Info, "Push button 'Request'", QStringLiteral("Запрос %1 абонентов").arg(reading.kindName()));
@@ -67,6 +68,8 @@ void readRegistredAbonents::takeInfoRegistrAbonents(QByteArray frame)
     if (step.truncated)
         ui->textEdit->append(QStringLiteral("<font color=red>Запись SIP-абонента не поместилась в ответ ЦАТС и не показана</font>"));
 
+    if (step.outcome != Outcome::Next)
+        rows.finish();
     switch (step.outcome) {
     case Outcome::Next:
         emit sendReqquest(reading.abonentsType(), step.nextMask);
@@ -102,6 +105,7 @@ void readRegistredAbonents::dropReading(const QString &why)
 {
     reading.cancel();
     readingview::dropFrom(ui->textEdit, readingFrom, why);
+    rows.finish();      // why stays in the reading's place
 }
 
 void readRegistredAbonents::on_pushButton_close_clicked()

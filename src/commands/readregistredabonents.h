@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "commands/readingview.h"
 #include "commands/sipabonents.h"
 
 namespace Ui { class readRegistredAbonents; }
@@ -21,8 +22,14 @@ public:
 
     // One answer (the whole frame, CRC included).
     void takeInfoRegistrAbonents(QByteArray frame);
-    // The operator cancelled the wait: later answers of this reading are dropped.
-    void cancelReading() { reading.cancel(); }
+    // The operator cancelled the wait: later answers of this reading are dropped, and its
+    // subscribers leave the view when "Выполнить" starts the next reading (one that came to its
+    // end before the cancel stays).
+    void cancelReading()
+    {
+        reading.cancel();
+        rows.cancel();
+    }
     // The reading's answers are checked: it is complete.
     void readingDone();
     // The reading is not to be trusted (its answers were in doubt): it takes no more answers,
@@ -51,5 +58,6 @@ private:
     Ui::readRegistredAbonents *ui;
     QString stationId;
     sipabonents::Reading reading;
-    int readingFrom = 0;            // where the subscribers of the reading on its way begin
+    readingview::Rows rows;         // the lines of the reading on its way, its request line first
+    int readingFrom = 0;            // where its subscribers begin, below that line
 };

@@ -2,7 +2,6 @@
 #include "ui_readsspdstatistic.h"
 
 #include "commands/commandclock.h"
-#include "commands/readingview.h"
 #include "initServices/loglevel.h"
 #include "initServices/mainlog.h"
 #include "initServices/singleton.h"
@@ -53,10 +52,12 @@ void readsspdstatistic::takeStatisticSSPD(QByteArray msg)
         emit sendReqquest(step.nextCount);
         break;
     case Outcome::Finished:
+        rows.finish();
         emit allReading(QStringLiteral("Чтение статистики по порту WAN завершено"));
         ui->textEdit->append(QStringLiteral("Чтение закончено"));
         break;
     case Outcome::NoData:
+        rows.finish();
         emit allReading(QStringLiteral("Нет данных для отображения"));
         break;
     }
@@ -67,17 +68,15 @@ void readsspdstatistic::on_pushButton_request_clicked()
     Singleton<MainLog>::instance()->logWrite(EventRequest, loglevel::Info, QStringLiteral("Push button 'Request'"),
                                              QStringLiteral("Запрос статистики по порту WAN"), true);
     // A cancelled reading's parts above the new one's would read as the new reading's first.
-    if (cancelled)
-        readingview::removeFrom(ui->textEdit, readingFrom);
-    cancelled = false;
-    readingFrom = readingview::end(ui->textEdit);
+    rows.start(ui->textEdit);
     emit sendReqquest(reading.start());
     emit openProgressBar();
 }
 
 void readsspdstatistic::dropReading(const QString &why)
 {
-    readingview::dropFrom(ui->textEdit, readingFrom, why);
+    readingview::dropFrom(ui->textEdit, rows.begin(), why);
+    rows.finish();      // why stays in the reading's place
 }
 
 void readsspdstatistic::on_pushButton_close_clicked()

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "commands/readingview.h"
 #include "commands/wanstatistics.h"
 
 namespace Ui { class readsspdstatistic; }
@@ -26,9 +27,10 @@ public:
     // The reading on its way is not to be trusted (its answers were in doubt): its lines leave
     // the view, and `why` takes their place.
     void dropReading(const QString &why);
-    // The operator cancelled the reading on its way: its parts still on their way are shown, but
-    // "Выполнить" then starts the view of the new reading without them.
-    void cancelReading() { cancelled = true; }
+    // The operator cancelled the reading on its way: its parts still on their way are shown, and
+    // "Выполнить" then starts the view of the new reading without them, unless the reading came
+    // to its end meanwhile (then it stays, as every finished reading does).
+    void cancelReading() { rows.cancel(); }
 
     QString text() const;           // the view's plain text
 
@@ -46,6 +48,5 @@ private:
 
     Ui::readsspdstatistic *ui;
     wanstatistics::Reading reading;
-    int readingFrom = 0;            // where the lines of the reading on its way begin
-    bool cancelled = false;         // the reading on its way was cancelled
+    readingview::Rows rows;         // the lines of the reading on its way
 };

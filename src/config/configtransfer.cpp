@@ -33,6 +33,7 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
 {
     connect(&link, &SERIALPORTS::operationEnded, this, &ConfigTransfer::onOperationEnded);
     connect(&link, &SERIALPORTS::operationChecking, this, &ConfigTransfer::onOperationChecking);
+    connect(&link, &SERIALPORTS::operationHeld, this, &ConfigTransfer::onOperationHeld);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -143,6 +144,15 @@ void ConfigTransfer::onOperationChecking(int id, const QByteArray &ATCIDent, int
         wait.checking(readOperation, msLeft);
     else if (id == writeId && ATCIDent == writeStation)
         wait.checking(writeOperation, msLeft);
+}
+
+void ConfigTransfer::onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft)
+{
+    // The window of the read or write whose request waits for the station says what for.
+    if (id == readId && ATCIDent == readStation)
+        wait.held(readOperation, msLeft);
+    else if (id == writeId && ATCIDent == writeStation)
+        wait.held(writeOperation, msLeft);
 }
 
 void ConfigTransfer::tellRedEnd(platform::WaitWindow::OperationId op, const SERIALPORTS::OperationEnd &end)

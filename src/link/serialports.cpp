@@ -163,9 +163,24 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
         handedOver = it.value().config;
         listedRead = 0;
     }
-    // What a cancelled reading's copies still bring is late, not a doubt of it.
-    if (it.value().cancelled)
-        cancelledReadings.insert(owner, station);
+    // What a cancelled reading's copies still bring is late, not a doubt of it. It sent one
+    // request at a time: each was answered (taken) but the one in flight, and each copy more may
+    // still be. Owners grow: the smallest of the station's is its oldest.
+    if (it.value().cancelled) {
+        RequestQueue::Request flying;
+        const bool inFlight = requests.inFlightTo(station, &flying) && flying.owner == owner;
+        const int unanswered = (inFlight ? 1 : 0) + it.value().resends - it.value().copyAnswers;
+        cancelledReadings.insert(owner, CancelledReading{station, it.value().kind, std::max(0, unanswered)});
+        QList<int> kept;
+        for (auto c = cancelledReadings.constBegin(); c != cancelledReadings.constEnd(); ++c)
+            if (c.value().station == station)
+                kept.append(c.key());
+        if (kept.size() > CancelledKept) {
+            std::sort(kept.begin(), kept.end());
+            for (int i = 0; i < kept.size() - CancelledKept; ++i)
+                cancelledReadings.remove(kept.at(i));
+        }
+    }
     operations.erase(it);
     draining.remove(owner);
     settling.remove(owner);
@@ -184,13 +199,96 @@ void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
     const int owner = ownerOf(ATCIDent, kind);
     if (owner != 0 && (kind == OperationKind::Statistic || kind == OperationKind::Abonents))
         operations[owner].cancelled = true;
+    noteInterrupted(owner);
     dropOperation(owner);
+}
+
+void SERIALPORTS::noteInterrupted(int owner)
+{
+    const auto op = operations.constFind(owner);
+    if (op == operations.constEnd())
+        return;
+    const QByteArray station = op.value().station;
+    // Written and not answered, or a copy of it still awaited: the station may be at it.
+    RequestQueue::Request flying;
+    if ((requests.inFlightTo(station, &flying) && flying.owner == owner)
+        || requests.awaitedUntil(station, owner, now()) >= 0)
+        interruptedWork.insert(station);
+}
+
+void SERIALPORTS::tellHeld(const QByteArray &ATCIDent)
+{
+    if (!interruptedWork.contains(ATCIDent))
+        return;
+    // The request's first copy is resent one wait after the station can have worked off what it
+    // owed before it: until then its answer cannot come.
+    RequestQueue::Request flying;
+    qint64 freeAt = -1;
+    const qint64 at = now();
+    if (requests.inFlightTo(ATCIDent, &flying)) {
+        const qint64 due = requests.awaitedUntil(ATCIDent, flying.owner, at);
+        if (due >= 0)
+            freeAt = due - requests.waitMs(ATCIDent, DATSMsg::functionCode(flying.frame), flying.minWaitMs);
+    }
+    // A request the station can start on at once: the interrupted work is behind it.
+    if (freeAt <= at) {
+        interruptedWork.remove(ATCIDent);
+        return;
+    }
+    emit operationHeld(flying.owner, ATCIDent, int(freeAt - at));
 }
 
 bool SERIALPORTS::cancelledByOperator(int owner) const
 {
     const auto op = operations.constFind(owner);
     return op != operations.constEnd() ? op.value().cancelled : cancelledReadings.contains(owner);
+}
+
+bool SERIALPORTS::lateForCancelled(const QByteArray &ATCIDent, quint8 function)
+{
+    const OperationKind kind = operationKindOf(function);
+    if (!ofManyRequests(kind) || inDoubtBy(ATCIDent, function))
+        return false;
+    // A cancelled reading still running has its copies' answers taken or paired but for those
+    // given up; one ended has what it left unanswered. The oldest is charged first.
+    for (int owner : operationsByStation.value(ATCIDent)) {
+        Operation &op = operations[owner];
+        if (op.kind == kind && op.cancelled && op.copyAnswers < op.resends) {
+            ++op.copyAnswers;
+            return true;
+        }
+    }
+    int oldest = 0;
+    for (auto it = cancelledReadings.constBegin(); it != cancelledReadings.constEnd(); ++it)
+        if (it.value().station == ATCIDent && it.value().kind == kind && it.value().unanswered > 0
+            && (oldest == 0 || it.key() < oldest))
+            oldest = it.key();
+    if (oldest == 0)
+        return false;
+    copyAnswered(oldest);
+    return true;
+}
+
+void SERIALPORTS::copyAnswered(int owner)
+{
+    const auto op = operations.find(owner);
+    if (op != operations.end()) {
+        ++op.value().copyAnswers;
+        return;
+    }
+    const auto c = cancelledReadings.find(owner);
+    if (c != cancelledReadings.end() && c.value().unanswered > 0)
+        --c.value().unanswered;
+}
+
+void SERIALPORTS::forgetCancelledReadings(const QByteArray &ATCIDent)
+{
+    for (auto it = cancelledReadings.begin(); it != cancelledReadings.end();) {
+        if (it.value().station == ATCIDent)
+            it = cancelledReadings.erase(it);
+        else
+            ++it;
+    }
 }
 
 void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError,
@@ -203,6 +301,8 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     // Nothing a failed read received can be trusted: it hands over empty lists.
     if (outcome == Outcome::Failed)
         operations[owner].config.clear();
+    if (outcome != Outcome::Done)
+        noteInterrupted(owner);
     dropOperation(owner, keepQueued);
     OperationEnd end;
     end.id = owner;
@@ -317,6 +417,16 @@ bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, 
         emit MsgWasSend(msg, ATCIDent);
         emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + Client::maskedHex(msg), ATCIDent);
     }
+    // A copy written again is one more that may be answered.
+    RequestQueue::Request flying;
+    if (written && requests.inFlightTo(ATCIDent, &flying) && flying.frame == msg) {
+        const auto op = operations.find(flying.owner);
+        if (op != operations.end())
+            ++op.value().resends;
+    }
+    // Once the send is on record: whether its answer waits for an interrupted operation's work.
+    if (written && interruptedWork.contains(ATCIDent))
+        QMetaObject::invokeMethod(this, [this, ATCIDent] { tellHeld(ATCIDent); }, Qt::QueuedConnection);
     return written;
 }
 
@@ -353,13 +463,6 @@ qint64 SERIALPORTS::guardUntil(int owner)
 
 void SERIALPORTS::finishOperations()
 {
-    // A cancelled reading is forgotten once its station awaits nothing: no copy of it can answer.
-    for (auto it = cancelledReadings.begin(); it != cancelledReadings.end();) {
-        if (requests.awaitedSends(it.value()) == 0)
-            it = cancelledReadings.erase(it);
-        else
-            ++it;
-    }
     // Done once the guard after the last answer has passed without a doubt.
     QList<int> settled;
     for (int owner : qAsConst(settling))

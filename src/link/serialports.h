@@ -206,8 +206,8 @@ public:
     // endLogRead without keepQueued ends it at once without a notice (the operator's cancel).
     //
     // A log answer is checked by its content before anything of it is passed on: records lie in
-    // the asked range; a compressed file's first piece begins with the gzip header and no later
-    // piece does. An answer that does not fit ends the read as failed, and the station is put back
+    // the asked range; a compressed file's piece is whole, its first piece begins with the gzip
+    // header and no later piece does. An answer that does not fit ends the read as failed, and the station is put back
     // in step (reopenInStep). An empty last part after a closing request of the read cannot be told from
     // that closing request's answer: it is taken, and the log function is guarded a moment
     // (RequestQueue::guard), so that a copy of the closing answer meanwhile fails the read.
@@ -274,6 +274,11 @@ signals:
     // meanwhile ends it failed). Told again whenever the guard's end moves (a later answer of
     // its functions, a copy's, moves it on).
     void operationChecking(int id, QByteArray station, int msLeft);
+    // A request of the operation went out while the station may still be working off what an
+    // operation interrupted before it left it to do (a cancelled write's parameter, say, which a
+    // station working one request at a time finishes first): its answer cannot come before that,
+    // at most msLeft from now, and nothing is resent meanwhile.
+    void operationHeld(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
     // Test seam (setWriteWithoutConnection): a frame counted as written without a connection, and
@@ -316,6 +321,15 @@ private:
     void settle(int owner, const QString &text);
     // When the guard of an operation in its guard ends, as things stand; -1: it has ended.
     qint64 guardUntil(int owner);
+    // Stations whose operation was interrupted while a request of it was written and not done
+    // with: the station may still be working on it. Kept until a request of the station goes out
+    // that the station can start on at once (tellHeld).
+    QSet<QByteArray> interruptedWork;
+    // An operation that has not completed leaves: the station may be left working on it.
+    void noteInterrupted(int owner);
+    // After a frame went out to the station: whether the request in flight to it waits behind an
+    // interrupted operation's work (operationHeld).
+    void tellHeld(const QByteArray &ATCIDent);
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.
@@ -349,7 +363,9 @@ private:
         QString doneText;
         QString shortText;          // a reading that stopped short: it ends failed with this
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
-        QSet<quint16> remotes;      // WAN statistics: the remote stations its parts named
+        QList<QByteArray> parts;    // WAN statistics: the parts it took, as answered
+        int resends = 0;            // copies of its requests written after the first
+        int copyAnswers = 0;        // answers to its copies other than the ones taken
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -376,9 +392,21 @@ private:
                      bool doubtFollows, bool cancelled = false);
     // A reading the operator cancelled, running or ended while its copies may still be answered.
     bool cancelledByOperator(int owner) const;
-    // Whether an answer taken by a WAN statistics reading is the part asked: a part naming a remote
-    // station an earlier part of the reading named is an earlier part again. When it fits, the
-    // reading's state moves on with it.
+    // An answer of `function` from the station that pairs with no request the link still waits
+    // for is the late answer of a copy of a reading of its kind the operator cancelled, when such a
+    // reading has copies on the connection not answered yet (the link gave up waiting for one
+    // after its linger) and the answer puts no running operation in doubt: that reading is
+    // charged with it.
+    bool lateForCancelled(const QByteArray &ATCIDent, quint8 function);
+    // An answer paired with a copy of a request of `owner` that was not the answer taken.
+    void copyAnswered(int owner);
+    // The station's connection is new or gone: nothing a cancelled reading sent on the one before
+    // can be answered any more.
+    void forgetCancelledReadings(const QByteArray &ATCIDent);
+    // Whether an answer taken by a WAN statistics reading is the part asked: a part that says what
+    // an earlier part of the reading said, as a copy of that part's answer would, is that part
+    // again (wanstatistics::repeatsPart). When it fits, the reading keeps it to compare later
+    // parts with.
     bool readingPartFits(int owner, const QByteArray &msg);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the
@@ -424,9 +452,17 @@ private:
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
     QSet<int> draining;                 // operations of many requests that asked all: settled once drained
     QSet<int> settling;                 // operations in their guard after their last answer
-    // Readings the operator cancelled that have ended, by owner, with their station: kept while the
-    // station may still answer a copy of theirs.
-    QHash<int, QByteArray> cancelledReadings;
+    // Readings the operator cancelled that have ended, by owner: kept while the station may still
+    // answer a copy of theirs, which it may for as long as the connection they were sent on goes on
+    // (a copy the link no longer waits for included), yet at most CancelledKept of a station, the
+    // newest: the memory does not grow with the cancels of a connection that lasts for days.
+    struct CancelledReading {
+        QByteArray station;
+        OperationKind kind = OperationKind::Other;
+        int unanswered = 0;         // copies written and not answered
+    };
+    static constexpr int CancelledKept = 8;
+    QHash<int, CancelledReading> cancelledReadings;
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with

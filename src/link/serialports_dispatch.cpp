@@ -8,7 +8,7 @@
 //
 // Some answers also say what kind of request they answer: a status answer its data code, a
 // configuration block whether it answers the read's first request, a SIP subscribers answer the
-// slots it covers, a WAN statistics part the remote stations it lists (each once in a reading).
+// slots it covers, a WAN statistics part whether it is a part the reading took already.
 // One that pairs with a request of another kind is not that request's answer: it is filed
 // nowhere, and since the station's answers can then no longer be told apart by order, the station
 // is resynchronised.
@@ -109,8 +109,12 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
         // What comes for a reading the operator cancelled is late: not compared with what it
-        // took, no doubt of it and no reopen.
-        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked && cancelledByOperator(a.request.owner);
+        // took, no doubt of it and no reopen. So is an answer of its function the link no longer
+        // waited for while a copy of it sent on the connection has not been answered.
+        if (a.pairing != RequestQueue::Pairing::Unasked)
+            copyAnswered(a.request.owner);
+        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked ? cancelledByOperator(a.request.owner)
+                                                                            : lateForCancelled(ATCIDent, asked);
         // A request answered two ways: which answer was the station's own cannot be told. A
         // command of one request has ended with the answer taken: its operator is told.
         answercopies::Asked what;
@@ -225,11 +229,9 @@ bool SERIALPORTS::readingPartFits(int owner, const QByteArray &msg)
     if (op == operations.end() || op.value().kind != OperationKind::Statistic || !op.value().single.isEmpty()
         || DATSMsg::functionCode(msg) != code(DATSFunction::StatisticSSPD))
         return true;
-    const wanstatistics::Reply part = wanstatistics::parseReply(msg);
-    if (wanstatistics::repeatsStation(part, op.value().remotes))
+    if (wanstatistics::repeatsPart(msg, op.value().parts))
         return false;
-    for (const QByteArray &record : part.records)
-        op.value().remotes.insert(wanstatistics::remoteStation(record));
+    op.value().parts.append(msg);
     return true;
 }
 

@@ -118,6 +118,11 @@ QString SERIALPORTS::logAnswerMisfit(Operation &op, const QByteArray &msg, const
         break;
     }
     case logrecord::LogFormat::Gzip:
+        // A piece cut short leaves its file broken: what the read takes can no longer be whole.
+        if (!part.complete)
+            return QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
+                .arg(part.body.size())
+                .arg(DATSMsg::payloadLength(msg) + DATSMsg::HeaderSize - logrecord::PartHeadSize);
         if (!part.body.isEmpty()) {
             file = part.countOrFile;
             const bool opens = logrecord::startsGzipMember(part.body.left(3));
@@ -196,17 +201,11 @@ void SERIALPORTS::parseReadLog(const QByteArray &msg, const QByteArray &ATCIDent
     emit takeLogStatusMarker(part.lastPart);
 
     switch (logrecord::formatForMask(mask)) {
-    case logrecord::LogFormat::Gzip: {
-        if (!part.complete) {
-            emit WriteInConsole(loglevel::Error, QStringLiteral("Часть архива журнала неполная: %1 байт из %2")
-                                                .arg(part.body.size())
-                                                .arg(DATSMsg::payloadLength(msg) + DATSMsg::HeaderSize
-                                                     - logrecord::PartHeadSize), ATCIDent);
-        } else if (!part.body.isEmpty()) {
+    case logrecord::LogFormat::Gzip:
+        // Whole: one cut short did not fit its request.
+        if (!part.body.isEmpty())
             emit writeInATCLogZIP(part.countOrFile, part.body);
-        }
         break;
-    }
     case logrecord::LogFormat::Records: {
         const logrecord::RecordWalk walk = logrecord::walkRecords(msg);
         for (const QString &row : walk.rows)

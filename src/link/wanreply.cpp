@@ -1,6 +1,7 @@
 #include "link/wanreply.h"
 
 #include "frame/bytereader.h"
+#include "link/answercopies.h"
 
 namespace wanstatistics {
 
@@ -23,10 +24,10 @@ quint16 remoteStation(const QByteArray &record)
     return quint16((frame::byteOrZero(record, 0) << 8) | frame::byteOrZero(record, 1));
 }
 
-bool repeatsStation(const Reply &reply, const QSet<quint16> &received)
+bool repeatsPart(const QByteArray &part, const QList<QByteArray> &earlier)
 {
-    for (const QByteArray &record : reply.records)
-        if (received.contains(remoteStation(record)))
+    for (const QByteArray &before : earlier)
+        if (answercopies::agree(before, part))
             return true;
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
 #include <QtGlobal>
 
 // The WAN port statistics answer (function 0x4B) as the program reads it: whether more parts
@@ -24,8 +23,11 @@ Reply parseReply(const QByteArray &frame);
 // The remote station a whole record is of; the rest of it is the call's state and counters.
 quint16 remoteStation(const QByteArray &record);
 
-// Whether the reply names a remote station of `received` (those the reading's parts taken before
-// named): a reading lists each remote station once, so such a part is an earlier part again.
-bool repeatsStation(const Reply &reply, const QSet<quint16> &received);
+// Whether `part` (a whole answer frame) is one of `earlier` (the parts the reading took before)
+// again: it says what one of them said, as the answer to a copy of that part's request would
+// (answercopies::agree: the same remote stations in the same order, the same last-part flag; the
+// calls' state and counters may have moved on). Records carry a call each: one remote station
+// may stand in several parts of an honest reading, with calls of its own in each.
+bool repeatsPart(const QByteArray &part, const QList<QByteArray> &earlier);
 
 } // namespace wanstatistics

@@ -13,7 +13,7 @@ WaitRelay::WaitRelay(ProgressBar &progressBar, QObject *parent)
     connect(&bar, &ProgressBar::cancelSending, this, &WaitRelay::onCancelSending);
     countdown.setSingleShot(true);
     countdown.setTimerType(Qt::PreciseTimer);
-    connect(&countdown, &QTimer::timeout, this, &WaitRelay::showChecking);
+    connect(&countdown, &QTimer::timeout, this, &WaitRelay::showTimed);
 }
 
 platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
@@ -27,7 +27,8 @@ platform::WaitWindow::OperationId WaitRelay::open(const Operation &op)
     cancellable = true;
     ended = false;
     lines.clear();
-    checkingLine = 0;
+    timed = Timed::None;
+    timedLine = 0;
     countdown.stop();
     bar.resetAndSetRange(0, 0);
     bar.setLabel1Text(op.firstLine);
@@ -52,7 +53,7 @@ void WaitRelay::finish(OperationId op, const QString &text)
     if (op == 0 || op != openId)
         return;
     cancellable = false;
-    endChecking();
+    endTimed();
     // Once ended, the bar stays as its end left it: a later end only says more.
     if (!ended)
         bar.setFinished(true);
@@ -65,7 +66,7 @@ void WaitRelay::finishInterrupted(OperationId op, const QString &text, const Sto
     if (op == 0 || op != openId)
         return;
     cancellable = false;
-    endChecking();
+    endTimed();
     ended = true;
     bar.setStopped();
     bar.setLabel1Text(text);
@@ -82,33 +83,58 @@ void WaitRelay::checking(OperationId op, int msLeft)
 {
     if (op == 0 || op != openId || ended)
         return;
-    // Under the bar, or below the operation's own line there.
-    if (!checkingLine)
-        checkingLine = lines.contains(4) ? 3 : 4;
     // The link tells the guard's end again whenever it moves.
-    checkingMs = msLeft;
-    checkingClock.start();
-    showChecking();
+    startTimed(Timed::Checking, msLeft);
 }
 
-void WaitRelay::showChecking()
+void WaitRelay::held(OperationId op, int msLeft)
 {
-    if (!checkingLine)
+    // Once its answers are being checked, the operation asks nothing more.
+    if (op == 0 || op != openId || ended || timed == Timed::Checking || msLeft <= 0)
         return;
-    const qint64 left = checkingMs - checkingClock.elapsed();
+    startTimed(Timed::Held, msLeft);
+}
+
+void WaitRelay::startTimed(Timed what, int msLeft)
+{
+    if (timed != what)
+        endTimed();
+    // Under the bar, or below the operation's own line there.
+    if (!timedLine)
+        timedLine = lines.contains(4) ? 3 : 4;
+    timed = what;
+    timedMs = msLeft;
+    timedClock.start();
+    showTimed();
+}
+
+void WaitRelay::showTimed()
+{
+    if (!timedLine)
+        return;
+    const qint64 left = timedMs - timedClock.elapsed();
+    if (timed == Timed::Held && left <= 0) {
+        endTimed();
+        return;
+    }
     const qint64 seconds = std::max<qint64>(1, (left + 999) / 1000);
-    showLine(checkingLine, tr("Ответы ЦАТС проверяются: не более %1 с").arg(seconds));
-    // Down to the last second; the operation's end comes from the link.
+    const QString text = timed == Timed::Held ? tr("Ожидание завершения прерванной операции ЦАТС: не более %1 с")
+                                              : tr("Ответы ЦАТС проверяются: не более %1 с");
+    showLine(timedLine, text.arg(seconds));
+    // Down to the last second; the check's end comes from the link, the held wait's with its time.
     if (seconds > 1)
         countdown.start(int(left - (seconds - 1) * 1000));
+    else if (timed == Timed::Held)
+        countdown.start(int(left));
     else
         countdown.stop();
 }
 
-void WaitRelay::endChecking()
+void WaitRelay::endTimed()
 {
     countdown.stop();
-    const int line = std::exchange(checkingLine, 0);
+    timed = Timed::None;
+    const int line = std::exchange(timedLine, 0);
     if (line)
         showLine(line, lines.value(line));
 }
@@ -123,6 +149,9 @@ void WaitRelay::setProgress(OperationId op, int value)
 {
     if (op == 0 || op != openId)
         return;
+    // A request answered: the operation has moved on from what held it.
+    if (timed == Timed::Held)
+        endTimed();
     bar.setProgressValue(value);
     if (value >= 100) {
         cancellable = false;    // finished: the bar switched to "Готово"
@@ -138,8 +167,8 @@ void WaitRelay::setLine(OperationId op, int line, const QString &text)
         lines.remove(line);
     else
         lines.insert(line, text);
-    // The guard's line shows until the end; the operation's own comes back then.
-    if (line != checkingLine)
+    // The timed line shows until its wait is over; the operation's own comes back then.
+    if (line != timedLine)
         showLine(line, text);
 }
 

@@ -27,6 +27,7 @@ public:
     void finish(OperationId op, const QString &text) override;
     void finishInterrupted(OperationId op, const QString &text, const Stop &why) override;
     void checking(OperationId op, int msLeft) override;
+    void held(OperationId op, int msLeft) override;
     void setProgress(OperationId op, int value) override;
     void setLine(OperationId op, int line, const QString &text) override;
     OperationId current() const override { return openId; }
@@ -41,10 +42,17 @@ private:
     void onCancelSending(const QString &msg);
     void end(bool accepted);
     void showLine(int line, const QString &text);
-    // The guard's line gives its place back to the operation's own line.
-    void endChecking();
-    // The guard's line with the whole seconds left, and the countdown to the next one.
-    void showChecking();
+    // What the operation waits for with a time limit: the guard's check of the answers, or the
+    // station finishing an interrupted operation's work.
+    enum class Timed { None, Checking, Held };
+    // That line shows from now on, under the bar (or below the operation's own line there), for
+    // at most msLeft.
+    void startTimed(Timed what, int msLeft);
+    // The timed line gives its place back to the operation's own line.
+    void endTimed();
+    // The timed line with the whole seconds left, and the countdown to the next one. A check
+    // stays at its last second until the operation ends; a held request's wait is over then.
+    void showTimed();
 
     ProgressBar &bar;
     OperationId lastId = 0;
@@ -53,8 +61,9 @@ private:
     bool cancellable = false;
     bool ended = false;         // the open operation has finished, complete or not
     QHash<int, QString> lines;  // the lines the open operation has written
-    int checkingLine = 0;       // the line that says the answers are being checked, 0: none
-    QElapsedTimer checkingClock;    // since the link last told the guard's end,
-    qint64 checkingMs = 0;          // which was that far off then
-    QTimer countdown;               // the guard's line counts down the seconds
+    Timed timed = Timed::None;
+    int timedLine = 0;          // the line that says what the operation waits for, 0: none
+    QElapsedTimer timedClock;   // since the link last told the end of that wait,
+    qint64 timedMs = 0;         // which was that far off then
+    QTimer countdown;           // the timed line counts down the seconds
 };

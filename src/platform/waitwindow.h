@@ -59,6 +59,11 @@ public:
     // being checked, for at most msLeft more. The window says so until the operation ends, and
     // "Отмена" still reaches the operation, which then keeps what it received.
     virtual void checking(OperationId op, int msLeft) = 0;
+    // A request of the operation went out while the station may still be finishing the work of
+    // an operation interrupted before it (a station works one request at a time): its answer
+    // cannot come before that, at most msLeft from now. The window says what it waits for until
+    // then, or until the operation moves on (its progress, its check or its end).
+    virtual void held(OperationId op, int msLeft) = 0;
     // The bar's value; 100 finishes the window as finish() does, without a new text.
     virtual void setProgress(OperationId op, int value) = 0;
     // Line 1..5 of the window.

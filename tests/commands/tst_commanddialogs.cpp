@@ -48,10 +48,12 @@ private slots:
     void serviceRefusals();
 
     void wanReading();
+    void wanCancelledRows();
     void sipReading();
     void sipNothingRegistered();
     void sipRepeatedSubsetStops();
     void sipAfterCancel();
+    void sipCancelledRows();
 
     void screenshots();
 
@@ -510,6 +512,39 @@ void tst_commanddialogs::wanReading()
     QVERIFY(rows.last().contains("Закрытие окна 'Просмотр статистики по порту WAN'"));
 }
 
+// "Отмена" as a reading's first part shows, and the reading still comes to its end (its last
+// part was on its way): a finished reading, whose lines stay when "Выполнить" starts the next one,
+// as every finished reading's do. A reading cancelled before its end is partial: its lines leave
+// then, and the view shows the new reading below the finished ones.
+void tst_commanddialogs::wanCancelledRows()
+{
+    readsspdstatistic d;
+    QPushButton *request = child<QPushButton>(d, "pushButton_request");
+    request->click();
+    d.takeStatisticSSPD(wanAnswer(0, 1));
+    d.cancelReading();
+    d.takeStatisticSSPD(wanAnswer(1, 2));
+    const QString finished = d.text();
+    QVERIFY(finished.endsWith("Чтение закончено"));
+
+    request->click();
+    QCOMPARE(d.text(), finished);
+    d.takeStatisticSSPD(wanAnswer(0, 1));
+    d.cancelReading();
+    request->click();
+    QCOMPARE(d.text(), finished);                   // the partial reading left, the finished one stays
+    d.takeStatisticSSPD(wanAnswer(1, 1));
+    QVERIFY(d.text().startsWith(finished));
+    QCOMPARE(d.text().count("Время запроса:"), 3);
+    QCOMPARE(d.text().count("Чтение закончено"), 2);
+
+    // Cancelled once it had its last part (its answers still being checked): finished all the same.
+    const QString two = d.text();
+    d.cancelReading();
+    request->click();
+    QCOMPARE(d.text(), two);
+}
+
 // ---- SIP subscribers ----
 
 void tst_commanddialogs::sipReading()
@@ -598,6 +633,42 @@ void tst_commanddialogs::sipAfterCancel()
     QCOMPARE(done.size(), 0);
     QCOMPARE(d.text(), before);
     QCOMPARE(newRows().filter("завершено").size(), 0);
+}
+
+// A reading cancelled with 2 of its 4 subscribers shown leaves the view as "Выполнить" starts the
+// next reading, its request line with it: nothing above the new reading reads as its own (the
+// same subscribers twice, as if duplicated). A reading that came to its end stays.
+void tst_commanddialogs::sipCancelledRows()
+{
+    readRegistredAbonents d(nullptr, "123");
+    QPushButton *request = child<QPushButton>(d, "pushButton_request");
+    const QByteArray first = sipAnswer(QByteArray::fromHex("ffff0000000000"),
+                                       sipRecord(3, cp1251("Иванов")) + sipRecord(3, cp1251("Петров")));
+    const QByteArray second = sipAnswer(QByteArray::fromHex("0000ffff000000"),
+                                        sipRecord(3, cp1251("Сидоров")) + sipRecord(3, cp1251("Орлов")));
+    request->click();
+    d.takeInfoRegistrAbonents(first);
+    d.takeInfoRegistrAbonents(second);
+    const QString finished = d.text();
+    QCOMPARE(finished.count("Имя SIP-абонента:"), 4);
+
+    request->click();
+    d.takeInfoRegistrAbonents(first);
+    d.cancelReading();
+    request->click();
+    QVERIFY2(d.text().startsWith(finished), qPrintable(d.text()));
+    QCOMPARE(d.text().count("Запрос FXS абонентов"), 2);
+    QCOMPARE(d.text().count("Имя SIP-абонента: Иванов"), 1);
+    d.takeInfoRegistrAbonents(first);
+    d.takeInfoRegistrAbonents(second);
+    QCOMPARE(d.text().count("Имя SIP-абонента:"), 8);
+    QCOMPARE(d.text().mid(finished.size()).count("Имя SIP-абонента:"), 4);
+
+    // Cancelled once it had every slot (its answers still being checked): it stays.
+    const QString two = d.text();
+    d.cancelReading();
+    request->click();
+    QVERIFY(d.text().startsWith(two));
 }
 
 // ---- pictures ----

@@ -6,6 +6,7 @@
 #include "controller_fixture.h"
 #include "forms_fixture.h"
 #include "frame/datsmsg.h"
+#include "link/encoders.h"
 #include "platform/scriptedseam.h"
 #include "station-sim/sim_status.h"
 #include "station-sim/stationsim.h"
@@ -69,6 +70,8 @@ private slots:
     void misfitDataAnswerTold_data();
     void misfitDataAnswerTold();
     void wanCopyAfterCancelIsLate();
+    void copyLongAfterCancelIsLate_data();
+    void copyLongAfterCancelIsLate();
     void runAgainAfterCancel_data();
     void runAgainAfterCancel();
     void cancelledReadingRefused();
@@ -414,6 +417,79 @@ void tst_commandends::wanCopyAfterCancelIsLate()
     QVERIFY(!c.link.operationRunning(Ident, Kind::Statistic));
 }
 
+void tst_commandends::copyLongAfterCancelIsLate_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("WAN statistics") << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers") << int(Kind::Abonents);
+}
+
+// A reading whose request was answered after its resend has all it asked for and waits out its
+// guard; the operator cancels it. The station answers the other copy only minutes later, long
+// after the link stopped waiting for it and after status polls of the station have come and gone
+// (the link has ended its operations again and again meanwhile). The connection the copy went
+// out on goes on, so its answer is still the cancelled reading's: one line at Warning, never an
+// answer without a request at Error, no doubt and no reopen.
+void tst_commandends::copyLongAfterCancelIsLate()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    const bool wan = k == Kind::Statistic;
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    int reopened = 0;
+    connect(&c.link, &SERIALPORTS::reopenedWithoutConnection, this, [&reopened] { ++reopened; });
+    const QByteArray fxs = QByteArray::fromHex("ffffffff000000");
+    const QByteArray part = wan ? answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(201))
+                                : answerFrame(0x54, QByteArray::fromHex("01") + fxs);
+    auto poll = [&c] {
+        c.link.sendReqReadStatus(1, Ident, 0, false, false);
+        c.link.writeByTimer();
+        SimStatusState state;
+        QList<QByteArray> answers;
+        simAnswerStatus(state, encoders::readStatus(1, c.link.getSvertka(Ident), 0, false, false), answers);
+        c.link.slot_insertInBuf(StationSim::withCrc(answers.value(0)), Ident, 104);
+    };
+    if (wan)
+        c.commands.sendReqStatisticSSPD(0);
+    else
+        c.commands.sendReqRegistrAbonents(1, fxs);
+    const QString late = QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен");
+    QStringList lateBefore;
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        c.link.writeByTimer();
+        for (int ms = 0; ms < RequestQueue::MaxWaitMs && c.link.queue().awaitedSends(Ident) < 2; ms += 250) {
+            c.link.advanceClock(250);
+            c.link.writeByTimer();
+        }
+        QCOMPARE(c.link.queue().awaitedSends(Ident), 2);
+        c.link.slot_insertInBuf(part, Ident, 104);
+        c.link.askedAll(Ident, k, QStringLiteral("Чтение завершено"));
+        c.link.advanceClock(100);
+        c.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+        for (int i = 0; i < 4; ++i) {
+            c.link.advanceClock(RequestQueue::MaxWaitMs);
+            c.link.writeByTimer();
+            poll();
+        }
+        lateBefore = controllertest::stationLogLevels(c.folder.path(), late);
+        c.link.slot_insertInBuf(part, Ident, 104);      // the copy's answer
+    };
+    if (wan)
+        c.commands.openProgressBar_Slot_readSSPDStatistic();
+    else
+        c.commands.openProgressBar_Slot_readRegistrAbonents();
+
+    QCOMPARE(lateBefore, QStringList());
+    const QString root = c.folder.path();
+    QCOMPARE(controllertest::stationLogLevels(root, late), QStringList{"Warn"});
+    QCOMPARE(controllertest::stationLogLevels(root, QStringLiteral("без запроса")), QStringList());
+    QCOMPARE(controllertest::stationLogLevels(root, SERIALPORTS::answerInDoubtText()), QStringList());
+    QCOMPARE(reopened, 0);
+    QVERIFY(!c.link.operationRunning(Ident, k));
+}
+
 void tst_commandends::runAgainAfterCancel_data()
 {
     QTest::addColumn<int>("kind");
@@ -482,21 +558,25 @@ void tst_commandends::cancelledReadingRefused()
 
 void tst_commandends::cancelledWanReadingEndsQuietly_data()
 {
-    QTest::addColumn<int>("remote");        // of the second part taken
+    QTest::addColumn<QByteArray>("second"); // the payload of the second part taken
     QTest::addColumn<int>("parts");         // handed on to the dialog
     QTest::addColumn<QStringList>("late");  // levels of the late answers' lines
-    QTest::newRow("its last part") << 202 << 2 << QStringList();
-    QTest::newRow("the first part again") << 201 << 1 << QStringList{"Warn"};
+    QTest::newRow("its last part") << QByteArray::fromHex("01000001") + wanRecord(202) << 2 << QStringList();
+    // Another call with the first part's remote station: a part of its own.
+    QTest::newRow("its last part, the same remote station")
+        << QByteArray::fromHex("01000001") + wanRecord(201) << 2 << QStringList();
+    QTest::newRow("the first part again") << QByteArray::fromHex("01000000") + wanRecord(201) << 1
+                                          << QStringList{"Warn"};
 }
 
 // A WAN statistics reading cancelled while its first part is on its way goes on with its parts:
 // an answer that pairs with nothing meanwhile puts it in no doubt (and the station is not put back
 // in step), and once it has its last part it ends quietly, never done, however long the station
-// then stays quiet. A part that is not the part asked (the first part's remote station again) is
-// late: dropped at Warning, never the dialog's, and the reading ends with it.
+// then stays quiet. A part that is not the part asked (the first part again) is late: dropped at
+// Warning, never the dialog's, and the reading ends with it.
 void tst_commandends::cancelledWanReadingEndsQuietly()
 {
-    QFETCH(int, remote);
+    QFETCH(QByteArray, second);
     QFETCH(int, parts);
     QFETCH(QStringList, late);
     Commands c;
@@ -519,7 +599,7 @@ void tst_commandends::cancelledWanReadingEndsQuietly()
     // The dialog asks for the next part, which is the last, and says it has all.
     c.commands.sendReqStatisticSSPD(1);
     c.link.writeByTimer();
-    c.link.slot_insertInBuf(answerFrame(0x4B, QByteArray::fromHex("01000001") + wanRecord(remote)), Ident, 104);
+    c.link.slot_insertInBuf(answerFrame(0x4B, second), Ident, 104);
     if (delivered == 2)
         c.link.askedAll(Ident, Kind::Statistic, QStringLiteral("Чтение статистики по порту WAN завершено"));
     for (int i = 0; i < 3; ++i) {

@@ -25,11 +25,15 @@ QByteArray cp1251(const QString &s)
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(s);
 }
 
-QByteArray wanRecord(int remote)
+QByteArray wanRecord(int remote, quint8 direction = 0, quint8 state = 0, quint32 packets = 0)
 {
     QByteArray r(42, '\0');
     r[0] = char(remote >> 8);
     r[1] = char(remote);
+    r[2] = char(direction);
+    r[3] = char(state);
+    for (int i = 0; i < 4; ++i)
+        r[4 + i] = char(packets >> (24 - 8 * i));
     return r;
 }
 
@@ -104,6 +108,7 @@ class tst_readingcopies_e2e : public QObject
 private slots:
     void copyHeldPastItsLingerTakenByNothing_data();
     void copyHeldPastItsLingerTakenByNothing();
+    void stationInTwoPartsIsHonest();
     void copyAfterCancelIsLate_data();
     void copyAfterCancelIsLate();
     void runAfterCancelShowsNewReadingAlone();
@@ -153,6 +158,45 @@ void tst_readingcopies_e2e::copyHeldPastItsLingerTakenByNothing()
     QCOMPARE(controllertest::stationLogLevels(root, Doubt), QStringList());
     QCOMPARE(controllertest::stationLogLevels(root, CopyMayAnswer), QStringList{"Warn"});
     QCOMPARE(controllertest::stationLogLevels(root, Contradicts), QStringList());
+}
+
+// A station with two calls to remote station 205, an incoming one in conversation and an outgoing
+// one being set up, lists each call's record, one in each of its two parts: [201, 205] and
+// [205, 206]. Each request goes out once and is answered once. Nothing says a part is another
+// part again: the reading ends done, with both calls shown, and the station is not put back in
+// step.
+void tst_readingcopies_e2e::stationInTwoPartsIsHonest()
+{
+    const Reading r = readingOf(true);
+    MwFixture f;
+    StationSim sim;
+    MAINWINDOW *w = nullptr;
+    QVERIFY(ready(f, sim, r, w, 1000));
+    sim.ordinary.wanRecords = {wanRecord(201, 1, 2, 10), wanRecord(205, 1, 2, 4000), wanRecord(205, 2, 1, 0),
+                               wanRecord(206, 2, 2, 77)};
+
+    QString text;
+    f.seam.answerDialog([&](QDialog &d) {
+        button(d, "pushButton_request")->click();
+        text = viewText(d);
+        button(d, "pushButton_close")->click();
+        return d.result();
+    });
+    QString line;
+    answerWaitWindow(f, &line);
+    trigger(*w, r.action);
+
+    COMPARE_END(line, QString("Чтение статистики по порту WAN завершено"));
+    QCOMPARE(sim.receivedWithCode(r.code).size(), 2);
+    QCOMPARE(text.count(" Номер удаленной АТС 205\n"), 2);
+    QVERIFY2(text.contains(" - направление вызова: входящий\n - состояние вызова: разговор\n - принято пакетов 4000"),
+             qPrintable(text));
+    QVERIFY2(text.contains(" - направление вызова: исходящий\n - состояние вызова: инициализация вызова"),
+             qPrintable(text));
+    QCOMPARE(text.count("Чтение закончено"), 1);
+    const QString root = f.path(QString());
+    QCOMPARE(controllertest::stationLogLevels(root, Doubt), QStringList());
+    QCOMPARE(controllertest::stationLogLevels(root, QStringLiteral("открывается заново")), QStringList());
 }
 
 void tst_readingcopies_e2e::copyAfterCancelIsLate_data()

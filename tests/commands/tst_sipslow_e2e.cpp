@@ -3,7 +3,10 @@
 // the link has moved on to the reading's next request.
 #include "commands_e2e_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTextCodec>
+
+#include <algorithm>
 
 using namespace commandse2e;
 
@@ -14,6 +17,9 @@ const QString StoppedShort = QStringLiteral("ЦАТС не прислала ос
 
 // A reading's end may wait for resends and the guard of a station answering in up to 3 s.
 constexpr int ReadingMs = 120000;
+// The station's answers take from 0.5 to 3 s each.
+constexpr int MinDelayMs = 500;
+constexpr int MaxDelayMs = 3000;
 
 QByteArray cp1251(const QString &s)
 {
@@ -22,6 +28,38 @@ QByteArray cp1251(const QString &s)
 
 } // namespace
 
+// How long the station took for each subscriber answer, from its request reaching it to the
+// answer reaching the link, while its first connection lasts: answers come in the order their
+// requests came, one for each copy.
+class AnswerTimes
+{
+public:
+    AnswerTimes(StationSim &sim, const SERIALPORTS &link)
+    {
+        clock.start();
+        QObject::connect(&sim, &StationSim::frameReceived, &context, [this](const QByteArray &frame) {
+            if (quint8(frame.at(1)) == 0x54 && open)
+                asked.append(clock.elapsed());
+        });
+        // A connection opened anew drops what the old one still owed: the pairs end there.
+        QObject::connect(&sim, &StationSim::clientDisconnected, &context, [this] { open = false; });
+        QObject::connect(&link, &SERIALPORTS::WriteInConsole, &context, [this](int, const QString &msg) {
+            static const QString received = QStringLiteral("Принято сообщение: </b> ");
+            const int at = msg.indexOf(received);
+            if (!open || at < 0 || msg.mid(at + received.size(), 4) != QLatin1String("0154") || asked.isEmpty())
+                return;
+            times.append(clock.elapsed() - asked.takeFirst());
+        });
+    }
+    QList<qint64> times;
+
+private:
+    QObject context;
+    QElapsedTimer clock;
+    QList<qint64> asked;
+    bool open = true;
+};
+
 class tst_sipslow_e2e : public QObject
 {
     Q_OBJECT
@@ -29,6 +67,11 @@ class tst_sipslow_e2e : public QObject
 private slots:
     void slowStationNeverBlamed_data();
     void slowStationNeverBlamed();
+    void cleanupTestCase();
+
+private:
+    QList<qint64> allTimes;     // of every seed run
+    int seedsRun = 0;
 };
 
 void tst_sipslow_e2e::slowStationNeverBlamed_data()
@@ -60,7 +103,8 @@ void tst_sipslow_e2e::slowStationNeverBlamed()
     MainWindowPeer::statusTimer(w)->stop();
     const RequestQueue &queue = MainWindowPeer::serialPorts(w).queue();
     QVERIFY(eventwait::until([&] { return queue.isEmpty() && queue.awaitedSends(sim.atcIdent()) == 0; }, waitMs));
-    sim.setRandomDelay(500, 3000, seed);
+    sim.setRandomDelay(MinDelayMs, MaxDelayMs, seed);
+    AnswerTimes answers(sim, MainWindowPeer::serialPorts(w));
 
     QString end;
     f.seam.answerDialog([&](QDialog &d) {
@@ -83,6 +127,25 @@ void tst_sipslow_e2e::slowStationNeverBlamed()
                                        "прервано</font> | ");
     QVERIFY2(end == done || end == red + Doubt, qPrintable(end));
     QVERIFY2(!f.stationLogText("101").contains(StoppedShort), qPrintable(end));
+
+    // The station really was that slow: no answer came sooner than the least delay asked (a
+    // timer may fire a little early).
+    QVERIFY(!answers.times.isEmpty());
+    for (qint64 ms : qAsConst(answers.times))
+        QVERIFY2(ms >= MinDelayMs * 9 / 10, qPrintable(QStringLiteral("an answer after %1 ms").arg(ms)));
+    allTimes += answers.times;
+    ++seedsRun;
+}
+
+// Over all seeds, the answer times spread over the range asked: some in its quick third, some in
+// its slow one.
+void tst_sipslow_e2e::cleanupTestCase()
+{
+    if (seedsRun < 6)
+        return;
+    const auto [least, most] = std::minmax_element(allTimes.cbegin(), allTimes.cend());
+    QVERIFY2(*least < MinDelayMs + (MaxDelayMs - MinDelayMs) / 3, qPrintable(QString::number(*least)));
+    QVERIFY2(*most > MaxDelayMs - (MaxDelayMs - MinDelayMs) / 3, qPrintable(QString::number(*most)));
 }
 
 QTEST_MAIN(tst_sipslow_e2e)

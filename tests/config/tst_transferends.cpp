@@ -80,6 +80,7 @@ private slots:
     void redEndSaysWhy();
     void checkingShown_data();
     void checkingShown();
+    void retryWaitsForInterruptedWork();
     void unaskedRefusalEndsWriteRed();
     void doubtToldOnce();
     void oneErrorLinePerEnd_data();
@@ -244,6 +245,60 @@ void tst_transferends::checkingShown()
     t.openWindow(write);
     QCOMPARE(t.wait.checks.size(), 1);
     QCOMPARE(t.wait.checks.begin().value(), QList<int>{700});
+}
+
+// A write cancelled while its first parameter is on its way (written twice by then), and written
+// again at once: a station that works one request at a time may still be at both copies, one
+// after the other. The retry's parameter goes out on a connection opened anew, and its answer
+// cannot come before the station has worked them off: its window says what it waits for, for as
+// long as that may take (each copy its whole resend allowance and the margin, the station's
+// answer time being unknown), and nothing is resent meanwhile. The first write, with nothing
+// interrupted before it, says nothing of the kind.
+void tst_transferends::retryWaitsForInterruptedWork()
+{
+    Transfer t;
+    t.link.holdClock();
+    t.link.setWriteWithoutConnection(true);
+    int reopened = 0;
+    connect(&t.link, &SERIALPORTS::reopenedWithoutConnection, this, [&reopened] { ++reopened; });
+    const int wait = t.link.queue().waitMs(Ident, 0x41);
+    QList<int> firstHeld;
+    t.start(true);
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        t.link.writeByTimer();
+        QCoreApplication::processEvents();
+        t.link.advanceClock(wait);
+        t.link.writeByTimer();
+        QCoreApplication::processEvents();
+        QCOMPARE(t.link.queue().awaitedSends(Ident), 2);
+        firstHeld = t.wait.helds.value(op);
+        t.link.advanceClock(100);
+        t.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    };
+    t.openWindow(true);
+    QCOMPARE(firstHeld, QList<int>());
+
+    const int sent = t.link.queue().awaitedSends(Ident);
+    t.start(true);
+    QList<int> held;
+    int resent = -1;
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        t.link.writeByTimer();                  // the connection opened anew, the retry's parameter
+        QCoreApplication::processEvents();
+        QVERIFY(t.link.queue().inFlightTo(Ident));
+        held = t.wait.helds.value(op);
+        // Nothing goes out again until the station can have worked off the copies and one wait.
+        const qint64 owed = 2 * (4 * qint64(wait) + RequestQueue::LingerMarginMs) - (wait + 100);
+        t.link.advanceClock(owed + wait - 1);
+        t.link.writeByTimer();
+        resent = t.link.queue().awaitedSends(Ident);
+    };
+    t.openWindow(true);
+    QCOMPARE(sent, 2);
+    QCOMPARE(reopened, 1);
+    const int owed = 2 * (4 * wait + RequestQueue::LingerMarginMs) - (wait + 100);
+    QCOMPARE(held, QList<int>{owed});
+    QCOMPARE(resent, 1);
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

@@ -112,6 +112,7 @@ private slots:
     void closingAnswerWithContentFailsTheRead();
     void answersThatDoNotFit_data();
     void answersThatDoNotFit();
+    void pieceCutShortIsTheDoubtsCause();
     void emptyDayIsGuarded_data();
     void emptyDayIsGuarded();
     void finishingReadEndsOnceByItsNumber();
@@ -561,6 +562,37 @@ void tst_logs::answersThatDoNotFit()
     QCOMPARE(ends.all[0].id, id);
     ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Failed);
     QCOMPARE(ends.all[0].text, SERIALPORTS::answerInDoubtText());
+    QVERIFY(!sp.queue().contains(ident));
+}
+
+// A compressed log answer whose length says more than it holds brings a piece of the day's file
+// cut short: the file can no longer be whole, and nothing of the answer is filed. The read ends
+// in doubt at once, as for any answer that does not fit: the cut piece is the doubt's cause, at
+// Warning, and the doubt the event's one line at Error (not a second one when the day's file then
+// fails to unpack).
+void tst_logs::pieceCutShortIsTheDoubtsCause()
+{
+    SERIALPORTS sp;
+    sp.setWriteWithoutConnection(true);
+    Recorder rec(sp);
+    endsfixture::Ends ends(sp);
+    Read read{sp, rec};
+    const int id = read.begin();
+    read.ask(QByteArray::fromHex("180301000000"));
+    QByteArray cut = logFrame(0, 0, QByteArray::fromHex("1f8b0800aabbccdd"));
+    cut[3] = char(quint8(cut.at(3)) + 3);           // three bytes more than it holds
+    rec.lines.clear();
+    receive(sp, rec, cut, ident);
+
+    const QString doubt = "console 3 " + SERIALPORTS::answerInDoubtText();
+    QCOMPARE(rec.lines.filter(QRegularExpression("^console 3 ")), QStringList{doubt});
+    QCOMPARE(rec.lines.filter("console 4 Часть архива журнала неполная: 8 байт из 11").size(), 1);
+    QVERIFY(rec.with("zip").isEmpty());
+    QVERIFY(rec.with("logmarker").isEmpty());
+    QCOMPARE(ends.all.size(), 1);
+    QCOMPARE(ends.all[0].id, id);
+    ENDS_COMPARE_OUTCOME(ends.all[0], SERIALPORTS::Outcome::Failed);
+    QVERIFY(ends.all[0].doubt);
     QVERIFY(!sp.queue().contains(ident));
 }
 

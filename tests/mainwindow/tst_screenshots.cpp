@@ -16,7 +16,8 @@
 
 // Renders the login, station and About dialogs and the wait window of a configuration write that
 // ended red from the real widgets, in the program's font and style, into the folder named by
-// VELMAR_SCREENSHOTS (login.png, addatcdialog.png, about.png, waitwindow-red.png); skipped in the
+// VELMAR_SCREENSHOTS (login.png, addatcdialog.png, about.png, waitwindow-red.png), and the wait
+// window of a write held behind an interrupted one's work (waitwindow-held.png); skipped in the
 // normal run. The main window's picture comes from tst_monitor_e2e.
 
 class TstScreenshots : public QObject
@@ -29,6 +30,7 @@ private slots:
     void stationDialog();
     void about();
     void waitWindowRedEnd();
+    void waitWindowHeld();
 
 private:
     bool save(QWidget &w, const QString &name);
@@ -142,6 +144,22 @@ void TstScreenshots::waitWindowRedEnd()
     QVERIFY(save(bar, QStringLiteral("waitwindow-red.png")));
     running.stop();
     clock.uninstall();
+}
+
+// A configuration write written again right after the operator cancelled one: its first parameter
+// went out, and the station is still finishing the cancelled write's work.
+void TstScreenshots::waitWindowHeld()
+{
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    platform::WaitWindow::Operation write;
+    write.firstLine = QStringLiteral("Запись конфигурации в ЦАТС 107");
+    const auto op = relay.open(write);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    relay.held(op, 7600);
+    QCoreApplication::processEvents();
+    QVERIFY(save(bar, QStringLiteral("waitwindow-held.png")));
 }
 
 QTEST_MAIN(TstScreenshots)

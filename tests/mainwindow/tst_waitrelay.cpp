@@ -54,6 +54,7 @@ private slots:
     void checkingSaysSo_data();
     void checkingSaysSo();
     void checkingCountsDown();
+    void heldSaysWhatItWaitsFor();
     void linkEndNoticeOfAnotherCommand();
 
 private:
@@ -300,6 +301,49 @@ void tst_waitrelay::checkingCountsDown()
     QCOMPARE(seen, (QStringList{checking.arg(3), checking.arg(2), checking.arg(6), checking.arg(1)}));
     QVERIFY(downToOne);
     QCOMPARE(shown(), QString());
+}
+
+// A request that went out while the station is still finishing an interrupted operation's work:
+// the window says what it waits for and how long at most, under the bar, counting down. The
+// operation's own line comes back when that time is over, when a request is answered (its
+// progress), or when its answers are being checked; a hold of another operation, or after the
+// check began, changes nothing.
+void tst_waitrelay::heldSaysWhatItWaitsFor()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen write;
+    const auto op = relay.open(write.operation("Запись конфигурации в ЦАТС 101"));
+    relay.setLine(op, 4, QStringLiteral("Своя строка"));
+    const auto shown = [&bar](const char *name) { return bar.findChild<QLabel *>(name)->text(); };
+    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: не более %1 с");
+    QStringList seen;
+    bool over = false;
+    seam.answerDialog([&](QDialog &) {
+        relay.held(op, 8200);
+        relay.held(op + 1, 3000);                   // not this operation's
+        seen << shown("label_3") << shown("label_4");
+        relay.setProgress(op, 20);                  // an answer came
+        seen << shown("label_3");
+        relay.held(op, 300);
+        seen << shown("label_3");
+        // Generous deadline: a loaded machine may be late, never early.
+        over = QTest::qWaitFor([&] { return shown("label_3").isEmpty(); }, 10000);
+        relay.held(op, 5000);
+        relay.checking(op, 2000);                   // every answer came: the check replaces it
+        relay.held(op, 5000);
+        seen << shown("label_3");
+        relay.finish(op, QStringLiteral("Запись конфигурации в ЦАТС завершена"));
+        seen << shown("label_3") << shown("label_4");
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    relay.exec(op);
+    QVERIFY(over);
+    QCOMPARE(seen, (QStringList{held.arg(9), "Своя строка", QString(), held.arg(1),
+                                QStringLiteral("Ответы ЦАТС проверяются: не более 2 с"), QString(),
+                                "Своя строка"}));
 }
 
 // Through the main window: the link's end of a service transfer (takeAll) while the WAN

@@ -95,6 +95,8 @@ public:
     QHash<OperationId, QList<End>> ends;
     // What each operation said while it ran: the guard's time left, its lines as last written.
     QHash<OperationId, QList<int>> checks;
+    // The time left each time the operation's request was held behind an interrupted one's work.
+    QHash<OperationId, QList<int>> helds;
     QHash<OperationId, QHash<int, QString>> lines;
 
     // The operation opened last, as its opener described it (its cancel, say).
@@ -121,6 +123,7 @@ public:
         ends[op].append(End{true, text, why});
     }
     void checking(OperationId op, int msLeft) override { checks[op].append(msLeft); }
+    void held(OperationId op, int msLeft) override { helds[op].append(msLeft); }
     void setProgress(OperationId, int) override {}
     void setLine(OperationId op, int line, const QString &text) override { lines[op][line] = text; }
     OperationId current() const override { return open_; }
