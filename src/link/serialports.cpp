@@ -163,24 +163,9 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
         handedOver = it.value().config;
         listedRead = 0;
     }
-    // What a cancelled reading's copies still bring is late, not a doubt of it. It sent one
-    // request at a time: each was answered (taken) but the one in flight, and each copy more may
-    // still be. Owners grow: the smallest of the station's is its oldest.
-    if (it.value().cancelled) {
-        RequestQueue::Request flying;
-        const bool inFlight = requests.inFlightTo(station, &flying) && flying.owner == owner;
-        const int unanswered = (inFlight ? 1 : 0) + it.value().resends - it.value().copyAnswers;
-        cancelledReadings.insert(owner, CancelledReading{station, it.value().kind, std::max(0, unanswered)});
-        QList<int> kept;
-        for (auto c = cancelledReadings.constBegin(); c != cancelledReadings.constEnd(); ++c)
-            if (c.value().station == station)
-                kept.append(c.key());
-        if (kept.size() > CancelledKept) {
-            std::sort(kept.begin(), kept.end());
-            for (int i = 0; i < kept.size() - CancelledKept; ++i)
-                cancelledReadings.remove(kept.at(i));
-        }
-    }
+    // What a cancelled reading's copies still bring is late, not a doubt of it.
+    if (it.value().cancelled)
+        cancelledReadings.insert(owner, station);
     operations.erase(it);
     draining.remove(owner);
     settling.remove(owner);
@@ -242,53 +227,6 @@ bool SERIALPORTS::cancelledByOperator(int owner) const
 {
     const auto op = operations.constFind(owner);
     return op != operations.constEnd() ? op.value().cancelled : cancelledReadings.contains(owner);
-}
-
-bool SERIALPORTS::lateForCancelled(const QByteArray &ATCIDent, quint8 function)
-{
-    const OperationKind kind = operationKindOf(function);
-    if (!ofManyRequests(kind) || inDoubtBy(ATCIDent, function))
-        return false;
-    // A cancelled reading still running has its copies' answers taken or paired but for those
-    // given up; one ended has what it left unanswered. The oldest is charged first.
-    for (int owner : operationsByStation.value(ATCIDent)) {
-        Operation &op = operations[owner];
-        if (op.kind == kind && op.cancelled && op.copyAnswers < op.resends) {
-            ++op.copyAnswers;
-            return true;
-        }
-    }
-    int oldest = 0;
-    for (auto it = cancelledReadings.constBegin(); it != cancelledReadings.constEnd(); ++it)
-        if (it.value().station == ATCIDent && it.value().kind == kind && it.value().unanswered > 0
-            && (oldest == 0 || it.key() < oldest))
-            oldest = it.key();
-    if (oldest == 0)
-        return false;
-    copyAnswered(oldest);
-    return true;
-}
-
-void SERIALPORTS::copyAnswered(int owner)
-{
-    const auto op = operations.find(owner);
-    if (op != operations.end()) {
-        ++op.value().copyAnswers;
-        return;
-    }
-    const auto c = cancelledReadings.find(owner);
-    if (c != cancelledReadings.end() && c.value().unanswered > 0)
-        --c.value().unanswered;
-}
-
-void SERIALPORTS::forgetCancelledReadings(const QByteArray &ATCIDent)
-{
-    for (auto it = cancelledReadings.begin(); it != cancelledReadings.end();) {
-        if (it.value().station == ATCIDent)
-            it = cancelledReadings.erase(it);
-        else
-            ++it;
-    }
 }
 
 void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError,
@@ -417,13 +355,6 @@ bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, 
         emit MsgWasSend(msg, ATCIDent);
         emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + Client::maskedHex(msg), ATCIDent);
     }
-    // A copy written again is one more that may be answered.
-    RequestQueue::Request flying;
-    if (written && requests.inFlightTo(ATCIDent, &flying) && flying.frame == msg) {
-        const auto op = operations.find(flying.owner);
-        if (op != operations.end())
-            ++op.value().resends;
-    }
     // Once the send is on record: whether its answer waits for an interrupted operation's work.
     if (written && interruptedWork.contains(ATCIDent))
         QMetaObject::invokeMethod(this, [this, ATCIDent] { tellHeld(ATCIDent); }, Qt::QueuedConnection);
@@ -463,6 +394,13 @@ qint64 SERIALPORTS::guardUntil(int owner)
 
 void SERIALPORTS::finishOperations()
 {
+    // A cancelled reading is forgotten once its station awaits nothing: no copy of it can answer.
+    for (auto it = cancelledReadings.begin(); it != cancelledReadings.end();) {
+        if (requests.awaitedSends(it.value()) == 0)
+            it = cancelledReadings.erase(it);
+        else
+            ++it;
+    }
     // Done once the guard after the last answer has passed without a doubt.
     QList<int> settled;
     for (int owner : qAsConst(settling))

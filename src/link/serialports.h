@@ -364,8 +364,6 @@ private:
         QString shortText;          // a reading that stopped short: it ends failed with this
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
         QList<QByteArray> parts;    // WAN statistics: the parts it took, as answered
-        int resends = 0;            // copies of its requests written after the first
-        int copyAnswers = 0;        // answers to its copies other than the ones taken
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
@@ -392,17 +390,6 @@ private:
                      bool doubtFollows, bool cancelled = false);
     // A reading the operator cancelled, running or ended while its copies may still be answered.
     bool cancelledByOperator(int owner) const;
-    // An answer of `function` from the station that pairs with no request the link still waits
-    // for is the late answer of a copy of a reading of its kind the operator cancelled, when such a
-    // reading has copies on the connection not answered yet (the link gave up waiting for one
-    // after its linger) and the answer puts no running operation in doubt: that reading is
-    // charged with it.
-    bool lateForCancelled(const QByteArray &ATCIDent, quint8 function);
-    // An answer paired with a copy of a request of `owner` that was not the answer taken.
-    void copyAnswered(int owner);
-    // The station's connection is new or gone: nothing a cancelled reading sent on the one before
-    // can be answered any more.
-    void forgetCancelledReadings(const QByteArray &ATCIDent);
     // Whether an answer taken by a WAN statistics reading is the part asked: a part that says what
     // an earlier part of the reading said, as a copy of that part's answer would, is that part
     // again (wanstatistics::repeatsPart). When it fits, the reading keeps it to compare later
@@ -452,17 +439,9 @@ private:
     QHash<QByteArray, QList<int>> operationsByStation;  // the same owners by station
     QSet<int> draining;                 // operations of many requests that asked all: settled once drained
     QSet<int> settling;                 // operations in their guard after their last answer
-    // Readings the operator cancelled that have ended, by owner: kept while the station may still
-    // answer a copy of theirs, which it may for as long as the connection they were sent on goes on
-    // (a copy the link no longer waits for included), yet at most CancelledKept of a station, the
-    // newest: the memory does not grow with the cancels of a connection that lasts for days.
-    struct CancelledReading {
-        QByteArray station;
-        OperationKind kind = OperationKind::Other;
-        int unanswered = 0;         // copies written and not answered
-    };
-    static constexpr int CancelledKept = 8;
-    QHash<int, CancelledReading> cancelledReadings;
+    // Readings the operator cancelled that have ended, by owner, with their station: kept while the
+    // station may still answer a copy of theirs (the link still awaits one on its connection).
+    QHash<int, QByteArray> cancelledReadings;
     QHash<QByteArray, int> singles;     // operations of one request by station and frame
     int lastOwner = 0;                  // owners of every kind come from one count
     QElapsedTimer clock;                // the queue's time, with

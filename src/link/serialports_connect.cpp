@@ -79,8 +79,6 @@ void SERIALPORTS::createClient(const QString &host, const QString &port, const Q
 
 void SERIALPORTS::slot_connect(QString curStrHost, QString curPort, QByteArray ATCID)
 {
-    // Nothing sent before is answered on the new connection.
-    forgetCancelledReadings(ATCID);
     // A connection opened anew after a loss is the same link to the operator: the station counts
     // as back when it answers.
     if (reopening.removeOne(ATCID)) {
@@ -150,7 +148,6 @@ void SERIALPORTS::connectionClosed(const QByteArray &ATCIDent)
     reopening.removeOne(ATCIDent);
     requests.forgetSends(ATCIDent);
     requests.forgetOwed(ATCIDent);
-    forgetCancelledReadings(ATCIDent);
     if (!requests.contains(ATCIDent) && !operationRunning(ATCIDent))
         return;
     closeStation(ATCIDent, tr("Соединение с ЦАТС закрыто: ожидаемые ответы не придут"));

@@ -109,12 +109,8 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
     const quint8 asked = DATSMsg::isRoutedException(function) ? quint8(function & 0x7F) : function;
     if (a.pairing != RequestQueue::Pairing::Taken) {
         // What comes for a reading the operator cancelled is late: not compared with what it
-        // took, no doubt of it and no reopen. So is an answer of its function the link no longer
-        // waited for while a copy of it sent on the connection has not been answered.
-        if (a.pairing != RequestQueue::Pairing::Unasked)
-            copyAnswered(a.request.owner);
-        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked ? cancelledByOperator(a.request.owner)
-                                                                            : lateForCancelled(ATCIDent, asked);
+        // took, no doubt of it and no reopen.
+        const bool cancelled = a.pairing != RequestQueue::Pairing::Unasked && cancelledByOperator(a.request.owner);
         // A request answered two ways: which answer was the station's own cannot be told. A
         // command of one request has ended with the answer taken: its operator is told.
         answercopies::Asked what;

@@ -12,7 +12,6 @@ using namespace commandse2e;
 
 namespace {
 
-const QString Doubt = QStringLiteral("Ответ ЦАТС не сопоставлен с запросом: принятым данным нельзя доверять");
 const QString StoppedShort = QStringLiteral("ЦАТС не прислала оставшихся абонентов");
 
 // A reading's end may wait for resends and the guard of a station answering in up to 3 s.
@@ -84,9 +83,9 @@ void tst_sipslow_e2e::slowStationNeverBlamed_data()
 // One reading of a station just connected (nothing of its subscriber answers learned yet), at a
 // 1 s send interval, the station's answers taking 0.5 to 3 s each, in order, as the seed draws
 // them; it sends every slot of every request. A resent request's copy answered after the link
-// stopped waiting for it is taken by the next request and covers slots that one did not ask: the
-// reading ends red in doubt (seeds 19 and 21 come to that). Every reading ends done or in doubt;
-// none blames the station for subscribers it sent.
+// stopped waiting for it can no longer be taken by the next request (that one goes out on a
+// connection opened anew): every reading ends done (seeds 19 and 21 ended red in doubt when the
+// copy was taken), and none blames the station for subscribers it sent.
 void tst_sipslow_e2e::slowStationNeverBlamed()
 {
     QFETCH(quint32, seed);
@@ -123,9 +122,7 @@ void tst_sipslow_e2e::slowStationNeverBlamed()
     trigger(w, "action_17");
 
     const QString done = QStringLiteral("Чтение SIP-абонентов зарегистрированных на ЦАТС 101 завершено");
-    const QString red = QStringLiteral("<font style='color:red'>Чтение SIP-абонентов зарегистрированных на ЦАТС 101 "
-                                       "прервано</font> | ");
-    QVERIFY2(end == done || end == red + Doubt, qPrintable(end));
+    QVERIFY2(end == done, qPrintable(end));
     QVERIFY2(!f.stationLogText("101").contains(StoppedShort), qPrintable(end));
 
     // The station really was that slow: no answer came sooner than the least delay asked (a
