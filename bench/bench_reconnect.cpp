@@ -1,0 +1,301 @@
+// What one dropped frame costs a configuration write, and what the reconnect it may cost takes:
+// the real SERIALPORTS over TCP on loopback against the simulator at the default settings (send
+// tick SendMessageTimer 5000 ms), as bench_operator runs it.
+//
+//   droppedFrameWrite  a two-parameter write at a station that answers in answer_ms, after
+//                      `earlier` one-parameter writes (its answer time learned), whose first
+//                      frame the station drops: the first parameter is resent one wait later and
+//                      answered, its first copy is awaited past its linger, and the second
+//                      parameter goes out. Once. Counters: done_s, pressing to "done"; sent, the
+//                      write's frames the station received (3: the dropped one, its resend, the
+//                      second parameter); reopens, the connections opened anew on the way; and
+//                      for a reopen, the times below.
+//   reconnect          the same write `writes` times on one link; its time is the reconnect
+//                      alone: from the link's decision to open the station's connection anew to
+//                      the second parameter written on the new connection (reconnect_ms; from
+//                      the link's trace). Also from that decision: connect_ms, the new connection
+//                      reported open; arrive_ms, the request received by the station. Min,
+//                      median and max over the writes.
+//
+// A link that sends the second parameter on the same connection (no reopen) has no reconnect to
+// time: `reconnect` then stops with an error that says so.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "frame/datsmsg.h"
+#include "initServices/loglevel.h"
+#include "link/serialports.h"
+#include "ownsettings.h"
+#include "station-sim/stationsim.h"
+
+namespace {
+
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+constexpr int DeadlineMs = 120000;      // a case that takes longer has gone wrong
+const QString OpenedAnew = QStringLiteral("Соединение с ЦАТС открыто заново");
+
+QElapsedTimer since;                    // every mark below is on this clock, in ns
+
+// What the link's trace (velmar.link) tells of a reopen: when it was decided and when the
+// request it was for went out on the new connection. -1: not yet.
+struct TraceMarks {
+    qint64 decided = -1;
+    qint64 written = -1;
+} trace;
+
+void handler(QtMsgType, const QMessageLogContext &context, const QString &msg)
+{
+    // The link's other traces (frames in and out) are not timed and not printed.
+    if (!context.category || qstrcmp(context.category, "velmar.link") != 0)
+        return;
+    if (msg.startsWith(QLatin1String("reopen before request"))) {
+        if (trace.decided < 0)
+            trace.decided = since.nsecsElapsed();
+    } else if (msg.startsWith(QLatin1String("sent request")) && trace.decided >= 0 && trace.written < 0) {
+        trace.written = since.nsecsElapsed();
+    }
+}
+
+bool waitFor(const std::function<bool()> &done, int deadlineMs = DeadlineMs)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;        // wakes the loop for the deadline
+    tick.start(50);
+    while (!done()) {
+        if (t.elapsed() > deadlineMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A simulated station and the link connected to it, watching the end of one write at a time and
+// the marks of a reopen on its way.
+struct Rig {
+    StationSim sim;
+    SERIALPORTS link;
+    QByteArray ident;
+    int watched = 0;
+    bool ended = false;
+    SERIALPORTS::OperationEnd end;
+    int reopens = 0;                // Warning lines of a connection opened anew
+    qint64 warned = -1;             // the first one's time
+    qint64 connected = -1;          // the new connection reported open
+    qint64 arrived = -1;            // the first write frame received on it
+    int value = 0;
+
+    explicit Rig(int answerMs)
+    {
+        sim.fillDemo();
+        sim.setFailure(StationSim::Failure::Delay, answerMs);
+        QObject::connect(&link, &SERIALPORTS::operationEnded, [this](const SERIALPORTS::OperationEnd &e) {
+            if (e.id == watched) {
+                end = e;
+                ended = true;
+            }
+        });
+        QObject::connect(&link, &SERIALPORTS::WriteInConsole, [this](int level, const QString &line, const QByteArray &) {
+            if (level == loglevel::Warning && line.endsWith(QStringLiteral("соединение открывается заново"))) {
+                if (reopens++ == 0)
+                    warned = since.nsecsElapsed();
+            } else if (line == OpenedAnew && warned >= 0 && connected < 0) {
+                connected = since.nsecsElapsed();
+            }
+        });
+        QObject::connect(&sim, &StationSim::frameReceived, [this](const QByteArray &frame) {
+            if (warned >= 0 && arrived < 0 && frame.size() > 1 && quint8(frame.at(1)) == ::code(DATSFunction::SetParam))
+                arrived = since.nsecsElapsed();
+        });
+    }
+
+    bool connect()
+    {
+        if (!sim.listen())
+            return false;
+        ident = sim.atcIdent();
+        link.setDigest(ident, StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
+        bool up = false;
+        QObject::connect(&link, &SERIALPORTS::openTCPIP, [&up] { up = true; });
+        link.connectToDATS(sim.host(), QString::number(sim.port()), ident, sim.stationType());
+        const bool ok = waitFor([&up] { return up; }, 10000);
+        QObject::disconnect(&link, &SERIALPORTS::openTCPIP, nullptr, nullptr);
+        return ok;
+    }
+
+    void setParam(const char *name)
+    {
+        link.sendReqSetParam(sim.stationByte(), ident, QStringLiteral("SipServer"), QString::fromLatin1(name),
+                             QByteArray::number(1800 + value++), 0);
+    }
+
+    // One write of `parameters` (1 or 2) pressed, then waited for. Empty: done; else why not.
+    QString write(int parameters)
+    {
+        ended = false;
+        reopens = 0;
+        warned = connected = arrived = -1;
+        trace = TraceMarks();
+        setParam("controlTime");
+        if (parameters > 1)
+            setParam("serverport_udp");
+        watched = link.operationId(ident, Kind::ConfigWrite);
+        if (watched == 0)
+            return QStringLiteral("nothing queued");
+        if (!waitFor([this] { return ended; }))
+            return QStringLiteral("no end within the deadline");
+        if (end.outcome != Outcome::Done)
+            return QStringLiteral("ended %1: %2").arg(int(end.outcome)).arg(end.text);
+        return QString();
+    }
+
+    // `earlier` one-parameter writes, so that the station's answer time is learned.
+    QString learn(int earlier)
+    {
+        for (int i = 0; i < earlier; ++i) {
+            const QString why = write(1);
+            if (!why.isEmpty())
+                return QStringLiteral("an earlier write: ") + why;
+        }
+        return QString();
+    }
+};
+
+double msBetween(qint64 from, qint64 to)
+{
+    return from < 0 || to < 0 ? -1 : double(to - from) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void spread(benchmark::State &state, const char *name, std::vector<double> v)
+{
+    if (v.empty())
+        return;
+    std::sort(v.begin(), v.end());
+    state.counters[std::string(name) + "_min"] = v.front();
+    state.counters[std::string(name) + "_med"] = median(v);
+    state.counters[std::string(name) + "_max"] = v.back();
+}
+
+void droppedFrameWrite(benchmark::State &state)
+{
+    Rig rig(int(state.range(0)));
+    if (!rig.connect()) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    const QString why = rig.learn(int(state.range(1)));
+    if (!why.isEmpty()) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    const quint8 code = ::code(DATSFunction::SetParam);
+    const int before = rig.sim.receivedWithCode(code).size();
+    double doneS = 0;
+    for (auto _ : state) {
+        rig.sim.dropRequest(1);
+        const qint64 start = since.nsecsElapsed();
+        const QString failed = rig.write(2);
+        doneS = double(since.nsecsElapsed() - start) / 1e9;
+        if (!failed.isEmpty()) {
+            state.SkipWithError(qPrintable(failed));
+            return;
+        }
+    }
+    state.counters["done_s"] = doneS;
+    state.counters["sent"] = rig.sim.receivedWithCode(code).size() - before;
+    state.counters["reopens"] = rig.reopens;
+    if (rig.reopens > 0) {
+        state.counters["reconnect_ms"] = msBetween(trace.decided, trace.written);
+        state.counters["connect_ms"] = msBetween(trace.decided, rig.connected);
+        state.counters["arrive_ms"] = msBetween(trace.decided, rig.arrived);
+    }
+}
+
+void reconnect(benchmark::State &state)
+{
+    Rig rig(int(state.range(0)));
+    if (!rig.connect()) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    const QString why = rig.learn(int(state.range(1)));
+    if (!why.isEmpty()) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    std::vector<double> reconnectMs, connectMs, arriveMs;
+    for (auto _ : state) {
+        rig.sim.dropRequest(1);
+        const QString failed = rig.write(2);
+        if (!failed.isEmpty()) {
+            state.SkipWithError(qPrintable(failed));
+            return;
+        }
+        if (rig.reopens == 0) {
+            state.SkipWithError("no reconnect: the second parameter went out on the same connection");
+            return;
+        }
+        if (trace.decided < 0 || trace.written < 0) {
+            state.SkipWithError("the link's trace told no reopen and send");
+            return;
+        }
+        reconnectMs.push_back(msBetween(trace.decided, trace.written));
+        connectMs.push_back(msBetween(trace.decided, rig.connected));
+        arriveMs.push_back(msBetween(trace.decided, rig.arrived));
+        state.SetIterationTime(reconnectMs.back() / 1e3);
+    }
+    spread(state, "reconnect_ms", reconnectMs);
+    spread(state, "connect_ms", connectMs);
+    spread(state, "arrive_ms", arriveMs);
+}
+
+} // namespace
+
+BENCHMARK(droppedFrameWrite)
+    ->ArgNames({"answer_ms", "earlier"})
+    ->Args({100, 5})
+    ->Args({1000, 5})
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(reconnect)
+    ->ArgNames({"answer_ms", "earlier"})
+    ->Args({100, 5})
+    ->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    since.start();
+    qInstallMessageHandler(handler);
+    // The link's trace tells the reopen and the send that follows it; off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("velmar.link.debug=true"));
+
+    // A settings file of our own with the default send tick, as a workstation has it.
+    QTemporaryDir dir;
+    ownsettings::useFolder(dir);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
