@@ -488,7 +488,8 @@ QString simSetParamName(const QByteArray &request)
 {
     if (request.size() < HeadSize || quint8(request.at(1)) != 0x41)
         return QString();
-    Reader r(request.mid(HeadSize));
+    const QByteArray payload = request.mid(HeadSize);     // the reader keeps a reference to it
+    Reader r(payload);
     r.byte();
     r.counted();             // component
     const QByteArray name = r.counted();
