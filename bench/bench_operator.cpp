@@ -31,6 +31,7 @@
 #include "commands/wanstatistics.h"
 #include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
+#include "eventwait.h"
 #include "link/serialports.h"
 #include "ownsettings.h"
 #include "platform/programinfo.h"
@@ -41,22 +42,9 @@ namespace {
 using Kind = SERIALPORTS::OperationKind;
 using Outcome = SERIALPORTS::Outcome;
 
-constexpr int DeadlineMs = 120000;      // a case that takes longer has gone wrong
+using benchwait::DeadlineMs;
+using benchwait::waitFor;
 constexpr int WanParts = 3;
-
-bool waitFor(const std::function<bool()> &done, int deadlineMs = DeadlineMs)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;        // wakes the loop for the deadline
-    tick.start(50);
-    while (!done()) {
-        if (t.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // A simulated station and the link connected to it, watching the ends of one operation at a time.
 struct Rig {

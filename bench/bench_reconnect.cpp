@@ -34,6 +34,7 @@
 
 #include "frame/datsmsg.h"
 #include "initServices/loglevel.h"
+#include "eventwait.h"
 #include "link/serialports.h"
 #include "ownsettings.h"
 #include "station-sim/stationsim.h"
@@ -43,7 +44,8 @@ namespace {
 using Kind = SERIALPORTS::OperationKind;
 using Outcome = SERIALPORTS::Outcome;
 
-constexpr int DeadlineMs = 120000;      // a case that takes longer has gone wrong
+using benchwait::DeadlineMs;
+using benchwait::waitFor;
 const QString OpenedAnew = QStringLiteral("Соединение с ЦАТС открыто заново");
 
 QElapsedTimer since;                    // every mark below is on this clock, in ns
@@ -66,20 +68,6 @@ void handler(QtMsgType, const QMessageLogContext &context, const QString &msg)
     } else if (msg.startsWith(QLatin1String("sent request")) && trace.decided >= 0 && trace.written < 0) {
         trace.written = since.nsecsElapsed();
     }
-}
-
-bool waitFor(const std::function<bool()> &done, int deadlineMs = DeadlineMs)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;        // wakes the loop for the deadline
-    tick.start(50);
-    while (!done()) {
-        if (t.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // A simulated station and the link connected to it, watching the end of one write at a time and
