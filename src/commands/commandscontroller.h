@@ -94,7 +94,7 @@ private:
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.
     void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
-    // The link sent a request of one and the station is still at an interrupted operation's work.
+    // A request of one waits for the station to finish an interrupted operation's work.
     void onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft);
     // The link's operation a long command of that kind runs as.
     static SERIALPORTS::OperationKind linkKindOf(LongKind kind);

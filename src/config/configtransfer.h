@@ -71,7 +71,7 @@ private:
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
     // The link checks the station's answers to an operation that has had them all.
     void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
-    // The link sent a request of one and the station is still at an interrupted operation's work.
+    // A request of one waits for the station to finish an interrupted operation's work.
     void onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft);
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);

@@ -416,7 +416,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
     // A request's wait, resends and loss count from when the station can have worked off what it
     // owed before it, whatever that was.
     const qint64 owedBefore = freeAt(s, now);
-    s.owed.push_back(Owed{send.copy, request.id, now, function, request.minWaitMs});
+    s.owed.push_back(Owed{send.copy, request.id, request.owner, now, function, request.minWaitMs});
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
@@ -670,6 +670,75 @@ qint64 RequestQueue::awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 
         if (!c.guard && !c.ended && !c.lapsed && c.request.owner == owner)
             until = std::max(until, c.answered ? lingerEnd(s, c) : s.dueAt);
     return until;
+}
+
+bool RequestQueue::owes(const QByteArray &ATCIDent, int owner, qint64 now)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end() || owedUntil(it.value(), now) < 0)
+        return false;
+    for (const Owed &o : it.value().owed)
+        if (o.owner == owner)
+            return true;
+    return false;
+}
+
+bool RequestQueue::busyBefore(const QByteArray &ATCIDent, qint64 now)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return false;
+    Station &s = it.value();
+    if (s.flying.id != 0 && s.copies > 0)
+        return s.start > now;
+    return freeAt(s, now) > now;
+}
+
+qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end() || !containsOwned(ATCIDent, owner))
+        return -1;
+    Station &s = it.value();
+    const bool inFlight = s.flying.id != 0 && s.copies > 0;
+    if (inFlight && s.flying.owner == owner)
+        return s.start;
+    qint64 at = now;
+    const qint64 owedAll = freeAt(s, now);      // drops the copies whose time has passed
+    if (inFlight) {
+        // The request in flight is answered once the station has worked off what it owed before
+        // its first copy still owed, and that copy; at the latest, it is given up.
+        const quint8 function = functionOf(s.flying.frame);
+        qint64 answered = s.dueAt + qint64(MaxResends + 1 - s.copies) * waitOf(s, function, s.flying.minWaitMs);
+        qint64 end = s.owedFrom;
+        for (const Owed &o : s.owed) {
+            end = std::max(end, o.at) + workOf(s, o);
+            if (o.request == s.flying.id) {
+                answered = std::min(answered, end);
+                break;
+            }
+        }
+        at = std::max(at, answered);
+    }
+    for (quint64 id : s.queue) {
+        const Request &r = requests.at(id);
+        const quint8 function = functionOf(r.frame);
+        if (r.owner == owner) {
+            // A copy of its function still awaited holds it back, unless the connection is opened
+            // anew for it (a cancelled request's copy): then it goes out at once.
+            qint64 until = 0;
+            bool byEnded = false;
+            if (lingering(s, function, now, &until, &byEnded) && !byEnded)
+                at = std::max(at, until);
+            return at;
+        }
+        if (inFlight && id == s.flying.id)
+            continue;
+        // Each request before it goes out when the one before it is answered, and the station
+        // answers it after what it owes by then.
+        at = std::max(at, owedAll) + wholeAllowance(s, function, r.minWaitMs) + LingerMarginMs;
+    }
+    return -1;
 }
 
 void RequestQueue::dropStation(const QByteArray &ATCIDent)

@@ -220,6 +220,20 @@ public:
     // How long the station's next request of `function` is awaited before it is resent
     // (function 0: by the station's answer time over all functions).
     int waitMs(const QByteArray &ATCIDent, quint8 function = 0, int minWaitMs = 0) const;
+    // The station may still be working on a copy of the owner's requests (Owed work), though
+    // they have left the queue (its operation ended, or the station was given up).
+    bool owes(const QByteArray &ATCIDent, int owner, qint64 now);
+    // The station has work before its request in flight (or, with none, before a request sent
+    // now): what it owed when that went out, as long as that may last.
+    bool busyBefore(const QByteArray &ATCIDent, qint64 now);
+    // Until when, at the latest, the owner's first request queued for the station waits for the
+    // work before it: in flight, until the station can have worked off what it owed before it
+    // (its start); queued, until it goes out, which is once the station has answered the request
+    // in flight (after what it owes before that, each copy as Owed work allows, and never past
+    // that request's loss), each request queued before it has had as long as a request may take
+    // at all, and no copy of its function holds it back. -1: none of the owner's requests is
+    // queued.
+    qint64 waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now);
 
     bool isEmpty() const { return requests.empty(); }
     int size() const { return int(requests.size()); }
@@ -251,6 +265,7 @@ private:
     struct Owed {
         quint64 copy = 0;
         quint64 request = 0;
+        int owner = 0;
         qint64 at = 0;
         quint8 function = 0;
         int minWaitMs = 0;

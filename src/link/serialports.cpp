@@ -194,33 +194,56 @@ void SERIALPORTS::noteInterrupted(int owner)
     if (op == operations.constEnd())
         return;
     const QByteArray station = op.value().station;
-    // Written and not answered, or a copy of it still awaited: the station may be at it.
+    // Written and not answered, or a copy of it still awaited or owed (a station given up may
+    // still be working on what it was sent): the station may be at it.
     RequestQueue::Request flying;
     if ((requests.inFlightTo(station, &flying) && flying.owner == owner)
-        || requests.awaitedUntil(station, owner, now()) >= 0)
+        || requests.awaitedUntil(station, owner, now()) >= 0 || requests.owes(station, owner, now()))
         interruptedWork.insert(station);
 }
 
-void SERIALPORTS::tellHeld(const QByteArray &ATCIDent)
+void SERIALPORTS::tellHeld()
 {
-    if (!interruptedWork.contains(ATCIDent))
+    if (interruptedWork.isEmpty())
         return;
-    // The request's first copy is resent one wait after the station can have worked off what it
-    // owed before it: until then its answer cannot come.
-    RequestQueue::Request flying;
-    qint64 freeAt = -1;
     const qint64 at = now();
-    if (requests.inFlightTo(ATCIDent, &flying)) {
-        const qint64 due = requests.awaitedUntil(ATCIDent, flying.owner, at);
-        if (due >= 0)
-            freeAt = due - requests.waitMs(ATCIDent, DATSMsg::functionCode(flying.frame), flying.minWaitMs);
+    QList<QPair<int, int>> told;        // owner, ms left
+    QList<QByteArray> stations = interruptedWork.values();
+    std::sort(stations.begin(), stations.end());
+    for (const QByteArray &station : qAsConst(stations)) {
+        bool held = false;
+        QList<int> owners = operationsByStation.value(station);
+        std::sort(owners.begin(), owners.end());
+        for (int owner : qAsConst(owners)) {
+            const auto found = operations.find(owner);
+            if (found == operations.end())
+                continue;
+            Operation &op = found.value();
+            // The operations with a wait window, until the station has answered one of their
+            // requests: it has worked off what came before by then.
+            qint64 until = -1;
+            if (ofManyRequests(op.kind) && op.single.isEmpty() && op.answered == 0 && !settling.contains(owner))
+                until = requests.waitsUntil(station, owner, at);
+            if (until > at) {
+                held = true;
+                if (until != op.toldHeldEnd)
+                    told.append({owner, int(until - at)});
+                op.toldHeldEnd = until;
+            } else {
+                if (op.toldHeldEnd > at)
+                    told.append({owner, 0});
+                op.toldHeldEnd = -1;
+            }
+        }
+        // The interrupted work is behind every request of the station now.
+        if (!held && !requests.busyBefore(station, at))
+            interruptedWork.remove(station);
     }
-    // A request the station can start on at once: the interrupted work is behind it.
-    if (freeAt <= at) {
-        interruptedWork.remove(ATCIDent);
-        return;
+    for (const auto &t : qAsConst(told)) {
+        const auto op = operations.constFind(t.first);
+        if (op != operations.constEnd())        // not ended by a listener of the one told before
+            emit operationHeld(t.first, op.value().station, t.second);
     }
-    emit operationHeld(flying.owner, ATCIDent, int(freeAt - at));
 }
 
 bool SERIALPORTS::cancelledByOperator(int owner) const
@@ -355,9 +378,6 @@ bool SERIALPORTS::writeFrame(const QByteArray &msg, const QByteArray &ATCIDent, 
         emit MsgWasSend(msg, ATCIDent);
         emit WriteInConsole(loglevel::Info, tr("<b> Отправлено сообщение: </b>") + Client::maskedHex(msg), ATCIDent);
     }
-    // Once the send is on record: whether its answer waits for an interrupted operation's work.
-    if (written && interruptedWork.contains(ATCIDent))
-        QMetaObject::invokeMethod(this, [this, ATCIDent] { tellHeld(ATCIDent); }, Qt::QueuedConnection);
     return written;
 }
 
@@ -549,6 +569,8 @@ void SERIALPORTS::sendStep()
         wakeTimer->stop();
     else
         wakeTimer->start(int(qBound<qint64>(0, wake - now(), std::numeric_limits<int>::max())));
+    // And how long an operation's request still waits for an interrupted operation's work.
+    tellHeld();
 }
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const

@@ -274,10 +274,13 @@ signals:
     // meanwhile ends it failed). Told again whenever the guard's end moves (a later answer of
     // its functions, a copy's, moves it on).
     void operationChecking(int id, QByteArray station, int msLeft);
-    // A request of the operation went out while the station may still be working off what an
+    // The operation's first request waits while the station may still be working off what an
     // operation interrupted before it left it to do (a cancelled write's parameter, say, which a
-    // station working one request at a time finishes first): its answer cannot come before that,
-    // at most msLeft from now, and nothing is resent meanwhile.
+    // station working one request at a time finishes first), from the moment it is queued:
+    // behind the station's request in flight (a status poll, another operation's), then, once
+    // written, until the station can start on it. At most msLeft from now it goes out, or the
+    // station can start on it; nothing of it is resent meanwhile. Told again whenever that
+    // moves; msLeft 0: it no longer waits so, before the time told.
     void operationHeld(int id, QByteArray station, int msLeft);
     // A frame that answers no request was dropped: its sender and function.
     void unaskedFrame(QByteArray ATCIDent, quint8 function);
@@ -322,14 +325,15 @@ private:
     // When the guard of an operation in its guard ends, as things stand; -1: it has ended.
     qint64 guardUntil(int owner);
     // Stations whose operation was interrupted while a request of it was written and not done
-    // with: the station may still be working on it. Kept until a request of the station goes out
-    // that the station can start on at once (tellHeld).
+    // with: the station may still be working on it. Kept while the station has work before its
+    // request in flight, or an operation of it is held (tellHeld).
     QSet<QByteArray> interruptedWork;
     // An operation that has not completed leaves: the station may be left working on it.
     void noteInterrupted(int owner);
-    // After a frame went out to the station: whether the request in flight to it waits behind an
-    // interrupted operation's work (operationHeld).
-    void tellHeld(const QByteArray &ATCIDent);
+    // After each step: how long each operation of such a station whose first request waits for
+    // the work before it still waits, queued or in flight (operationHeld), told again when that
+    // moves, and told 0 when it stopped waiting before that time.
+    void tellHeld();
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.
@@ -365,6 +369,7 @@ private:
         bool cancelled = false;     // a reading the operator cancelled: it ends quietly once it asked all
         QList<QByteArray> parts;    // WAN statistics: the parts it took, as answered
         qint64 toldGuardEnd = -1;   // in its guard: the end operationChecking told last
+        qint64 toldHeldEnd = -1;    // held: the end operationHeld told last
     };
     int ownerOf(const QByteArray &ATCIDent, OperationKind kind) const;
     int beginOperation(const QByteArray &ATCIDent, OperationKind kind);

@@ -71,6 +71,11 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
         if (readBound && id == readOperationId)
             wait.checking(operation, msLeft);
     });
+    connect(&link, &SERIALPORTS::operationHeld, this, [this](int id, const QByteArray &, int msLeft) {
+        // Its request waits for the station to finish an interrupted operation's work.
+        if (readBound && id == readOperationId)
+            wait.held(operation, msLeft);
+    });
 }
 
 ATC *LogReader::readStation() const

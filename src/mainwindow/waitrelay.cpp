@@ -90,8 +90,14 @@ void WaitRelay::checking(OperationId op, int msLeft)
 void WaitRelay::held(OperationId op, int msLeft)
 {
     // Once its answers are being checked, the operation asks nothing more.
-    if (op == 0 || op != openId || ended || timed == Timed::Checking || msLeft <= 0)
+    if (op == 0 || op != openId || ended || timed == Timed::Checking)
         return;
+    // The request went out, or the station can start on it, before the time told.
+    if (msLeft <= 0) {
+        if (timed == Timed::Held)
+            endTimed();
+        return;
+    }
     startTimed(Timed::Held, msLeft);
 }
 

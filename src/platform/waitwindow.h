@@ -59,10 +59,12 @@ public:
     // being checked, for at most msLeft more. The window says so until the operation ends, and
     // "Отмена" still reaches the operation, which then keeps what it received.
     virtual void checking(OperationId op, int msLeft) = 0;
-    // A request of the operation went out while the station may still be finishing the work of
-    // an operation interrupted before it (a station works one request at a time): its answer
-    // cannot come before that, at most msLeft from now. The window says what it waits for until
-    // then, or until the operation moves on (its progress, its check or its end).
+    // The operation's first request waits while the station may still be finishing the work of
+    // an operation interrupted before it (a station works one request at a time), queued behind
+    // the station's request in flight or written: it goes out, or the station can start on it, at
+    // most msLeft from now. The window says what it waits for until then, until it is told again
+    // (msLeft 0: the wait is over sooner), or until the operation moves on (its progress, its
+    // check or its end).
     virtual void held(OperationId op, int msLeft) = 0;
     // The bar's value; 100 finishes the window as finish() does, without a new text.
     virtual void setProgress(OperationId op, int value) = 0;

@@ -65,6 +65,8 @@ private slots:
     void redEndSaysWhy();
     void checkingShown_data();
     void checkingShown();
+    void heldBehindAnotherRequest_data();
+    void heldBehindAnotherRequest();
     void readingAgainAfterCancel_data();
     void readingAgainAfterCancel();
     void misfitDataAnswerTold_data();
@@ -282,6 +284,53 @@ void tst_commandends::checkingShown()
     const auto shown = c.wait.soleEnd();
     QVERIFY(shown);
     QVERIFY(!shown->interrupted);
+}
+
+void tst_commandends::heldBehindAnotherRequest_data()
+{
+    checkingShown_data();
+}
+
+// A configuration write cancelled while its parameter is on its way, then a status poll, then a
+// long command: the poll goes first, behind the cancelled parameter, and the command waits for
+// the poll's answer. Its window says what it waits for from the start, for as long as the poll
+// may take: at most until it is given up, four waits after the station can have worked off the
+// cancelled parameter (its whole resend allowance and the margin).
+void tst_commandends::heldBehindAnotherRequest()
+{
+    QFETCH(int, kind);
+    Commands c;
+    const Kind k = Kind(kind);
+    c.link.holdClock();
+    c.link.setWriteWithoutConnection(true);
+    const int wait = c.link.queue().waitMs(Ident, 0x41);
+    c.link.sendReqSetParam(1, Ident, QStringLiteral("ATC"), QStringLiteral("A"), "1", 0);
+    c.link.writeByTimer();
+    QVERIFY(c.link.queue().inFlightTo(Ident));
+    c.link.advanceClock(100);
+    c.link.endOperation(Ident, Kind::ConfigWrite);
+    c.link.sendReqReadStatus(1, Ident, 0, false, false);
+
+    QList<int> held;
+    c.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        QCoreApplication::processEvents();      // the queue's first step
+        RequestQueue::Request flying;
+        QVERIFY(c.link.queue().inFlightTo(Ident, &flying));
+        QCOMPARE(DATSMsg::functionCode(flying.frame), quint8(0x47));
+        held = c.wait.helds.value(op);
+    };
+    if (k == Kind::ServiceInfo) {
+        c.commands.sendFile_slot("abc", 1, 1, 1, 1);
+        c.commands.openProgressBar_sendFile_slot();
+    } else if (k == Kind::Statistic) {
+        c.commands.sendReqStatisticSSPD(0);
+        c.commands.openProgressBar_Slot_readSSPDStatistic();
+    } else {
+        c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
+        c.commands.openProgressBar_Slot_readRegistrAbonents();
+    }
+    const int cancelledWork = 4 * wait + RequestQueue::LingerMarginMs;
+    QCOMPARE(held, QList<int>{cancelledWork + 4 * wait - 100});
 }
 
 void tst_commandends::readingAgainAfterCancel_data()

@@ -81,6 +81,8 @@ private slots:
     void checkingShown_data();
     void checkingShown();
     void retryWaitsForInterruptedWork();
+    void heldBehindAnotherRequest_data();
+    void heldBehindAnotherRequest();
     void unaskedRefusalEndsWriteRed();
     void doubtToldOnce();
     void oneErrorLinePerEnd_data();
@@ -299,6 +301,49 @@ void tst_transferends::retryWaitsForInterruptedWork()
     const int owed = 2 * (4 * wait + RequestQueue::LingerMarginMs) - (wait + 100);
     QCOMPARE(held, QList<int>{owed});
     QCOMPARE(resent, 1);
+}
+
+void tst_transferends::heldBehindAnotherRequest_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+// A write cancelled while its first parameter is on its way, then a status poll, then a read or
+// write: the poll goes first, behind the cancelled parameter, and the read or write waits for
+// the poll's answer. Its window says what it waits for from the start, for as long as the poll
+// may take: at most until it is given up, four waits after the station can have worked off the
+// cancelled parameter (its whole resend allowance and the margin).
+void tst_transferends::heldBehindAnotherRequest()
+{
+    QFETCH(bool, write);
+    Transfer t;
+    t.link.holdClock();
+    t.link.setWriteWithoutConnection(true);
+    const int wait = t.link.queue().waitMs(Ident, 0x41);
+    t.start(true);
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
+        t.link.writeByTimer();
+        QVERIFY(t.link.queue().inFlightTo(Ident));
+        t.link.advanceClock(100);
+        t.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
+    };
+    t.openWindow(true);
+
+    t.link.sendReqReadStatus(1, Ident, 0, false, false);
+    t.start(write);
+    QList<int> held;
+    t.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
+        QCoreApplication::processEvents();      // the queue's first step
+        RequestQueue::Request flying;
+        QVERIFY(t.link.queue().inFlightTo(Ident, &flying));
+        QCOMPARE(DATSMsg::functionCode(flying.frame), quint8(0x47));
+        held = t.wait.helds.value(op);
+    };
+    t.openWindow(write);
+    const int cancelledWork = 4 * wait + RequestQueue::LingerMarginMs;
+    QCOMPARE(held, QList<int>{cancelledWork + 4 * wait - 100});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

@@ -198,10 +198,12 @@ private:
     // answer reaches the link unless the connection it came on was opened anew since.
     void answerDue()
     {
-        for (Work &w : works) {
-            if (w.worked || w.end > now)
+        // By index: an answer may make the link write its next request, which adds a work.
+        for (int i = 0; i < works.size(); ++i) {
+            if (works.at(i).worked || works.at(i).end > now)
                 continue;
-            w.worked = true;
+            works[i].worked = true;
+            const Work w = works.at(i);
             QByteArray answer;
             if (w.refused) {
                 answer = StationSim::exceptionAnswer(StationByte, quint8(w.frame.at(1)), RefusalError);

@@ -55,6 +55,7 @@ private slots:
     void checkingSaysSo();
     void checkingCountsDown();
     void heldSaysWhatItWaitsFor();
+    void heldOverWhenToldSo();
     void linkEndNoticeOfAnotherCommand();
 
 private:
@@ -344,6 +345,37 @@ void tst_waitrelay::heldSaysWhatItWaitsFor()
     QCOMPARE(seen, (QStringList{held.arg(9), "Своя строка", QString(), held.arg(1),
                                 QStringLiteral("Ответы ЦАТС проверяются: не более 2 с"), QString(),
                                 "Своя строка"}));
+}
+
+// The request held went out, or the station can start on it, before the time told (the request
+// ahead of it answered sooner): told 0, the window's own line comes back at once; another
+// operation's 0 changes nothing, and a later hold is told again.
+void tst_waitrelay::heldOverWhenToldSo()
+{
+    platform::ScriptedSeam seam;
+    ProgressBar bar;
+    WaitRelay relay(bar);
+    Seen read;
+    const auto op = relay.open(read.operation("Чтение журнала ЦАТС 101 за текущие сутки"));
+    relay.setLine(op, 4, QStringLiteral("Имя журнала: \"Журнал APP\""));
+    const auto shown = [&bar]() { return bar.findChild<QLabel *>("label_3")->text(); };
+    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: не более %1 с");
+    QStringList seen;
+    seam.answerDialog([&](QDialog &) {
+        relay.held(op, 20000);
+        seen << shown();
+        relay.held(op + 1, 0);                      // not this operation's
+        seen << shown();
+        relay.held(op, 0);
+        seen << shown();
+        relay.held(op, 12500);
+        seen << shown();
+        relay.finish(op, QStringLiteral("Чтение журнала ЦАТС 101 завершено"));
+        click(bar, "pushButton_2");
+        return bar.result();
+    });
+    relay.exec(op);
+    QCOMPARE(seen, (QStringList{held.arg(20), held.arg(20), QString(), held.arg(13)}));
 }
 
 // Through the main window: the link's end of a service transfer (takeAll) while the WAN

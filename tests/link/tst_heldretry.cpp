@@ -1,0 +1,322 @@
+// An operation started while the station may still be working off what an interrupted operation
+// left it (a write cancelled with its parameter's copies still at the station, or given up while
+// the station was still at it) is told held (operationHeld) from the moment it is queued, also
+// while another operation's request goes first (a status poll, a WAN statistics reading): until
+// its first request goes out, and then until the station can start on it. Each time told is never
+// short of when that really happens, and the last one before it is at most one send interval and
+// the margin above it.
+//
+// On the link's own clock (holdClock, no connection), against a station of the test's own that
+// works one request at a time, each request as long as the row says, with the simulator's
+// answers. A frame written before the link opened the station's connection anew is still worked
+// on, but its answer never arrives. A failing row prints its timeline.
+
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+#include "link/client.h"
+#include "sim_fixture.h"
+#include "station-sim/sim_ordinary.h"
+#include "station-sim/sim_status.h"
+#include "station-sim/stationsim.h"
+
+namespace {
+
+using Kind = SERIALPORTS::OperationKind;
+using Outcome = SERIALPORTS::Outcome;
+
+constexpr int StationType = 104;
+constexpr quint8 StationByte = 1;
+constexpr int IntervalMs = 2000;
+constexpr int StepMs = 50;              // the longest the clock moves without a send step
+constexpr qint64 CancelAtMs = 6500;
+
+// How the first write ends without completing.
+enum class First {
+    Cancelled,          // two parameters, cancelled at 6.5 s
+    Lost,               // one parameter, given up while the station is still at it
+};
+// What goes first, queued at once before the operation told.
+enum class Ahead { Nothing, StatusPoll, WanReading };
+
+struct Told {
+    qint64 at = 0;
+    int ms = 0;
+};
+
+// The station and the link on the held clock.
+class HeldStation
+{
+public:
+    explicit HeldStation(int workMs)
+        : folder(QString::number(IntervalMs))
+        , workMs(workMs)
+    {
+        link.setWriteWithoutConnection(true);
+        link.holdClock();
+        link.setDigest(ident, simfixture::adminDigest());
+        ordinary.stationType = StationType;
+        ordinary.config = simDefaultConfig(StationType);
+        simFillDemoCommands(ordinary);
+        QObject::connect(&link, &SERIALPORTS::writtenWithoutConnection, &link,
+                         [this](const QByteArray &frame, const QByteArray &) { written(frame); });
+        QObject::connect(&link, &SERIALPORTS::reopenedWithoutConnection, &link, [this](const QByteArray &) {
+            ++epoch;
+            note(QStringLiteral("link opens the connection anew"));
+        });
+        QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
+            note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
+            told[id].append(Told{now, ms});
+        });
+        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
+            note(QStringLiteral("end of #%1: outcome %2, %3").arg(e.id).arg(int(e.outcome)).arg(e.text));
+            ends.insert(e.id, e.outcome);
+        });
+    }
+    ~HeldStation()
+    {
+        if (QTest::currentTestFailed())
+            for (const QString &line : qAsConst(timeline))
+                qInfo().noquote() << line;
+    }
+
+    // Moves the clock on to `until`, stopping at every answer the station gives and every step
+    // of the link that falls due; stops early once `done` holds.
+    void runUntil(qint64 until, const std::function<bool()> &done = nullptr)
+    {
+        while (now < until && !(done && done())) {
+            answerDue();
+            const QList<std::function<void()>> due = std::exchange(actions, {});
+            for (const auto &action : due)
+                action();
+            link.writeByTimer();
+            QCoreApplication::processEvents();
+            qint64 next = now + StepMs;
+            auto soon = [&](qint64 t) { if (t > now) next = std::min(next, t); };
+            for (const Work &w : qAsConst(works))
+                if (!w.worked)
+                    soon(w.end);
+            soon(link.queue().wakeAt());
+            next = std::min(next, until);
+            link.advanceClock(next - now);
+            now = next;
+        }
+    }
+    // Done at the clock's next stop, as the operator acts: never inside the link's own signal.
+    void later(const std::function<void()> &action) { actions << action; }
+    void note(const QString &what) { timeline << QStringLiteral("%1 ms %2").arg(now, 6).arg(what); }
+
+    // The operation watched: when its first request went out, and when the station began on it.
+    void watch(int id)
+    {
+        watched = id;
+        queuedAt = now;
+        note(QStringLiteral("#%1 queued").arg(id));
+    }
+
+    simfixture::ProgramFolder folder;
+    SERIALPORTS link;
+    const QByteArray ident = Client::senderIdent(0x7F000001, 50101, StationByte);
+    SimOrdinaryState ordinary;
+    SimStatusState status;
+    QHash<int, QList<Told>> told;
+    QHash<int, Outcome> ends;
+    int watched = 0;
+    qint64 queuedAt = -1;
+    qint64 firstSent = -1;          // the watched operation's first frame written
+    qint64 begun = -1;              // and the station's start on it
+    bool answered = false;          // the station has answered it
+    qint64 now = 0;
+
+private:
+    struct Work {
+        QByteArray frame;
+        int epoch = 0;
+        int owner = 0;
+        qint64 end = 0;
+        bool worked = false;
+    };
+
+    void written(const QByteArray &frame)
+    {
+        Work w;
+        w.frame = frame;
+        w.epoch = epoch;
+        for (const RequestQueue::Request &r : link.queue().queued())
+            if (r.ATCIDent == ident && r.frame == frame)
+                w.owner = r.owner;
+        const qint64 start = std::max(now, busyUntil);
+        w.end = start + workMs;
+        busyUntil = w.end;
+        if (w.owner == watched && watched != 0 && firstSent < 0) {
+            firstSent = now;
+            begun = start;
+        }
+        note(QStringLiteral("#%1 wrote function 0x%2, worked %3 .. %4 ms").arg(w.owner)
+                 .arg(quint8(frame.at(1)), 2, 16, QLatin1Char('0')).arg(start).arg(w.end));
+        works << w;
+    }
+
+    void answerDue()
+    {
+        // By index: an answer may make the link write the next request, which adds a work.
+        for (int i = 0; i < works.size(); ++i) {
+            if (works.at(i).worked || works.at(i).end > now)
+                continue;
+            works[i].worked = true;
+            const Work w = works.at(i);
+            QList<QByteArray> answers;
+            bool closeAfter = false;
+            if (!simAnswerOrdinary(ordinary, w.frame, answers, closeAfter))
+                simAnswerStatus(status, w.frame, answers);
+            const bool arrives = w.epoch == epoch;
+            note(QStringLiteral("station answered #%1%2").arg(w.owner).arg(arrives ? "" : " (old connection: lost)"));
+            if (w.owner == watched && watched != 0 && arrives)
+                answered = true;
+            if (arrives && !answers.isEmpty())
+                link.slot_insertInBuf(StationSim::withCrc(answers.first()), ident, StationType);
+        }
+    }
+
+    const int workMs;
+    int epoch = 0;
+    qint64 busyUntil = 0;
+    QList<Work> works;
+    QList<std::function<void()>> actions;
+    QStringList timeline;
+};
+
+// Queues the first request of an operation of that kind; returns its number.
+int start(HeldStation &s, Kind kind)
+{
+    SERIALPORTS &link = s.link;
+    switch (kind) {
+    case Kind::ConfigWrite:
+        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "retry", 0);
+        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "12", 0);
+        break;
+    case Kind::ConfigRead:
+        link.sendReqReadAllConfig(StationByte, s.ident);
+        break;
+    case Kind::LogRead:
+        link.beginLogRead(s.ident);
+        link.sendReqReadLog(StationByte, s.ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
+                            QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
+        break;
+    case Kind::Statistic:
+        link.sendReqStatisticSSPD(StationByte, s.ident, 0);
+        break;
+    case Kind::Abonents:
+        link.sendReqRegistrAbonents(StationByte, s.ident, 1, QByteArray(7, '\xff'));
+        break;
+    case Kind::ServiceInfo:
+        link.sendReqServiceInfo(StationByte, s.ident, "abc", 1, 0, 0, 1);
+        break;
+    default:
+        break;
+    }
+    return link.operationId(s.ident, kind);
+}
+
+} // namespace
+
+class tst_heldretry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toldFromTheQueue_data();
+    void toldFromTheQueue();
+};
+
+void tst_heldretry::toldFromTheQueue_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("workMs");        // what the station takes for every request
+    QTest::addColumn<int>("ahead");
+    QTest::addColumn<int>("kind");          // of the operation told
+    const int cancelled = int(First::Cancelled);
+    const int lost = int(First::Lost);
+    const int poll = int(Ahead::StatusPoll);
+    // The station answers the first parameter at 6 s and is still at its two copies (the
+    // resends at 2 s and 4 s) when the write is cancelled.
+    QTest::newRow("write behind a WAN reading") << cancelled << 6000 << int(Ahead::WanReading)
+                                                << int(Kind::ConfigWrite);
+    QTest::newRow("write behind a status poll") << cancelled << 6000 << poll << int(Kind::ConfigWrite);
+    QTest::newRow("configuration read behind a status poll") << cancelled << 6000 << poll << int(Kind::ConfigRead);
+    QTest::newRow("log read behind a status poll") << cancelled << 6000 << poll << int(Kind::LogRead);
+    QTest::newRow("WAN statistics behind a status poll") << cancelled << 6000 << poll << int(Kind::Statistic);
+    QTest::newRow("SIP subscribers behind a status poll") << cancelled << 6000 << poll << int(Kind::Abonents);
+    QTest::newRow("service information behind a status poll") << cancelled << 6000 << poll
+                                                              << int(Kind::ServiceInfo);
+    // A station that takes 8.1 s is given up at 8 s, with four copies of the parameter to work off.
+    QTest::newRow("write after a write given up") << lost << 8100 << int(Ahead::Nothing) << int(Kind::ConfigWrite);
+    QTest::newRow("log read after a write given up, behind a status poll") << lost << 8100 << poll
+                                                                           << int(Kind::LogRead);
+}
+
+void tst_heldretry::toldFromTheQueue()
+{
+    QFETCH(int, first);
+    QFETCH(int, workMs);
+    QFETCH(int, ahead);
+    QFETCH(int, kind);
+    HeldStation s(workMs);
+    s.link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "first", 0);
+    if (First(first) == First::Cancelled)
+        s.link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "11", 0);
+    const int write = s.link.operationId(s.ident, Kind::ConfigWrite);
+    s.note(QStringLiteral("write #%1").arg(write));
+    if (First(first) == First::Cancelled) {
+        s.runUntil(CancelAtMs);
+        s.note(QStringLiteral("cancel of #%1").arg(write));
+        s.link.endOperation(s.ident, Kind::ConfigWrite);
+    } else {
+        s.runUntil(60000, [&] { return s.ends.contains(write); });
+        QCOMPARE(s.ends.value(write), Outcome::Lost);
+    }
+    if (Ahead(ahead) == Ahead::StatusPoll)
+        s.link.sendReqReadStatus(StationByte, s.ident, 0, false, false);
+    else if (Ahead(ahead) == Ahead::WanReading)
+        start(s, Kind::Statistic);
+    s.watch(start(s, Kind(kind)));
+    QVERIFY(s.watched != 0);
+    s.runUntil(s.now + 120000, [&] { return s.answered; });
+
+    QVERIFY2(s.answered, "the station never answered the operation's first request");
+    QVERIFY(!s.ends.contains(s.watched) || s.ends.value(s.watched) != Outcome::Lost);
+    const QList<Told> told = s.told.value(s.watched);
+    QVERIFY2(!told.isEmpty(), "never told held");
+    QCOMPARE(told.first().at, s.queuedAt);
+    const qint64 slack = IntervalMs + RequestQueue::LingerMarginMs;
+    Told lastQueued;            // the last time told before its request went out
+    Told lastWritten;           // and after, before the station began on it
+    for (const Told &t : told) {
+        if (t.ms <= 0)
+            continue;
+        const bool queued = t.at < s.firstSent;
+        const qint64 real = queued ? s.firstSent : s.begun;
+        QVERIFY2(t.at + t.ms >= real, qPrintable(QStringLiteral("told at %1 ms: held %2 ms, but %3 at %4 ms")
+                                                     .arg(t.at).arg(t.ms)
+                                                     .arg(queued ? "its request went out" : "the station began on it")
+                                                     .arg(real)));
+        (queued ? lastQueued : lastWritten) = t;
+    }
+    if (s.firstSent > s.queuedAt) {
+        QVERIFY(lastQueued.ms > 0);
+        QVERIFY2(lastQueued.at + lastQueued.ms <= s.firstSent + slack,
+                 qPrintable(QStringLiteral("held until %1 ms, its request went out at %2 ms")
+                                .arg(lastQueued.at + lastQueued.ms).arg(s.firstSent)));
+    }
+    if (s.begun > s.firstSent) {
+        QVERIFY(lastWritten.ms > 0);
+        QVERIFY2(lastWritten.at + lastWritten.ms <= s.begun + slack,
+                 qPrintable(QStringLiteral("held until %1 ms, the station began on it at %2 ms")
+                                .arg(lastWritten.at + lastWritten.ms).arg(s.begun)));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_heldretry)
+#include "tst_heldretry.moc"
