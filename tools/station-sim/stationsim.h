@@ -181,7 +181,7 @@ public:
     // Every write (0x41) of the parameter `name`, copies too, is refused with exception `error`
     // once its work ends, and changes nothing; other requests are answered as before. An empty
     // name ends every such refusal. Command line: --refuse-param NAME[:ERROR].
-    void refuseParam(const QString &name, quint8 error = 4);
+    void refuseParam(const QString &name, quint8 error = SimRefusalError);
     // Every answer is written a random time from minMs to maxMs (inclusive) after it would have
     // gone out, drawn from `seed`'s sequence; a connection's answers still go out in the order
     // their requests came. maxMs <= 0 switches it off.
