@@ -395,10 +395,9 @@ private:
                      bool doubtFollows, bool cancelled = false);
     // A reading the operator cancelled, running or ended while its copies may still be answered.
     bool cancelledByOperator(int owner) const;
-    // Whether an answer taken by a WAN statistics reading is the part asked: a part that says what
-    // an earlier part of the reading said, as a copy of that part's answer would, is that part
-    // again (wanstatistics::repeatsPart). When it fits, the reading keeps it to compare later
-    // parts with.
+    // Whether an answer taken by a WAN statistics reading is the part asked: a part that is the
+    // frame of an earlier part of the reading written again is that part again
+    // (wanstatistics::repeatsPart). When it fits, the reading keeps it to compare later parts with.
     bool readingPartFits(int owner, const QByteArray &msg);
     // An answer of the station that answered nothing, of the function of an operation of many
     // requests it runs (or guards after its last answer) that has asked something: the

@@ -1,9 +1,25 @@
 #include "link/wanreply.h"
 
 #include "frame/bytereader.h"
-#include "link/answercopies.h"
+#include "frame/datsmsg.h"
 
 namespace wanstatistics {
+
+namespace {
+
+constexpr int StatusOffset = 4;         // frame offset of the station status
+
+// The frame as the station built it but for its status byte, which may change between two
+// writes of one frame; the CRC goes with it.
+QByteArray withoutStatus(const QByteArray &frame)
+{
+    QByteArray bytes = frame.left(frame.size() - DATSMsg::CrcSize);
+    if (bytes.size() > StatusOffset)
+        bytes[StatusOffset] = 0;
+    return bytes;
+}
+
+} // namespace
 
 Reply parseReply(const QByteArray &frame)
 {
@@ -26,8 +42,9 @@ quint16 remoteStation(const QByteArray &record)
 
 bool repeatsPart(const QByteArray &part, const QList<QByteArray> &earlier)
 {
+    const QByteArray sent = withoutStatus(part);
     for (const QByteArray &before : earlier)
-        if (answercopies::agree(before, part))
+        if (before.size() == part.size() && withoutStatus(before) == sent)
             return true;
     return false;
 }

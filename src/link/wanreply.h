@@ -24,10 +24,11 @@ Reply parseReply(const QByteArray &frame);
 quint16 remoteStation(const QByteArray &record);
 
 // Whether `part` (a whole answer frame) is one of `earlier` (the parts the reading took before)
-// again: it says what one of them said, as the answer to a copy of that part's request would
-// (answercopies::agree: the same remote stations in the same order, the same last-part flag; the
-// calls' state and counters may have moved on). Records carry a call each: one remote station
-// may stand in several parts of an honest reading, with calls of its own in each.
+// written again: the same bytes but the station status. A station that sends one frame twice
+// sends it so; the answer to a copy of a part's request is never taken for a later part (the
+// next request of the function waits out the copy's linger, or goes on a connection opened
+// anew). Records carry a call each: one remote station may stand in several parts of an honest
+// reading, in the same places, with calls of its own in each.
 bool repeatsPart(const QByteArray &part, const QList<QByteArray> &earlier);
 
 } // namespace wanstatistics

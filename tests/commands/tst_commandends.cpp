@@ -5,6 +5,7 @@
 #include "commands/commandscontroller.h"
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "../link/ends_fixture.h"
 #include "frame/datsmsg.h"
 #include "link/encoders.h"
 #include "platform/scriptedseam.h"
@@ -28,12 +29,17 @@ QByteArray answerFrame(quint8 function, const QByteArray &payload)
     return DATSMsg::withCRC(DATSMsg::build(1, function, payload));
 }
 
-// A WAN statistics record of the remote station `remote`.
-QByteArray wanRecord(int remote)
+// A WAN statistics record of the remote station `remote`: a call's direction and state, and the
+// packets received.
+QByteArray wanRecord(int remote, quint8 direction = 0, quint8 state = 0, quint32 packets = 0)
 {
     QByteArray r(42, '\0');
     r[0] = char(remote >> 8);
     r[1] = char(remote);
+    r[2] = char(direction);
+    r[3] = char(state);
+    for (int i = 0; i < 4; ++i)
+        r[4 + i] = char(packets >> (24 - 8 * i));
     return r;
 }
 
@@ -79,6 +85,8 @@ private slots:
     void cancelledReadingRefused();
     void cancelledWanReadingEndsQuietly_data();
     void cancelledWanReadingEndsQuietly();
+    void wanPartRepeatedOnlyWhenSentAgain_data();
+    void wanPartRepeatedOnlyWhenSentAgain();
     void closingDialogEndsReading_data();
     void closingDialogEndsReading();
 };
@@ -665,6 +673,79 @@ void tst_commandends::cancelledWanReadingEndsQuietly()
     QCOMPARE(controllertest::stationLogLevels(
                  c.folder.path(), QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен")),
              late);
+}
+
+void tst_commandends::wanPartRepeatedOnlyWhenSentAgain_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts");   // the payloads of the answers, in order
+    QTest::addColumn<bool>("done");                 // else red in doubt at the last one
+    const QByteArray more = QByteArray::fromHex("01000000");
+    const QByteArray last = QByteArray::fromHex("01000001");
+    // Two calls with remote station 205 and two with 206, each in a state of its own.
+    const QByteArray in205 = wanRecord(205, 1, 2, 4000);
+    const QByteArray out205 = wanRecord(205, 2, 1, 0);
+    const QByteArray in206 = wanRecord(206, 1, 2, 77);
+    const QByteArray out206 = wanRecord(206, 2, 2, 12);
+    const QByteArray in207 = wanRecord(207, 1, 1, 0);
+    QTest::newRow("one remote station in two parts")
+        << QList<QByteArray>{more + in205, more + out205, last + in206} << true;
+    QTest::newRow("two remote stations in two parts")
+        << QList<QByteArray>{more + in205 + in206, more + out205 + out206, last + in207} << true;
+    QTest::newRow("one remote station in three parts")
+        << QList<QByteArray>{more + in205, more + out205, more + wanRecord(205, 1, 1, 3), last + in206} << true;
+    // The station sends part 2's frame twice: the second is taken for part 3.
+    QTest::newRow("part 2 sent again as part 3")
+        << QList<QByteArray>{more + in205, more + in206, more + in206} << false;
+    QTest::newRow("part 2 sent again as part 3, another status")
+        << QList<QByteArray>{more + in205, more + in206, QByteArray::fromHex("02000000") + in206} << false;
+    QTest::newRow("part 1 sent again as part 3")
+        << QList<QByteArray>{more + in205, more + in206, more + in205} << false;
+    QTest::newRow("part 2 sent again as part 4")
+        << QList<QByteArray>{more + in205, more + in206 + out206, more + out205, more + in206 + out206} << false;
+}
+
+// A reading of WAN statistics whose parts list the same remote stations in the same order, each
+// record a call of its own, is honest and ends done. A part that is an earlier part's frame sent
+// again (the station status aside) is not the part asked: the reading ends red in doubt, the
+// doubt once at Error, and the station is put back in step.
+void tst_commandends::wanPartRepeatedOnlyWhenSentAgain()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(bool, done);
+    Commands c;
+    c.link.setWriteWithoutConnection(true);
+    controllertest::logLinkLines(c.link, c.stations);
+    endsfixture::Ends ends(c.link);
+    QSignalSpy reopened(&c.link, &SERIALPORTS::reopenedWithoutConnection);
+    const QString doneText = QStringLiteral("Чтение статистики по порту WAN завершено");
+    // As the dialog asks: the next part while the one taken says more follow, then all asked.
+    for (int i = 0; i < parts.size(); ++i) {
+        c.link.sendReqStatisticSSPD(1, Ident, i);
+        c.link.writeByTimer();
+        QVERIFY(c.link.queue().inFlightTo(Ident));
+        c.link.slot_insertInBuf(answerFrame(0x4B, parts.at(i)), Ident, 103);
+        if (i < parts.size() - 1)
+            QVERIFY2(ends.all.isEmpty(), qPrintable(endsfixture::describe(ends.all.value(0))));
+    }
+    if (parts.constLast().at(3) == 1)
+        c.link.askedAll(Ident, Kind::Statistic, doneText);
+    endsfixture::runUntilAnEnd(c.link, ends, 250);
+
+    QCOMPARE(ends.all.size(), 1);
+    const SERIALPORTS::OperationEnd end = ends.all.constFirst();
+    const QString root = c.folder.path();
+    if (done) {
+        ENDS_COMPARE_OUTCOME(end, Outcome::Done);
+        QCOMPARE(end.answered, parts.size());
+        QCOMPARE(reopened.count(), 0);
+        QCOMPARE(controllertest::stationLogLevels(root, SERIALPORTS::answerInDoubtText()), QStringList());
+    } else {
+        ENDS_COMPARE_OUTCOME(end, Outcome::Failed);
+        QVERIFY(end.doubt);
+        QCOMPARE(end.text, SERIALPORTS::answerInDoubtText());
+        QCOMPARE(reopened.count(), 1);
+        QCOMPARE(controllertest::stationLogLevels(root, SERIALPORTS::answerInDoubtText()), QStringList{"Error"});
+    }
 }
 
 void tst_commandends::closingDialogEndsReading_data()

@@ -1,8 +1,10 @@
 // The simulator's times per request (SimWorkTimes): a script by arrival order, a rule, a random
 // time drawn anew for each copy, and their command-line forms; over TCP, a station worked one
 // request at a time for the times set, each taking effect when its work ends, and a parameter
-// refused, its copy too.
+// refused, its copy too; a slow line's delay counted from when each request came, not from when
+// a held thread took it up.
 
+#include <QThread>
 #include <QtTest>
 
 #include "link/encoders.h"
@@ -44,6 +46,8 @@ private slots:
     void commandLine();
     void oneAtATimeAsScripted();
     void refusedParameter();
+    void lineDelayFromArrival_data();
+    void lineDelayFromArrival();
 };
 
 // The script's entries go to the requests of its code in arrival order, then nothing is set;
@@ -181,6 +185,55 @@ void tst_simworktimes::refusedParameter()
     QVERIFY(client.waitFrames(4));
     QCOMPARE(quint8(client.frames.at(3).at(1)), quint8(0x41));
     QCOMPARE(valueOf(sim, QStringLiteral("SULogMask")), QByteArray("02"));
+}
+
+void tst_simworktimes::lineDelayFromArrival_data()
+{
+    QTest::addColumn<int>("busyMs");        // Busy: work on each request, one at a time; 0: not
+    QTest::addColumn<int>("answerMs");      // the answer time; 0: none
+    QTest::addColumn<QList<int>>("due");    // when each answer is due, ms after the requests went out
+    // A slow line of 1.2 s; the thread is held 1.5 s right after the requests went out.
+    QTest::newRow("answered at once") << 0 << 0 << QList<int>{1200};
+    QTest::newRow("worked 300 ms each, one at a time") << 300 << 0 << QList<int>{1500, 1800, 2100};
+    QTest::newRow("answer time 400 ms") << 0 << 400 << QList<int>{1600, 2000};
+}
+
+// The station's thread (the test's own) is held for a while right after the requests went out,
+// as a loaded test process is: each answer still comes when its line delay after its request's
+// arrival (or its work) says, or at once when the thread is free again if that time has passed;
+// never later, and never sooner.
+void tst_simworktimes::lineDelayFromArrival()
+{
+    QFETCH(int, busyMs);
+    QFETCH(int, answerMs);
+    QFETCH(QList<int>, due);
+    constexpr int LineMs = 1200;
+    constexpr int HeldMs = 1500;
+    // Room for a loaded machine; an answer timed from when the held thread took its request up
+    // comes LineMs later than due at least.
+    constexpr int SlackMs = 900;
+    StationSim sim;
+    QVERIFY(sim.listen());
+    sim.setLineDelay(LineMs);
+    if (busyMs > 0)
+        sim.setFailure(StationSim::Failure::Busy, busyMs);
+    sim.setAnswerTime(answerMs);
+    rawclient::RawClient client;
+    QVERIFY(client.connectTo(sim));
+    QList<QByteArray> requests;
+    for (int i = 0; i < due.size(); ++i)
+        requests << frame(0x50, char('a' + i));     // no login digest: answered as asked
+    client.sendAll(requests);
+    QThread::msleep(HeldMs);                        // the thread held: nothing runs meanwhile
+    QVERIFY(client.waitFrames(due.size()));
+    QStringList times;
+    for (int i = 0; i < due.size(); ++i)
+        times << QString::number(client.arrivedAt.at(i) - client.sentAt);
+    for (int i = 0; i < due.size(); ++i) {
+        const qint64 at = client.arrivedAt.at(i) - client.sentAt;
+        QVERIFY2(at >= due.at(i), qPrintable(times.join(", ")));
+        QVERIFY2(at <= qMax(due.at(i), HeldMs) + SlackMs, qPrintable(times.join(", ")));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_simworktimes)

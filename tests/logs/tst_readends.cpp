@@ -40,7 +40,8 @@ private slots:
     void cutShortKeepsRows_data();
     void cutShortKeepsRows();
     void emptyDayInQuestionNamed();
-    void unpackFailureAfterDone();
+    void unpackFailureEndsInDoubt_data();
+    void unpackFailureEndsInDoubt();
 };
 
 namespace {
@@ -378,12 +379,21 @@ void tst_readends::emptyDayInQuestionNamed()
     QCOMPARE(results, (QStringList{"Журнал за 02.03.2024 не получен", "Журнал за 03.03.2024 не получен"}));
 }
 
-// A read by days of one day whose final answer carries no piece: the link ends the read done
-// before the reader closes the day's file, and that file does not unpack. The read takes its done
-// end back as a doubt: the station's log says why at Warning and the doubt once at Error, and the
-// window ends red.
-void tst_readends::unpackFailureAfterDone()
+void tst_readends::unpackFailureEndsInDoubt_data()
 {
+    QTest::addColumn<bool>("afterDone");    // the file is closed once the link has ended the read done
+    QTest::newRow("while the read runs") << false;
+    QTest::newRow("after its done end") << true;
+}
+
+// A read by days of one day whose final answer carries no piece, and whose file does not unpack.
+// While the read runs, the link ends it in doubt; when the link has already ended it done (its
+// closing answer and guard came before the reader closed the day's file), the read takes that
+// end back as a doubt. Either way the station's log says why at Warning and the doubt once at
+// Error, one Error line for the event, and the window ends red.
+void tst_readends::unpackFailureEndsInDoubt()
+{
+    QFETCH(bool, afterDone);
     CurrentDayRead r;
     r.link.setWriteWithoutConnection(true);
     controllertest::logLinkLines(r.link, r.stations);
@@ -405,10 +415,12 @@ void tst_readends::unpackFailureAfterDone()
             };
             answer(0, QByteArray::fromHex("1f8b0800aabb"));     // the start of the day's file
             answer(1, QByteArray());                            // its final answer, nothing more
-            answer(1, QByteArray());                            // the closing answer
-            r.link.advanceClock(r.link.queue().guardTime(Ident, 0x46));
-            r.link.writeByTimer();
-            doneFirst = r.wait.ends.value(op).size() == 1 && !r.wait.ends.value(op).at(0).interrupted;
+            if (afterDone) {
+                answer(1, QByteArray());                        // the closing answer
+                r.link.advanceClock(r.link.queue().guardTime(Ident, 0x46));
+                r.link.writeByTimer();
+                doneFirst = r.wait.ends.value(op).size() == 1 && !r.wait.ends.value(op).at(0).interrupted;
+            }
             QCoreApplication::processEvents();                  // the reader closes the day's file
         },
         &LogReader::pushButton_read24hours_clicked,
@@ -416,11 +428,11 @@ void tst_readends::unpackFailureAfterDone()
             d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_firstTime"))->setDate(day);
             d.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit_lastTime"))->setDate(day.addDays(1));
         });
-    QVERIFY(doneFirst);
+    QCOMPARE(doneFirst, afterDone);
     const QList<controllertest::RecordingWait::End> ends = r.wait.ends.value(op);
-    QCOMPARE(ends.size(), 2);
-    QVERIFY(ends.at(1).interrupted);
-    QCOMPARE(ends.at(1).why.reason, Doubt);
+    QCOMPARE(ends.size(), afterDone ? 2 : 1);
+    QVERIFY(ends.constLast().interrupted);
+    QCOMPARE(ends.constLast().why.reason, Doubt);
     const QString why = QStringLiteral("Файл журнала за 01.03.2024 не распакован");
     QCOMPARE(controllertest::stationLogLevels(r.folder.path(), why), QStringList{"Warn"});
     QCOMPARE(controllertest::stationLogLevels(r.folder.path(), Doubt), QStringList{"Error"});

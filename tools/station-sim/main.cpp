@@ -51,7 +51,7 @@ const char *failureHelp(StationSim::Failure mode)
     case StationSim::Failure::Silent:
         return "receives, never answers";
     case StationSim::Failure::Exception:
-        return "answers with exception VALUE (the error byte)";
+        return "answers with exception VALUE (the error byte; 5, refused, by default)";
     case StationSim::Failure::BadCrc:
         return "spoils the CRC of every answer";
     case StationSim::Failure::Split:
@@ -123,18 +123,22 @@ QString helpDescription()
                            "works each request one at a time for a time from MIN to MAX ms drawn anew for\n"
                            "every copy, whatever the first copy took. Both take effect and answer when\n"
                            "the work ends. --refuse-param NAME[:ERROR] refuses every write of parameter\n"
-                           "NAME, its copies too, with exception ERROR (4 by default).");
+                           "NAME, its copies too, with exception ERROR (5 by default: the request refused).");
     return text;
 }
 
 bool parseFailure(const QString &text, StationSim::Failure &mode, int &value)
 {
     const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
-    value = text.section(QLatin1Char(':'), 1, 1).toInt();
+    const QString valueText = text.section(QLatin1Char(':'), 1, 1).trimmed();
+    value = valueText.toInt();
     const QMetaEnum e = QMetaEnum::fromType<StationSim::Failure>();
     for (int i = 0; i < e.keyCount(); ++i) {
         if (QString::fromLatin1(e.key(i)).toLower() == name) {
             mode = static_cast<StationSim::Failure>(e.value(i));
+            // An exception asked without its error byte is a refusal.
+            if (mode == StationSim::Failure::Exception && valueText.isEmpty())
+                value = SimRefusalError;
             return true;
         }
     }
@@ -190,7 +194,7 @@ int main(int argc, char **argv)
                                          QStringLiteral("rule"));
     const QCommandLineOption refuseDayOpt(QStringLiteral("refuse-log-day"),
                                           QStringLiteral("Refuse a log read of that day (yyyy-MM-dd) with "
-                                                         "exception answer 4."),
+                                                         "exception answer 5 (refused)."),
                                           QStringLiteral("day"));
     const QCommandLineOption dropEveryOpt(QStringLiteral("drop-every"),
                                           QStringLiteral("Leave every Kth request unanswered (0: none)."),
@@ -279,7 +283,7 @@ int main(int argc, char **argv)
         const QString name = text.section(QLatin1Char(':'), 0, 0);
         const QString error = text.section(QLatin1Char(':'), 1);
         bool ok = true;
-        const uint e = error.isEmpty() ? 4u : error.toUInt(&ok, 0);
+        const uint e = error.isEmpty() ? uint(SimRefusalError) : error.toUInt(&ok, 0);
         if (name.isEmpty() || !ok || e > 0xFF) {
             err << "station-sim: bad --refuse-param value: " << text << "\n";
             return 2;

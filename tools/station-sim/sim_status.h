@@ -8,6 +8,10 @@
 #include <QSet>
 #include <QStringList>
 
+// The error byte a refusal answers with where none is asked for: the request refused ("Отказ
+// выполнения запроса"), never "busy" (4), which reads as a station that may take it later.
+constexpr quint8 SimRefusalError = 5;
+
 // One block descriptor of the detailed status record (the ПСС block has its detail too).
 struct SimBlock
 {
@@ -97,7 +101,7 @@ struct SimStatusState
     // Days whose first-part log request is refused with exception answer refuseLogError (the
     // day a request's range starts on).
     QSet<QDate> refuseLogDays;
-    quint8 refuseLogError = 4;
+    quint8 refuseLogError = SimRefusalError;
 
     // ---- what happened (for tests) ----
     QList<int> statusPartNumbers;   // part number byte of every plain status request

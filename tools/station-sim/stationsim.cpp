@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <iterator>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include "frame/bytereader.h"
 #include "frame/crc16.h"
 #include "frame/datsmsg.h"
@@ -20,6 +26,9 @@ constexpr quint8 ErrorNoAccess = 6;
 constexpr int DefaultSplitPieces = 3;
 constexpr int SplitGapMs = 30;              // long enough for each piece to arrive in a read of its own
 constexpr qint64 NsPerMs = 1000000;
+// The system tells when a connection last received data in ticks of its own clock (4 ms at
+// 250 Hz, 10 ms at 100 Hz): a request is taken as come up to this much later, never sooner.
+constexpr qint64 ArrivalTickNs = 10 * NsPerMs;
 
 using frame::byteAt;
 
@@ -343,7 +352,8 @@ void StationSim::onNewConnection()
         // Each answer leaves as it is written: with Nagle's algorithm an answer written right
         // behind another would wait for the workstation to acknowledge the first.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray(), ++lastConnectionId, {}});
+        connections.insert(s, Connection{QByteArray(), new SimOutbox(s), QByteArray(), ++lastConnectionId, {},
+                                         clock.nsecsElapsed()});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (connections.remove(s) > 0)
@@ -358,7 +368,10 @@ void StationSim::onReadyRead(QTcpSocket *socket)
 {
     if (!connections.contains(socket))
         return;
-    connections[socket].buffer.append(socket->readAll());
+    Connection &c = connections[socket];
+    const qint64 arrived = arrivalOf(socket, c.lastRead);
+    c.lastRead = clock.nsecsElapsed();
+    c.buffer.append(socket->readAll());
     // Answering, or a receiver of frameReceived, may close the connection: look it up anew.
     while (connections.contains(socket)) {
         QByteArray &buf = connections[socket].buffer;
@@ -373,8 +386,27 @@ void StationSim::onReadyRead(QTcpSocket *socket)
         if (!CRC16::checkCRC16(frame))
             continue;
         if (connections.contains(socket))
-            handleFrame(socket, frame);
+            handleFrame(socket, frame, arrived);
     }
+}
+
+qint64 StationSim::arrivalOf(QTcpSocket *socket, qint64 previousRead) const
+{
+    const qint64 now = clock.nsecsElapsed();
+#ifdef Q_OS_LINUX
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+        && size >= socklen_t(offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)) {
+        const qint64 since = qint64(info.tcpi_last_data_recv) * NsPerMs - ArrivalTickNs;
+        if (since > 0)
+            return qMax(previousRead, now - since);
+    }
+#else
+    Q_UNUSED(socket)
+    Q_UNUSED(previousRead)
+#endif
+    return now;
 }
 
 bool StationSim::digestAccepted(const QByteArray &request) const
@@ -410,15 +442,13 @@ bool StationSim::lost(Connection &c, const QByteArray &frame)
     return repeat || drop || busy;
 }
 
-int StationSim::workTimeMs(quint8 code)
+qint64 StationSim::workDoneAt(quint8 code, qint64 arrived)
 {
     const int ms = codeAnswerTimes.value(code, answerTime);
-    if (ms <= 0 && workFreeAt <= clock.nsecsElapsed())
-        return 0;
-    const qint64 now = clock.nsecsElapsed();
-    workFreeAt = qMax(now, workFreeAt) + ms * NsPerMs;
-    // Rounded up: an answer is never written before its work is done.
-    return int((workFreeAt - now + NsPerMs - 1) / NsPerMs);
+    if (ms <= 0 && workFreeAt <= arrived)
+        return arrived;
+    workFreeAt = qMax(arrived, workFreeAt) + ms * NsPerMs;
+    return workFreeAt;
 }
 
 StationSim::Treatment StationSim::treatmentFor(quint8 code)
@@ -458,10 +488,11 @@ QList<QByteArray> StationSim::answer(const QByteArray &request, bool &closeAfter
     return answers;
 }
 
-void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
+void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame, qint64 arrived)
 {
     Job job;
     job.request = frame.left(frame.size() - 2);
+    job.arrived = arrived;
     const quint8 code = byteAt(job.request, 1);
     if (lost(connections[socket], frame)) {
         ++dropped;
@@ -497,7 +528,7 @@ void StationSim::handleFrame(QTcpSocket *socket, const QByteArray &frame)
         return;
     }
     // One request at a time: the work ahead goes first, and any request behind it waits too.
-    job.due = qMax(clock.nsecsElapsed(), workQueueFreeAt) + qMax(0, job.how.workMs) * NsPerMs;
+    job.due = qMax(arrived, workQueueFreeAt) + qMax(0, job.how.workMs) * NsPerMs;
     workQueueFreeAt = job.due;
     work.enqueue(job);
     if (work.size() == 1)
@@ -550,11 +581,14 @@ void StationSim::respond(const Job &job, bool timed)
         frames.append(how.mode == Failure::BadCrc ? spoiled(bytes) : bytes);
     }
     answered += frames.size();
-    // Only a request that is answered keeps the station at work.
-    int workMs = frames.isEmpty() || !timed ? 0 : workTimeMs(code);
-    // The line's delay counts from when the work was due: a late timer does not add to it.
-    const int lateMs = timed ? 0 : int(qMax<qint64>(0, clock.nsecsElapsed() - job.due) / NsPerMs);
-    workMs += qMax(0, lineDelayMs - lateMs);
+    // When the answer leaves the station: once its work is done, counted from when the request
+    // came, or when the work before it was due (only a request that is answered keeps the station
+    // at work); the line's delay counts from then. A thread that takes the request up late, or a
+    // timer that fires late, does not add to either.
+    const qint64 done = !timed ? job.due : frames.isEmpty() ? job.arrived : workDoneAt(code, job.arrived);
+    const qint64 aheadNs = done + lineDelayMs * NsPerMs - clock.nsecsElapsed();
+    // Rounded up: an answer is never written before its time.
+    int workMs = aheadNs > 0 ? int((aheadNs + NsPerMs - 1) / NsPerMs) : 0;
     if (randomMaxMs > 0 && !frames.isEmpty())
         workMs += random.bounded(randomMinMs, qMax(randomMinMs, randomMaxMs) + 1);
     deliver(connections.value(socket).outbox, frames, how, closeAfter, workMs, job.repeatMs);

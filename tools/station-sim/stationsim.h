@@ -158,8 +158,10 @@ public:
     // The answer time of one function code only, in place of the common one; the other codes
     // keep theirs. Either may change during a run: requests arriving from then on take it.
     void setAnswerTime(int ms, quint8 code);
-    // Every answer reaches the workstation ms later than it is written, as over a slow line: it
-    // holds up no work, and the answers keep their order. 0: at once.
+    // Every answer reaches the workstation ms later than the station is done with it, as over a
+    // slow line: it holds up no work, and the answers keep their order. Counted from when the
+    // request came (or its work was due), however late the station's thread takes the request
+    // up. 0: at once.
     void setLineDelay(int ms);
     // A request equal byte for byte (CRC included) to the previous good-CRC frame of its
     // connection is lost.
@@ -179,7 +181,7 @@ public:
     // Every write (0x41) of the parameter `name`, copies too, is refused with exception `error`
     // once its work ends, and changes nothing; other requests are answered as before. An empty
     // name ends every such refusal. Command line: --refuse-param NAME[:ERROR].
-    void refuseParam(const QString &name, quint8 error = 4);
+    void refuseParam(const QString &name, quint8 error = SimRefusalError);
     // Every answer is written a random time from minMs to maxMs (inclusive) after it would have
     // gone out, drawn from `seed`'s sequence; a connection's answers still go out in the order
     // their requests came. maxMs <= 0 switches it off.
@@ -250,6 +252,7 @@ private:
         QByteArray lastRequest;             // the previous good-CRC frame, for setIgnoreRepeats
         int id = 0;                         // a request outliving its connection finds no other by it
         QHash<quint8, QByteArray> lastOfCode;   // holdCopiesUntilNext: the last request of each code
+        qint64 lastRead = 0;                // when its bytes were last read, in ns of clock
     };
     // A request on its way to its answer.
     struct Job
@@ -260,16 +263,22 @@ private:
         int repeatMs = -1;                  // repeatNextAnswer, armed when it came
         bool closeAfter = false;            // closeAfterNextAnswer, armed when it came
         qint64 due = 0;                     // Busy: when its work ends, in ns of clock
+        qint64 arrived = 0;                 // when it came, in ns of clock
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
-    void handleFrame(QTcpSocket *socket, const QByteArray &frame);
+    void handleFrame(QTcpSocket *socket, const QByteArray &frame, qint64 arrived);
+    // When the bytes the socket holds now came, in ns of clock, as near as the system tells and
+    // never sooner than they did: a thread busy elsewhere, or a process held up, takes them up
+    // late. Not before the connection's previous read, nor after now.
+    qint64 arrivalOf(QTcpSocket *socket, qint64 previousRead) const;
     bool digestAccepted(const QByteArray &request) const;
     // Whether the request is lost to a drop, busy time or a repeat; counts it for them.
     bool lost(Connection &c, const QByteArray &frame);
-    // Books the station's work on one answered request: ms from now until its answer is due.
-    int workTimeMs(quint8 code);
+    // Books the station's work on one answered request that came at `arrived`: when its answer
+    // is due, in ns of clock.
+    qint64 workDoneAt(quint8 code, qint64 arrived);
     // Counts the request for the failure mode and for its code's rule, which goes first.
     Treatment treatmentFor(quint8 code);
     // The answers of a sound station to the request (frames without CRC).
