@@ -56,7 +56,8 @@
 //     function's: the send interval or the learned answer time with four variations, whichever
 //     is longer, doubled up to four times after an answer that came only after a resend, at most
 //     a minute; bounded here from the answers the station gave), and the station within
-//     silentBound() of its silence.
+//     silentBound() of its silence; each bound later by what the program's stalls held its
+//     copies back (the link times a wait from its copy's real send).
 //  5. Every operation ends exactly once (none twice, none left running once all is over).
 //  6. An operation of many requests ends done neither before the least guard after the last
 //     answer of each of its functions (the margin and the least the station worked on a request
@@ -914,6 +915,25 @@ private:
         return t;
     }
 
+    // How long the program's stalls held back the copies of a request written on this connection
+    // (from the second on, or all): a copy written as a stall ended may have been due as it began.
+    // The link times each wait from its copy's real send, so that much is added to its give-up.
+    qint64 stalledCopies(quint64 request, bool first) const
+    {
+        qint64 held = 0;
+        bool seen = false;
+        for (const Written &w : sends) {
+            if (w.request != request || w.epoch != epoch)
+                continue;
+            if (seen || first)
+                for (const auto &s : stalls)
+                    if (w.at == s.second)
+                        held += s.second - s.first;
+            seen = true;
+        }
+        return held;
+    }
+
     // The least the link awaits a copy of an answered request: as long as the answer took from
     // the first send and the margin, from the copy's send or the station's last answer of that
     // function, within the longest wait. A copy answered later may be taken as dropped (the
@@ -1045,11 +1065,12 @@ private:
             silentGiveUpMs = now - silentAt;
             const qint64 waits = (RequestQueue::MaxResends + 1) * waitBound(function);
             silentOwedMs = now - firstAt - waits;
-            if (now > afterStalls(firstAt + RequestQueue::MaxOwedMs + waits) + StepMs)
+            const qint64 held = stalledCopies(request, false);
+            if (now > afterStalls(firstAt + RequestQueue::MaxOwedMs + waits + held) + StepMs)
                 fault(QStringLiteral("4: silent station given up %1 ms after its req %2 was first sent, past a minute "
-                                     "of owed work and four waits of at most %3 ms")
-                          .arg(now - firstAt).arg(request).arg(waitBound(function)));
-            if (now > afterStalls(silentAt + silentBound()))
+                                     "of owed work and four waits of at most %3 ms (its copies held %4 ms by stalls)")
+                          .arg(now - firstAt).arg(request).arg(waitBound(function)).arg(held));
+            if (now > afterStalls(silentAt + silentBound() + stalledCopies(request, true)))
                 fault(QStringLiteral("4: silent station given up only after %1 ms").arg(silentGiveUpMs));
             return;
         }

@@ -25,8 +25,10 @@ int reportLines()
 // (LINKMODEL_SEEDS=301-600), each well inside its time limit.
 constexpr quint32 FixedFirst = 1, FixedLast = 600, FixedHalf = 300;
 // Seeds beyond it that the program runs too, for what no seed of it reaches: a silent station
-// behind more than a minute of owed work (what a request waits for is counted at most a minute).
-const quint32 KeptSeeds[] = {3137, 3587};
+// behind more than a minute of owed work (what a request waits for is counted at most a minute),
+// one of them with its copies held back by the program's stalls (each wait counts from its
+// copy's real send).
+const quint32 KeptSeeds[] = {3137, 3587, 7164};
 
 bool judged(quint32 seed)
 {
