@@ -22,11 +22,11 @@
 // an operation's last request (a write's last parameter), every copy of it, and now and then
 // (twicePm) it sends an answer a second time, up to two send intervals later: the one thing here
 // the link cannot tell from its order (a stated limit). A frame is "in time" when the
-// station took no longer for it than the link allows for it (RequestQueue: owed work): a copy of
-// a request not answered yet the least allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer
-// - Margin, the least the link waits for any request: four waits, each at least the send
-// interval), a copy of a request already worked as long as the station took for it then and the
-// link's margin.
+// station took no longer for it than the link allows for it (RequestQueue: owed work): the least
+// allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer - Margin, the least the link waits
+// for any request: four waits, each at least the send interval), a copy of a request already
+// answered too (owed as long as that answer took, it lapses when still owed past that, and is
+// owed the whole allowance again).
 //
 // The program stalls now and then (100 .. 800 ms): its timers and reads are held, the station
 // works on, and what it answers meanwhile waits on the socket. On resume the link's timers run
@@ -77,7 +77,7 @@
 // silent station's loss shows at least.
 //
 // Limits. Where an invariant would fail but the run shows one of the link's stated limits at
-// work (Limit: more than a minute of owed work, a copy worked longer than its first answer took,
+// work (Limit: more than a minute of owed work, a copy worked past its whole allowance,
 // a copy answered past its linger or more than a minute after its send, an answer sent twice),
 // the run tells that limit (`limits`, `limitsMet`) instead of a fault. A copy's answer taken by a
 // newer request of its function, a shift the guard does not see (but one an answer sent twice
@@ -247,7 +247,7 @@ enum class Limit {
     ShiftNotSeen,           // a shift not seen by the guard
     OwedMinute,             // more than a minute of owed work before a request
     GivenUpOwesNothing,     // a station given up still working on what it was sent (no more: it owes it)
-    CopyTakesAsLong,        // a copy of an answered request worked longer than that answer took
+    CopyTakesAsLong,        // a copy of an answered request worked past its whole allowance
     LingerCap,              // a copy answered more than a minute after its send
     AnsweredTwice,          // the station sent one answer twice: a shift only content and guard can see
 };
@@ -293,9 +293,9 @@ inline QString limitWords(Limit l)
     case Limit::GivenUpOwesNothing:
         return QStringLiteral("a station whose connection closed owes nothing");
     case Limit::CopyTakesAsLong:
-        return QStringLiteral("The owed work of an answered request's other copies is an estimate: a copy the station "
-                              "works on longer than the first answer took (and longer than the function's usual answer "
-                              "time) may get a later request given up behind it.");
+        return QStringLiteral("The owed work of an answered request's other copies is an estimate until it lapses: a "
+                              "copy the station works on longer than its whole allowance may get a later request given "
+                              "up behind it.");
     case Limit::LingerCap:
         return QStringLiteral("and at most a minute after the copy's send");
     case Limit::AnsweredTwice:
@@ -635,9 +635,9 @@ private:
                     work = sc.intervalMs / 2 + pick(quint32(allowanceMs - sc.intervalMs / 2));
             }
             w.work = beyond ? work : std::min(work, allowanceMs);
-            // A copy of a request the station has answered is allowed as long as that answer took
-            // and the margin; it took at least as long as the station worked on it.
-            w.inTime = !first || w.work <= first->work + RequestQueue::LingerMarginMs;
+            // A copy of a request the station has answered is owed as long as that answer took and
+            // the margin; one still owed past that lapses and is owed the whole allowance again.
+            w.inTime = w.work <= allowanceMs;
             w.answerAt = w.begin + w.work;
             busyUntil = w.answerAt;
             w.answer = answerTo(frame, w, copy > 0 && answeredBefore);
@@ -810,8 +810,9 @@ private:
                 answered = answered || o.arrived;
             }
         }
-        // Past its linger: the station worked it longer than the link allows a copy, or it came
-        // behind answers of other functions (which do not move the linger), or past the cap.
+        // Past its linger: the station worked it past its whole allowance, or longer than its
+        // linger (it lapsed), or it came behind answers of other functions (which do not move the
+        // linger), or past the cap.
         if (w.lateWhy < 0 && answered && now > lingerBound(w))
             w.lateWhy = int(!w.inTime ? Limit::CopyTakesAsLong
                                       : now > lingerBound(w, false) ? Limit::LingerPassed : Limit::LingerCap);
@@ -1100,7 +1101,9 @@ private:
                 limit(Limit::AnsweredTwice, what + frame);
                 return;
             }
-            if (w.lateWhy >= 0) {
+            // A copy answered past its linger lapsed: it was owed its whole allowance, and excuses
+            // no loss behind it.
+            if (w.lateWhy >= 0 && w.lateWhy != int(Limit::LingerPassed) && w.lateWhy != int(Limit::LingerCap)) {
                 limit(Limit(w.lateWhy), what + frame);
                 return;
             }
