@@ -31,7 +31,8 @@
 // The program stalls now and then (100 .. 800 ms): its timers and reads are held, the station
 // works on, and what it answers meanwhile waits on the socket. On resume the link's timers run
 // first; the answers are read after them, but for what the link reads itself before a step a
-// timer made due (SERIALPORTS::setReadWaiting: every answer sent by then, in order).
+// timer made due (SERIALPORTS::setReadWaiting: every answer sent by then, in order, taken as a
+// socket's read is, without a step of its own).
 //
 // Invariants (each violation is one line of `faults`):
 //  1. Not given up (Lost, lostConnection) for a request the station answered in time: a copy of it
@@ -338,8 +339,14 @@ public:
         link->setWriteWithoutConnection(true);
         link->holdClock();
         // What the station has sent by the time the link reads its socket before a step a timer
-        // made due: after a stall, the answers that wait there.
-        link->setReadWaiting([this](const QByteArray &) { deliverDue(); });
+        // made due: after a stall, the answers that wait there, handed over as one read.
+        link->setReadWaiting([this](const QByteArray &) {
+            QList<SERIALPORTS::ReadFrame> read;
+            reading = &read;
+            deliverDue();
+            reading = nullptr;
+            return read;
+        });
         hook();
     }
 
@@ -864,7 +871,17 @@ private:
         lastArrivalOf[w.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered%3").arg(w.request).arg(w.owner)
                  .arg(late ? QStringLiteral(" (late: %1)").arg(limitName(Limit(w.lateWhy))) : QString()));
-        link->slot_insertInBuf(w.answer, ident, StationType);
+        handOver(w.answer);
+    }
+
+    // An answer reaches the link: within the link's read before a timed step, with that read;
+    // else on its own, and the link steps after it.
+    void handOver(const QByteArray &answer)
+    {
+        if (reading)
+            reading->append(SERIALPORTS::ReadFrame{answer, StationType});
+        else
+            link->slot_insertInBuf(answer, ident, StationType);
     }
 
     // When the link took an answer for the request: the first of its copies' answers to arrive
@@ -1528,7 +1545,7 @@ private:
         lastArrivalOf[t.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered again%3").arg(t.request).arg(t.owner)
                  .arg(taken ? QStringLiteral(" (after a newer request)") : QString()));
-        link->slot_insertInBuf(t.answer, ident, StationType);
+        handOver(t.answer);
     }
 
     // The program stalls: its timers and reads are held while the station works on, and what the
@@ -1608,6 +1625,7 @@ private:
     Scenario sc;
     Pick pick;
     std::unique_ptr<SERIALPORTS> link;
+    QList<SERIALPORTS::ReadFrame> *reading = nullptr;  // the link's read before a timed step, while it runs
     QByteArray ident;
     SimOrdinaryState ordinary;
     SimStatusState status;
