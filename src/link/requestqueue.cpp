@@ -565,7 +565,11 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         s.lastTakenMs[asked] = s.waited ? std::min(took, wholeAllowance(s, asked, s.flying.minWaitMs)) : took;
         if (s.copies == 1) {
             // Taken while a copy of the function may still be answered on the connection, it
-            // may be that copy's answer: it times nothing.
+            // may be that copy's answer: it times nothing. That cannot happen while the lapse
+            // rule holds: a request goes out only once no copy of its function lingers, on a
+            // connection opened anew when one lapsed or was cancelled, and nothing else of the
+            // station is written while it is in flight. No model seed or planted fault reaches
+            // it; the check stays so that a change of those rules does not teach a wrong time.
             if (!s.waited && !otherCopyAwaited(s, asked))
                 sample(s, asked, now - send.at);
         } else {

@@ -84,7 +84,9 @@
 //   reads what has already come from a station before a step that a time made due
 //   (dueStations), so that a process held back a while does not take a copy as unanswered while
 //   its answer waits on the socket. An answer taken while another copy of its function may still
-//   be answered on the connection is no sample.
+//   be answered on the connection would be no sample; by the rules above none is (a request goes
+//   out only once no copy of its function lingers, and on a new connection after one lapsed or
+//   was cancelled).
 // - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
 //   answered as long as the station could answer that request at all: its whole resend allowance
 //   from its start, or while it is owed, whichever is later. Its answer is Late. A new request of
@@ -364,7 +366,8 @@ private:
     bool copyLingers(Station &s, quint8 function, qint64 now) const;
     // A copy of `function` awaited past its linger is still on the station's connection.
     static bool lapsedCopy(const Station &s, quint8 function);
-    // A send of `function` (not a guard) may still be answered on the connection.
+    // A send of `function` (not a guard) may still be answered on the connection. Never so when a
+    // request sent once is answered (see answer()): kept so that such an answer times nothing.
     static bool otherCopyAwaited(const Station &s, quint8 function);
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.
