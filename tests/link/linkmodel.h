@@ -367,7 +367,10 @@ public:
                                || (silentAt >= 0 && !givenUpAfterSilence)))
             step();
         nextPoll = -1;
-        while (now < until && (!running.isEmpty() || !link->queue().isEmpty()))
+        // No more polls: what is queued ends within the link's bound for a request sent now (a
+        // station given up still owes what it was sent, and polls may have run up to `until`).
+        const qint64 settled = now + silentBound() + 60000;
+        while (now < settled && (!running.isEmpty() || !link->queue().isEmpty()))
             step();
         checkDone();
         for (auto it = running.cbegin(); it != running.cend(); ++it)
