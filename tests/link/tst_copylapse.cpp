@@ -389,8 +389,8 @@ void tst_copylapse::neverDoneBeforeTheStation()
 // A status poll goes out on the old connection behind a parameter's copy that lapsed: the station
 // is not given up while it works that copy and then the poll, each within its allowance. The
 // parameter is resent at 2 s and answered at 2.6 s; its copy takes 5.6 s (to 8.2 s), past what
-// that answer allowed it (to 2.6 s and its 2.6 s again): it lapses. The poll then takes 6 s, within
-// its own allowance (four waits, 8 s), and is answered at 14.2 s.
+// that answer allowed it (2.6 s and the margin after it, to 5.45 s): it lapses. The poll then
+// takes 6 s, within its own allowance (four waits, 8 s), and is answered at 14.2 s.
 void tst_copylapse::notGivenUpBehindALapsedCopy_data()
 {
     QTest::addColumn<int>("pollAtMs");
