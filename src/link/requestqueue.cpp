@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -127,8 +128,9 @@ qint64 RequestQueue::workOf(const Station &s, const Owed &copy) const
     // request at all: a station that has just slowed down works at a pace no answer has told
     // yet, and one fast at its status may take seconds for a write. Once one copy of the request
     // was answered, each other copy takes about as long as that answer took, or the function's
-    // usual answer time where that is longer; both are the function's own.
-    if (!copy.answered)
+    // usual answer time where that is longer; both are the function's own. One still owed past
+    // that is slower than the answer told: it may take as long as any request again.
+    if (!copy.answered || copy.lapsed)
         return wholeAllowance(s, copy.function, copy.minWaitMs) + LingerMarginMs;
     const AnswerTime t = answerTime(s, copy.function);
     const double work = std::max(t.known ? t.allowance : 0.0, double(t.lastTaken));
@@ -141,8 +143,61 @@ qint64 RequestQueue::freeAt(Station &s, qint64 now)
     return owed < 0 ? now : std::clamp(owed, now, now + MaxOwedMs);
 }
 
+void RequestQueue::lapseOwed(Station &s, qint64 now)
+{
+    qint64 end = s.owedFrom;
+    for (Owed &o : s.owed) {
+        const qint64 from = std::max(end, o.at);
+        end = from + workOf(s, o);
+        if (o.answered && !o.lapsed && end <= now) {
+            o.lapsed = true;
+            end = from + workOf(s, o);
+            qCDebug(lcLink) << "owed copy" << o.copy << "of request" << o.request
+                            << "unanswered past its answer's time: owed until" << end;
+        }
+    }
+}
+
+qint64 RequestQueue::lapseAt(const Station &s) const
+{
+    qint64 end = s.owedFrom;
+    for (const Owed &o : s.owed) {
+        if (o.copy >= s.firstCopy)
+            break;
+        end = std::max(end, o.at) + workOf(s, o);
+        if (o.answered && !o.lapsed)
+            return end;
+    }
+    return std::numeric_limits<qint64>::max();
+}
+
+void RequestQueue::startLater(Station &s, qint64 now)
+{
+    if (s.flying.id == 0 || s.copies == 0)
+        return;
+    lapseOwed(s, now);
+    qint64 end = -1;
+    for (const Owed &o : s.owed) {
+        if (o.copy >= s.firstCopy)
+            break;
+        end = std::max(end < 0 ? s.owedFrom : end, o.at) + workOf(s, o);
+    }
+    const qint64 start = std::min(end, s.firstSent + MaxOwedMs);
+    if (start <= s.start)
+        return;
+    s.start = start;
+    s.waited = true;
+    // Each copy after a full wait, counted from the later start.
+    const qint64 due = start + qint64(s.copies) * waitOf(s, functionOf(s.flying.frame), s.flying.minWaitMs);
+    if (due > s.dueAt) {
+        qCDebug(lcLink) << "request" << s.flying.id << "waits for lapsed work: due at" << due << "not" << s.dueAt;
+        s.dueAt = due;
+    }
+}
+
 qint64 RequestQueue::owedUntil(Station &s, qint64 now)
 {
+    lapseOwed(s, now);
     while (!s.owed.empty()) {
         const Owed &o = s.owed.front();
         const qint64 end = std::max(s.owedFrom, o.at) + workOf(s, o);
@@ -283,7 +338,7 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
         timers.insert({at, ATCIDent});
     };
     if (s.flying.id != 0) {
-        wait(s.dueAt);
+        wait(s.copies > 0 ? std::min(s.dueAt, lapseAt(s)) : s.dueAt);
         return;
     }
     if (s.queue.empty())
@@ -346,6 +401,13 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
         if (s.flying.id == 0) {
             if (mustReopen(s, now))
                 return reopen(ident, s, now);
+            reschedule(ident, s, now);
+            continue;
+        }
+        // A copy it waits behind may have lapsed meanwhile: the station may still be at that, and
+        // the request's wait counts from the later end.
+        startLater(s, now);
+        if (now < s.dueAt) {
             reschedule(ident, s, now);
             continue;
         }
@@ -420,6 +482,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
+            s.firstCopy = send.copy;
             s.start = owedBefore;
             s.waited = s.start > now;
             fresh = request.id;
@@ -502,7 +565,11 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         s.lastTakenMs[asked] = s.waited ? std::min(took, wholeAllowance(s, asked, s.flying.minWaitMs)) : took;
         if (s.copies == 1) {
             // Taken while a copy of the function may still be answered on the connection, it
-            // may be that copy's answer: it times nothing.
+            // may be that copy's answer: it times nothing. That cannot happen while the lapse
+            // rule holds: a request goes out only once no copy of its function lingers, on a
+            // connection opened anew when one lapsed or was cancelled, and nothing else of the
+            // station is written while it is in flight. No model seed or planted fault reaches
+            // it; the check stays so that a change of those rules does not teach a wrong time.
             if (!s.waited && !otherCopyAwaited(s, asked))
                 sample(s, asked, now - send.at);
         } else {

@@ -27,12 +27,14 @@
 //   just slowed down works at a pace no answer has told yet); once one copy of its request was
 //   answered, as long as that answer took from the first send, or from the station's answer
 //   before it if it waited behind owed work (or the function's usual answer time, if longer),
-//   and the margin. What a request waits for is counted at most MaxOwedMs, so a station that is
-//   really gone is given up at most that much after its four waits, whatever was cancelled
-//   before. An answer settles its copy and every
-//   copy before it; a copy whose time has passed is no longer owed; a station whose connection
-//   closed owes nothing. A station given up still owes what it was sent: a slow one may still be
-//   working on the copies it was given up for, and its next request waits for them.
+//   and the margin. One still owed when that time has passed lapses: the station is slower at it
+//   than the answer told, and it may take the whole allowance again; a request in flight behind
+//   it then counts its wait, resends and loss from the later end. What a request waits for is
+//   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
+//   after its four waits, whatever was cancelled or lapsed before. An answer settles its copy
+//   and every copy before it; a copy whose time has passed is no longer owed; a station whose
+//   connection closed owes nothing. A station given up still owes what it was sent: a slow one
+//   may still be working on the copies it was given up for, and its next request waits for them.
 // - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
 //   order, of a station that has nothing in flight) goes out when it has been answered, or once
 //   it has gone unanswered for its station's usual answer time for that function (below, with
@@ -82,7 +84,9 @@
 //   reads what has already come from a station before a step that a time made due
 //   (dueStations), so that a process held back a while does not take a copy as unanswered while
 //   its answer waits on the socket. An answer taken while another copy of its function may still
-//   be answered on the connection is no sample.
+//   be answered on the connection would be no sample; by the rules above none is (a request goes
+//   out only once no copy of its function lingers, and on a new connection after one lapsed or
+//   was cancelled).
 // - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
 //   answered as long as the station could answer that request at all: its whole resend allowance
 //   from its start, or while it is owed, whichever is later. Its answer is Late. A new request of
@@ -270,6 +274,9 @@ private:
         quint8 function = 0;
         int minWaitMs = 0;
         bool answered = false;              // a copy of its request was answered
+        // Answered, and still owed when the time that answer allowed it had passed: the station is
+        // slower at it than that answer told, and it is owed a request's whole allowance.
+        bool lapsed = false;
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -303,6 +310,7 @@ private:
         Request flying;                     // the request in flight; id 0: none
         int copies = 0;                     // its sends written
         qint64 firstSent = 0;               // when its first copy was written
+        quint64 firstCopy = 0;              // and its place among the owed copies
         qint64 dueAt = 0;                   // its resend (or loss) is due
         qint64 retryAt = -1;                // a try went out nowhere: tried again from then
         QHash<quint8, FunctionTime> times;  // per function
@@ -340,8 +348,17 @@ private:
     qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
     // How long a copy may keep a station that works one request at a time busy: before its request
-    // is answered, a request's whole allowance; after, as long as that answer took.
+    // is answered, a request's whole allowance; after, as long as that answer took; once it lapsed,
+    // the whole allowance again.
     qint64 workOf(const Station &s, const Owed &copy) const;
+    // The copies of answered requests still owed past what their answers allowed them lapse.
+    void lapseOwed(Station &s, qint64 now);
+    // When the first copy of an answered request that the request in flight waits behind lapses,
+    // unless answered before (max: none).
+    qint64 lapseAt(const Station &s) const;
+    // The request in flight waits for what the station owed before its first copy, as that stands
+    // at `now` (a copy before it lapsed): its allowance counts from then, if that is later.
+    void startLater(Station &s, qint64 now);
     // When the station can at the latest have answered every copy it owes (-1: it owes none);
     // copies whose time has passed are dropped on the way. owedEnd: the same for the copies of
     // one request (-1: none is owed).
@@ -364,7 +381,8 @@ private:
     bool copyLingers(Station &s, quint8 function, qint64 now) const;
     // A copy of `function` awaited past its linger is still on the station's connection.
     static bool lapsedCopy(const Station &s, quint8 function);
-    // A send of `function` (not a guard) may still be answered on the connection.
+    // A send of `function` (not a guard) may still be answered on the connection. Never so when a
+    // request sent once is answered (see answer()): kept so that such an answer times nothing.
     static bool otherCopyAwaited(const Station &s, quint8 function);
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.

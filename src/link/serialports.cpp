@@ -503,8 +503,11 @@ void SERIALPORTS::readDueAnswers()
     }
     for (const QByteArray &ident : qAsConst(due)) {
         const QList<Client *> snapshot = clientsByIdent.value(ident);
-        if (snapshot.isEmpty() && readWaiting)
-            readWaiting(ident);
+        if (snapshot.isEmpty() && readWaiting) {
+            const qint64 at = now();
+            for (const ReadFrame &f : readWaiting(ident))
+                parseMsg(f.frame, ident, f.ATCType, at, false);
+        }
         for (Client *c : snapshot)
             c->readWaiting();
     }

@@ -228,9 +228,17 @@ public:
     // on it does not depend on how fast it runs. Call it before anything is queued.
     void holdClock() { clockOffset = 0; clockHeld = true; }
     // Test seam: for a station without a connection, what the link reads before a step a time
-    // made due (a resend, a loss, a linger's end, an operation's end): the test delivers what the
-    // station has sent by then, as a socket would hold it.
-    void setReadWaiting(std::function<void(const QByteArray &ATCIDent)> read) { readWaiting = std::move(read); }
+    // made due (a resend, a loss, a linger's end, an operation's end): the frames the station has
+    // sent by then, in order, as a socket would hold them. They are taken as a socket's read is:
+    // paired as of the read, with no step of their own (the step that read them goes on).
+    struct ReadFrame {
+        QByteArray frame;
+        int ATCType = 0;
+    };
+    void setReadWaiting(std::function<QList<ReadFrame>(const QByteArray &ATCIDent)> read)
+    {
+        readWaiting = std::move(read);
+    }
 
     // ---- status and log answers ----
     static QString decodeCP1251Text(const QByteArray &bytes);
@@ -453,7 +461,7 @@ private:
     qint64 now() const { return (clockHeld ? 0 : clock.elapsed()) + clockOffset; }
     bool clockHeld = false;
     bool writeWithoutConnection = false;
-    std::function<void(const QByteArray &ATCIDent)> readWaiting;
+    std::function<QList<ReadFrame>(const QByteArray &ATCIDent)> readWaiting;
     // Before a resend, a loss, a linger's end or an operation's end is decided for a station, what
     // it has already answered is read: a process held back a while must not take a copy as
     // unanswered, or an operation as quiet, while an answer waits on the socket.

@@ -22,16 +22,17 @@
 // an operation's last request (a write's last parameter), every copy of it, and now and then
 // (twicePm) it sends an answer a second time, up to two send intervals later: the one thing here
 // the link cannot tell from its order (a stated limit). A frame is "in time" when the
-// station took no longer for it than the link allows for it (RequestQueue: owed work): a copy of
-// a request not answered yet the least allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer
-// - Margin, the least the link waits for any request: four waits, each at least the send
-// interval), a copy of a request already worked as long as the station took for it then and the
-// link's margin.
+// station took no longer for it than the link allows for it (RequestQueue: owed work): the least
+// allowance (AllowanceMs = (MaxResends + 1) x SendMessageTimer - Margin, the least the link waits
+// for any request: four waits, each at least the send interval), a copy of a request already
+// answered too (owed as long as that answer took, it lapses when still owed past that, and is
+// owed the whole allowance again).
 //
 // The program stalls now and then (100 .. 800 ms): its timers and reads are held, the station
 // works on, and what it answers meanwhile waits on the socket. On resume the link's timers run
 // first; the answers are read after them, but for what the link reads itself before a step a
-// timer made due (SERIALPORTS::setReadWaiting: every answer sent by then, in order).
+// timer made due (SERIALPORTS::setReadWaiting: every answer sent by then, in order, taken as a
+// socket's read is, without a step of its own).
 //
 // Invariants (each violation is one line of `faults`):
 //  1. Not given up (Lost, lostConnection) for a request the station answered in time: a copy of it
@@ -56,7 +57,8 @@
 //     function's: the send interval or the learned answer time with four variations, whichever
 //     is longer, doubled up to four times after an answer that came only after a resend, at most
 //     a minute; bounded here from the answers the station gave), and the station within
-//     silentBound() of its silence.
+//     silentBound() of its silence; each bound later by what the program's stalls held its
+//     copies back (the link times a wait from its copy's real send).
 //  5. Every operation ends exactly once (none twice, none left running once all is over).
 //  6. An operation of many requests ends done neither before the least guard after the last
 //     answer of each of its functions (the margin and the least the station worked on a request
@@ -76,7 +78,7 @@
 // silent station's loss shows at least.
 //
 // Limits. Where an invariant would fail but the run shows one of the link's stated limits at
-// work (Limit: more than a minute of owed work, a copy worked longer than its first answer took,
+// work (Limit: more than a minute of owed work, a copy worked past its whole allowance,
 // a copy answered past its linger or more than a minute after its send, an answer sent twice),
 // the run tells that limit (`limits`, `limitsMet`) instead of a fault. A copy's answer taken by a
 // newer request of its function, a shift the guard does not see (but one an answer sent twice
@@ -246,7 +248,7 @@ enum class Limit {
     ShiftNotSeen,           // a shift not seen by the guard
     OwedMinute,             // more than a minute of owed work before a request
     GivenUpOwesNothing,     // a station given up still working on what it was sent (no more: it owes it)
-    CopyTakesAsLong,        // a copy of an answered request worked longer than that answer took
+    CopyTakesAsLong,        // a copy of an answered request worked past its whole allowance
     LingerCap,              // a copy answered more than a minute after its send
     AnsweredTwice,          // the station sent one answer twice: a shift only content and guard can see
 };
@@ -292,9 +294,9 @@ inline QString limitWords(Limit l)
     case Limit::GivenUpOwesNothing:
         return QStringLiteral("a station whose connection closed owes nothing");
     case Limit::CopyTakesAsLong:
-        return QStringLiteral("The owed work of an answered request's other copies is an estimate: a copy the station "
-                              "works on longer than the first answer took (and longer than the function's usual answer "
-                              "time) may get a later request given up behind it.");
+        return QStringLiteral("The owed work of an answered request's other copies is an estimate until it lapses: a "
+                              "copy the station works on longer than its whole allowance may get a later request given "
+                              "up behind it.");
     case Limit::LingerCap:
         return QStringLiteral("and at most a minute after the copy's send");
     case Limit::AnsweredTwice:
@@ -337,8 +339,14 @@ public:
         link->setWriteWithoutConnection(true);
         link->holdClock();
         // What the station has sent by the time the link reads its socket before a step a timer
-        // made due: after a stall, the answers that wait there.
-        link->setReadWaiting([this](const QByteArray &) { deliverDue(); });
+        // made due: after a stall, the answers that wait there, handed over as one read.
+        link->setReadWaiting([this](const QByteArray &) {
+            QList<SERIALPORTS::ReadFrame> read;
+            reading = &read;
+            deliverDue();
+            reading = nullptr;
+            return read;
+        });
         hook();
     }
 
@@ -359,7 +367,10 @@ public:
                                || (silentAt >= 0 && !givenUpAfterSilence)))
             step();
         nextPoll = -1;
-        while (now < until && (!running.isEmpty() || !link->queue().isEmpty()))
+        // No more polls: what is queued ends within the link's bound for a request sent now (a
+        // station given up still owes what it was sent, and polls may have run up to `until`).
+        const qint64 settled = now + silentBound() + 60000;
+        while (now < settled && (!running.isEmpty() || !link->queue().isEmpty()))
             step();
         checkDone();
         for (auto it = running.cbegin(); it != running.cend(); ++it)
@@ -634,9 +645,9 @@ private:
                     work = sc.intervalMs / 2 + pick(quint32(allowanceMs - sc.intervalMs / 2));
             }
             w.work = beyond ? work : std::min(work, allowanceMs);
-            // A copy of a request the station has answered is allowed as long as that answer took
-            // and the margin; it took at least as long as the station worked on it.
-            w.inTime = !first || w.work <= first->work + RequestQueue::LingerMarginMs;
+            // A copy of a request the station has answered is owed as long as that answer took and
+            // the margin; one still owed past that lapses and is owed the whole allowance again.
+            w.inTime = w.work <= allowanceMs;
             w.answerAt = w.begin + w.work;
             busyUntil = w.answerAt;
             w.answer = answerTo(frame, w, copy > 0 && answeredBefore);
@@ -809,8 +820,9 @@ private:
                 answered = answered || o.arrived;
             }
         }
-        // Past its linger: the station worked it longer than the link allows a copy, or it came
-        // behind answers of other functions (which do not move the linger), or past the cap.
+        // Past its linger: the station worked it past its whole allowance, or longer than its
+        // linger (it lapsed), or it came behind answers of other functions (which do not move the
+        // linger), or past the cap.
         if (w.lateWhy < 0 && answered && now > lingerBound(w))
             w.lateWhy = int(!w.inTime ? Limit::CopyTakesAsLong
                                       : now > lingerBound(w, false) ? Limit::LingerPassed : Limit::LingerCap);
@@ -862,7 +874,17 @@ private:
         lastArrivalOf[w.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered%3").arg(w.request).arg(w.owner)
                  .arg(late ? QStringLiteral(" (late: %1)").arg(limitName(Limit(w.lateWhy))) : QString()));
-        link->slot_insertInBuf(w.answer, ident, StationType);
+        handOver(w.answer);
+    }
+
+    // An answer reaches the link: within the link's read before a timed step, with that read;
+    // else on its own, and the link steps after it.
+    void handOver(const QByteArray &answer)
+    {
+        if (reading)
+            reading->append(SERIALPORTS::ReadFrame{answer, StationType});
+        else
+            link->slot_insertInBuf(answer, ident, StationType);
     }
 
     // When the link took an answer for the request: the first of its copies' answers to arrive
@@ -912,6 +934,25 @@ private:
             if (t >= s.first && t < s.second)
                 return s.second;
         return t;
+    }
+
+    // How long the program's stalls held back the copies of a request written on this connection
+    // (from the second on, or all): a copy written as a stall ended may have been due as it began.
+    // The link times each wait from its copy's real send, so that much is added to its give-up.
+    qint64 stalledCopies(quint64 request, bool first) const
+    {
+        qint64 held = 0;
+        bool seen = false;
+        for (const Written &w : sends) {
+            if (w.request != request || w.epoch != epoch)
+                continue;
+            if (seen || first)
+                for (const auto &s : stalls)
+                    if (w.at == s.second)
+                        held += s.second - s.first;
+            seen = true;
+        }
+        return held;
     }
 
     // The least the link awaits a copy of an answered request: as long as the answer took from
@@ -1045,11 +1086,12 @@ private:
             silentGiveUpMs = now - silentAt;
             const qint64 waits = (RequestQueue::MaxResends + 1) * waitBound(function);
             silentOwedMs = now - firstAt - waits;
-            if (now > afterStalls(firstAt + RequestQueue::MaxOwedMs + waits) + StepMs)
+            const qint64 held = stalledCopies(request, false);
+            if (now > afterStalls(firstAt + RequestQueue::MaxOwedMs + waits + held) + StepMs)
                 fault(QStringLiteral("4: silent station given up %1 ms after its req %2 was first sent, past a minute "
-                                     "of owed work and four waits of at most %3 ms")
-                          .arg(now - firstAt).arg(request).arg(waitBound(function)));
-            if (now > afterStalls(silentAt + silentBound()))
+                                     "of owed work and four waits of at most %3 ms (its copies held %4 ms by stalls)")
+                          .arg(now - firstAt).arg(request).arg(waitBound(function)).arg(held));
+            if (now > afterStalls(silentAt + silentBound() + stalledCopies(request, true)))
                 fault(QStringLiteral("4: silent station given up only after %1 ms").arg(silentGiveUpMs));
             return;
         }
@@ -1079,7 +1121,9 @@ private:
                 limit(Limit::AnsweredTwice, what + frame);
                 return;
             }
-            if (w.lateWhy >= 0) {
+            // A copy answered past its linger lapsed: it was owed its whole allowance, and excuses
+            // no loss behind it.
+            if (w.lateWhy >= 0 && w.lateWhy != int(Limit::LingerPassed) && w.lateWhy != int(Limit::LingerCap)) {
                 limit(Limit(w.lateWhy), what + frame);
                 return;
             }
@@ -1504,7 +1548,7 @@ private:
         lastArrivalOf[t.function] = now;
         note(QStringLiteral("answer to req %1 of #%2 delivered again%3").arg(t.request).arg(t.owner)
                  .arg(taken ? QStringLiteral(" (after a newer request)") : QString()));
-        link->slot_insertInBuf(t.answer, ident, StationType);
+        handOver(t.answer);
     }
 
     // The program stalls: its timers and reads are held while the station works on, and what the
@@ -1584,6 +1628,7 @@ private:
     Scenario sc;
     Pick pick;
     std::unique_ptr<SERIALPORTS> link;
+    QList<SERIALPORTS::ReadFrame> *reading = nullptr;  // the link's read before a timed step, while it runs
     QByteArray ident;
     SimOrdinaryState ordinary;
     SimStatusState status;

@@ -23,6 +23,7 @@
 #include "link/wanreply.h"
 #include "sim_fixture.h"
 #include "station-sim/sim_ordinary.h"
+#include "station-sim/sim_status.h"
 #include "station-sim/sim_worktimes.h"
 #include "station-sim/stationsim.h"
 
@@ -85,6 +86,11 @@ public:
             note(QStringLiteral("end of #%1: %2").arg(e.id).arg(endsfixture::describe(e)));
             judge(e);
         });
+        QObject::connect(&link, &SERIALPORTS::lostConnection, &link, [this](const QByteArray &) {
+            note(QStringLiteral("station given up"));
+            ++lost;
+        });
+        status.stationType = StationType;
     }
     ~Lapse()
     {
@@ -101,6 +107,14 @@ public:
         note(QStringLiteral("write #%1 of %2 parameters").arg(id).arg(params.size()));
         watched = id;
         watchedParams = params;
+    }
+    // A status request, as the main window polls it.
+    int askStatus()
+    {
+        link.sendReqReadStatus(StationByte, ident, 0, false, false);
+        const int id = link.operationId(ident, Kind::Status);
+        note(QStringLiteral("status asked by #%1").arg(id));
+        return id;
     }
     void askWan(int count)
     {
@@ -151,6 +165,7 @@ public:
     SERIALPORTS link;
     const QByteArray ident = Client::senderIdent(0x7F000001, 50101, StationByte);
     SimOrdinaryState ordinary;
+    SimStatusState status;
     SimWorkTimes times;
     QSet<QString> refused;                          // parameters the station refuses
     std::function<void(int)> onGuard;               // an operation's guard began or moved
@@ -159,6 +174,7 @@ public:
     QHash<int, SERIALPORTS::OperationEnd> ended;    // every end, by operation
     QStringList faults;
     QStringList notices;
+    int lost = 0;                                   // times the station was given up
     qint64 now = 0;
 
 private:
@@ -210,7 +226,8 @@ private:
             } else {
                 QList<QByteArray> answers;
                 bool closeAfter = false;
-                simAnswerOrdinary(ordinary, w.frame, answers, closeAfter);
+                if (!simAnswerOrdinary(ordinary, w.frame, answers, closeAfter))
+                    simAnswerStatus(status, w.frame, answers);
                 answer = answers.value(0);
             }
             const bool arrives = w.epoch == epoch;
@@ -268,6 +285,8 @@ class tst_copylapse : public QObject
 private slots:
     void neverDoneBeforeTheStation_data();
     void neverDoneBeforeTheStation();
+    void notGivenUpBehindALapsedCopy_data();
+    void notGivenUpBehindALapsedCopy();
 };
 
 // Each row: what the station takes for its requests in the order they come (copies too; the rest
@@ -367,6 +386,36 @@ void tst_copylapse::neverDoneBeforeTheStation()
     ENDS_COMPARE_OUTCOME(end, Outcome::Done);
     if (Scenario(scenario) != Scenario::WanCancel)
         QCOMPARE(lapse.notices, QStringList{SERIALPORTS::configWriteDoneText()});
+}
+
+// A status poll goes out on the old connection behind a parameter's copy that lapsed: the station
+// is not given up while it works that copy and then the poll, each within its allowance. The
+// parameter is resent at 2 s and answered at 2.6 s; its copy takes 5.6 s (to 8.2 s), past what
+// that answer allowed it (2.6 s and the margin after it, to 5.45 s): it lapses. The poll then
+// takes 6 s, within its own allowance (four waits, 8 s), and is answered at 14.2 s.
+void tst_copylapse::notGivenUpBehindALapsedCopy_data()
+{
+    QTest::addColumn<int>("pollAtMs");
+    QTest::newRow("poll while the copy lingers") << 3000;
+    QTest::newRow("poll after the copy lapsed") << 6000;
+}
+
+void tst_copylapse::notGivenUpBehindALapsedCopy()
+{
+    QFETCH(int, pollAtMs);
+    constexpr int StatusMs = 6000;
+    Lapse lapse;
+    lapse.times.setScript({WorkMs, WorkMs + 3000, StatusMs});
+    lapse.write({{QStringLiteral("CustomName"), "first"}});
+    lapse.runUntil(pollAtMs);
+    const int status = lapse.askStatus();
+    lapse.runUntil(RunMs, [&] { return lapse.settled() && lapse.ended.contains(status); });
+
+    QCOMPARE(lapse.lost, 0);
+    QVERIFY2(lapse.ended.contains(status), "the status request never ended");
+    ENDS_COMPARE_OUTCOME(lapse.ended.value(status), Outcome::Done);
+    QVERIFY2(lapse.faults.isEmpty(), qPrintable(lapse.faults.join(QLatin1Char('\n'))));
+    ENDS_COMPARE_OUTCOME(lapse.ended.value(lapse.watched), Outcome::Done);
 }
 
 QTEST_GUILESS_MAIN(tst_copylapse)

@@ -25,8 +25,10 @@ int reportLines()
 // (LINKMODEL_SEEDS=301-600), each well inside its time limit.
 constexpr quint32 FixedFirst = 1, FixedLast = 600, FixedHalf = 300;
 // Seeds beyond it that the program runs too, for what no seed of it reaches: a silent station
-// behind more than a minute of owed work (what a request waits for is counted at most a minute).
-const quint32 KeptSeeds[] = {3137, 3587};
+// behind more than a minute of owed work (what a request waits for is counted at most a minute),
+// one of them with its copies held back by the program's stalls (each wait counts from its
+// copy's real send).
+const quint32 KeptSeeds[] = {3137, 3587, 7164};
 
 bool judged(quint32 seed)
 {
@@ -35,19 +37,15 @@ bool judged(quint32 seed)
 
 // The seeds of the fixed set whose run meets a limit of the link (linkmodel.h: Limit), where an
 // invariant would fail but for it. Each must still meet that limit, and no other seed of the set
-// may meet one.
-const struct { quint32 seed; Limit limit; const char *what; } ExpectedLimits[] = {
-    // The station works the other copies of an answered request longer than the first answer took
-    // (and longer than the function's usual time): the link owes them only that long, and the
-    // next request, timed from then, is given up shortly before the station answers it.
-    {89, Limit::CopyTakesAsLong, "log read given up behind status copies (3.4 s, 3.0 s after 2.5 s)"},
-    {188, Limit::CopyTakesAsLong, "status given up behind a parameter's copies"},
-    {226, Limit::CopyTakesAsLong, "log read given up behind a log part's copies"},
-    {351, Limit::CopyTakesAsLong, "status given up behind a parameter's copy"},
-    {496, Limit::CopyTakesAsLong, "log read given up behind a log part's copies"},
-    {574, Limit::CopyTakesAsLong, "status given up behind WAN statistics copies"},
-    {593, Limit::CopyTakesAsLong, "config read given up behind status copies"},
+// may meet one. None does: a station behind copies it works longer than their first answer took
+// is given up no more (89, 188, 226, 351, 496, 574 and 593 were, before such a copy lapsed to its
+// whole allowance).
+struct ExpectedLimit {
+    quint32 seed;
+    Limit limit;
+    const char *what;
 };
+const QList<ExpectedLimit> ExpectedLimits;
 
 QSet<Limit> expectedLimits(quint32 seed)
 {

@@ -767,7 +767,9 @@ void tst_queue::lateCopyInAWriteEndsItRed()
 }
 
 // The station ignores the first parameter's first copy and answers its resend at once; the
-// second parameter goes out and is resent; then the station writes the first copy's answer,
+// second parameter goes out (its wait counted from the end of the first's other copy, which
+// lapsed: that copy's whole allowance, 45.35 s) and is resent (at 55.35 s and 65.35 s); then the
+// station writes the first copy's answer,
 // which is taken for the second parameter, and then answers the second's copy. A copy's answer
 // that cannot be the station's honest answer to that request too (a refusal after a success, a
 // refusal as busy after the write was done) answers one request two ways: the write cannot be
@@ -780,11 +782,11 @@ void tst_queue::copyContradictingTheAnswerTaken_data()
     QTest::addColumn<QByteArray>("copy");   // its function and payload
     QTest::addColumn<bool>("doubt");
     const QByteArray refused = QByteArray::fromHex("c105");
-    QTest::newRow("30 s late, refused 200 ms behind") << 30000 << 200 << refused << true;
-    QTest::newRow("40 s late, refused 2 s behind") << 40000 << 2000 << refused << true;
-    QTest::newRow("a success with bytes it does not carry") << 30000 << 200 << QByteArray::fromHex("410107") << false;
-    QTest::newRow("the status byte changed") << 30000 << 200 << QByteArray::fromHex("4102") << false;
-    QTest::newRow("refused as busy") << 30000 << 200 << QByteArray::fromHex("c104") << true;
+    QTest::newRow("60 s late, refused 200 ms behind") << 60000 << 200 << refused << true;
+    QTest::newRow("70 s late, refused 2 s behind") << 70000 << 2000 << refused << true;
+    QTest::newRow("a success with bytes it does not carry") << 60000 << 200 << QByteArray::fromHex("410107") << false;
+    QTest::newRow("the status byte changed") << 60000 << 200 << QByteArray::fromHex("4102") << false;
+    QTest::newRow("refused as busy") << 60000 << 200 << QByteArray::fromHex("c104") << true;
 }
 
 void tst_queue::copyContradictingTheAnswerTaken()

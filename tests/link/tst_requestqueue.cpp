@@ -330,7 +330,12 @@ void tst_requestqueue::pairing_data()
     // request is still resent after one plain wait, counted from when the station can have
     // answered the log request's other copy (as long as the answer took, and the margin).
     QTest::newRow("backoff of one function leaves the other's wait")
-        << "at+5000t1" "st+10249t" "+1t2" << "T(a)T(s)" << 0 << 4;
+        << "at+5000t1" "st+5249 1" "+5000t" "+1t2" << "T(a)DT(s)" << 0 << 4;
+    // That copy still unanswered then lapses: the station is slower at it than the answer told,
+    // and it is owed its whole allowance (four doubled waits, and the margin). The status request
+    // is resent one plain wait after that, and not given up while the station may work on it.
+    QTest::newRow("a lapsed copy owes its whole allowance")
+        << "at+5000t1" "st+45249t" "+1t2" << "T(a)T(s)" << 0 << 4;
     // A station answering at once: one dropped frame costs two waits, the margin and a reconnect.
     QTest::newRow("dropped frame, back in step")
         << "at1" "bt+5000t1" "ct+5249t+1t1" "dt1" << "T(a)T(b)RT(c)T(d)" << 0 << 5;
@@ -879,8 +884,9 @@ void tst_requestqueue::lateCopyStartsTheQuietAgain()
 void tst_requestqueue::owedWorkRules()
 {
     {   // a copy of a request answered after its resend owes as long as that answer took, and
-        // the margin: a silent station's next request, of another function, is given up four
-        // waits after that
+        // the margin; still unanswered then, it lapses and owes its whole allowance (four
+        // doubled waits, and the margin): a silent station's next request, of another function,
+        // is given up four waits after that
         StationModel m;
         m.answerTime = [](quint8, int) { return 100; };
         m.lostCopies = {1};
@@ -892,12 +898,13 @@ void tst_requestqueue::owedWorkRules()
         QCOMPARE(m.lost, 1);
         const qint64 answeredAt = Interval + 100;           // the resend's answer, taken for the first copy
         QCOMPARE(m.sendTimes.at(m.sendNumbers.indexOf(2)), answeredAt);
-        QCOMPARE(m.lostAt, answeredAt + answeredAt + RequestQueue::LingerMarginMs + 4 * Interval);
+        QCOMPARE(m.lostAt, answeredAt + 4 * 2 * Interval + RequestQueue::LingerMarginMs + 4 * Interval);
     }
     {   // the other copy of a request answered owes the function's usual answer time where that
         // is longer than the answer took: writes learned at 3 s (one clean answer of 1 s), a
-        // write that waited behind a log read's other copy answered 0.5 s after that copy; a
-        // status request then goes out at once, its wait counted from 3.25 s after that answer
+        // write that waited behind a log read's other copy (which lapsed) answered 0.5 s after
+        // that copy; a status request then goes out at once, its wait counted from 3.25 s after
+        // that answer
         constexpr quint8 Log = 0x44, Write = 0x41, Status = 0x47;
         Clocked c;
         c.q.setInterval(1000);
@@ -915,11 +922,20 @@ void tst_requestqueue::owedWorkRules()
         c.q.add(frame(Write, 'b'), A);
         c.q.add(frame(Status, 's'), A);
         QCOMPARE(c.at(9100), QList<Step>{Step::Send});
-        QCOMPARE(c.at(9100 + 6350 + 3000), QList<Step>{Step::Resend});
-        QCOMPARE(c.answer(19000, A, Log), Pairing::Duplicate);
-        QCOMPARE(c.answer(19500, A, Write), Pairing::Taken);
-        QCOMPARE(c.at(19500), QList<Step>{Step::Send});
-        QCOMPARE(c.q.wakeAt(), 19500 + 3000 + RequestQueue::LingerMarginMs + c.q.waitMs(A, Status));
+        QCOMPARE(c.q.wakeAt(), 9100 + 6350);                // unanswered by then, it lapses
+        // and owes its whole allowance (four doubled 6 s waits) from the log's answer: the write
+        // is resent one wait after that
+        const qint64 lapsedEnd = 9100 + 4 * 2 * 6000 + RequestQueue::LingerMarginMs;
+        QCOMPARE(c.at(9100 + 6350), QList<Step>{});
+        QCOMPARE(c.q.wakeAt(), lapsedEnd + 3000);
+        QCOMPARE(c.answer(lapsedEnd + 2650, A, Log), Pairing::Duplicate);
+        QCOMPARE(c.at(lapsedEnd + 3000), QList<Step>{Step::Resend});
+        const qint64 t = lapsedEnd + 3150;
+        QCOMPARE(c.answer(t, A, Write), Pairing::Taken);
+        QCOMPARE(c.at(t), QList<Step>{Step::Send});
+        QCOMPARE(c.q.wakeAt(), t + 3000 + RequestQueue::LingerMarginMs);    // the write's copy owes 3.25 s
+        QCOMPARE(c.answer(t + 3000, A, Write), Pairing::Duplicate);
+        QCOMPARE(c.q.wakeAt(), t + 3000 + RequestQueue::LingerMarginMs + c.q.waitMs(A, Status));
     }
     {   // a request that waited behind owed work is no sample
         StationModel m;
@@ -1019,11 +1035,15 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     QCOMPARE(c.q.guardTime(A, Write), linger);
     QCOMPARE(c.q.awaitedUntil(A, 1, answered), answered + linger);
     // A status request then goes out at once; its wait counts from when the station can have
-    // answered the write's other copy.
+    // answered the write's other copy: the queue looks again then, since that copy, unanswered,
+    // would lapse. Answered in time, the status request's wait stands.
     c.q.add(frame(0x47, 's'), A, 2);
     QCOMPARE(c.at(answered), QList<Step>{Step::Send});
-    QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
+    QCOMPARE(c.q.wakeAt(), answered + linger);
     QCOMPARE(c.q.awaitedUntil(A, 2, answered), answered + linger + Interval);
+    QCOMPARE(c.answer(answered + linger - 1, A, Write), Pairing::Duplicate);
+    QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
+    QCOMPARE(c.q.awaitedUntil(A, 2, answered + linger - 1), answered + linger + Interval);
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
@@ -1075,7 +1095,8 @@ void tst_requestqueue::unreachableStationHoldsNoOne()
 
 
 // An answer after a resend doubles the function's wait; the next clean answer ends that, so a
-// station that then falls silent is given up after four plain waits, not doubled ones.
+// station that then falls silent is given up after four plain waits, not doubled ones. An answer
+// to a request that waited behind the other copy, which lapsed, is no clean one.
 void tst_requestqueue::cleanSampleEndsBackoff()
 {
     Clocked c;
@@ -1088,9 +1109,13 @@ void tst_requestqueue::cleanSampleEndsBackoff()
     const qint64 b = 3 * Interval;                                  // after the copy's linger
     QCOMPARE(c.at(b), (QList<Step>{Step::Reopen, Step::Send}));
     QCOMPARE(c.answer(b + 100, A, 0x47), Pairing::Taken);
-    QCOMPARE(c.q.waitMs(A, 0x47), Interval);
+    QCOMPARE(c.q.waitMs(A, 0x47), 2 * Interval);
     c.q.add(frame(0x47, 'c'), A);
-    const qint64 t = b + 100;
+    QCOMPARE(c.at(b + 100), QList<Step>{Step::Send});
+    QCOMPARE(c.answer(b + 200, A, 0x47), Pairing::Taken);
+    QCOMPARE(c.q.waitMs(A, 0x47), Interval);
+    c.q.add(frame(0x47, 'd'), A);
+    const qint64 t = b + 200;
     QCOMPARE(c.at(t), QList<Step>{Step::Send});
     for (int i = 1; i <= RequestQueue::MaxResends; ++i)
         QCOMPARE(c.at(t + i * Interval), QList<Step>{Step::Resend});
