@@ -554,7 +554,7 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     if (send.guard) {
         a.request = Request();          // Unasked
     } else if (send.answered) {
-        a.pairing = send.ended ? Pairing::Late : Pairing::Duplicate;
+        a.pairing = send.ended ? lateAnswer(s, send, a) : Pairing::Duplicate;
         a.taken = send.taken;
     } else if (send.request.id == s.flying.id) {
         a.pairing = Pairing::Taken;
@@ -598,10 +598,19 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
         land(s);
         removeId(send.request.id);
     } else {
-        a.pairing = Pairing::Late;
+        a.pairing = lateAnswer(s, send, a);
     }
     reschedule(ATCIDent, s, now);
     return a;
+}
+
+RequestQueue::Pairing RequestQueue::lateAnswer(Station &s, const Send &send, Answer &a)
+{
+    a.again = send.lateAnswered;
+    for (Send &c : s.sends)
+        if (!c.guard && c.request.id == send.request.id)
+            c.lateAnswered = true;
+    return Pairing::Late;
 }
 
 qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 now)

@@ -89,8 +89,9 @@
 //   was cancelled).
 // - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
 //   answered as long as the station could answer that request at all: its whole resend allowance
-//   from its start, or while it is owed, whichever is later. Its answer is Late. A new request of
-//   its function meanwhile does not
+//   from its start, or while it is owed, whichever is later. Its answer is Late; once one copy of
+//   the request was answered so, the others' answers are Late again (Answer::again). A new
+//   request of its function meanwhile does not
 //   wait for it: next() says Reopen first, the caller opens the station's connection anew (an
 //   answer written on the old one cannot arrive), and the queue forgets every send to the
 //   station; the request goes out on the new connection (reachable() says it is up). So a cancel
@@ -167,6 +168,8 @@ public:
         Pairing pairing = Pairing::Unasked;
         Request request;        // the request answered (its frame, owner); empty when Unasked
         QByteArray taken;       // Duplicate: the answer taken for that request (as given to answer)
+        // Late: another copy of the same request was answered before, and that answer was told.
+        bool again = false;
     };
 
     void setInterval(int ms) { intervalMs = ms > 0 ? ms : 1; }
@@ -254,6 +257,7 @@ private:
         qint64 at = 0;
         bool answered = false;              // its request was answered, or its operation ended
         bool ended = false;                 // its operation ended before an answer
+        bool lateAnswered = false;          // ended, and another copy of its request was answered since
         bool guard = false;                 // no send: an answer of its function is in doubt
         // Answered by another copy and awaited past its linger: still awaited on this connection
         // (its answer is a Duplicate), and its function's next request goes out on a new one.
@@ -384,6 +388,8 @@ private:
     // A send of `function` (not a guard) may still be answered on the connection. Never so when a
     // request sent once is answered (see answer()): kept so that such an answer times nothing.
     static bool otherCopyAwaited(const Station &s, quint8 function);
+    // A copy of an ended request was answered: its other copies' answers are told as repeats.
+    static Pairing lateAnswer(Station &s, const Send &send, Answer &a);
     void sample(Station &s, quint8 function, qint64 rtt);
     // The station's place in the indexes, after anything about it changed.
     void reschedule(const QByteArray &ATCIDent, Station &s, qint64 now);

@@ -141,8 +141,9 @@ public:
     // The operator's cancel of such a reading whose dialog still takes the parts on their way: one
     // that has asked all it needs ends now, quietly; one still asking goes on and ends so once it
     // has. From the cancel on, whatever comes for it that is not the answer its request takes (a
-    // copy's answer, a late one) is dropped with one line at Warning: never compared with what it
-    // took, never a doubt of it, never a reason to reopen. A part that is not the part asked
+    // copy's answer, a late one) is dropped with one line at Warning (at Info for a copy of a
+    // request whose late answer was told already): never compared with what it took, never a
+    // doubt of it, never a reason to reopen. A part that is not the part asked
     // (below) is dropped so too, and ends it.
     void cancelReading(const QByteArray &ATCIDent, OperationKind kind);
 

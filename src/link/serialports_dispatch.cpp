@@ -255,7 +255,11 @@ void SERIALPORTS::dropUnasked(const QByteArray &msg, const QByteArray &ATCIDent,
     const QString what = functionText(function);
     QString line;
     int level = loglevel::Error;
-    if (cancelled) {
+    if (a.again) {
+        // Another copy of a request whose late answer was told already: the event is told once.
+        level = loglevel::Info;
+        line = tr("Повторный ответ ЦАТС на уже отвеченный запрос отброшен: %1").arg(what);
+    } else if (cancelled) {
         // Nothing changed at the station by it: the reading changes nothing.
         level = loglevel::Warning;
         line = tr("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен: %1").arg(what);

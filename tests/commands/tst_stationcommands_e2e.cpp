@@ -35,12 +35,14 @@ QList<QPair<int, int>> statusRequests(StationSim &sim)
     return out;
 }
 
-// Quiet polling: the status timer stopped and every queued status request answered.
-void stopPolling(MwFixture &f, MAINWINDOW &w, StationSim &sim)
+// Quiet polling: the status timer stopped and every queued status request answered. The link
+// tells, not the station log: a poll that finds the same request still queued is not queued
+// again, yet it writes its "sent" line all the same.
+void stopPolling(MAINWINDOW &w, StationSim &sim)
 {
     MainWindowPeer::statusTimer(w)->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(f.stationLogText("101").count("Отправлен запрос статуса ЦАТС."),
-                              sim.receivedWithCode(0x47).size(), waitMs);
+    const SERIALPORTS &link = MainWindowPeer::serialPorts(w);
+    QTRY_VERIFY_WITH_TIMEOUT(link.queue().isEmpty() && link.queue().awaitedSends(sim.atcIdent()) == 0, waitMs);
 }
 
 QByteArray checksumBlocks()
@@ -92,7 +94,7 @@ void tst_stationcommands_e2e::statusOnDemand()
     MwFixture f;
     StationSim sim;
     MAINWINDOW &w = connectedWindow(f, sim, 104);
-    stopPolling(f, w, sim);
+    stopPolling(w, sim);
     sim.status.statusDataCodes = {4, 4, 4};             // answers marked last 0, 0, 1
     const int before = sim.receivedWithCode(0x47).size();
     const int queuedBefore = f.stationLogText("101").count("Отправлен запрос статуса ЦАТС.");

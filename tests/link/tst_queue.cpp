@@ -117,6 +117,8 @@ private slots:
     void unreachableStationIsNotGivenUp();
     void cancelWhileUnreachableSendsNothing_data();
     void cancelWhileUnreachableSendsNothing();
+    void cancelledRequestIsToldOnce_data();
+    void cancelledRequestIsToldOnce();
 
 private:
     static QStringList queueOf(const SERIALPORTS &link);
@@ -1090,6 +1092,80 @@ void tst_queue::strayAnswerFailsRunningRead()
     QVERIFY(!link.operationRunning(IdentA, kind));
     QVERIFY(consoleLines(console, 3).contains(text));
     QVERIFY(link.readConfigParamNames().isEmpty() && link.readConfigParamValues().isEmpty());
+}
+
+void tst_queue::cancelledRequestIsToldOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("copyAnswer");     // the station's answer to each copy
+    QTest::addColumn<int>("level");                 // of the one line that tells the late answer
+    QTest::addColumn<QString>("line");
+    const QString late = QStringLiteral("Ответ ЦАТС на запрос, ожидание которого прекращено, отброшен");
+    const int write = int(endsfixture::Kind::ConfigWrite);
+    QTest::newRow("parameter write") << write << answer(IdentA, 0x41, QByteArray::fromHex("01"))
+                                     << int(loglevel::Error) << late;
+    QTest::newRow("parameter write, every copy refused")
+        << write << answer(IdentA, 0xC1, QByteArray::fromHex("04")) << int(loglevel::Error) << late;
+    QTest::newRow("log read") << int(endsfixture::Kind::LogRead)
+                              << answer(IdentA, 0x46, QByteArray::fromHex("01000000")) << int(loglevel::Error)
+                              << QStringLiteral("Ответ на чтение журнала без запроса отброшен");
+    QTest::newRow("WAN statistics the operator cancelled")
+        << int(endsfixture::Kind::Statistic) << answer(IdentA, 0x4B, QByteArray::fromHex("01000001"))
+        << int(loglevel::Warning) << late;
+}
+
+// A request written three times (resent twice) whose operation is cancelled: the station answers
+// every copy. The first answer is the event, told once at its level; the other copies' answers
+// are repeats of it, each at Info. Nothing is compared and nothing reopened.
+void tst_queue::cancelledRequestIsToldOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, copyAnswer);
+    QFETCH(int, level);
+    QFETCH(QString, line);
+    const auto k = endsfixture::Kind(kind);
+    Unconnected rig;
+    SERIALPORTS &link = rig.link;
+    QSignalSpy console(&link, &SERIALPORTS::WriteInConsole);
+    QSignalSpy reopened(&link, &SERIALPORTS::reopenedWithoutConnection);
+    switch (k) {
+    case endsfixture::Kind::ConfigWrite:
+        link.sendReqSetParam(1, IdentA, QStringLiteral("ATC"), QStringLiteral("A"), "1", 1);
+        break;
+    case endsfixture::Kind::LogRead:
+        link.beginLogRead(IdentA);
+        link.sendReqReadLogPart(1, IdentA, 1, QStringLiteral("APP"), 0, 0xFF);
+        break;
+    default:
+        link.sendReqStatisticSSPD(1, IdentA, 0);
+        break;
+    }
+    link.writeByTimer();
+    for (int i = 0; i < 2; ++i)
+        tick(link);
+    QCOMPARE(link.queue().awaitedSends(IdentA), 3);
+    if (k == endsfixture::Kind::LogRead)
+        link.endLogRead(IdentA, false);
+    else
+        link.endOperation(IdentA, k);
+    for (int i = 0; i < 3; ++i) {
+        link.advanceClock(10);
+        link.slot_insertInBuf(copyAnswer, IdentA, 104);
+    }
+
+    QCOMPARE(link.queue().awaitedSends(IdentA), 0);
+    QStringList told;
+    for (int l : {int(loglevel::Error), int(loglevel::Warning)})
+        for (const QString &text : consoleLines(console, l))
+            if (text.startsWith(line))
+                told << QStringLiteral("%1 %2").arg(l).arg(text);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QString::number(level) + QLatin1Char(' ')), qPrintable(told.first()));
+    QCOMPARE(consoleLines(console, loglevel::Info)
+                 .filter(QStringLiteral("Повторный ответ ЦАТС на уже отвеченный запрос отброшен"))
+                 .size(),
+             2);
+    QCOMPARE(reopened.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_queue)
