@@ -14,8 +14,13 @@
 //                      alone: from the link's decision to open the station's connection anew to
 //                      the second parameter written on the new connection (reconnect_ms; from
 //                      the link's trace). Also from that decision: connect_ms, the new connection
-//                      reported open; arrive_ms, the request received by the station. Min,
+//                      reported open; arrive_ms, the request received by the station; and cpu_ms,
+//                      the CPU time the program's thread spent on the reconnect (what reconnect_ms
+//                      has beyond it is time the thread waited for a CPU: the machine's load). Min,
 //                      median and max over the writes.
+//
+// The station runs in a thread of its own, as a station is elsewhere: its accepting the new
+// connection and closing the old one are no part of the program's reconnect.
 //
 // A link that sends the second parameter on the same connection (no reopen) has no reconnect to
 // time: `reconnect` then stops with an error that says so.
@@ -28,7 +33,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -55,7 +65,16 @@ QElapsedTimer since;                    // every mark below is on this clock, in
 struct TraceMarks {
     qint64 decided = -1;
     qint64 written = -1;
+    qint64 cpuDecided = -1;
+    qint64 cpuWritten = -1;
 } trace;
+
+qint64 threadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 void handler(QtMsgType, const QMessageLogContext &context, const QString &msg)
 {
@@ -63,32 +82,76 @@ void handler(QtMsgType, const QMessageLogContext &context, const QString &msg)
     if (!context.category || qstrcmp(context.category, "velmar.link") != 0)
         return;
     if (msg.startsWith(QLatin1String("reopen before request"))) {
-        if (trace.decided < 0)
+        if (trace.decided < 0) {
             trace.decided = since.nsecsElapsed();
+            trace.cpuDecided = threadCpuNs();
+        }
     } else if (msg.startsWith(QLatin1String("sent request")) && trace.decided >= 0 && trace.written < 0) {
         trace.written = since.nsecsElapsed();
+        trace.cpuWritten = threadCpuNs();
     }
 }
+
+// The simulated station in a thread of its own, as a station is elsewhere: its accepting the new
+// connection and closing the old one are not the link's time.
+class SimThread
+{
+public:
+    SimThread()
+    {
+        thread.start();
+        home.moveToThread(&thread);
+        run([this] { sim = new StationSim; });
+    }
+    ~SimThread()
+    {
+        run([this] { delete sim; });
+        thread.quit();
+        thread.wait();
+    }
+    // Runs fn in the station's thread; returns once it has run.
+    void run(const std::function<void()> &fn) { QMetaObject::invokeMethod(&home, fn, Qt::BlockingQueuedConnection); }
+    int received(quint8 function)
+    {
+        int n = 0;
+        run([&] { n = sim->receivedWithCode(function).size(); });
+        return n;
+    }
+    StationSim *sim = nullptr;          // touched in its own thread only, through run()
+
+private:
+    QThread thread;
+    QObject home;
+};
 
 // A simulated station and the link connected to it, watching the end of one write at a time and
 // the marks of a reopen on its way.
 struct Rig {
-    StationSim sim;
+    SimThread station;
     SERIALPORTS link;
     QByteArray ident;
+    quint8 stationByte = 0;
     int watched = 0;
     bool ended = false;
     SERIALPORTS::OperationEnd end;
     int reopens = 0;                // Warning lines of a connection opened anew
-    qint64 warned = -1;             // the first one's time
+    std::atomic<qint64> warned{-1};     // the first one's time
     qint64 connected = -1;          // the new connection reported open
-    qint64 arrived = -1;            // the first write frame received on it
+    std::atomic<qint64> arrived{-1};    // the first write frame received on it (station's thread)
     int value = 0;
 
     explicit Rig(int answerMs)
     {
-        sim.fillDemo();
-        sim.setFailure(StationSim::Failure::Delay, answerMs);
+        station.run([this, answerMs] {
+            StationSim *sim = station.sim;
+            sim->fillDemo();
+            sim->setFailure(StationSim::Failure::Delay, answerMs);
+            QObject::connect(sim, &StationSim::frameReceived, sim, [this](const QByteArray &frame) {
+                if (warned >= 0 && arrived < 0 && frame.size() > 1
+                    && quint8(frame.at(1)) == ::code(DATSFunction::SetParam))
+                    arrived = since.nsecsElapsed();
+            });
+        });
         QObject::connect(&link, &SERIALPORTS::operationEnded, [this](const SERIALPORTS::OperationEnd &e) {
             if (e.id == watched) {
                 end = e;
@@ -103,21 +166,29 @@ struct Rig {
                 connected = since.nsecsElapsed();
             }
         });
-        QObject::connect(&sim, &StationSim::frameReceived, [this](const QByteArray &frame) {
-            if (warned >= 0 && arrived < 0 && frame.size() > 1 && quint8(frame.at(1)) == ::code(DATSFunction::SetParam))
-                arrived = since.nsecsElapsed();
-        });
     }
 
     bool connect()
     {
-        if (!sim.listen())
+        bool listening = false;
+        QString host;
+        quint16 port = 0;
+        int type = 0;
+        station.run([&] {
+            StationSim *sim = station.sim;
+            listening = sim->listen();
+            ident = sim->atcIdent();
+            stationByte = sim->stationByte();
+            host = sim->host();
+            port = sim->port();
+            type = sim->stationType();
+        });
+        if (!listening)
             return false;
-        ident = sim.atcIdent();
         link.setDigest(ident, StationSim::loginDigest(QStringLiteral("admin"), QStringLiteral("admin")));
         bool up = false;
         QObject::connect(&link, &SERIALPORTS::openTCPIP, [&up] { up = true; });
-        link.connectToDATS(sim.host(), QString::number(sim.port()), ident, sim.stationType());
+        link.connectToDATS(host, QString::number(port), ident, type);
         const bool ok = waitFor([&up] { return up; }, 10000);
         QObject::disconnect(&link, &SERIALPORTS::openTCPIP, nullptr, nullptr);
         return ok;
@@ -125,7 +196,7 @@ struct Rig {
 
     void setParam(const char *name)
     {
-        link.sendReqSetParam(sim.stationByte(), ident, QStringLiteral("SipServer"), QString::fromLatin1(name),
+        link.sendReqSetParam(stationByte, ident, QStringLiteral("SipServer"), QString::fromLatin1(name),
                              QByteArray::number(1800 + value++), 0);
     }
 
@@ -196,10 +267,10 @@ void droppedFrameWrite(benchmark::State &state)
         return;
     }
     const quint8 code = ::code(DATSFunction::SetParam);
-    const int before = rig.sim.receivedWithCode(code).size();
+    const int before = rig.station.received(code);
     double doneS = 0;
     for (auto _ : state) {
-        rig.sim.dropRequest(1);
+        rig.station.run([&rig] { rig.station.sim->dropRequest(1); });
         const qint64 start = since.nsecsElapsed();
         const QString failed = rig.write(2);
         doneS = double(since.nsecsElapsed() - start) / 1e9;
@@ -209,7 +280,7 @@ void droppedFrameWrite(benchmark::State &state)
         }
     }
     state.counters["done_s"] = doneS;
-    state.counters["sent"] = rig.sim.receivedWithCode(code).size() - before;
+    state.counters["sent"] = rig.station.received(code) - before;
     state.counters["reopens"] = rig.reopens;
     if (rig.reopens > 0) {
         state.counters["reconnect_ms"] = msBetween(trace.decided, trace.written);
@@ -230,9 +301,9 @@ void reconnect(benchmark::State &state)
         state.SkipWithError(qPrintable(why));
         return;
     }
-    std::vector<double> reconnectMs, connectMs, arriveMs;
+    std::vector<double> reconnectMs, connectMs, arriveMs, cpuMs;
     for (auto _ : state) {
-        rig.sim.dropRequest(1);
+        rig.station.run([&rig] { rig.station.sim->dropRequest(1); });
         const QString failed = rig.write(2);
         if (!failed.isEmpty()) {
             state.SkipWithError(qPrintable(failed));
@@ -249,11 +320,13 @@ void reconnect(benchmark::State &state)
         reconnectMs.push_back(msBetween(trace.decided, trace.written));
         connectMs.push_back(msBetween(trace.decided, rig.connected));
         arriveMs.push_back(msBetween(trace.decided, rig.arrived));
+        cpuMs.push_back(msBetween(trace.cpuDecided, trace.cpuWritten));
         state.SetIterationTime(reconnectMs.back() / 1e3);
     }
     spread(state, "reconnect_ms", reconnectMs);
     spread(state, "connect_ms", connectMs);
     spread(state, "arrive_ms", arriveMs);
+    spread(state, "cpu_ms", cpuMs);
 }
 
 } // namespace
