@@ -813,8 +813,13 @@ private:
         int copies = 0;
         bool answered = false;
         for (const Written &o : qAsConst(sends)) {
-            if (o.function == w.function && o.request > w.request && o.epoch == w.epoch && o.at < now)
+            if (o.function == w.function && o.request > w.request && o.epoch == w.epoch && o.at < now) {
                 w.lateWhy = int(twinEpochOf.value(w.function, -1) == epoch ? Limit::AnsweredTwice : Limit::ShiftTaken);
+                // A shift an answer sent twice started goes on: this answer, left over by it, may
+                // be taken for the newer request, which the station has not answered.
+                if (w.lateWhy == int(Limit::AnsweredTwice))
+                    twinShifted.insert(o.request);
+            }
             if (o.request == w.request && o.at <= now) {
                 ++copies;
                 answered = answered || o.arrived;
@@ -1121,6 +1126,14 @@ private:
                 limit(Limit::AnsweredTwice, what + frame);
                 return;
             }
+            // An answer sent twice while the station worked on it settled the link's owed work for
+            // it (and all before it) too early, across a reopen too: the shift's own doing.
+            for (const Written &t : qAsConst(twins))
+                if (t.arrived && w.at <= t.arrivedAt && t.arrivedAt < w.answerAt) {
+                    limit(Limit::AnsweredTwice, what + frame + QStringLiteral(" (an answer sent twice came at %1)")
+                                                                   .arg(t.arrivedAt));
+                    return;
+                }
             // A copy answered past its linger lapsed: it was owed its whole allowance, and excuses
             // no loss behind it.
             if (w.lateWhy >= 0 && w.lateWhy != int(Limit::LingerPassed) && w.lateWhy != int(Limit::LingerCap)) {
