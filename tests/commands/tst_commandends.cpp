@@ -5,6 +5,7 @@
 #include "commands/commandscontroller.h"
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "heldbehind_fixture.h"
 #include "../link/ends_fixture.h"
 #include "frame/datsmsg.h"
 #include "link/encoders.h"
@@ -299,32 +300,20 @@ void tst_commandends::heldBehindAnotherRequest_data()
     checkingShown_data();
 }
 
-// A configuration write cancelled while its parameter is on its way, then a status poll, then a
-// long command: the poll goes first, behind the cancelled parameter, and the command waits for
-// the poll's answer. Its window says what it waits for from the start, for as long as the poll
-// may take: at most until it is given up, four waits after the station can have worked off the
-// cancelled parameter (its whole resend allowance and the margin).
+// A long command started behind a status poll that waits for a cancelled write's parameter
+// (heldbehind_fixture.h): its window says what it waits for from the start.
 void tst_commandends::heldBehindAnotherRequest()
 {
     QFETCH(int, kind);
     Commands c;
     const Kind k = Kind(kind);
-    c.link.holdClock();
-    c.link.setWriteWithoutConnection(true);
-    const int wait = c.link.queue().waitMs(Ident, 0x41);
-    c.link.sendReqSetParam(1, Ident, QStringLiteral("ATC"), QStringLiteral("A"), "1", 0);
-    c.link.writeByTimer();
-    QVERIFY(c.link.queue().inFlightTo(Ident));
-    c.link.advanceClock(100);
-    c.link.endOperation(Ident, Kind::ConfigWrite);
-    c.link.sendReqReadStatus(1, Ident, 0, false, false);
+    const int wait = heldbehind::cancelWriteThenPoll(c.link, Ident);
+    QVERIFY(wait > 0);
 
     QList<int> held;
     c.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
         QCoreApplication::processEvents();      // the queue's first step
-        RequestQueue::Request flying;
-        QVERIFY(c.link.queue().inFlightTo(Ident, &flying));
-        QCOMPARE(DATSMsg::functionCode(flying.frame), quint8(0x47));
+        QVERIFY(heldbehind::pollInFlight(c.link, Ident));
         held = c.wait.helds.value(op);
     };
     if (k == Kind::ServiceInfo) {
@@ -337,8 +326,7 @@ void tst_commandends::heldBehindAnotherRequest()
         c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
         c.commands.openProgressBar_Slot_readRegistrAbonents();
     }
-    const int cancelledWork = 4 * wait + RequestQueue::LingerMarginMs;
-    QCOMPARE(held, QList<int>{cancelledWork + 4 * wait - 100});
+    QCOMPARE(held, QList<int>{heldbehind::heldAtMost(wait)});
 }
 
 void tst_commandends::readingAgainAfterCancel_data()

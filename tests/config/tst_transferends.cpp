@@ -7,6 +7,7 @@
 #include "config/configtransfer.h"
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "heldbehind_fixture.h"
 #include "frame/datsmsg.h"
 #include "platform/scriptedseam.h"
 #include "workfolder_fixture.h"
@@ -310,11 +311,9 @@ void tst_transferends::heldBehindAnotherRequest_data()
     QTest::newRow("write") << true;
 }
 
-// A write cancelled while its first parameter is on its way, then a status poll, then a read or
-// write: the poll goes first, behind the cancelled parameter, and the read or write waits for
-// the poll's answer. Its window says what it waits for from the start, for as long as the poll
-// may take: at most until it is given up, four waits after the station can have worked off the
-// cancelled parameter (its whole resend allowance and the margin).
+// A write cancelled from its window while its first parameter is on its way, then a status
+// poll, then a read or write: as in heldbehind_fixture.h, its window says what it waits for from
+// the start.
 void tst_transferends::heldBehindAnotherRequest()
 {
     QFETCH(bool, write);
@@ -326,7 +325,7 @@ void tst_transferends::heldBehindAnotherRequest()
     t.wait.whileOpen = [&](platform::WaitWindow::OperationId) {
         t.link.writeByTimer();
         QVERIFY(t.link.queue().inFlightTo(Ident));
-        t.link.advanceClock(100);
+        t.link.advanceClock(heldbehind::CancelAfterMs);
         t.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
     };
     t.openWindow(true);
@@ -336,14 +335,11 @@ void tst_transferends::heldBehindAnotherRequest()
     QList<int> held;
     t.wait.whileOpen = [&](platform::WaitWindow::OperationId op) {
         QCoreApplication::processEvents();      // the queue's first step
-        RequestQueue::Request flying;
-        QVERIFY(t.link.queue().inFlightTo(Ident, &flying));
-        QCOMPARE(DATSMsg::functionCode(flying.frame), quint8(0x47));
+        QVERIFY(heldbehind::pollInFlight(t.link, Ident));
         held = t.wait.helds.value(op);
     };
     t.openWindow(write);
-    const int cancelledWork = 4 * wait + RequestQueue::LingerMarginMs;
-    QCOMPARE(held, QList<int>{cancelledWork + 4 * wait - 100});
+    QCOMPARE(held, QList<int>{heldbehind::heldAtMost(wait)});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

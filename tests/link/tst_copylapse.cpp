@@ -5,11 +5,8 @@
 // never green, and a WAN statistics reading is never done before the station answered each of its
 // requests; each row here ends as it should, once the station has done so.
 //
-// On the link's own clock (holdClock, no connection): the station is the test's own, with the
-// simulator's answers (simAnswerOrdinary) and its times per request (SimWorkTimes), so that every
-// time is exact. A frame written before the link opened the station's connection anew is still
-// worked on (its parameter is applied) but its answer never arrives. A failing row prints its
-// timeline.
+// On the link's own clock, against a station of the test's own (heldclock_fixture.h) with the
+// simulator's times per request (SimWorkTimes). A failing row prints its timeline.
 
 #include <QtTest>
 
@@ -19,24 +16,18 @@
 #include <utility>
 
 #include "ends_fixture.h"
-#include "link/client.h"
+#include "heldclock_fixture.h"
 #include "link/wanreply.h"
-#include "sim_fixture.h"
-#include "station-sim/sim_ordinary.h"
-#include "station-sim/sim_status.h"
 #include "station-sim/sim_worktimes.h"
-#include "station-sim/stationsim.h"
 
 namespace {
 
 using Kind = SERIALPORTS::OperationKind;
 using Outcome = SERIALPORTS::Outcome;
 
-constexpr int StationType = 104;
-constexpr quint8 StationByte = 1;
+using heldclock::StationByte;
 constexpr int IntervalMs = 2000;
 constexpr int WorkMs = 2600;            // what the station takes for a request no row sets
-constexpr int StepMs = 50;              // the longest the clock moves without a send step
 constexpr qint64 RunMs = 180000;        // far past every allowance: each row is over by then
 constexpr quint8 RefusalError = 4;
 
@@ -51,25 +42,13 @@ struct Param {
     QByteArray value;
 };
 
-// The station and the link on the held clock.
-class Lapse
+// The station and the link on the held clock, with the operation judged.
+class Lapse : public heldclock::Station
 {
 public:
     Lapse()
-        : folder(QString::number(IntervalMs))
+        : heldclock::Station(IntervalMs)
     {
-        link.setWriteWithoutConnection(true);
-        link.holdClock();
-        link.setDigest(ident, simfixture::adminDigest());
-        ordinary.stationType = StationType;
-        ordinary.config = simDefaultConfig(StationType);
-        simFillDemoCommands(ordinary);          // WAN statistics of two parts, one record each
-        QObject::connect(&link, &SERIALPORTS::writtenWithoutConnection, &link,
-                         [this](const QByteArray &frame, const QByteArray &) { written(frame); });
-        QObject::connect(&link, &SERIALPORTS::reopenedWithoutConnection, &link, [this](const QByteArray &) {
-            ++epoch;
-            note(QStringLiteral("link opens the connection anew"));
-        });
         QObject::connect(&link, &SERIALPORTS::WriteInConsole, &link, [this](int level, const QString &line) {
             note(QStringLiteral("  link (%1): %2").arg(level).arg(line.left(140)));
         });
@@ -90,13 +69,6 @@ public:
             note(QStringLiteral("station given up"));
             ++lost;
         });
-        status.stationType = StationType;
-    }
-    ~Lapse()
-    {
-        if (QTest::currentTestFailed())
-            for (const QString &line : qAsConst(timeline))
-                qInfo().noquote() << line;
     }
 
     void write(const QList<Param> &params)
@@ -123,31 +95,6 @@ public:
         note(QStringLiteral("WAN part %1 asked by #%2").arg(count).arg(watched));
     }
 
-    // Moves the clock on to `until`, stopping at every answer the station gives, every step of the
-    // link that falls due and every guard's end; stops early once `done` holds.
-    void runUntil(qint64 until, const std::function<bool()> &done = nullptr)
-    {
-        while (now < until && !(done && done())) {
-            answerDue();
-            const QList<std::function<void()>> due = std::exchange(actions, {});
-            for (const auto &action : due)
-                action();
-            link.writeByTimer();
-            qint64 next = now + StepMs;
-            auto soon = [&](qint64 t) { if (t > now) next = std::min(next, t); };
-            for (const Work &w : qAsConst(works))
-                if (!w.worked)
-                    soon(w.end);
-            soon(link.queue().wakeAt());
-            while (!guardEnds.empty() && *guardEnds.begin() <= now)
-                guardEnds.erase(guardEnds.begin());
-            if (!guardEnds.empty())
-                soon(*guardEnds.begin());
-            next = std::min(next, until);
-            link.advanceClock(next - now);
-            now = next;
-        }
-    }
     // Everything the station was sent is worked off, and the watched operation has ended.
     bool settled() const
     {
@@ -156,16 +103,6 @@ public:
         return std::all_of(works.cbegin(), works.cend(), [](const Work &w) { return w.worked; });
     }
 
-    // Done at the clock's next stop, as the operator acts: never inside the link's own signal.
-    void later(const std::function<void()> &action) { actions << action; }
-
-    void note(const QString &what) { timeline << QStringLiteral("%1 ms %2").arg(now, 6).arg(what); }
-
-    simfixture::ProgramFolder folder;
-    SERIALPORTS link;
-    const QByteArray ident = Client::senderIdent(0x7F000001, 50101, StationByte);
-    SimOrdinaryState ordinary;
-    SimStatusState status;
     SimWorkTimes times;
     QSet<QString> refused;                          // parameters the station refuses
     std::function<void(int)> onGuard;               // an operation's guard began or moved
@@ -175,67 +112,27 @@ public:
     QStringList faults;
     QStringList notices;
     int lost = 0;                                   // times the station was given up
-    qint64 now = 0;
 
 private:
-    // A frame the link wrote, as the station works on it.
-    struct Work {
-        QByteArray frame;
-        int epoch = 0;
-        int owner = 0;
-        quint64 request = 0;
-        qint64 end = 0;                 // its work ends, and its answer is due
-        bool worked = false;
-        bool refused = false;
-    };
-
-    void written(const QByteArray &frame)
+    qint64 workFor(const QByteArray &frame) override
     {
-        Work w;
-        w.frame = frame;
-        w.epoch = epoch;
-        for (const RequestQueue::Request &r : link.queue().queued())
-            if (r.ATCIDent == ident && r.frame == frame) {
-                w.owner = r.owner;
-                w.request = r.id;
-                break;
-            }
         const int set = times.take(frame);
-        const qint64 workMs = set >= 0 ? set : WorkMs;
-        w.end = std::max(now, busyUntil) + workMs;
-        busyUntil = w.end;
-        w.refused = refused.contains(simSetParamName(frame));
-        note(QStringLiteral("station got request %1 of #%2 (function 0x%3), works it %4 ms until %5")
-                 .arg(w.request).arg(w.owner).arg(quint8(frame.at(1)), 2, 16, QLatin1Char('0')).arg(workMs).arg(w.end));
-        works << w;
+        return set >= 0 ? set : WorkMs;
     }
-
-    // The station's answers due now, in the order their work ends: the work takes effect, and the
-    // answer reaches the link unless the connection it came on was opened anew since.
-    void answerDue()
+    bool refuses(const Work &w) const { return refused.contains(simSetParamName(w.frame)); }
+    QByteArray answerTo(const Work &w) override
     {
-        // By index: an answer may make the link write its next request, which adds a work.
-        for (int i = 0; i < works.size(); ++i) {
-            if (works.at(i).worked || works.at(i).end > now)
-                continue;
-            works[i].worked = true;
-            const Work w = works.at(i);
-            QByteArray answer;
-            if (w.refused) {
-                answer = StationSim::exceptionAnswer(StationByte, quint8(w.frame.at(1)), RefusalError);
-            } else {
-                QList<QByteArray> answers;
-                bool closeAfter = false;
-                if (!simAnswerOrdinary(ordinary, w.frame, answers, closeAfter))
-                    simAnswerStatus(status, w.frame, answers);
-                answer = answers.value(0);
-            }
-            const bool arrives = w.epoch == epoch;
-            note(QStringLiteral("station %1 request %2 of #%3%4").arg(w.refused ? "refused" : "answered")
-                     .arg(w.request).arg(w.owner).arg(arrives ? QString() : QStringLiteral(" (old connection: lost)")));
-            if (arrives)
-                link.slot_insertInBuf(StationSim::withCrc(answer), ident, StationType);
-        }
+        if (!refuses(w))
+            return heldclock::Station::answerTo(w);
+        note(QStringLiteral("station refuses request %1").arg(w.request));
+        return StationSim::exceptionAnswer(StationByte, quint8(w.frame.at(1)), RefusalError);
+    }
+    // The clock stops at every guard's end too.
+    qint64 nextStop() override
+    {
+        while (!guardEnds.empty() && *guardEnds.begin() <= now)
+            guardEnds.erase(guardEnds.begin());
+        return guardEnds.empty() ? -1 : *guardEnds.begin();
     }
 
     // The watched operation done: the station has worked every request of it, and holds every
@@ -254,7 +151,7 @@ private:
             if (!workedOnce)
                 faults << QStringLiteral("done at %1 ms before the station answered request %2 (due at %3 ms)")
                               .arg(now).arg(w.request).arg(w.end);
-            if (w.refused)
+            if (refuses(w))
                 faults << QStringLiteral("done at %1 ms over the refusal of request %2").arg(now).arg(w.request);
         }
         for (const Param &p : qAsConst(watchedParams)) {
@@ -268,12 +165,7 @@ private:
         }
     }
 
-    int epoch = 0;
-    qint64 busyUntil = 0;
-    QList<Work> works;
     std::set<qint64> guardEnds;
-    QList<std::function<void()>> actions;
-    QStringList timeline;
 };
 
 } // namespace

@@ -6,31 +6,20 @@
 // short of when that really happens, and the last one before it is at most one send interval and
 // the margin above it.
 //
-// On the link's own clock (holdClock, no connection), against a station of the test's own that
-// works one request at a time, each request as long as the row says, with the simulator's
-// answers. A frame written before the link opened the station's connection anew is still worked
-// on, but its answer never arrives. A failing row prints its timeline.
+// On the link's own clock, against a station of the test's own (heldclock_fixture.h) that works
+// each request as long as the row says. A failing row prints its timeline.
 
 #include <QtTest>
 
-#include <algorithm>
-#include <functional>
-
-#include "link/client.h"
-#include "sim_fixture.h"
-#include "station-sim/sim_ordinary.h"
-#include "station-sim/sim_status.h"
-#include "station-sim/stationsim.h"
+#include "heldclock_fixture.h"
 
 namespace {
 
 using Kind = SERIALPORTS::OperationKind;
 using Outcome = SERIALPORTS::Outcome;
 
-constexpr int StationType = 104;
-constexpr quint8 StationByte = 1;
+using heldclock::StationByte;
 constexpr int IntervalMs = 2000;
-constexpr int StepMs = 50;              // the longest the clock moves without a send step
 constexpr qint64 CancelAtMs = 6500;
 
 // How the first write ends without completing.
@@ -46,26 +35,14 @@ struct Told {
     int ms = 0;
 };
 
-// The station and the link on the held clock.
-class HeldStation
+// The station and the link on the held clock, with the operation watched.
+class HeldStation : public heldclock::Station
 {
 public:
     explicit HeldStation(int workMs)
-        : folder(QString::number(IntervalMs))
+        : heldclock::Station(IntervalMs)
         , workMs(workMs)
     {
-        link.setWriteWithoutConnection(true);
-        link.holdClock();
-        link.setDigest(ident, simfixture::adminDigest());
-        ordinary.stationType = StationType;
-        ordinary.config = simDefaultConfig(StationType);
-        simFillDemoCommands(ordinary);
-        QObject::connect(&link, &SERIALPORTS::writtenWithoutConnection, &link,
-                         [this](const QByteArray &frame, const QByteArray &) { written(frame); });
-        QObject::connect(&link, &SERIALPORTS::reopenedWithoutConnection, &link, [this](const QByteArray &) {
-            ++epoch;
-            note(QStringLiteral("link opens the connection anew"));
-        });
         QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
             note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
             told[id].append(Told{now, ms});
@@ -75,38 +52,6 @@ public:
             ends.insert(e.id, e.outcome);
         });
     }
-    ~HeldStation()
-    {
-        if (QTest::currentTestFailed())
-            for (const QString &line : qAsConst(timeline))
-                qInfo().noquote() << line;
-    }
-
-    // Moves the clock on to `until`, stopping at every answer the station gives and every step
-    // of the link that falls due; stops early once `done` holds.
-    void runUntil(qint64 until, const std::function<bool()> &done = nullptr)
-    {
-        while (now < until && !(done && done())) {
-            answerDue();
-            const QList<std::function<void()>> due = std::exchange(actions, {});
-            for (const auto &action : due)
-                action();
-            link.writeByTimer();
-            QCoreApplication::processEvents();
-            qint64 next = now + StepMs;
-            auto soon = [&](qint64 t) { if (t > now) next = std::min(next, t); };
-            for (const Work &w : qAsConst(works))
-                if (!w.worked)
-                    soon(w.end);
-            soon(link.queue().wakeAt());
-            next = std::min(next, until);
-            link.advanceClock(next - now);
-            now = next;
-        }
-    }
-    // Done at the clock's next stop, as the operator acts: never inside the link's own signal.
-    void later(const std::function<void()> &action) { actions << action; }
-    void note(const QString &what) { timeline << QStringLiteral("%1 ms %2").arg(now, 6).arg(what); }
 
     // The operation watched: when its first request went out, and when the station began on it.
     void watch(int id)
@@ -116,11 +61,6 @@ public:
         note(QStringLiteral("#%1 queued").arg(id));
     }
 
-    simfixture::ProgramFolder folder;
-    SERIALPORTS link;
-    const QByteArray ident = Client::senderIdent(0x7F000001, 50101, StationByte);
-    SimOrdinaryState ordinary;
-    SimStatusState status;
     QHash<int, QList<Told>> told;
     QHash<int, Outcome> ends;
     int watched = 0;
@@ -128,64 +68,23 @@ public:
     qint64 firstSent = -1;          // the watched operation's first frame written
     qint64 begun = -1;              // and the station's start on it
     bool answered = false;          // the station has answered it
-    qint64 now = 0;
 
 private:
-    struct Work {
-        QByteArray frame;
-        int epoch = 0;
-        int owner = 0;
-        qint64 end = 0;
-        bool worked = false;
-    };
-
-    void written(const QByteArray &frame)
+    qint64 workFor(const QByteArray &) override { return workMs; }
+    void onWritten(const Work &w) override
     {
-        Work w;
-        w.frame = frame;
-        w.epoch = epoch;
-        for (const RequestQueue::Request &r : link.queue().queued())
-            if (r.ATCIDent == ident && r.frame == frame)
-                w.owner = r.owner;
-        const qint64 start = std::max(now, busyUntil);
-        w.end = start + workMs;
-        busyUntil = w.end;
         if (w.owner == watched && watched != 0 && firstSent < 0) {
             firstSent = now;
-            begun = start;
+            begun = w.start;
         }
-        note(QStringLiteral("#%1 wrote function 0x%2, worked %3 .. %4 ms").arg(w.owner)
-                 .arg(quint8(frame.at(1)), 2, 16, QLatin1Char('0')).arg(start).arg(w.end));
-        works << w;
     }
-
-    void answerDue()
+    void onAnswered(const Work &w, bool arrives) override
     {
-        // By index: an answer may make the link write the next request, which adds a work.
-        for (int i = 0; i < works.size(); ++i) {
-            if (works.at(i).worked || works.at(i).end > now)
-                continue;
-            works[i].worked = true;
-            const Work w = works.at(i);
-            QList<QByteArray> answers;
-            bool closeAfter = false;
-            if (!simAnswerOrdinary(ordinary, w.frame, answers, closeAfter))
-                simAnswerStatus(status, w.frame, answers);
-            const bool arrives = w.epoch == epoch;
-            note(QStringLiteral("station answered #%1%2").arg(w.owner).arg(arrives ? "" : " (old connection: lost)"));
-            if (w.owner == watched && watched != 0 && arrives)
-                answered = true;
-            if (arrives && !answers.isEmpty())
-                link.slot_insertInBuf(StationSim::withCrc(answers.first()), ident, StationType);
-        }
+        if (w.owner == watched && watched != 0 && arrives)
+            answered = true;
     }
 
     const int workMs;
-    int epoch = 0;
-    qint64 busyUntil = 0;
-    QList<Work> works;
-    QList<std::function<void()>> actions;
-    QStringList timeline;
 };
 
 // Queues the first request of an operation of that kind; returns its number.

@@ -4,6 +4,7 @@
 // of what the read kept.
 #include "controller_fixture.h"
 #include "forms_fixture.h"
+#include "heldbehind_fixture.h"
 #include "frame/datsmsg.h"
 #include "frame/logrecord.h"
 #include "logs/logreader.h"
@@ -239,37 +240,24 @@ void tst_readends::cancelWhileCheckingKeepsRows()
     QCOMPARE(r.wait.lines.value(op).value(2), QString("Принято журнальных записей 1"));
 }
 
-// A configuration write cancelled while its parameter is on its way, then a status poll, then a
-// log read: the poll goes first, behind the cancelled parameter, and the read waits for the
-// poll's answer. Its window says what it waits for from the start (another operation's hold says
-// nothing to it), for as long as the poll may take: at most until it is given up, four waits
-// after the station can have worked off the cancelled parameter (its whole resend allowance and
-// the margin).
+// A log read started behind a status poll that waits for a cancelled write's parameter
+// (heldbehind_fixture.h): its window says what it waits for from the start (another operation's
+// hold says nothing to it).
 void tst_readends::heldBehindAnotherRequest()
 {
     CurrentDayRead r;
-    r.link.holdClock();
-    r.link.setWriteWithoutConnection(true);
-    const int wait = r.link.queue().waitMs(Ident, 0x41);
-    r.link.sendReqSetParam(1, Ident, QStringLiteral("ATC"), QStringLiteral("A"), "1", 0);
-    r.link.writeByTimer();
-    QVERIFY(r.link.queue().inFlightTo(Ident));
-    r.link.advanceClock(100);
-    r.link.endOperation(Ident, Kind::ConfigWrite);
-    r.link.sendReqReadStatus(1, Ident, 0, false, false);
+    const int wait = heldbehind::cancelWriteThenPoll(r.link, Ident);
+    QVERIFY(wait > 0);
 
     platform::WaitWindow::OperationId op = 0;
     r.run([&] {
         op = r.wait.current();
         QCoreApplication::processEvents();      // the queue's first step
-        RequestQueue::Request flying;
-        QVERIFY(r.link.queue().inFlightTo(Ident, &flying));
-        QCOMPARE(DATSMsg::functionCode(flying.frame), quint8(0x47));
+        QVERIFY(heldbehind::pollInFlight(r.link, Ident));
         emit r.link.operationHeld(r.link.operationId(Ident, Kind::LogRead) + 1, Ident, 3000);
         r.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
     });
-    const int cancelledWork = 4 * wait + RequestQueue::LingerMarginMs;
-    QCOMPARE(r.wait.helds.value(op), QList<int>{cancelledWork + 4 * wait - 100});
+    QCOMPARE(r.wait.helds.value(op), QList<int>{heldbehind::heldAtMost(wait)});
 }
 
 // A read whose answer does not fit its request ends in doubt: the link says so in the station's
