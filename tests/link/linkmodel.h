@@ -69,6 +69,8 @@
 //     allow (twice the longest clean answer of the function, or the longest answer of it from its
 //     first send, and the margin, after the function's last answer), a stall's end for a moment
 //     within it.
+//  7. Nothing is written while the link reads what waits for it before a timed step: what it
+//     reads there is taken as a socket's read is, without a step of its own.
 //
 // Counted for the sweeps (summary): false greens (over an honest station, and apart those where
 // an answer came twice), operations ended red in doubt (and of them those where no answer was
@@ -102,6 +104,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "frame/datsmsg.h"
 #include "initServices/settingsservice.h"
@@ -342,9 +345,10 @@ public:
         // made due: after a stall, the answers that wait there, handed over as one read.
         link->setReadWaiting([this](const QByteArray &) {
             QList<SERIALPORTS::ReadFrame> read;
-            reading = &read;
+            // A read inside another (a step the link took within that one) leaves it running.
+            QList<SERIALPORTS::ReadFrame> *const outer = std::exchange(reading, &read);
             deliverDue();
-            reading = nullptr;
+            reading = outer;
             return read;
         });
         hook();
@@ -542,6 +546,8 @@ private:
     void hook()
     {
         QObject::connect(link.get(), &SERIALPORTS::writtenWithoutConnection, [this](const QByteArray &f, const QByteArray &) {
+            if (reading)
+                fault(QStringLiteral("7: a frame written while the link read before a timed step"));
             written(f);
         });
         QObject::connect(link.get(), &SERIALPORTS::reopenedWithoutConnection, [this](const QByteArray &) {
