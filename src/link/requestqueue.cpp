@@ -122,7 +122,7 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
     fleet.add(rtt);
 }
 
-qint64 RequestQueue::workOf(const Station &s, const Owed &copy) const
+qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue) const
 {
     // A copy of a request not answered yet may take as long as the station may take for the
     // request at all: a station that has just slowed down works at a pace no answer has told
@@ -130,58 +130,89 @@ qint64 RequestQueue::workOf(const Station &s, const Owed &copy) const
     // was answered, each other copy takes about as long as that answer took, or the function's
     // usual answer time where that is longer; both are the function's own. One still owed past
     // that is slower than the answer told: it may take as long as any request again.
-    if (!copy.answered || copy.lapsed)
+    if (!copy.answered || overdue)
         return wholeAllowance(s, copy.function, copy.minWaitMs) + LingerMarginMs;
     const AnswerTime t = answerTime(s, copy.function);
     const double work = std::max(t.known ? t.allowance : 0.0, double(t.lastTaken));
     return std::max<qint64>(qint64(std::ceil(work)), copy.minWaitMs) + LingerMarginMs;
 }
 
-qint64 RequestQueue::freeAt(Station &s, qint64 now)
+template <typename Visit>
+void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit) const
+{
+    qint64 end = s.owedFrom;
+    for (const Owed &o : s.owed) {
+        OwedSpan span;
+        span.from = std::max(end, o.at);
+        span.overdue = o.overdue;
+        span.end = span.from + workOf(s, o, span.overdue);
+        if (!span.overdue && o.answered && span.end <= now) {
+            span.overdue = true;
+            span.end = span.from + workOf(s, o, true);
+        }
+        end = span.end;
+        if (!visit(o, span))
+            return;
+    }
+}
+
+void RequestQueue::catchUpOwed(Station &s, qint64 now, bool drop)
+{
+    std::size_t i = 0;
+    std::size_t done = 0;           // the copies whose time has passed: a prefix, as ends grow
+    qint64 doneEnd = s.owedFrom;
+    walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
+        if (span.overdue && !o.overdue) {
+            s.owed[i].overdue = true;
+            qCDebug(lcLink) << "owed copy" << o.copy << "of request" << o.request
+                            << "unanswered past its answer's time: overdue, owed until" << span.end;
+        }
+        if (span.end <= now) {
+            done = i + 1;
+            doneEnd = span.end;     // had its time: answered on a connection since closed, or dropped
+        }
+        ++i;
+        return true;
+    });
+    if (done == 0 || !drop)
+        return;
+    s.owed.erase(s.owed.begin(), s.owed.begin() + std::ptrdiff_t(done));
+    s.owedFrom = doneEnd;
+}
+
+qint64 RequestQueue::freeAt(const Station &s, qint64 now) const
 {
     const qint64 owed = owedUntil(s, now);
     return owed < 0 ? now : std::clamp(owed, now, now + MaxOwedMs);
 }
 
-void RequestQueue::lapseOwed(Station &s, qint64 now)
+qint64 RequestQueue::overdueAt(const Station &s) const
 {
-    qint64 end = s.owedFrom;
-    for (Owed &o : s.owed) {
-        const qint64 from = std::max(end, o.at);
-        end = from + workOf(s, o);
-        if (o.answered && !o.lapsed && end <= now) {
-            o.lapsed = true;
-            end = from + workOf(s, o);
-            qCDebug(lcLink) << "owed copy" << o.copy << "of request" << o.request
-                            << "unanswered past its answer's time: owed until" << end;
-        }
-    }
-}
-
-qint64 RequestQueue::lapseAt(const Station &s) const
-{
-    qint64 end = s.owedFrom;
-    for (const Owed &o : s.owed) {
+    qint64 at = std::numeric_limits<qint64>::max();
+    walkOwed(s, std::numeric_limits<qint64>::min(), [&](const Owed &o, const OwedSpan &span) {
         if (o.copy >= s.firstCopy)
-            break;
-        end = std::max(end, o.at) + workOf(s, o);
-        if (o.answered && !o.lapsed)
-            return end;
-    }
-    return std::numeric_limits<qint64>::max();
+            return false;
+        if (o.answered && !span.overdue) {
+            at = span.end;
+            return false;
+        }
+        return true;
+    });
+    return at;
 }
 
 void RequestQueue::startLater(Station &s, qint64 now)
 {
     if (s.flying.id == 0 || s.copies == 0)
         return;
-    lapseOwed(s, now);
+    catchUpOwed(s, now, false);
     qint64 end = -1;
-    for (const Owed &o : s.owed) {
+    walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
         if (o.copy >= s.firstCopy)
-            break;
-        end = std::max(end < 0 ? s.owedFrom : end, o.at) + workOf(s, o);
-    }
+            return false;
+        end = span.end;
+        return true;
+    });
     const qint64 start = std::min(end, s.firstSent + MaxOwedMs);
     if (start <= s.start)
         return;
@@ -190,39 +221,29 @@ void RequestQueue::startLater(Station &s, qint64 now)
     // Each copy after a full wait, counted from the later start.
     const qint64 due = start + qint64(s.copies) * waitOf(s, functionOf(s.flying.frame), s.flying.minWaitMs);
     if (due > s.dueAt) {
-        qCDebug(lcLink) << "request" << s.flying.id << "waits for lapsed work: due at" << due << "not" << s.dueAt;
+        qCDebug(lcLink) << "request" << s.flying.id << "waits for overdue work: due at" << due << "not" << s.dueAt;
         s.dueAt = due;
     }
 }
 
-qint64 RequestQueue::owedUntil(Station &s, qint64 now)
+qint64 RequestQueue::owedUntil(const Station &s, qint64 now) const
 {
-    lapseOwed(s, now);
-    while (!s.owed.empty()) {
-        const Owed &o = s.owed.front();
-        const qint64 end = std::max(s.owedFrom, o.at) + workOf(s, o);
-        if (end > now)
-            break;
-        s.owedFrom = end;       // had its time: answered on a connection since closed, or dropped
-        s.owed.pop_front();
-    }
-    if (s.owed.empty())
-        return -1;
-    qint64 end = s.owedFrom;
-    for (const Owed &o : s.owed)
-        end = std::max(end, o.at) + workOf(s, o);
-    return end;
+    qint64 end = -1;
+    walkOwed(s, now, [&](const Owed &, const OwedSpan &span) {
+        end = span.end;
+        return true;
+    });
+    return end > now ? end : -1;
 }
 
 qint64 RequestQueue::owedEnd(const Station &s, quint64 request) const
 {
-    qint64 end = s.owedFrom;
     qint64 last = -1;
-    for (const Owed &o : s.owed) {
-        end = std::max(end, o.at) + workOf(s, o);
+    walkOwed(s, std::numeric_limits<qint64>::min(), [&](const Owed &o, const OwedSpan &span) {
         if (o.request == request)
-            last = end;
-    }
+            last = span.end;
+        return true;
+    });
     return last;
 }
 
@@ -254,7 +275,7 @@ qint64 RequestQueue::lingerEnd(const Station &s, const Send &copy) const
     return std::min(from + copy.lingerMs, copy.at + std::max(MaxWaitMs, intervalMs));
 }
 
-bool RequestQueue::copyLingers(Station &s, quint8 function, qint64 now) const
+bool RequestQueue::copyLingers(const Station &s, quint8 function, qint64 now) const
 {
     for (const Send &c : qAsConst(s.sends))
         if (c.answered && !c.ended && !c.guard && !c.lapsed && c.function == function && lingerEnd(s, c) > now)
@@ -278,40 +299,63 @@ bool RequestQueue::otherCopyAwaited(const Station &s, quint8 function)
     return false;
 }
 
-bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until, bool *byEnded)
+void RequestQueue::catchUp(const QByteArray &ATCIDent, qint64 now)
+{
+    clockNow = std::max(clockNow, now);
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end())
+        return;
+    catchUpSends(it.value(), now);
+    catchUpOwed(it.value(), now);
+}
+
+void RequestQueue::catchUpSends(Station &s, qint64 now)
+{
+    for (int i = s.sends.size() - 1; i >= 0; --i) {
+        const Send &c = s.sends.at(i);
+        if (!c.answered || c.lapsed || lingerEnd(s, c) > now)
+            continue;
+        // A cancelled request unanswered within its whole allowance is lost like any other: its
+        // answer may still come on this connection (stale). A guard whose quiet has passed while
+        // a copy of its function may still be answered waits for that answer: the quiet then
+        // starts again from it. Any other copy is not presumed dropped: the station may answer it
+        // late, and only a new connection makes sure that a newer request of its function does
+        // not take that answer. It stays awaited (lapsed).
+        if (c.guard) {
+            if (!copyLingers(s, c.function, now))
+                s.sends.removeAt(i);
+        } else if (!c.ended) {
+            s.sends[i].lapsed = true;
+            qCDebug(lcLink) << "copy no longer waited for, its function reopens first: request" << c.request.id
+                            << "function" << c.function << "sent at" << c.at << "now" << now;
+        }
+    }
+}
+
+bool RequestQueue::lingers(const Station &s, quint8 function, qint64 now, qint64 *until, bool *byEnded) const
 {
     bool held = false;
     if (byEnded)
         *byEnded = false;
-    for (int i = s.sends.size() - 1; i >= 0; --i) {
-        const Send &c = s.sends.at(i);
-        if (!c.answered || c.lapsed)
+    for (const Send &c : s.sends) {
+        if (!c.answered || c.lapsed || c.function != function)
             continue;
         const qint64 end = lingerEnd(s, c);
-        if (end <= now) {
-            // A cancelled request unanswered within its whole allowance is lost like any other:
-            // its answer may still come on this connection (stale). A guard whose quiet has passed
-            // while a copy of its function may still be answered waits for that answer: the quiet
-            // then starts again from it. Any other copy is not presumed dropped: the station may
-            // answer it late, and only a new connection makes sure that a newer request of its
-            // function does not take that answer. It stays awaited (lapsed).
-            if (c.guard) {
-                if (!copyLingers(s, c.function, now))
-                    s.sends.removeAt(i);
-            } else if (!c.ended) {
-                s.sends[i].lapsed = true;
-                qCDebug(lcLink) << "copy no longer waited for, its function reopens first: request" << c.request.id
-                                << "function" << c.function << "sent at" << c.at << "now" << now;
-            }
-        } else if (c.function == function) {
-            if (until)
-                *until = held ? std::max(*until, end) : end;
-            if (byEnded && c.ended)
-                *byEnded = true;
-            held = true;
-        }
+        if (end <= now)
+            continue;
+        if (until)
+            *until = held ? std::max(*until, end) : end;
+        if (byEnded && c.ended)
+            *byEnded = true;
+        held = true;
     }
     return held;
+}
+
+bool RequestQueue::lingering(Station &s, quint8 function, qint64 now, qint64 *until, bool *byEnded)
+{
+    catchUpSends(s, now);
+    return lingers(s, function, now, until, byEnded);
 }
 
 // ---- the indexes ----
@@ -338,7 +382,7 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
         timers.insert({at, ATCIDent});
     };
     if (s.flying.id != 0) {
-        wait(s.copies > 0 ? std::min(s.dueAt, lapseAt(s)) : s.dueAt);
+        wait(s.copies > 0 ? std::min(s.dueAt, overdueAt(s)) : s.dueAt);
         return;
     }
     if (s.queue.empty())
@@ -477,6 +521,7 @@ void RequestQueue::sent(const Request &request, qint64 now)
     send.copy = ++s.lastCopy;
     // A request's wait, resends and loss count from when the station can have worked off what it
     // owed before it, whatever that was.
+    catchUpOwed(s, now);
     const qint64 owedBefore = freeAt(s, now);
     s.owed.push_back(Owed{send.copy, request.id, request.owner, now, function, request.minWaitMs});
     if (s.flying.id == request.id) {
@@ -653,13 +698,12 @@ int RequestQueue::guardTime(const QByteArray &ATCIDent, quint8 function) const
     return it == stations.constEnd() ? intervalMs + LingerMarginMs : int(guardMs(it.value(), function));
 }
 
-qint64 RequestQueue::guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now)
+qint64 RequestQueue::guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now) const
 {
-    const auto it = stations.find(ATCIDent);
-    if (it == stations.end())
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd())
         return -1;
-    Station &s = it.value();
-    lingering(s, function, now);
+    const Station &s = it.value();
     qint64 end = -1;
     for (const Send &c : qAsConst(s.sends))
         if (c.guard && c.function == function)
@@ -734,66 +778,73 @@ void RequestQueue::forgetOwed(const QByteArray &ATCIDent)
     it.value().owedFrom = -1;
 }
 
-qint64 RequestQueue::awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now)
+qint64 RequestQueue::awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now) const
 {
-    const auto it = stations.find(ATCIDent);
-    if (it == stations.end())
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd())
         return -1;
-    Station &s = it.value();
-    lingering(s, 0, now);
+    const Station &s = it.value();
     qint64 until = -1;
-    for (const Send &c : qAsConst(s.sends))
-        if (!c.guard && !c.ended && !c.lapsed && c.request.owner == owner)
-            until = std::max(until, c.answered ? lingerEnd(s, c) : s.dueAt);
+    for (const Send &c : s.sends) {
+        if (c.guard || c.ended || c.lapsed || c.request.owner != owner)
+            continue;
+        if (!c.answered) {
+            until = std::max(until, s.dueAt);
+        } else {
+            const qint64 end = lingerEnd(s, c);
+            if (end > now)          // past it, the copy has lapsed
+                until = std::max(until, end);
+        }
+    }
     return until;
 }
 
-bool RequestQueue::owes(const QByteArray &ATCIDent, int owner, qint64 now)
+bool RequestQueue::owes(const QByteArray &ATCIDent, int owner, qint64 now) const
 {
-    const auto it = stations.find(ATCIDent);
-    if (it == stations.end() || owedUntil(it.value(), now) < 0)
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd())
         return false;
-    for (const Owed &o : it.value().owed)
-        if (o.owner == owner)
-            return true;
-    return false;
+    bool owes = false;
+    walkOwed(it.value(), now, [&](const Owed &o, const OwedSpan &span) {
+        owes = o.owner == owner && span.end > now;
+        return !owes;
+    });
+    return owes;
 }
 
-bool RequestQueue::busyBefore(const QByteArray &ATCIDent, qint64 now)
+bool RequestQueue::busyBefore(const QByteArray &ATCIDent, qint64 now) const
 {
-    const auto it = stations.find(ATCIDent);
-    if (it == stations.end())
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd())
         return false;
-    Station &s = it.value();
+    const Station &s = it.value();
     if (s.flying.id != 0 && s.copies > 0)
         return s.start > now;
     return freeAt(s, now) > now;
 }
 
-qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now)
+qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now) const
 {
-    const auto it = stations.find(ATCIDent);
-    if (it == stations.end() || !containsOwned(ATCIDent, owner))
+    const auto it = stations.constFind(ATCIDent);
+    if (it == stations.constEnd() || !containsOwned(ATCIDent, owner))
         return -1;
-    Station &s = it.value();
+    const Station &s = it.value();
     const bool inFlight = s.flying.id != 0 && s.copies > 0;
     if (inFlight && s.flying.owner == owner)
         return s.start;
     qint64 at = now;
-    const qint64 owedAll = freeAt(s, now);      // drops the copies whose time has passed
+    const qint64 owedAll = freeAt(s, now);
     if (inFlight) {
         // The request in flight is answered once the station has worked off what it owed before
         // its first copy still owed, and that copy; at the latest, it is given up.
         const quint8 function = functionOf(s.flying.frame);
         qint64 answered = s.dueAt + qint64(MaxResends + 1 - s.copies) * waitOf(s, function, s.flying.minWaitMs);
-        qint64 end = s.owedFrom;
-        for (const Owed &o : s.owed) {
-            end = std::max(end, o.at) + workOf(s, o);
-            if (o.request == s.flying.id) {
-                answered = std::min(answered, end);
-                break;
-            }
-        }
+        walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
+            if (o.request != s.flying.id || span.end <= now)
+                return true;
+            answered = std::min(answered, span.end);
+            return false;
+        });
         at = std::max(at, answered);
     }
     for (quint64 id : s.queue) {
@@ -804,7 +855,7 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
             // anew for it (a cancelled request's copy): then it goes out at once.
             qint64 until = 0;
             bool byEnded = false;
-            if (lingering(s, function, now, &until, &byEnded) && !byEnded)
+            if (lingers(s, function, now, &until, &byEnded) && !byEnded)
                 at = std::max(at, until);
             return at;
         }

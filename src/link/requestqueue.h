@@ -12,116 +12,28 @@
 
 // The link's one request queue as a value: requests in order with their station, and the rule
 // that drives it. Pure: SERIALPORTS turns its decisions into writes and signals, and tells it the
-// time (milliseconds of a monotonic clock) and the send interval.
+// time (milliseconds of a monotonic clock) and the send interval. The frames carry no request
+// number, so an answer is paired with its request by order and time, per station (all 7 bytes of
+// its identifier) and function. docs/link.md states the whole rule with its reasons and limits;
+// the code keeps these invariants:
 //
-// The frames carry no request number, so which request an answer answers is decided from order
-// and time, per station (all 7 bytes of its identifier) and function:
-//
-// - add: a request equal to one already queued for the same station (and operation) is dropped,
-//   except service information fragments, which may repeat byte for byte and are all needed.
-// - Owed work. Every copy written to a station and not answered yet is owed, oldest first, across
-//   a reopen of the link's own (the station may still be working on what came on the old
-//   connection). A station that works one request at a time answers each after the copies before
-//   it: a copy of a request not answered yet may take a request's whole allowance and the margin
-//   (a station that answers its status at once may take seconds for a write, and one that has
-//   just slowed down works at a pace no answer has told yet); once one copy of its request was
-//   answered, as long as that answer took from the first send, or from the station's answer
-//   before it if it waited behind owed work (or the function's usual answer time, if longer),
-//   and the margin. One still owed when that time has passed lapses: the station is slower at it
-//   than the answer told, and it may take the whole allowance again; a request in flight behind
-//   it then counts its wait, resends and loss from the later end. What a request waits for is
-//   counted at most MaxOwedMs, so a station that is really gone is given up at most that much
-//   after its four waits, whatever was cancelled or lapsed before. An answer settles its copy
-//   and every copy before it; a copy whose time has passed is no longer owed; a station whose
-//   connection closed owes nothing. A station given up still owes what it was sent: a slow one
-//   may still be working on the copies it was given up for, and its next request waits for them.
-// - next: one request at a time is fresh in flight for the whole queue; the next one (in queue
-//   order, of a station that has nothing in flight) goes out when it has been answered, or once
-//   it has gone unanswered for its station's usual answer time for that function (below, with
-//   four variations and LingerMarginMs; before a sample of the function, the station's; before
-//   any, that of all stations together; before any at all, its whole wait): a lost frame holds
-//   the fleet back for a moment, not for a send interval. A station keeps its own order: its
-//   next request waits for the one in flight. A request's wait, resends and loss count from when
-//   the station can have worked off what it owed before its first copy (start), whatever that
-//   was: a station answering the link's own earlier copies is never given up for it. A request
-//   unanswered within its wait is resent, up to MaxResends times, each after a full wait. After
-//   the last wait its station counts as lost:
-//   all its requests leave, and nothing sent to it is awaited any more (the link opens the
-//   station's connection anew, so no answer sent before can come); what it owes stays owed.
-// - A try that reached no connection (next gave it out, sent was not called before the next
-//   call of next) counts for nothing: it holds no one, is not a copy and does not bring the
-//   station nearer to being given up. The station's requests are tried again one interval later.
-// - The wait is the station's own answer time for the function, learned as TCP learns its
-//   retransmission time (RFC 6298): smoothed answer time plus four times its variation, never
-//   less than the send interval, at most MaxWaitMs, and never less than a request's own long
-//   wait. A function not answered yet is awaited at least as long as the station's answer time
-//   over all functions (a longer wait only: nothing is decided by another function's speed).
-//   Only an answer to a request sent once, that did not wait behind owed work, is a sample
-//   (Karn); an answer after a resend doubles the wait of the function's next requests (up to
-//   MaxBackoff times) until a clean sample.
-// - sent: the frame really went out on a connection. Only such a send is awaited.
-// - answer: an answer (or an exception answer, for the function it refuses) is the answer to the
-//   oldest awaited send to that station of that function. The rule below keeps the sends of one
-//   function awaited at a time copies of one request, so there is no choice to make: the first
-//   answer takes the request off the queue (Taken); an answer to a copy of a request already
-//   answered is a Duplicate (with the answer taken, so that the caller can tell a copy that
-//   contradicts it); one to a request whose operation ended (dropOwned) is Late; one that
-//   matches no send is Unasked. Only a taken answer is the station's. Whether a duplicate
-//   contradicts the answer taken is told by SERIALPORTS from what both say (answercopies.h).
-// - Linger. A request sent more than once may have been answered for any of its copies: the
-//   other copies are awaited for as long as the answer took from the first send, plus four
-//   variations of the function's answer time and LingerMarginMs, counted from the copy's send or
-//   the station's last answer of that function, whichever is later (a station answers a
-//   function's copies in order; a status answer meanwhile does not move the end). Until then no
-//   new request of that function goes to the station, so that answer cannot be taken for the new
-//   one. After it the copy lapses: it is not presumed dropped, since the station may still answer
-//   it. It stays awaited on that connection (its answer is a Duplicate, compared with the answer
-//   taken), and the next request of its function waits for a Reopen (next() says so first): on
-//   the new connection no answer written on the old one can arrive, so pairing by order is exact
-//   again. A station whose copies answer in time never pays that reconnect. One dropped frame on a
-//   station that answers fast costs about two waits and a reconnect: its resend one wait after it,
-//   the linger of as long, and a new connection before the function's next request. The caller
-//   reads what has already come from a station before a step that a time made due
-//   (dueStations), so that a process held back a while does not take a copy as unanswered while
-//   its answer waits on the socket. An answer taken while another copy of its function may still
-//   be answered on the connection would be no sample; by the rules above none is (a request goes
-//   out only once no copy of its function lingers, and on a new connection after one lapsed or
-//   was cancelled).
-// - Ended copies. A written copy of a request whose operation ended (a cancel) may still be
-//   answered as long as the station could answer that request at all: its whole resend allowance
-//   from its start, or while it is owed, whichever is later. Its answer is Late; once one copy of
-//   the request was answered so, the others' answers are Late again (Answer::again). A new
-//   request of its function meanwhile does not
-//   wait for it: next() says Reopen first, the caller opens the station's connection anew (an
-//   answer written on the old one cannot arrive), and the queue forgets every send to the
-//   station; the request goes out on the new connection (reachable() says it is up). So a cancel
-//   and a retry of the same thing cost one reconnect, and nothing of the cancelled operation is
-//   taken by the new one. The forgotten copies stay owed: the retry waits for their work. An
-//   ended copy unanswered past its allowance is lost like any request: it stays awaited (its
-//   answer is Late) and the station's next request, of any function, waits for a Reopen; one
-//   answered in time marks nothing.
-// - Guard. An operation of many requests is done only after its last answer was followed by the
-//   station's quiet on its functions for the guard time, counted from the station's last answer
-//   of the function (guardEnd), and once none of its own copies may still be answered
-//   (awaitedUntil): a lasting shift always leaves one answer over at its end, and that answer
-//   comes within the guard, where it pairs with nothing (SERIALPORTS then ends the operation in
-//   doubt). The guard time is the function's allowance or twice the longest of its latest clean
-//   answers, whichever is less (before a clean one, as long as its last answer took from the
-//   first send), and the margin: a left-over answer follows the answer time the station has now.
-//   A guard whose quiet passed while a copy of its function may still be answered waits for it:
-//   that copy's answer starts the quiet again.
-// Limits: a copy is never presumed dropped on a connection that goes on, so no answer of the
-// link's own copies can be taken by a newer request; a copy that lapsed costs a reconnect before
-// its function's next request, and its answer after its operation ended is told as a late copy
-// of the answer taken. A station that answers later than its whole resend allowance (from its
-// start) is lost, and its connection is opened anew; so is the connection of a cancelled request
-// unanswered within its allowance. A station that answers one frame twice, or answers out of
-// order, starts a shift that only the content checks and the guard can see: a left-over answer
-// within the guard ends the operation in doubt, one past it pairs with nothing and is dropped at
-// Error, and the station is put back in step if an operation of its function runs.
-// Where a frame's content can tell, the link checks that an answer fits its request (SERIALPORTS).
-// A request carries the operation it belongs to (owner), so that an answer is delivered to the
-// operation that asked, and an operation's requests can leave on their own.
+// - Pairing: an answer answers the oldest awaited send of its function to its station. The sends
+//   of one function awaited on a connection are always copies of one request: a request goes out
+//   only once no copy of its function lingers, and on a connection opened anew (Reopen) when one
+//   lapsed (awaited past its linger) or belongs to an ended operation.
+// - Only a send that went out on a connection is awaited; a try that reached none counts nothing.
+// - Owed work: every copy written and not answered is owed, across a reopen of the link's own,
+//   and a station works them in order. Where each copy stands is computed in one walk (walkOwed).
+//   A request's wait, resends and loss count from when the station can have worked off what it
+//   owed before it, an overdue copy (answered, but still owed past what that answer allowed) at a
+//   request's whole allowance. What a request waits for is counted at most
+//   MaxOwedMs, so a silent station is given up within four waits and MaxOwedMs.
+// - Samples: only an answer to a request sent once, that waited behind nothing, teaches the
+//   answer time.
+// - Guard: an operation of many requests is done only after its functions' quiet for the guard
+//   time and once none of its copies may still be answered.
+// - Queries (const) change nothing; what time does to the state (lapses, overdue copies, copies
+//   and guards whose time has passed) is made part of it by the steps and by catchUp.
 //
 // Cost: every step, answer and wake is a look-up in ordered indexes (stations ready to send,
 // stations' due times), so it does not grow with the number of stations or requests.
@@ -205,7 +117,7 @@ public:
     // When the station's guards of `function` end as things stand at `now`: the guard time after
     // the later of the guard's start and the station's last answer of that function. -1: no
     // guard of it is left (passed, or taken by an answer).
-    qint64 guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now);
+    qint64 guardEnd(const QByteArray &ATCIDent, quint8 function, qint64 now) const;
     // How long a guard of `function` begun now would run without later answers.
     int guardTime(const QByteArray &ATCIDent, quint8 function) const;
     // The station's connection is up (again): a try that reached none is repeated now.
@@ -219,7 +131,12 @@ public:
     void forgetOwed(const QByteArray &ATCIDent);
     // When the last copy of the owner's requests still awaited can at the latest be answered
     // (-1: none is awaited): an operation is not done while one of its own copies may answer.
-    qint64 awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now);
+    qint64 awaitedUntil(const QByteArray &ATCIDent, int owner, qint64 now) const;
+    // What time has done to the station's copies by `now` made part of the state: copies past
+    // their linger lapse, guards whose quiet has passed leave, owed copies past their answer's
+    // time turn overdue and those whose time has passed are dropped. The queries below change
+    // nothing: they read the state as it stands at their time, and the caller's step makes it so.
+    void catchUp(const QByteArray &ATCIDent, qint64 now);
     // The station's request in flight: written and not yet answered.
     bool inFlightTo(const QByteArray &ATCIDent, Request *request = nullptr) const;
     // Sends to the station still awaited (their answers not come yet), lingering copies included.
@@ -229,10 +146,10 @@ public:
     int waitMs(const QByteArray &ATCIDent, quint8 function = 0, int minWaitMs = 0) const;
     // The station may still be working on a copy of the owner's requests (Owed work), though
     // they have left the queue (its operation ended, or the station was given up).
-    bool owes(const QByteArray &ATCIDent, int owner, qint64 now);
+    bool owes(const QByteArray &ATCIDent, int owner, qint64 now) const;
     // The station has work before its request in flight (or, with none, before a request sent
     // now): what it owed when that went out, as long as that may last.
-    bool busyBefore(const QByteArray &ATCIDent, qint64 now);
+    bool busyBefore(const QByteArray &ATCIDent, qint64 now) const;
     // Until when, at the latest, the owner's first request queued for the station waits for the
     // work before it: in flight, until the station can have worked off what it owed before it
     // (its start); queued, until it goes out, which is once the station has answered the request
@@ -240,7 +157,7 @@ public:
     // that request's loss), each request queued before it has had as long as a request may take
     // at all, and no copy of its function holds it back. -1: none of the owner's requests is
     // queued.
-    qint64 waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now);
+    qint64 waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now) const;
 
     bool isEmpty() const { return requests.empty(); }
     int size() const { return int(requests.size()); }
@@ -278,9 +195,9 @@ private:
         quint8 function = 0;
         int minWaitMs = 0;
         bool answered = false;              // a copy of its request was answered
-        // Answered, and still owed when the time that answer allowed it had passed: the station is
-        // slower at it than that answer told, and it is owed a request's whole allowance.
-        bool lapsed = false;
+        // Overdue: answered, and still owed when the time that answer allowed it had passed. The
+        // station is slower at it than that answer told, and it is owed a request's whole allowance.
+        bool overdue = false;
     };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
@@ -352,24 +269,36 @@ private:
     qint64 guardMs(const Station &s, quint8 function) const;
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
     // How long a copy may keep a station that works one request at a time busy: before its request
-    // is answered, a request's whole allowance; after, as long as that answer took; once it lapsed,
+    // is answered, a request's whole allowance; after, as long as that answer took; once overdue,
     // the whole allowance again.
-    qint64 workOf(const Station &s, const Owed &copy) const;
-    // The copies of answered requests still owed past what their answers allowed them lapse.
-    void lapseOwed(Station &s, qint64 now);
-    // When the first copy of an answered request that the request in flight waits behind lapses,
-    // unless answered before (max: none).
-    qint64 lapseAt(const Station &s) const;
+    qint64 workOf(const Station &s, const Owed &copy, bool overdue) const;
+    // Where one owed copy stands at a time: when the station can start on it at the earliest,
+    // when it has answered it at the latest, and whether it is overdue by then.
+    struct OwedSpan {
+        qint64 from = 0;
+        qint64 end = 0;
+        bool overdue = false;
+    };
+    // The one walk over what the station owes, oldest first, as it stands at `now`: a copy past
+    // what its request's answer allowed counts as overdue whether a step has marked it yet or not.
+    // visit(copy, span) returns false to stop. Changes nothing.
+    template <typename Visit>
+    void walkOwed(const Station &s, qint64 now, Visit &&visit) const;
+    // What time has done to the station's owed copies by `now`, made part of the state: the
+    // overdue ones marked, the ones whose time has passed dropped. Only steps call it.
+    void catchUpOwed(Station &s, qint64 now, bool drop = true);
+    // When the first copy of an answered request that the request in flight waits behind turns
+    // overdue, unless answered before (max: none).
+    qint64 overdueAt(const Station &s) const;
     // The request in flight waits for what the station owed before its first copy, as that stands
-    // at `now` (a copy before it lapsed): its allowance counts from then, if that is later.
+    // at `now` (a copy before it turned overdue): its allowance counts from then, if that is later.
     void startLater(Station &s, qint64 now);
-    // When the station can at the latest have answered every copy it owes (-1: it owes none);
-    // copies whose time has passed are dropped on the way. owedEnd: the same for the copies of
-    // one request (-1: none is owed).
-    qint64 owedUntil(Station &s, qint64 now);
+    // When the station can at the latest have answered every copy it owes (-1: it owes none).
+    // owedEnd: the same for the copies of one request (-1: none is owed).
+    qint64 owedUntil(const Station &s, qint64 now) const;
     // When a request sent now can start to be worked on: after what the station owes, at most
     // MaxOwedMs from now.
-    qint64 freeAt(Station &s, qint64 now);
+    qint64 freeAt(const Station &s, qint64 now) const;
     qint64 owedEnd(const Station &s, quint64 request) const;
     // The station answered `copy` at `now`: that copy and every one before it are no longer owed.
     void answeredOwed(Station &s, quint64 copy, qint64 now);
@@ -378,11 +307,15 @@ private:
     bool stale(const Station &s, qint64 now) const;
     Decision reopen(const QByteArray &ATCIDent, Station &s, qint64 now);
     // Whether a copy of `function` is still awaited at `now` (until: when the last such ends);
-    // copies past their linger are dropped on the way.
-    // byEnded: one of them is a copy of a request whose operation ended.
+    // byEnded: one of them is a copy of a request whose operation ended. lingering first makes
+    // what time has done to the copies part of the state (catchUpSends); lingers changes nothing.
     bool lingering(Station &s, quint8 function, qint64 now, qint64 *until = nullptr, bool *byEnded = nullptr);
+    bool lingers(const Station &s, quint8 function, qint64 now, qint64 *until = nullptr, bool *byEnded = nullptr) const;
+    // Copies past their linger lapse; guards whose quiet has passed (and that wait for no copy's
+    // answer) leave.
+    void catchUpSends(Station &s, qint64 now);
     // A copy of `function` whose request was answered may still be answered itself.
-    bool copyLingers(Station &s, quint8 function, qint64 now) const;
+    bool copyLingers(const Station &s, quint8 function, qint64 now) const;
     // A copy of `function` awaited past its linger is still on the station's connection.
     static bool lapsedCopy(const Station &s, quint8 function);
     // A send of `function` (not a guard) may still be answered on the connection. Never so when a

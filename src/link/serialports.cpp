@@ -194,6 +194,7 @@ void SERIALPORTS::noteInterrupted(int owner)
     if (op == operations.constEnd())
         return;
     const QByteArray station = op.value().station;
+    requests.catchUp(station, now());
     // Written and not answered, or a copy of it still awaited or owed (a station given up may
     // still be working on what it was sent): the station may be at it.
     RequestQueue::Request flying;
@@ -211,6 +212,7 @@ void SERIALPORTS::tellHeld()
     QList<QByteArray> stations = interruptedWork.values();
     std::sort(stations.begin(), stations.end());
     for (const QByteArray &station : qAsConst(stations)) {
+        requests.catchUp(station, at);
         bool held = false;
         QList<int> owners = operationsByStation.value(station);
         std::sort(owners.begin(), owners.end());
@@ -406,6 +408,7 @@ qint64 SERIALPORTS::guardUntil(int owner)
     // contradict the one taken.
     const Operation op = operations.value(owner);
     const qint64 at = now();
+    requests.catchUp(op.station, at);
     qint64 until = requests.awaitedUntil(op.station, owner, at);
     for (quint8 function : qAsConst(op.functions))
         until = std::max(until, requests.guardEnd(op.station, function, at));
