@@ -126,6 +126,8 @@ constexpr quint8 BusyError = 4;              // "Устройство занят
 // The station's present moment when its logs are filled and its clock read: a run does not
 // depend on the time of day.
 const QDateTime StationNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
+// Invariant 7's fault.
+constexpr char WrittenWithinRead[] = "7: a frame written while the link read before a timed step";
 
 // Where every choice comes from: a number below n.
 using Pick = std::function<quint32(quint32 n)>;
@@ -383,6 +385,10 @@ public:
             fault(QStringLiteral("4: the silent station was never given up"));
     }
 
+    // The seam as it must not be, for a test that invariant 7 is kept: each answer read before a
+    // timed step handed over on its own, with a step of its own inside that read.
+    bool stepWithinRead = false;
+
     QStringList faults;
     QStringList limits;                 // what would have been a fault but for a stated limit
     QSet<Limit> limitsMet;
@@ -547,7 +553,7 @@ private:
     {
         QObject::connect(link.get(), &SERIALPORTS::writtenWithoutConnection, [this](const QByteArray &f, const QByteArray &) {
             if (reading)
-                fault(QStringLiteral("7: a frame written while the link read before a timed step"));
+                fault(QLatin1String(WrittenWithinRead));
             written(f);
         });
         QObject::connect(link.get(), &SERIALPORTS::reopenedWithoutConnection, [this](const QByteArray &) {
@@ -892,7 +898,7 @@ private:
     // else on its own, and the link steps after it.
     void handOver(const QByteArray &answer)
     {
-        if (reading)
+        if (reading && !stepWithinRead)
             reading->append(SERIALPORTS::ReadFrame{answer, StationType});
         else
             link->slot_insertInBuf(answer, ident, StationType);

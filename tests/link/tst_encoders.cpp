@@ -38,6 +38,8 @@ private slots:
     void frames_data();
     void frames();
     void packedFrameOfTheDocumentedExample();
+    void abonentsMaskReadBack_data();
+    void abonentsMaskReadBack();
 
     void readLogKeepsMaskPerStation();
     void closingLogRequestSetsContinuation();
@@ -164,6 +166,54 @@ void tst_encoders::packedFrameOfTheDocumentedExample()
     // Value b0 b1 b2 b3 with a 3-byte digest: the digest goes in after the first two bytes.
     const QByteArray f = encoders::setParamFast(1, "abc", 1, 0, hex("b0b1b2b3"));
     QCOMPARE(f.toHex(), hex("0142000a0100b0b103616263b2b3").toHex());
+}
+
+// The slot mask a SIP subscribers request asks for, read back from the frame as the link does to
+// check that an answer fits it. The bytes at the mask's ends differ from each other and from the
+// type byte before it, so a read one byte off either way shows.
+void tst_encoders::abonentsMaskReadBack_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("mask");      // empty: the frame asks for none
+
+    const QByteArray d = testDigest();
+    QTest::newRow("FXS, the dialog's first mask")
+        << encoders::registrAbonents(1, d, 1, hex("ffffffff000000")) << hex("ffffffff000000");
+    QTest::newRow("external IP, the dialog's first mask")
+        << encoders::registrAbonents(1, d, 5, hex("ffffffffffffff")) << hex("ffffffffffffff");
+    QTest::newRow("FXS, long mask cut, distinct ends")
+        << encoders::registrAbonents(1, d, 1, hex("a1020304050607b7")) << hex("a1020304050607");
+    QTest::newRow("external IP, long mask cut, distinct ends")
+        << encoders::registrAbonents(1, d, 5, hex("c1000000000000d7")) << hex("c1000000000000");
+    QTest::newRow("full width, distinct ends")
+        << encoders::registrAbonents(1, d, 5, hex("e10203040506f7")) << hex("e10203040506f7");
+    QTest::newRow("short mask padded to the width")
+        << encoders::registrAbonents(1, d, 1, hex("c3d4")) << hex("c3d40000000000");
+    QTest::newRow("empty mask padded")
+        << encoders::registrAbonents(1, d, 1, QByteArray()) << hex("00000000000000");
+    QTest::newRow("without digest: the least frame to hold a mask")
+        << encoders::registrAbonents(1, QByteArray(), 5, hex("f1f2f3f4f5f6f7")) << hex("f1f2f3f4f5f6f7");
+    {
+        SERIALPORTS link;
+        link.setDigest(Ident, d);
+        link.sendReqRegistrAbonents(1, Ident, 1, hex("0f0000000000f0"));
+        QTest::newRow("as the link queues it") << link.queue().frames().value(0) << hex("0f0000000000f0");
+    }
+    // Frames too short to hold a mask, or of another request, ask for none; nothing past the frame
+    // is read.
+    QTest::newRow("empty frame") << QByteArray() << QByteArray();
+    QTest::newRow("header only") << hex("01540009") << QByteArray();
+    QTest::newRow("without digest, a byte short")
+        << encoders::registrAbonents(1, QByteArray(), 5, hex("f1f2f3f4f5f6f7")).chopped(1) << QByteArray();
+    QTest::newRow("count and type only") << hex("015400090001") << QByteArray();
+    QTest::newRow("another request") << encoders::readStatus(1, d, 0, false, false) << QByteArray();
+}
+
+void tst_encoders::abonentsMaskReadBack()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, mask);
+    QCOMPARE(encoders::abonentsMask(frame).toHex(), mask.toHex());
 }
 
 void tst_encoders::readLogKeepsMaskPerStation()

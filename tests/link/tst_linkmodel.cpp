@@ -80,6 +80,8 @@ private slots:
     void rows();
     void silentStationGivenUp_data();
     void silentStationGivenUp();
+    void writeWithinReadCaught_data();
+    void writeWithinReadCaught();
 
 private:
     std::unique_ptr<simfixture::ProgramFolder> folder;
@@ -361,6 +363,30 @@ void tst_linkmodel::silentStationGivenUp()
     QVERIFY2(m.silentGiveUpMs >= 0, qPrintable(m.report()));
     QVERIFY2(m.silentGiveUpMs <= m.silentBound(), qPrintable(m.report()));
     QVERIFY2(m.faults.isEmpty(), qPrintable(m.report()));
+}
+
+// Invariant 7 is alive: with a read seam that hands each answer over on its own, the link stepping
+// inside its read before a timed step, these seeds write a request within that read, and the model
+// must say so: no other invariant sees it on them (the queue's rules keep the pairing).
+void tst_linkmodel::writeWithinReadCaught_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {7u, 34u, 46u, 58u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void tst_linkmodel::writeWithinReadCaught()
+{
+    QFETCH(quint32, seed);
+    const Pick pick = seeded(seed);
+    Model m(randomScenario(pick), pick);
+    m.stepWithinRead = true;
+    m.run();
+    const bool caught = std::any_of(m.faults.cbegin(), m.faults.cend(), [](const QString &f) {
+        return f.contains(QLatin1String(WrittenWithinRead));
+    });
+    QVERIFY2(caught, qPrintable(QStringLiteral("seed %1: nothing written within the read was seen\n").arg(seed)
+                                + m.report(reportLines())));
 }
 
 QTEST_GUILESS_MAIN(tst_linkmodel)
