@@ -138,15 +138,15 @@ qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue) co
 }
 
 template <typename Visit>
-void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit) const
+void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit, Count count) const
 {
     qint64 end = s.owedFrom;
     for (const Owed &o : s.owed) {
         OwedSpan span;
         span.from = std::max(end, o.at);
-        span.overdue = o.overdue;
+        span.overdue = count == Count::Bound && o.overdue;
         span.end = span.from + workOf(s, o, span.overdue);
-        if (!span.overdue && o.answered && span.end <= now) {
+        if (count == Count::Bound && !span.overdue && o.answered && span.end <= now) {
             span.overdue = true;
             span.end = span.from + workOf(s, o, true);
         }
@@ -158,6 +158,7 @@ void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit) const
 
 void RequestQueue::catchUpOwed(Station &s, qint64 now, bool drop)
 {
+    keepLossStart(s, now);
     std::size_t i = 0;
     std::size_t done = 0;           // the copies whose time has passed: a prefix, as ends grow
     qint64 doneEnd = s.owedFrom;
@@ -180,32 +181,16 @@ void RequestQueue::catchUpOwed(Station &s, qint64 now, bool drop)
     s.owedFrom = doneEnd;
 }
 
-qint64 RequestQueue::freeAt(const Station &s, qint64 now) const
+qint64 RequestQueue::freeAt(const Station &s, qint64 now, Count count) const
 {
-    const qint64 owed = owedUntil(s, now);
+    const qint64 owed = owedUntil(s, now, count);
     return owed < 0 ? now : std::clamp(owed, now, now + MaxOwedMs);
 }
 
-qint64 RequestQueue::overdueAt(const Station &s) const
-{
-    qint64 at = std::numeric_limits<qint64>::max();
-    walkOwed(s, std::numeric_limits<qint64>::min(), [&](const Owed &o, const OwedSpan &span) {
-        if (o.copy >= s.firstCopy)
-            return false;
-        if (o.answered && !span.overdue) {
-            at = span.end;
-            return false;
-        }
-        return true;
-    });
-    return at;
-}
-
-void RequestQueue::startLater(Station &s, qint64 now)
+void RequestQueue::keepLossStart(Station &s, qint64 now)
 {
     if (s.flying.id == 0 || s.copies == 0)
         return;
-    catchUpOwed(s, now, false);
     qint64 end = -1;
     walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
         if (o.copy >= s.firstCopy)
@@ -214,25 +199,20 @@ void RequestQueue::startLater(Station &s, qint64 now)
         return true;
     });
     const qint64 start = std::min(end, s.firstSent + MaxOwedMs);
-    if (start <= s.start)
+    if (start <= s.lossStart)
         return;
-    s.start = start;
+    s.lossStart = start;
     s.waited = true;
-    // Each copy after a full wait, counted from the later start.
-    const qint64 due = start + qint64(s.copies) * waitOf(s, functionOf(s.flying.frame), s.flying.minWaitMs);
-    if (due > s.dueAt) {
-        qCDebug(lcLink) << "request" << s.flying.id << "waits for overdue work: due at" << due << "not" << s.dueAt;
-        s.dueAt = due;
-    }
+    qCDebug(lcLink) << "request" << s.flying.id << "is given up no sooner than its four waits after" << start;
 }
 
-qint64 RequestQueue::owedUntil(const Station &s, qint64 now) const
+qint64 RequestQueue::owedUntil(const Station &s, qint64 now, Count count) const
 {
     qint64 end = -1;
     walkOwed(s, now, [&](const Owed &, const OwedSpan &span) {
         end = span.end;
         return true;
-    });
+    }, count);
     return end > now ? end : -1;
 }
 
@@ -250,6 +230,7 @@ qint64 RequestQueue::owedEnd(const Station &s, quint64 request) const
 void RequestQueue::answeredOwed(Station &s, quint64 copy, qint64 now)
 {
     // The station answers in order: what came before that copy is answered or was dropped.
+    keepLossStart(s, now);
     while (!s.owed.empty() && s.owed.front().copy <= copy)
         s.owed.pop_front();
     s.owedFrom = now;
@@ -382,7 +363,7 @@ void RequestQueue::reschedule(const QByteArray &ATCIDent, Station &s, qint64 now
         timers.insert({at, ATCIDent});
     };
     if (s.flying.id != 0) {
-        wait(s.copies > 0 ? std::min(s.dueAt, overdueAt(s)) : s.dueAt);
+        wait(s.dueAt);
         return;
     }
     if (s.queue.empty())
@@ -448,12 +429,24 @@ RequestQueue::Decision RequestQueue::next(qint64 now)
             reschedule(ident, s, now);
             continue;
         }
-        // A copy it waits behind may have lapsed meanwhile: the station may still be at that, and
-        // the request's wait counts from the later end.
-        startLater(s, now);
         if (now < s.dueAt) {
             reschedule(ident, s, now);
             continue;
+        }
+        if (s.copies > MaxResends) {
+            // Given up no sooner than its waits after the work before it, a copy the station
+            // is slower at than its answer told counted at a request's whole allowance: a
+            // station still at that work is not given up for it. The resends before went out
+            // at their usual time: a station that drops frames answered the copies it is charged.
+            catchUpOwed(s, now);
+            const qint64 lossAt = s.lossStart + qint64(s.copies) * waitOf(s, functionOf(s.flying.frame),
+                                                                           s.flying.minWaitMs);
+            if (now < lossAt) {
+                qCDebug(lcLink) << "request" << s.flying.id << "waits for overdue work: given up at" << lossAt;
+                s.dueAt = lossAt;
+                reschedule(ident, s, now);
+                continue;
+            }
         }
         unschedule(ident, s);
         Decision d;
@@ -522,14 +515,18 @@ void RequestQueue::sent(const Request &request, qint64 now)
     // A request's wait, resends and loss count from when the station can have worked off what it
     // owed before it, whatever that was.
     catchUpOwed(s, now);
-    const qint64 owedBefore = freeAt(s, now);
+    const qint64 owedBefore = freeAt(s, now);           // overdue copies at their whole allowance
+    const qint64 usualBefore = freeAt(s, now, Count::Answered);
     s.owed.push_back(Owed{send.copy, request.id, request.owner, now, function, request.minWaitMs});
     if (s.flying.id == request.id) {
         if (s.copies == 0) {
             s.firstSent = now;
             s.firstCopy = send.copy;
-            s.start = owedBefore;
-            s.waited = s.start > now;
+            // Its resends count from the end of the work before it as the answers allowed; its
+            // loss from that work's end with overdue copies at their whole allowance.
+            s.start = usualBefore;
+            s.lossStart = owedBefore;
+            s.waited = owedBefore > now;
             fresh = request.id;
             freshUntil = now + holdFor(s, function);
         }
@@ -560,7 +557,8 @@ void RequestQueue::endFlying(Station &s)
     // at all (its whole resend allowance from its start, or while owed): never written again,
     // awaited.
     const quint8 function = functionOf(s.flying.frame);
-    const qint64 until = std::max(s.firstSent, s.start) + wholeAllowance(s, function, s.flying.minWaitMs);
+    catchUpOwed(s, clockNow);
+    const qint64 until = std::max(s.firstSent, s.lossStart) + wholeAllowance(s, function, s.flying.minWaitMs);
     for (Send &c : s.sends) {
         if (c.request.id == s.flying.id) {
             c.answered = c.ended = true;
@@ -819,7 +817,7 @@ bool RequestQueue::busyBefore(const QByteArray &ATCIDent, qint64 now) const
         return false;
     const Station &s = it.value();
     if (s.flying.id != 0 && s.copies > 0)
-        return s.start > now;
+        return s.lossStart > now;
     return freeAt(s, now) > now;
 }
 

@@ -244,9 +244,11 @@ private:
         std::deque<Owed> owed;
         qint64 owedFrom = -1;
         quint64 lastCopy = 0;
-        // The request in flight: its allowance counts from when the station can have worked off
-        // what it owed before it (start); waited: that was later than its first send.
+        // The request in flight: its resends count from when the station can have worked off what
+        // it owed before it as the answers allowed (start), its loss from when it can have worked
+        // it off at the latest (lossStart); waited: that was later than its first send.
         qint64 start = 0;
+        qint64 lossStart = 0;
         bool waited = false;
         // Where it stands in the indexes: ready to send its first request, or waiting for a time.
         quint64 readyKey = 0;
@@ -282,23 +284,24 @@ private:
     // The one walk over what the station owes, oldest first, as it stands at `now`: a copy past
     // what its request's answer allowed counts as overdue whether a step has marked it yet or not.
     // visit(copy, span) returns false to stop. Changes nothing.
+    // Bound: an overdue copy at a request's whole allowance (what the station may still be at);
+    // Answered: every answered copy as its request's answer allowed (what it usually takes).
+    enum class Count { Bound, Answered };
     template <typename Visit>
-    void walkOwed(const Station &s, qint64 now, Visit &&visit) const;
+    void walkOwed(const Station &s, qint64 now, Visit &&visit, Count count = Count::Bound) const;
     // What time has done to the station's owed copies by `now`, made part of the state: the
     // overdue ones marked, the ones whose time has passed dropped. Only steps call it.
     void catchUpOwed(Station &s, qint64 now, bool drop = true);
-    // When the first copy of an answered request that the request in flight waits behind turns
-    // overdue, unless answered before (max: none).
-    qint64 overdueAt(const Station &s) const;
-    // The request in flight waits for what the station owed before its first copy, as that stands
-    // at `now` (a copy before it turned overdue): its allowance counts from then, if that is later.
-    void startLater(Station &s, qint64 now);
+    // The request in flight is given up no sooner than its waits after what the station owed
+    // before its first copy, as that stands at `now` (a copy before it turned overdue): lossStart
+    // moves on to that end, if it is later. Called before owed copies leave.
+    void keepLossStart(Station &s, qint64 now);
     // When the station can at the latest have answered every copy it owes (-1: it owes none).
     // owedEnd: the same for the copies of one request (-1: none is owed).
-    qint64 owedUntil(const Station &s, qint64 now) const;
+    qint64 owedUntil(const Station &s, qint64 now, Count count = Count::Bound) const;
     // When a request sent now can start to be worked on: after what the station owes, at most
     // MaxOwedMs from now.
-    qint64 freeAt(const Station &s, qint64 now) const;
+    qint64 freeAt(const Station &s, qint64 now, Count count = Count::Bound) const;
     qint64 owedEnd(const Station &s, quint64 request) const;
     // The station answered `copy` at `now`: that copy and every one before it are no longer owed.
     void answeredOwed(Station &s, quint64 copy, qint64 now);

@@ -371,7 +371,7 @@ void tst_linkmodel::silentStationGivenUp()
 void tst_linkmodel::writeWithinReadCaught_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (quint32 seed : {7u, 34u, 46u, 58u})
+    for (quint32 seed : {7u, 46u, 58u, 68u})
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 

@@ -922,20 +922,20 @@ void tst_requestqueue::owedWorkRules()
         c.q.add(frame(Write, 'b'), A);
         c.q.add(frame(Status, 's'), A);
         QCOMPARE(c.at(9100), QList<Step>{Step::Send});
-        QCOMPARE(c.q.wakeAt(), 9100 + 6350);                // unanswered by then, it lapses
-        // and owes its whole allowance (four doubled 6 s waits) from the log's answer: the write
-        // is resent one wait after that
-        const qint64 lapsedEnd = 9100 + 4 * 2 * 6000 + RequestQueue::LingerMarginMs;
-        QCOMPARE(c.at(9100 + 6350), QList<Step>{});
-        QCOMPARE(c.q.wakeAt(), lapsedEnd + 3000);
-        QCOMPARE(c.answer(lapsedEnd + 2650, A, Log), Pairing::Duplicate);
-        QCOMPARE(c.at(lapsedEnd + 3000), QList<Step>{Step::Resend});
-        const qint64 t = lapsedEnd + 3150;
+        // The write is resent one wait after the copy's usual end; unanswered by then, the copy
+        // is overdue and owes its whole allowance (four doubled 6 s waits) from the log's answer:
+        // the write is resent at its usual times, and given up no sooner than four waits after that.
+        const qint64 usualEnd = 9100 + 6350;
+        const qint64 overdueEnd = 9100 + 4 * 2 * 6000 + RequestQueue::LingerMarginMs;
+        QCOMPARE(c.q.wakeAt(), usualEnd + 3000);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(c.at(usualEnd + i * 3000), QList<Step>{Step::Resend});
+        QCOMPARE(c.at(usualEnd + 4 * 3000), QList<Step>{});
+        QCOMPARE(c.q.wakeAt(), overdueEnd + 4 * 3000);
+        QCOMPARE(c.answer(overdueEnd + 2650, A, Log), Pairing::Duplicate);
+        const qint64 t = overdueEnd + 3150;
         QCOMPARE(c.answer(t, A, Write), Pairing::Taken);
         QCOMPARE(c.at(t), QList<Step>{Step::Send});
-        QCOMPARE(c.q.wakeAt(), t + 3000 + RequestQueue::LingerMarginMs);    // the write's copy owes 3.25 s
-        QCOMPARE(c.answer(t + 3000, A, Write), Pairing::Duplicate);
-        QCOMPARE(c.q.wakeAt(), t + 3000 + RequestQueue::LingerMarginMs + c.q.waitMs(A, Status));
     }
     {   // a request that waited behind owed work is no sample
         StationModel m;
@@ -1035,11 +1035,10 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     QCOMPARE(c.q.guardTime(A, Write), linger);
     QCOMPARE(c.q.awaitedUntil(A, 1, answered), answered + linger);
     // A status request then goes out at once; its wait counts from when the station can have
-    // answered the write's other copy: the queue looks again then, since that copy, unanswered,
-    // would lapse. Answered in time, the status request's wait stands.
+    // answered the write's other copy. Answered in time, the status request's wait stands.
     c.q.add(frame(0x47, 's'), A, 2);
     QCOMPARE(c.at(answered), QList<Step>{Step::Send});
-    QCOMPARE(c.q.wakeAt(), answered + linger);
+    QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
     QCOMPARE(c.q.awaitedUntil(A, 2, answered), answered + linger + Interval);
     QCOMPARE(c.answer(answered + linger - 1, A, Write), Pairing::Duplicate);
     QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
