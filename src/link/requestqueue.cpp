@@ -591,9 +591,20 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     s.sends.removeAt(k);
     a.request = send.request;
     const qint64 answeredBefore = s.lastAnswer;
-    s.lastAnswer = now;
-    if (!send.guard)
+    s.settled = Settled();
+    if (!send.guard) {
+        // What it settles is kept, in case the caller finds it is not this send's answer.
+        s.settled.valid = true;
+        s.settled.owedFrom = s.owedFrom;
+        s.settled.lastAnswer = s.lastAnswer;
+        for (const Owed &o : s.owed) {
+            if (o.copy > send.copy)
+                break;
+            s.settled.copies.push_back(o);
+        }
+        s.lastAnswer = now;
         answeredOwed(s, send.copy, now);
+    }
     if (send.guard) {
         a.request = Request();          // Unasked
     } else if (send.answered) {
@@ -645,6 +656,22 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     }
     reschedule(ATCIDent, s, now);
     return a;
+}
+
+void RequestQueue::rejected(const QByteArray &ATCIDent)
+{
+    const auto it = stations.find(ATCIDent);
+    if (it == stations.end() || !it.value().settled.valid)
+        return;
+    Station &s = it.value();
+    // Not the station's word that it finished what came before: that is owed again.
+    for (auto o = s.settled.copies.rbegin(); o != s.settled.copies.rend(); ++o)
+        if (s.owed.empty() || s.owed.front().copy > o->copy)
+            s.owed.push_front(*o);
+    s.owedFrom = s.settled.owedFrom;
+    s.lastAnswer = s.settled.lastAnswer;
+    s.settled = Settled();
+    qCDebug(lcLink) << "answer rejected: what it settled is owed again," << s.owed.size() << "copies";
 }
 
 RequestQueue::Pairing RequestQueue::lateAnswer(Station &s, const Send &send, Answer &a)

@@ -103,6 +103,10 @@ public:
     // `frame`, the answer itself, is kept while copies of its request are awaited, so that a
     // copy's answer can be compared with it.
     Answer answer(const QByteArray &ATCIDent, quint8 function, qint64 now = 0, const QByteArray &frame = QByteArray());
+    // The answer last given to answer() for the station was not taken as its send's (its content
+    // does not fit, or it contradicts the answer taken): it is not the station's word that it
+    // finished what came before it, and what it settled of the owed work is owed again.
+    void rejected(const QByteArray &ATCIDent);
     // Every request of the station leaves, the one in flight too (lost, or disconnected).
     void dropStation(const QByteArray &ATCIDent);
     // The station's requests of one owner leave, the one in flight too: nothing of them is
@@ -199,6 +203,13 @@ private:
         // station is slower at it than that answer told, and it is owed a request's whole allowance.
         bool overdue = false;
     };
+    // What an answer settled: the owed copies it took off and the times it moved.
+    struct Settled {
+        bool valid = false;
+        std::deque<Owed> copies;
+        qint64 owedFrom = -1;
+        qint64 lastAnswer = -1;
+    };
     struct Estimate {                       // smoothed answer time and its variation, in ms
         bool hasSample = false;
         double srtt = 0;
@@ -243,6 +254,7 @@ private:
         // still be working on what came on the old one), and when it was free of everything before.
         std::deque<Owed> owed;
         qint64 owedFrom = -1;
+        Settled settled;                    // what the last answer settled, until the next
         quint64 lastCopy = 0;
         // The request in flight: its resends count from when the station can have worked off what
         // it owed before it as the answers allowed (start), its loss from when it can have worked

@@ -123,6 +123,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         // When the answer puts an operation in doubt, its line says what came, and the doubt
         // is the one line at Error: the event is told once.
         if (contradicts) {
+            requests.rejected(ATCIDent);
             const bool many = ofManyRequests(operationKindOf(asked));
             const bool running = many && ownerRunning(a.request.owner);
             emit WriteInConsole(running || inDoubtBy(ATCIDent, asked) ? loglevel::Warning : loglevel::Error,
@@ -145,6 +146,7 @@ void SERIALPORTS::parseMsg(const QByteArray &msg, const QByteArray &ATCIDent, in
         if (a.pairing == RequestQueue::Pairing::Unasked)
             answerInDoubt(ATCIDent, asked);
     } else if (!answerFits(msg, a.request.frame) || !readingPartFits(a.request.owner, msg)) {
+        requests.rejected(ATCIDent);
         if (cancelledByOperator(a.request.owner)) {
             // An earlier request's answer on its way to a reading the operator cancelled: late, and
             // the reading, which would list it as the part asked, ends here.

@@ -189,6 +189,8 @@ private slots:
     void silentAfterCancelAndRetryCycles();
     void guardBeforeAFirstCleanSample_data();
     void guardBeforeAFirstCleanSample();
+    void rejectedAnswerSettlesNothing_data();
+    void rejectedAnswerSettlesNothing();
     void droppedFrameCostsTwoWaits();
     void unreachableStationHoldsNoOne();
     void cleanSampleEndsBackoff();
@@ -1043,6 +1045,34 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     QCOMPARE(c.answer(answered + linger - 1, A, Write), Pairing::Duplicate);
     QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
     QCOMPARE(c.q.awaitedUntil(A, 2, answered + linger - 1), answered + linger + Interval);
+}
+
+// An answer the link does not take as its request's (its content does not fit, or it contradicts
+// the answer taken) is not the station's word that it finished what came before it: the write's
+// copy is owed again, and the next request's wait counts from when the station can have worked
+// it off (its whole allowance, as a copy of a request not answered), not from that answer.
+void tst_requestqueue::rejectedAnswerSettlesNothing_data()
+{
+    QTest::addColumn<bool>("rejected");
+    QTest::newRow("taken") << false;
+    QTest::newRow("rejected") << true;
+}
+
+void tst_requestqueue::rejectedAnswerSettlesNothing()
+{
+    QFETCH(bool, rejected);
+    constexpr quint8 Write = 0x41, Status = 0x47;
+    Clocked c;
+    c.q.add(frame(Write, 'a'), A, 1);
+    c.at(0);
+    const qint64 owedEnd = qint64(RequestQueue::MaxResends + 1) * c.q.waitMs(A, Write) + RequestQueue::LingerMarginMs;
+    QCOMPARE(c.answer(100, A, Write), Pairing::Taken);
+    if (rejected)
+        c.q.rejected(A);
+    c.q.add(frame(Status, 's'), A, 2);
+    QCOMPARE(c.at(100), QList<Step>{Step::Send});
+    QCOMPARE(c.q.busyBefore(A, 100), rejected);
+    QCOMPARE(c.q.wakeAt(), (rejected ? owedEnd : 100) + c.q.waitMs(A, Status));
 }
 
 void tst_requestqueue::droppedFrameCostsTwoWaits()
