@@ -585,6 +585,11 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     int k = 0;
     while (k < s.sends.size() && s.sends.at(k).function != asked)
         ++k;
+    // Any answer but the request in flight's own says the station was at something else until
+    // now: that request is given up no sooner than its waits after it.
+    if (k == s.sends.size() || s.sends.at(k).request.id != s.flying.id || s.sends.at(k).guard
+        || s.sends.at(k).answered)
+        busyUntil(s, now);
     if (k == s.sends.size())
         return a;
     const Send send = s.sends.at(k);
@@ -656,6 +661,17 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
     }
     reschedule(ATCIDent, s, now);
     return a;
+}
+
+void RequestQueue::busyUntil(Station &s, qint64 now)
+{
+    if (s.flying.id == 0 || s.copies == 0)
+        return;
+    const qint64 start = std::min(now, s.firstSent + MaxOwedMs);
+    if (start <= s.lossStart)
+        return;
+    s.lossStart = start;
+    s.waited = true;
 }
 
 void RequestQueue::rejected(const QByteArray &ATCIDent)

@@ -308,6 +308,9 @@ private:
     // before its first copy, as that stands at `now` (a copy before it turned overdue): lossStart
     // moves on to that end, if it is later. Called before owed copies leave.
     void keepLossStart(Station &s, qint64 now);
+    // The station answered something other than the request in flight at `now`: it was busy
+    // until then, and that request's loss counts from then at the earliest.
+    void busyUntil(Station &s, qint64 now);
     // When the station can at the latest have answered every copy it owes (-1: it owes none).
     // owedEnd: the same for the copies of one request (-1: none is owed).
     qint64 owedUntil(const Station &s, qint64 now, Count count = Count::Bound) const;

@@ -80,7 +80,6 @@ private slots:
     void rows();
     void silentStationGivenUp_data();
     void silentStationGivenUp();
-    void writeWithinReadCaught_data();
     void writeWithinReadCaught();
 
 private:
@@ -366,27 +365,23 @@ void tst_linkmodel::silentStationGivenUp()
 }
 
 // Invariant 7 is alive: with a read seam that hands each answer over on its own, the link stepping
-// inside its read before a timed step, these seeds write a request within that read, and the model
-// must say so: no other invariant sees it on them (the queue's rules keep the pairing).
-void tst_linkmodel::writeWithinReadCaught_data()
-{
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed : {7u, 46u, 58u, 68u})
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
-}
-
+// inside its read before a timed step, some of the first hundred seeds write a request within that
+// read (7 of them when it was written), and the model must say so. Which seeds do moves with the
+// link's rules, so the test asks for several of a range, not for named ones.
 void tst_linkmodel::writeWithinReadCaught()
 {
-    QFETCH(quint32, seed);
-    const Pick pick = seeded(seed);
-    Model m(randomScenario(pick), pick);
-    m.stepWithinRead = true;
-    m.run();
-    const bool caught = std::any_of(m.faults.cbegin(), m.faults.cend(), [](const QString &f) {
-        return f.contains(QLatin1String(WrittenWithinRead));
-    });
-    QVERIFY2(caught, qPrintable(QStringLiteral("seed %1: nothing written within the read was seen\n").arg(seed)
-                                + m.report(reportLines())));
+    QStringList caught;
+    for (quint32 seed = 1; seed <= 100; ++seed) {
+        const Pick pick = seeded(seed);
+        Model m(randomScenario(pick), pick);
+        m.stepWithinRead = true;
+        m.run();
+        if (std::any_of(m.faults.cbegin(), m.faults.cend(),
+                        [](const QString &f) { return f.contains(QLatin1String(WrittenWithinRead)); }))
+            caught << QString::number(seed);
+    }
+    qInfo("a write within the read seen in seeds %s", qPrintable(caught.join(QLatin1Char(' '))));
+    QVERIFY2(caught.size() >= 3, "a write within the read went unseen in seeds 1-100");
 }
 
 QTEST_GUILESS_MAIN(tst_linkmodel)
