@@ -631,6 +631,16 @@ RequestQueue::Answer RequestQueue::answer(const QByteArray &ATCIDent, quint8 fun
             // it; the check stays so that a change of those rules does not teach a wrong time.
             if (!s.waited && !otherCopyAwaited(s, asked))
                 sample(s, asked, now - send.at);
+            // Taken only after longer than its wait, counted from the station's answer before it,
+            // it would have been resent but for the work owed before it: it may be an earlier
+            // copy's answer, come late. As after a resent request, nothing of its function is
+            // asked for as long again, and an answer of it meanwhile is in doubt.
+            const qint64 worked = now - std::max(s.firstSent, answeredBefore);
+            if (worked > waitOf(s, asked, s.flying.minWaitMs)) {
+                qCDebug(lcLink) << "request" << send.request.id << "answered" << worked
+                                << "ms after the station's answer before it: its function guarded as long";
+                addGuard(s, asked, now, worked + LingerMarginMs);
+            }
         } else {
             // It may answer any copy: the others are awaited as long as this answer took, and
             // the function's next requests are given a longer wait until a clean sample.
@@ -703,14 +713,20 @@ qint64 RequestQueue::guard(const QByteArray &ATCIDent, quint8 function, qint64 n
 {
     clockNow = std::max(clockNow, now);
     Station &s = stations[ATCIDent];
+    const qint64 ms = guardMs(s, function);
+    addGuard(s, function, now, ms);
+    reschedule(ATCIDent, s, now);
+    return now + ms;
+}
+
+void RequestQueue::addGuard(Station &s, quint8 function, qint64 now, qint64 ms)
+{
     Send g;
     g.function = function;
     g.at = now;
     g.answered = g.guard = true;
-    g.lingerMs = guardMs(s, function);
+    g.lingerMs = ms;
     s.sends.append(g);
-    reschedule(ATCIDent, s, now);
-    return now + g.lingerMs;
 }
 
 qint64 RequestQueue::guardMs(const Station &s, quint8 function) const

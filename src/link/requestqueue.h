@@ -281,6 +281,9 @@ private:
     int holdFor(const Station &s, quint8 function) const;   // how long it holds the other stations back
     qint64 lingerEnd(const Station &s, const Send &copy) const;
     qint64 guardMs(const Station &s, quint8 function) const;
+    // Nothing of `function` is asked of the station for ms after `now` (or its last answer of it),
+    // and an answer of it meanwhile is Unasked.
+    static void addGuard(Station &s, quint8 function, qint64 now, qint64 ms);
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
     // How long a copy may keep a station that works one request at a time busy: before its request
     // is answered, a request's whole allowance; after, as long as that answer took; once overdue,
