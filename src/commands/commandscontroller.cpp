@@ -46,12 +46,11 @@ CommandsController::CommandsController(SERIALPORTS &linkObject, StationAccess &s
     , link(linkObject)
     , stations(stationList)
     , wait(waitWindow)
+    , windows(linkObject, waitWindow)
     , window(parentWindow)
 {
     // The long commands learn here how their station's requests ended.
     connect(&link, &SERIALPORTS::operationEnded, this, &CommandsController::onOperationEnded);
-    connect(&link, &SERIALPORTS::operationChecking, this, &CommandsController::onOperationChecking);
-    connect(&link, &SERIALPORTS::operationHeld, this, &CommandsController::onOperationHeld);
 }
 
 ATC *CommandsController::connectedStation() const
@@ -78,6 +77,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
     platform::WaitWindow::Operation op;
     op.firstLine = title.arg(station->getId());
     op.cancel = [this, cancel](const QString &msg) { (this->*cancel)(msg); };
+    windows.unbind(running.id);
     running = LongCommand();
     running.kind = kind;
     running.station = station->getATCIDent();
@@ -86,6 +86,7 @@ void CommandsController::runWait(LongKind kind, const QString &title, Cancel can
         running.operation = started.operation;
     started = LongCommand();
     running.id = wait.open(op);
+    windows.bind(running.id, running.operation, running.station);
     wait.exec(running.id);
 }
 
@@ -100,6 +101,14 @@ void CommandsController::keepOperation(LongKind kind, const QByteArray &ATCIDent
     // A transfer's fragments all join the operation its first one started; a reading's next
     // request is an operation of its own, and the command's from now on.
     command.operation = link.operationId(ATCIDent, linkKind);
+    if (&command == &running)
+        windows.bind(running.id, running.operation, running.station);
+}
+
+void CommandsController::runningOver()
+{
+    running.kind = LongKind::None;
+    windows.unbind(running.id);
 }
 
 void CommandsController::logCancel(const QString &msg)
@@ -119,7 +128,7 @@ void CommandsController::finishRunning(LongKind kind, const QString &text)
 {
     if (running.kind != kind)
         return;
-    running.kind = LongKind::None;
+    runningOver();
     wait.finish(running.id, text);
 }
 
@@ -162,21 +171,7 @@ void CommandsController::onOperationEnded(const SERIALPORTS::OperationEnd &end)
                              if (station)
                                  station->writeConsole(level, line);
                          });
-    running.kind = LongKind::None;
-}
-
-void CommandsController::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
-{
-    // The window of the long command whose answers are being checked says so.
-    if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
-        wait.checking(running.id, msLeft);
-}
-
-void CommandsController::onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft)
-{
-    // The window of the long command whose request waits for the station says what for.
-    if (running.kind != LongKind::None && id == running.operation && ATCIDent == running.station)
-        wait.held(running.id, msLeft);
+    runningOver();
 }
 
 void CommandsController::keepDataRequest(const QByteArray &ATCIDent, bool checksums)
@@ -445,7 +440,7 @@ void CommandsController::cancelReadingSSPDStatistic(const QString &msg)
         link.cancelReading(running.station, SERIALPORTS::OperationKind::Statistic);
     if (sspdStatDialog)
         sspdStatDialog->cancelReading();
-    running.kind = LongKind::None;
+    runningOver();
 }
 
 void CommandsController::endReading(SERIALPORTS::OperationKind linkKind)
@@ -514,7 +509,7 @@ void CommandsController::cancelReadingRegAbonents(const QString &msg)
     if (regAbonentsDialog)
         regAbonentsDialog->cancelReading();
     // Over: the next reading's request is the next window's, not this one's.
-    running.kind = LongKind::None;
+    runningOver();
 }
 
 void CommandsController::slot_takeInfoRegistrAbonents(const QByteArray &msg)

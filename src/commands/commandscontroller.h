@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "link/operationwindows.h"
 #include "link/serialports.h"
 #include "platform/waitwindow.h"
 
@@ -92,10 +93,8 @@ private:
     void endReading(SERIALPORTS::OperationKind linkKind);
     // The link ended an operation: the running long command's own ends it.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
-    // The link checks the station's answers to an operation that has had them all.
-    void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
-    // A request of one waits for the station to finish an interrupted operation's work.
-    void onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft);
+    // The running long command is over: its window no longer speaks for the link's operation.
+    void runningOver();
     // The link's operation a long command of that kind runs as.
     static SERIALPORTS::OperationKind linkKindOf(LongKind kind);
     // Keeps the link's number of the operation a long command's request just queued: the
@@ -118,6 +117,9 @@ private:
     SERIALPORTS &link;
     StationAccess &stations;
     platform::WaitWindow &wait;
+    // The running command's window says while it runs that the station's answers are being
+    // checked, or that its first request waits for an interrupted operation's work.
+    OperationWindows windows;
     QWidget *window = nullptr;
     LongCommand running;
     LongCommand started;        // requests queued, wait window not open yet

@@ -29,11 +29,10 @@ ConfigTransfer::ConfigTransfer(SERIALPORTS &linkObject, StationAccess &stationLi
     , link(linkObject)
     , stations(stationList)
     , wait(waitWindow)
+    , windows(linkObject, waitWindow)
     , window(parentWindow)
 {
     connect(&link, &SERIALPORTS::operationEnded, this, &ConfigTransfer::onOperationEnded);
-    connect(&link, &SERIALPORTS::operationChecking, this, &ConfigTransfer::onOperationChecking);
-    connect(&link, &SERIALPORTS::operationHeld, this, &ConfigTransfer::onOperationHeld);
 }
 
 void ConfigTransfer::setExchangeAllowed(bool read, bool write)
@@ -69,6 +68,7 @@ void ConfigTransfer::openProgressBar_Slot()
     readEnded = false;
     readOperation = runWait(tr("Чтение конфигурации ЦАТС %1"), &ConfigTransfer::cancelReadFromWaitWindow,
                             SERIALPORTS::configReadDoneText());
+    windows.bind(readOperation, readId, readStation);
     wait.exec(readOperation);
 }
 
@@ -79,12 +79,14 @@ void ConfigTransfer::openProgressBar_Slot_sendConfigDATS()
     writeEnd = int(CONFIGDATS::WriteEnd::None);
     writeOperation = runWait(tr("Запись конфигурации в ЦАТС %1"), &ConfigTransfer::operatorCancelledWrite,
                              SERIALPORTS::configWriteDoneText());
+    windows.bind(writeOperation, writeId, writeStation);
     wait.exec(writeOperation);
     // The window learns how its write ended before this returns to it.
     if (configWindow)
         configWindow->setWriteEnd(CONFIGDATS::WriteEnd(writeEnd));
     writeStation.clear();
     writeId = 0;
+    windows.unbind(writeOperation);
 }
 
 void ConfigTransfer::endWrite(int end)
@@ -135,24 +137,6 @@ void ConfigTransfer::onOperationEnded(const SERIALPORTS::OperationEnd &end)
         return;
     if (stopWrite(int(gone ? CONFIGDATS::WriteEnd::StationLost : CONFIGDATS::WriteEnd::Exception)))
         tellRedEnd(writeOperation, end);
-}
-
-void ConfigTransfer::onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft)
-{
-    // The window of the read or write whose answers are being checked says so.
-    if (id == readId && ATCIDent == readStation)
-        wait.checking(readOperation, msLeft);
-    else if (id == writeId && ATCIDent == writeStation)
-        wait.checking(writeOperation, msLeft);
-}
-
-void ConfigTransfer::onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft)
-{
-    // The window of the read or write whose request waits for the station says what for.
-    if (id == readId && ATCIDent == readStation)
-        wait.held(readOperation, msLeft);
-    else if (id == writeId && ATCIDent == writeStation)
-        wait.held(writeOperation, msLeft);
 }
 
 void ConfigTransfer::tellRedEnd(platform::WaitWindow::OperationId op, const SERIALPORTS::OperationEnd &end)
@@ -285,6 +269,7 @@ void ConfigTransfer::getConfigReadedFromDATS_slot()
     // Only what the read handed over as it completed; a read that did not complete gave nothing.
     const Received taken = std::exchange(received, Received());
     readId = 0;
+    windows.unbind(readOperation);
     if (operationCancelled) {
         operationCancelled = false;
         return;

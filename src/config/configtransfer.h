@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "initServices/loglevel.h"
+#include "link/operationwindows.h"
 #include "link/serialports.h"
 #include "platform/waitwindow.h"
 
@@ -69,10 +70,6 @@ private:
     void operatorCancelledWrite(const QString &msg);
     // The link's end of a read or write: done, refused, failed, lost or closed.
     void onOperationEnded(const SERIALPORTS::OperationEnd &end);
-    // The link checks the station's answers to an operation that has had them all.
-    void onOperationChecking(int id, const QByteArray &ATCIDent, int msLeft);
-    // A request of one waits for the station to finish an interrupted operation's work.
-    void onOperationHeld(int id, const QByteArray &ATCIDent, int msLeft);
     // How the write ended, kept until its wait window closes; the first end counts.
     void endWrite(int end);
     platform::WaitWindow::OperationId runWait(const QString &title, Cancel cancel, const QString &endNotice);
@@ -98,6 +95,9 @@ private:
     SERIALPORTS &link;
     StationAccess &stations;
     platform::WaitWindow &wait;
+    // The read's and the write's window each say while it runs that the station's answers are
+    // being checked, or that its first request waits for an interrupted operation's work.
+    OperationWindows windows;
     QWidget *window = nullptr;
     bool readAllowed = false;
     bool writeAllowed = false;

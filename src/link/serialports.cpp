@@ -156,6 +156,9 @@ void SERIALPORTS::dropOperation(int owner, bool keepQueued)
     if (it == operations.constEnd())
         return;
     const QByteArray station = it.value().station;
+    // Every end passes here, done or not: what the station still owes of it is noted while its
+    // request in flight is still in view.
+    noteInterrupted(station, owner);
     if (singles.value(it.value().single) == owner)
         singles.remove(it.value().single);
     // A configuration read hands its lists over as it ends.
@@ -184,19 +187,15 @@ void SERIALPORTS::endOperation(const QByteArray &ATCIDent, OperationKind kind)
     const int owner = ownerOf(ATCIDent, kind);
     if (owner != 0 && (kind == OperationKind::Statistic || kind == OperationKind::Abonents))
         operations[owner].cancelled = true;
-    noteInterrupted(owner);
     dropOperation(owner);
 }
 
-void SERIALPORTS::noteInterrupted(int owner)
+void SERIALPORTS::noteInterrupted(const QByteArray &station, int owner)
 {
-    const auto op = operations.constFind(owner);
-    if (op == operations.constEnd())
-        return;
-    const QByteArray station = op.value().station;
     requests.catchUp(station, now());
     // Written and not answered, or a copy of it still awaited or owed (a station given up may
-    // still be working on what it was sent): the station may be at it.
+    // still be working on what it was sent, one done may still work a copy that lapsed): the
+    // station may be at it. Nothing of an operation whose copies were all answered.
     RequestQueue::Request flying;
     if ((requests.inFlightTo(station, &flying) && flying.owner == owner)
         || requests.awaitedUntil(station, owner, now()) >= 0 || requests.owes(station, owner, now()))
@@ -264,8 +263,6 @@ void SERIALPORTS::endOperation(int owner, Outcome outcome, const QString &text, 
     // Nothing a failed read received can be trusted: it hands over empty lists.
     if (outcome == Outcome::Failed)
         operations[owner].config.clear();
-    if (outcome != Outcome::Done)
-        noteInterrupted(owner);
     dropOperation(owner, keepQueued);
     OperationEnd end;
     end.id = owner;

@@ -333,12 +333,14 @@ private:
     void settle(int owner, const QString &text);
     // When the guard of an operation in its guard ends, as things stand; -1: it has ended.
     qint64 guardUntil(int owner);
-    // Stations whose operation was interrupted while a request of it was written and not done
-    // with: the station may still be working on it. Kept while the station has work before its
-    // request in flight, or an operation of it is held (tellHeld).
+    // Stations whose operation ended while a request of it was written and not done with (cancelled,
+    // given up, failed, or done with a copy still owed): the station may still be working on it.
+    // Kept while the station has work before its request in flight, or an operation of it is held
+    // (tellHeld).
     QSet<QByteArray> interruptedWork;
-    // An operation that has not completed leaves: the station may be left working on it.
-    void noteInterrupted(int owner);
+    // An operation of the station ends (dropOperation, whatever its outcome): while its request is
+    // in flight, or a copy of it is still awaited or owed, the station may be left working on it.
+    void noteInterrupted(const QByteArray &station, int owner);
     // After each step: how long each operation of such a station whose first request waits for
     // the work before it still waits, queued or in flight (operationHeld), told again when that
     // moves, and told 0 when it stopped waiting before that time.
@@ -389,7 +391,9 @@ private:
     // or all when keepQueued), operationEnded and the notice of its kind. Unless silent.
     void endOperation(int owner, Outcome outcome, const QString &text, const QString &stationError = QString(),
                       bool keepQueued = false, bool doubt = false);
-    void dropOperation(int owner, bool keepQueued = false);     // the same without a notice
+    // The same without a notice. The one way every operation ends, with a notice or without:
+    // what the station still owes of it is noted here (noteInterrupted).
+    void dropOperation(int owner, bool keepQueued = false);
     // Queues a frame of an operation, or reports the encoder's fault and marks the operation.
     // `weight`: what the request carries (the parameters of a packed write message).
     bool queueOperationFrame(const QByteArray &frame, const QString &fault, const QByteArray &ATCIDent, int owner,

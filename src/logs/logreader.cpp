@@ -58,6 +58,7 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
     , link(linkObject)
     , stations(stationList)
     , wait(waitWindow)
+    , windows(linkObject, waitWindow)
     , window(parentWindow)
     , userName(systemUserName())
 {
@@ -66,16 +67,6 @@ LogReader::LogReader(SERIALPORTS &linkObject, StationAccess &stationList, platfo
         return runConverter(program, args);
     };
     connect(&link, &SERIALPORTS::operationEnded, this, &LogReader::readEnded);
-    connect(&link, &SERIALPORTS::operationChecking, this, [this](int id, const QByteArray &, int msLeft) {
-        // The read has its closing answer: its window says that the answers are being checked.
-        if (readBound && id == readOperationId)
-            wait.checking(operation, msLeft);
-    });
-    connect(&link, &SERIALPORTS::operationHeld, this, [this](int id, const QByteArray &, int msLeft) {
-        // Its request waits for the station to finish an interrupted operation's work.
-        if (readBound && id == readOperationId)
-            wait.held(operation, msLeft);
-    });
 }
 
 ATC *LogReader::readStation() const
@@ -147,6 +138,16 @@ void LogReader::bindRead()
     readDone = false;
     link.beginLogRead(readIdent);
     readOperationId = link.operationId(readIdent, SERIALPORTS::OperationKind::LogRead);
+    bindWindow();
+}
+
+void LogReader::bindWindow()
+{
+    // The read's window speaks for its operation on the link while the read is bound to it.
+    if (readBound)
+        windows.bind(operation, readOperationId, readIdent);
+    else
+        windows.unbind(operation);
 }
 
 void LogReader::endRead(bool keepQueued)
@@ -154,8 +155,10 @@ void LogReader::endRead(bool keepQueued)
     // Asked all it needs (keepQueued): the read stays bound until the link ends it, done or not.
     if (!readBound)
         return;
-    if (!keepQueued)
+    if (!keepQueued) {
         readBound = false;
+        bindWindow();
+    }
     link.endLogRead(readIdent, keepQueued);
 }
 
@@ -199,6 +202,7 @@ void LogReader::startRead(const Command &command)
     op.cancel = [this](const QString &reason) { cancelReadingLog(reason); };
     op.closed = [this](bool) { progBarWasClosed(); };
     operation = wait.open(op);
+    bindWindow();
     wait.setLine(operation, 5, command.showRange ? lastTimeRequest : QString());
     wait.setLine(operation, 4, tr("Имя журнала: \"Журнал %1\"").arg(logKindTitle));
     if (wait.exec(operation))
@@ -206,6 +210,7 @@ void LogReader::startRead(const Command &command)
     // Closed before the read ended (Escape): it ends now, as cancelled.
     endRead(false);
     logReadActive = false;
+    windows.unbind(operation);
     operation = 0;
 }
 
@@ -460,6 +465,7 @@ void LogReader::readEnded(const SERIALPORTS::OperationEnd &end)
         return;
     if (end.outcome == SERIALPORTS::Outcome::Done) {
         readBound = false;
+        bindWindow();
         readDone = true;
         doneEnd = end;
         ATC *station = readStation();

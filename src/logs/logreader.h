@@ -10,6 +10,7 @@
 
 #include "initServices/loglevel.h"
 #include "logs/archivereceiver.h"
+#include "link/operationwindows.h"
 #include "link/serialports.h"
 #include "logs/logpages.h"
 #include "platform/waitwindow.h"
@@ -111,6 +112,8 @@ private:
     // What came whole is kept, and the result list names what did not come.
     void keepReceived(bool wasRunning);
     void bindRead();
+    // Binds the read's window to its operation on the link while the read is bound, else unbinds it.
+    void bindWindow();
     void endRead(bool keepQueued);
     bool takesContent() const { return logReadActive && (readBound || readDone); }
     QStringList notReceived() const;
@@ -127,6 +130,9 @@ private:
     SERIALPORTS &link;
     StationAccess &stations;
     platform::WaitWindow &wait;
+    // The read's window says while it runs that the station's answers are being checked, or that
+    // its first request waits for an interrupted operation's work.
+    OperationWindows windows;
     QWidget *window = nullptr;
     QString m_readingLogName;
 

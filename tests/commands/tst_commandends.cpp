@@ -297,17 +297,42 @@ void tst_commandends::checkingShown()
 
 void tst_commandends::heldBehindAnotherRequest_data()
 {
-    checkingShown_data();
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("logRead");      // the operation cancelled is a log read, not a write
+    for (bool logRead : {false, true}) {
+        const char *after = logRead ? " after a cancelled log read" : "";
+        QTest::addRow("service information%s", after) << int(Kind::ServiceInfo) << logRead;
+        QTest::addRow("WAN statistics%s", after) << int(Kind::Statistic) << logRead;
+        QTest::addRow("SIP subscribers%s", after) << int(Kind::Abonents) << logRead;
+    }
 }
 
 // A long command started behind a status poll that waits for a cancelled write's parameter
-// (heldbehind_fixture.h): its window says what it waits for from the start.
+// (heldbehind_fixture.h), or for a log read's request the read's window cancelled as
+// LogReader::cancelReadingLog does (the read ends on the link without an end notice): its window
+// says what it waits for from the start.
 void tst_commandends::heldBehindAnotherRequest()
 {
     QFETCH(int, kind);
+    QFETCH(bool, logRead);
     Commands c;
     const Kind k = Kind(kind);
-    const int wait = heldbehind::cancelWriteThenPoll(c.link, Ident);
+    int wait = 0;
+    if (logRead) {
+        c.link.holdClock();
+        c.link.setWriteWithoutConnection(true);
+        wait = c.link.queue().waitMs(Ident, 0x46);
+        c.link.beginLogRead(Ident);
+        c.link.sendReqReadLog(1, Ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
+                              QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
+        c.link.writeByTimer();
+        QVERIFY(c.link.queue().inFlightTo(Ident));
+        c.link.advanceClock(heldbehind::CancelAfterMs);
+        c.link.endLogRead(Ident, false);
+        c.link.sendReqReadStatus(1, Ident, 0, false, false);
+    } else {
+        wait = heldbehind::cancelWriteThenPoll(c.link, Ident);
+    }
     QVERIFY(wait > 0);
 
     QList<int> held;
