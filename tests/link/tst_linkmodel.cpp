@@ -278,7 +278,7 @@ void tst_linkmodel::rows_data()
         // as busy; that refusal then comes as the copy's answer and must not pass for the success
         // taken (the shift itself is the link's stated limit).
         {"answer sent twice", 70, "busy refusal of a copy after a success taken", None},
-        {"answer sent twice", 3, "a shift past the guard", int(Limit::AnsweredTwice)},
+        {"answer sent twice", 4, "a shift past the guard", int(Limit::AnsweredTwice)},
         {"answer sent twice", 1, "holds", None},
     };
     // LINKMODEL_ROW=scenario with LINKMODEL_SEEDS=first-last runs that scenario over those seeds
