@@ -189,6 +189,8 @@ private slots:
     void silentAfterCancelAndRetryCycles();
     void guardBeforeAFirstCleanSample_data();
     void guardBeforeAFirstCleanSample();
+    void lateAnswerBehindOwedWorkGuards_data();
+    void lateAnswerBehindOwedWorkGuards();
     void rejectedAnswerSettlesNothing_data();
     void rejectedAnswerSettlesNothing();
     void droppedFrameCostsTwoWaits();
@@ -1045,6 +1047,36 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     QCOMPARE(c.answer(answered + linger - 1, A, Write), Pairing::Duplicate);
     QCOMPARE(c.q.wakeAt(), answered + linger + Interval);
     QCOMPARE(c.q.awaitedUntil(A, 2, answered + linger - 1), answered + linger + Interval);
+}
+
+// A request sent once behind a cancelled write's copy is answered only after longer than its wait:
+// but for that owed work it would have been resent, and its answer may be the cancelled copy's,
+// come late. Its function is guarded as long as that answer took, as after a resent request: the
+// next write waits, and a write answer meanwhile pairs with nothing. Answered within its wait, the
+// next write goes out at once.
+void tst_requestqueue::lateAnswerBehindOwedWorkGuards_data()
+{
+    QTest::addColumn<int>("answeredAt");
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("answered past its wait") << 24000 << true;
+    QTest::newRow("answered within its wait") << 4000 << false;
+}
+
+void tst_requestqueue::lateAnswerBehindOwedWorkGuards()
+{
+    QFETCH(int, answeredAt);
+    QFETCH(bool, guarded);
+    constexpr quint8 Write = 0x41;
+    Clocked c;
+    c.q.add(frame(Write, 'a'), A, 1);
+    c.at(0);
+    c.q.dropOwned(A, 1, 100);
+    c.q.add(frame(Write, 'b'), A, 2);
+    QCOMPARE(c.at(100), (QList<Step>{Step::Reopen, Step::Send}));
+    QCOMPARE(c.answer(answeredAt, A, Write), Pairing::Taken);
+    c.q.add(frame(Write, 'c'), A, 3);
+    QCOMPARE(c.at(answeredAt), guarded ? QList<Step>{} : QList<Step>{Step::Send});
+    QCOMPARE(c.answer(answeredAt + 1000, A, Write), guarded ? Pairing::Unasked : Pairing::Taken);
 }
 
 // An answer the link does not take as its request's (its content does not fit, or it contradicts
