@@ -17,7 +17,8 @@
 //                      reported open; arrive_ms, the request received by the station; and cpu_ms,
 //                      the CPU time the program's thread spent on the reconnect (what reconnect_ms
 //                      has beyond it is time the thread waited for a CPU: the machine's load). Min,
-//                      median and max over the writes.
+//                      median and max over the writes. And done_s, each write pressing to
+//                      "done" (first_done_s the first; worst_to_first, the slowest over it).
 //
 // The station runs in a thread of its own, as a station is elsewhere: its accepting the new
 // connection and closing the old one are no part of the program's reconnect.
@@ -301,10 +302,12 @@ void reconnect(benchmark::State &state)
         state.SkipWithError(qPrintable(why));
         return;
     }
-    std::vector<double> reconnectMs, connectMs, arriveMs, cpuMs;
+    std::vector<double> reconnectMs, connectMs, arriveMs, cpuMs, doneS;
     for (auto _ : state) {
         rig.station.run([&rig] { rig.station.sim->dropRequest(1); });
+        const qint64 start = since.nsecsElapsed();
         const QString failed = rig.write(2);
+        doneS.push_back(double(since.nsecsElapsed() - start) / 1e9);
         if (!failed.isEmpty()) {
             state.SkipWithError(qPrintable(failed));
             return;
@@ -327,6 +330,13 @@ void reconnect(benchmark::State &state)
     spread(state, "connect_ms", connectMs);
     spread(state, "arrive_ms", arriveMs);
     spread(state, "cpu_ms", cpuMs);
+    // Each dropped-frame write against the first: a station that drops frames pays each time what
+    // it paid the first time.
+    if (!doneS.empty()) {
+        state.counters["first_done_s"] = doneS.front();
+        spread(state, "done_s", doneS);
+        state.counters["worst_to_first"] = *std::max_element(doneS.begin(), doneS.end()) / doneS.front();
+    }
 }
 
 } // namespace

@@ -122,8 +122,16 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
     fleet.add(rtt);
 }
 
-qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue) const
+qint64 RequestQueue::usualMs(const Station &s, quint8 function) const
 {
+    const AnswerTime t = answerTime(s, function);
+    return t.known ? qint64(std::ceil(t.allowance)) : waitOf(s, function, 0);
+}
+
+qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue, Count count) const
+{
+    if (count == Count::Usual && !copy.answered)
+        return usualMs(s, copy.function) + LingerMarginMs;
     // A copy of a request not answered yet may take as long as the station may take for the
     // request at all: a station that has just slowed down works at a pace no answer has told
     // yet, and one fast at its status may take seconds for a write. Once one copy of the request
@@ -145,7 +153,7 @@ void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit, Count c
         OwedSpan span;
         span.from = std::max(end, o.at);
         span.overdue = count == Count::Bound && o.overdue;
-        span.end = span.from + workOf(s, o, span.overdue);
+        span.end = span.from + workOf(s, o, span.overdue, count);
         if (count == Count::Bound && !span.overdue && o.answered && span.end <= now) {
             span.overdue = true;
             span.end = span.from + workOf(s, o, true);
@@ -886,24 +894,38 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
     if (it == stations.constEnd() || !containsOwned(ATCIDent, owner))
         return -1;
     const Station &s = it.value();
+    // What has not happened by its usual time may still come at any moment: the estimate is then
+    // as much again from now, at most an interval, and never past `bound`, when it is sure.
+    auto late = [&](qint64 usualEnd, qint64 usual, qint64 bound) {
+        if (usualEnd <= now && bound > now)
+            usualEnd = now + std::min<qint64>(std::max<qint64>(usual, 1), intervalMs);
+        return std::min(usualEnd, bound);
+    };
     const bool inFlight = s.flying.id != 0 && s.copies > 0;
-    if (inFlight && s.flying.owner == owner)
-        return s.start;
-    qint64 at = now;
-    const qint64 owedAll = freeAt(s, now);
-    if (inFlight) {
-        // The request in flight is answered once the station has worked off what it owed before
-        // its first copy still owed, and that copy; at the latest, it is given up.
-        const quint8 function = functionOf(s.flying.frame);
-        qint64 answered = s.dueAt + qint64(MaxResends + 1 - s.copies) * waitOf(s, function, s.flying.minWaitMs);
+    // When the station can start on the request in flight, as it usually works off what came
+    // before it.
+    qint64 usualStart = s.firstSent;
+    if (inFlight)
         walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
-            if (o.request != s.flying.id || span.end <= now)
-                return true;
-            answered = std::min(answered, span.end);
-            return false;
-        });
-        at = std::max(at, answered);
+            if (o.copy >= s.firstCopy)
+                return false;
+            usualStart = std::max(usualStart, span.end);
+            return true;
+        }, Count::Usual);
+    if (inFlight && s.flying.owner == owner)        // written: until the station can start on it
+        return late(usualStart, intervalMs, s.lossStart);
+    qint64 at = now;
+    if (inFlight) {
+        // The request in flight is answered as its function usually is once the station can
+        // start on it; at the latest, it is given up.
+        const quint8 function = functionOf(s.flying.frame);
+        const int wait = waitOf(s, function, s.flying.minWaitMs);
+        const qint64 lossAt = std::max(s.dueAt + qint64(MaxResends + 1 - s.copies) * wait,
+                                       s.lossStart + qint64(MaxResends + 1) * wait);
+        const qint64 usual = usualMs(s, function);
+        at = std::max(at, late(usualStart + usual + LingerMarginMs, usual, lossAt));
     }
+    const qint64 owedAll = freeAt(s, now, Count::Usual);
     for (quint64 id : s.queue) {
         const Request &r = requests.at(id);
         const quint8 function = functionOf(r.frame);
@@ -919,8 +941,8 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
         if (inFlight && id == s.flying.id)
             continue;
         // Each request before it goes out when the one before it is answered, and the station
-        // answers it after what it owes by then.
-        at = std::max(at, owedAll) + wholeAllowance(s, function, r.minWaitMs) + LingerMarginMs;
+        // usually answers it after what it owes by then.
+        at = std::max(at, owedAll) + usualMs(s, function) + LingerMarginMs;
     }
     return -1;
 }

@@ -154,13 +154,13 @@ public:
     // The station has work before its request in flight (or, with none, before a request sent
     // now): what it owed when that went out, as long as that may last.
     bool busyBefore(const QByteArray &ATCIDent, qint64 now) const;
-    // Until when, at the latest, the owner's first request queued for the station waits for the
-    // work before it: in flight, until the station can have worked off what it owed before it
-    // (its start); queued, until it goes out, which is once the station has answered the request
-    // in flight (after what it owes before that, each copy as Owed work allows, and never past
-    // that request's loss), each request queued before it has had as long as a request may take
-    // at all, and no copy of its function holds it back. -1: none of the owner's requests is
-    // queued.
+    // Until when, as the station's own answer times tell, the owner's first request queued for
+    // the station waits for the work before it: an estimate, not a bound. Written, until the
+    // station can start on it (what it owed before it as usual); queued, until it goes out: once
+    // the request in flight is answered as its function usually is (never past its loss), each
+    // request before it has taken its function's usual time, and no copy of its function holds
+    // it back. What has not come by its usual time is expected at most an interval from now, so
+    // the estimate runs out only with the wait. -1: none of the owner's requests is queued.
     qint64 waitsUntil(const QByteArray &ATCIDent, int owner, qint64 now) const;
 
     bool isEmpty() const { return requests.empty(); }
@@ -285,10 +285,19 @@ private:
     // and an answer of it meanwhile is Unasked.
     static void addGuard(Station &s, quint8 function, qint64 now, qint64 ms);
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
+    // Bound: an overdue copy at a request's whole allowance (what the station may still be at);
+    // Answered: every answered copy as its request's answer allowed (when resends are due);
+    // Usual: that, and a copy of a request not answered yet as its function usually takes (what
+    // the operator is told to expect).
+    enum class Count { Bound, Answered, Usual };
     // How long a copy may keep a station that works one request at a time busy: before its request
     // is answered, a request's whole allowance; after, as long as that answer took; once overdue,
     // the whole allowance again.
-    qint64 workOf(const Station &s, const Owed &copy, bool overdue) const;
+    // Counted Usual, a copy of a request not answered yet takes its function's usual time.
+    qint64 workOf(const Station &s, const Owed &copy, bool overdue, Count count = Count::Bound) const;
+    // What the function usually takes at the station: its smoothed answer time and four
+    // variations, or, before a sample of it, its plain wait.
+    qint64 usualMs(const Station &s, quint8 function) const;
     // Where one owed copy stands at a time: when the station can start on it at the earliest,
     // when it has answered it at the latest, and whether it is overdue by then.
     struct OwedSpan {
@@ -299,9 +308,6 @@ private:
     // The one walk over what the station owes, oldest first, as it stands at `now`: a copy past
     // what its request's answer allowed counts as overdue whether a step has marked it yet or not.
     // visit(copy, span) returns false to stop. Changes nothing.
-    // Bound: an overdue copy at a request's whole allowance (what the station may still be at);
-    // Answered: every answered copy as its request's answer allowed (what it usually takes).
-    enum class Count { Bound, Answered };
     template <typename Visit>
     void walkOwed(const Station &s, qint64 now, Visit &&visit, Count count = Count::Bound) const;
     // What time has done to the station's owed copies by `now`, made part of the state: the

@@ -202,11 +202,12 @@ void SERIALPORTS::noteInterrupted(const QByteArray &station, int owner)
         interruptedWork.insert(station);
 }
 
-void SERIALPORTS::tellHeld()
+qint64 SERIALPORTS::tellHeld()
 {
     if (interruptedWork.isEmpty())
-        return;
+        return -1;
     const qint64 at = now();
+    qint64 check = -1;                  // when a time told comes near its end
     QList<QPair<int, int>> told;        // owner, ms left
     QList<QByteArray> stations = interruptedWork.values();
     std::sort(stations.begin(), stations.end());
@@ -226,10 +227,17 @@ void SERIALPORTS::tellHeld()
             if (ofManyRequests(op.kind) && op.single.isEmpty() && op.answered == 0 && !settling.contains(owner))
                 until = requests.waitsUntil(station, owner, at);
             if (until > at) {
+                // An estimate: told again when it has moved by a second or more, and before the
+                // time told runs out while the wait goes on.
                 held = true;
-                if (until != op.toldHeldEnd)
+                const bool moved = op.toldHeldEnd < 0 || std::abs(until - op.toldHeldEnd) >= HeldMovesMs;
+                const bool runsOut = op.toldHeldEnd - at <= HeldMovesMs / 2 && until > op.toldHeldEnd;
+                if (moved || runsOut) {
                     told.append({owner, int(until - at)});
-                op.toldHeldEnd = until;
+                    op.toldHeldEnd = until;
+                }
+                const qint64 near = std::max(at + 1, op.toldHeldEnd - HeldMovesMs / 2);
+                check = check < 0 ? near : std::min(check, near);
             } else {
                 if (op.toldHeldEnd > at)
                     told.append({owner, 0});
@@ -245,6 +253,7 @@ void SERIALPORTS::tellHeld()
         if (op != operations.constEnd())        // not ended by a listener of the one told before
             emit operationHeld(t.first, op.value().station, t.second);
     }
+    return check;
 }
 
 bool SERIALPORTS::cancelledByOperator(int owner) const
@@ -568,12 +577,15 @@ void SERIALPORTS::sendStep()
         op.toldGuardEnd = until;
         emit operationChecking(owner, op.station, int(std::max<qint64>(0, until - now())));
     }
+    // And how long an operation's request still waits for an interrupted operation's work,
+    // looked at again before the time told runs out.
+    const qint64 check = tellHeld();
+    if (check >= 0)
+        wake = wake < 0 ? check : std::min(wake, check);
     if (wake < 0)
         wakeTimer->stop();
     else
         wakeTimer->start(int(qBound<qint64>(0, wake - now(), std::numeric_limits<int>::max())));
-    // And how long an operation's request still waits for an interrupted operation's work.
-    tellHeld();
 }
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const

@@ -342,9 +342,12 @@ private:
     // in flight, or a copy of it is still awaited or owed, the station may be left working on it.
     void noteInterrupted(const QByteArray &station, int owner);
     // After each step: how long each operation of such a station whose first request waits for
-    // the work before it still waits, queued or in flight (operationHeld), told again when that
-    // moves, and told 0 when it stopped waiting before that time.
-    void tellHeld();
+    // the work before it is expected to wait still, queued or in flight (operationHeld, an
+    // estimate from the station's answer times), told again when that moves by HeldMovesMs or
+    // more and before the time told runs out while the wait goes on, and told 0 when it stopped
+    // waiting before that time. Returns when to look again (-1: nothing told is waiting).
+    qint64 tellHeld();
+    static constexpr qint64 HeldMovesMs = 1000;
     // An operation of the station has not ended yet.
     bool operationRunning(const QByteArray &ATCIDent) const;
     // A configuration read's lists, one entry per received parameter.

@@ -119,19 +119,14 @@ void WaitRelay::showTimed()
     if (!timedLine)
         return;
     const qint64 left = timedMs - timedClock.elapsed();
-    if (timed == Timed::Held && left <= 0) {
-        endTimed();
-        return;
-    }
     const qint64 seconds = std::max<qint64>(1, (left + 999) / 1000);
-    const QString text = timed == Timed::Held ? tr("Ожидание завершения прерванной операции ЦАТС: не более %1 с")
+    const QString text = timed == Timed::Held ? tr("Ожидание завершения прерванной операции ЦАТС: около %1 с")
                                               : tr("Ответы ЦАТС проверяются: не более %1 с");
     showLine(timedLine, text.arg(seconds));
-    // Down to the last second; the check's end comes from the link, the held wait's with its time.
+    // Down to the last second, which stays until the link tells more: the check's end, or the held
+    // wait's (an estimate, told again before it runs out while the wait goes on).
     if (seconds > 1)
         countdown.start(int(left - (seconds - 1) * 1000));
-    else if (timed == Timed::Held)
-        countdown.start(int(left));
     else
         countdown.stop();
 }

@@ -50,8 +50,9 @@ private:
     void startTimed(Timed what, int msLeft);
     // The timed line gives its place back to the operation's own line.
     void endTimed();
-    // The timed line with the whole seconds left, and the countdown to the next one. A check
-    // stays at its last second until the operation ends; a held request's wait is over then.
+    // The timed line with the whole seconds left, and the countdown to the next one. Either stays
+    // at its last second until the link tells more (a held wait is an estimate, told again before
+    // it runs out while the wait goes on; 0 ends it) or the operation moves on.
     void showTimed();
 
     ProgressBar &bar;

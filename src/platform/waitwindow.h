@@ -61,8 +61,9 @@ public:
     virtual void checking(OperationId op, int msLeft) = 0;
     // The operation's first request waits while the station may still be finishing the work of
     // an operation interrupted before it (a station works one request at a time), queued behind
-    // the station's request in flight or written: it goes out, or the station can start on it, at
-    // most msLeft from now. The window says what it waits for until then, until it is told again
+    // the station's request in flight or written: it goes out, or the station can start on it, in
+    // about msLeft from now (an estimate from the station's answer times, told again before it
+    // runs out while the wait goes on). The window says what it waits for until then, until it is told again
     // (msLeft 0: the wait is over sooner), or until the operation moves on (its progress, its
     // check or its end).
     virtual void held(OperationId op, int msLeft) = 0;

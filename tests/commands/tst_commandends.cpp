@@ -351,7 +351,7 @@ void tst_commandends::heldBehindAnotherRequest()
         c.commands.sendReqRegistrAbonents(1, QByteArray(7, '\xff'));
         c.commands.openProgressBar_Slot_readRegistrAbonents();
     }
-    QCOMPARE(held, QList<int>{heldbehind::heldAtMost(wait)});
+    QCOMPARE(held, QList<int>{heldbehind::heldAbout(wait)});
 }
 
 void tst_commandends::readingAgainAfterCancel_data()

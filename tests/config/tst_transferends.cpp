@@ -253,9 +253,10 @@ void tst_transferends::checkingShown()
 // A write cancelled while its first parameter is on its way (written twice by then), and written
 // again at once: a station that works one request at a time may still be at both copies, one
 // after the other. The retry's parameter goes out on a connection opened anew, and its answer
-// cannot come before the station has worked them off: its window says what it waits for, for as
-// long as that may take (each copy its whole resend allowance and the margin, the station's
-// answer time being unknown), and nothing is resent meanwhile. The first write, with nothing
+// cannot come before the station has worked them off: its window says what it waits for, for
+// about as long as the station usually takes for them (a plain wait and the margin each, its
+// answer time being unknown), and nothing is resent before each copy had its whole resend
+// allowance. The first write, with nothing
 // interrupted before it, says nothing of the kind.
 void tst_transferends::retryWaitsForInterruptedWork()
 {
@@ -299,8 +300,8 @@ void tst_transferends::retryWaitsForInterruptedWork()
     t.openWindow(true);
     QCOMPARE(sent, 2);
     QCOMPARE(reopened, 1);
-    const int owed = 2 * (4 * wait + RequestQueue::LingerMarginMs) - (wait + 100);
-    QCOMPARE(held, QList<int>{owed});
+    // Told as the station usually works off the two copies (before any answer, a plain wait each).
+    QCOMPARE(held, QList<int>{2 * (wait + RequestQueue::LingerMarginMs) - (wait + 100)});
     QCOMPARE(resent, 1);
 }
 
@@ -339,7 +340,7 @@ void tst_transferends::heldBehindAnotherRequest()
         held = t.wait.helds.value(op);
     };
     t.openWindow(write);
-    QCOMPARE(held, QList<int>{heldbehind::heldAtMost(wait)});
+    QCOMPARE(held, QList<int>{heldbehind::heldAbout(wait)});
 }
 
 // The window writes its form one parameter at a time. After the first parameter another station's

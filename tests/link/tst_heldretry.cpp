@@ -2,14 +2,16 @@
 // left it (a write cancelled with its parameter's copies still at the station, or given up while
 // the station was still at it) is told held (operationHeld) from the moment it is queued, also
 // while another operation's request goes first (a status poll, a WAN statistics reading): until
-// its first request goes out, and then until the station can start on it. Each time told is never
-// short of when that really happens, and the last one before it is at most one send interval and
-// the margin above it.
+// its first request goes out, and then until the station can start on it. Each time told is an
+// estimate that runs out only with the wait or is told again before, and the last one before it
+// is at most one send interval and the margin above it.
 //
 // On the link's own clock, against a station of the test's own (heldclock_fixture.h) that works
 // each request as long as the row says. A failing row prints its timeline.
 
 #include <QtTest>
+
+#include <limits>
 
 #include "heldclock_fixture.h"
 
@@ -192,15 +194,19 @@ void tst_heldretry::toldFromTheQueue()
     const qint64 slack = IntervalMs + RequestQueue::LingerMarginMs;
     Told lastQueued;            // the last time told before its request went out
     Told lastWritten;           // and after, before the station began on it
-    for (const Told &t : told) {
+    for (int i = 0; i < told.size(); ++i) {
+        const Told &t = told.at(i);
         if (t.ms <= 0)
             continue;
         const bool queued = t.at < s.firstSent;
         const qint64 real = queued ? s.firstSent : s.begun;
-        QVERIFY2(t.at + t.ms >= real, qPrintable(QStringLiteral("told at %1 ms: held %2 ms, but %3 at %4 ms")
-                                                     .arg(t.at).arg(t.ms)
-                                                     .arg(queued ? "its request went out" : "the station began on it")
-                                                     .arg(real)));
+        // An estimate: it runs out only with its wait, or told again before.
+        const qint64 next = i + 1 < told.size() ? told.at(i + 1).at : std::numeric_limits<qint64>::max();
+        QVERIFY2(t.at + t.ms >= real || next <= t.at + t.ms,
+                 qPrintable(QStringLiteral("told at %1 ms: held %2 ms, then nothing until %3 at %4 ms")
+                                .arg(t.at).arg(t.ms)
+                                .arg(queued ? "its request went out" : "the station began on it")
+                                .arg(real)));
         (queued ? lastQueued : lastWritten) = t;
     }
     if (s.firstSent > s.queuedAt) {

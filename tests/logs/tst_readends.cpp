@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "initServices/appsettings.h"
+
 using Kind = SERIALPORTS::OperationKind;
 using Outcome = SERIALPORTS::Outcome;
 
@@ -257,7 +259,7 @@ void tst_readends::heldBehindAnotherRequest()
         emit r.link.operationHeld(r.link.operationId(Ident, Kind::LogRead) + 1, Ident, 3000);
         r.wait.opened.cancel(QStringLiteral("Оператор прервал операцию"));
     });
-    QCOMPARE(r.wait.helds.value(op), QList<int>{heldbehind::heldAtMost(wait)});
+    QCOMPARE(r.wait.helds.value(op), QList<int>{heldbehind::heldAbout(wait)});
 }
 
 // A read whose answer does not fit its request ends in doubt: the link says so in the station's
@@ -310,7 +312,10 @@ void tst_readends::cutShortKeepsRows()
         op = r.wait.current();
         r.link.writeByTimer();
         // One record of the day asked, in a part that says more follows.
-        const QByteArray text = QDateTime(QDate::currentDate(), QTime(0, 0, 1))
+        // The station's day, as the read asks it (its clock runs mskTimeZone hours from UTC).
+        const QDate stationDay =
+            QDateTime::currentDateTimeUtc().addSecs(qint64(appsettings::mskTimeZone()) * 3600).date();
+        const QByteArray text = QDateTime(stationDay, QTime(0, 0, 1))
                                     .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                                     .toLatin1()
                                 + QByteArray("|SYS|08|x");

@@ -151,7 +151,7 @@ void tst_operationwindows::heldLineInTheMainWindowsWait()
     });
     relay.exec(op);
     QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('|')));
-    QCOMPARE(seen, (QStringList{QString(), QStringLiteral("Ожидание завершения прерванной операции ЦАТС: не более 6 с"),
+    QCOMPARE(seen, (QStringList{QString(), QStringLiteral("Ожидание завершения прерванной операции ЦАТС: около 6 с"),
                                 QString()}));
 }
 

@@ -318,7 +318,7 @@ void tst_waitrelay::heldSaysWhatItWaitsFor()
     const auto op = relay.open(write.operation("Запись конфигурации в ЦАТС 101"));
     relay.setLine(op, 4, QStringLiteral("Своя строка"));
     const auto shown = [&bar](const char *name) { return bar.findChild<QLabel *>(name)->text(); };
-    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: не более %1 с");
+    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: около %1 с");
     QStringList seen;
     bool over = false;
     seam.answerDialog([&](QDialog &) {
@@ -329,8 +329,11 @@ void tst_waitrelay::heldSaysWhatItWaitsFor()
         seen << shown("label_3");
         relay.held(op, 300);
         seen << shown("label_3");
-        // Generous deadline: a loaded machine may be late, never early.
-        over = QTest::qWaitFor([&] { return shown("label_3").isEmpty(); }, 10000);
+        // An estimate: past its time it stays at its last second until the link tells more.
+        QTest::qWait(600);
+        seen << shown("label_3");
+        relay.held(op, 0);
+        over = shown("label_3").isEmpty();
         relay.held(op, 5000);
         relay.checking(op, 2000);                   // every answer came: the check replaces it
         relay.held(op, 5000);
@@ -342,7 +345,7 @@ void tst_waitrelay::heldSaysWhatItWaitsFor()
     });
     relay.exec(op);
     QVERIFY(over);
-    QCOMPARE(seen, (QStringList{held.arg(9), "Своя строка", QString(), held.arg(1),
+    QCOMPARE(seen, (QStringList{held.arg(9), "Своя строка", QString(), held.arg(1), held.arg(1),
                                 QStringLiteral("Ответы ЦАТС проверяются: не более 2 с"), QString(),
                                 "Своя строка"}));
 }
@@ -359,7 +362,7 @@ void tst_waitrelay::heldOverWhenToldSo()
     const auto op = relay.open(read.operation("Чтение журнала ЦАТС 101 за текущие сутки"));
     relay.setLine(op, 4, QStringLiteral("Имя журнала: \"Журнал APP\""));
     const auto shown = [&bar]() { return bar.findChild<QLabel *>("label_3")->text(); };
-    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: не более %1 с");
+    const QString held = QStringLiteral("Ожидание завершения прерванной операции ЦАТС: около %1 с");
     QStringList seen;
     seam.answerDialog([&](QDialog &) {
         relay.held(op, 20000);

@@ -4,7 +4,7 @@
 // off an interrupted write, on the link's own clock (no connection): a configuration write
 // cancelled 100 ms after its parameter went out, then a status poll. The poll goes first, behind
 // the cancelled parameter, and an operation started then waits for the poll's answer: its window
-// says so from the start, for as long as the poll may take.
+// says so from the start, for about as long as the poll usually takes.
 
 #include "frame/datsmsg.h"
 #include "link/requestqueue.h"
@@ -40,12 +40,12 @@ inline bool pollInFlight(const SERIALPORTS &link, const QByteArray &ident)
     return link.queue().inFlightTo(ident, &flying) && DATSMsg::functionCode(flying.frame) == 0x47;
 }
 
-// The longest the operation queued behind the poll is told held, from the cancel on: until the
-// poll is given up, four waits after the station can have worked off the cancelled parameter
-// (its whole resend allowance and the margin).
-inline int heldAtMost(int wait)
+// How long the operation queued behind the poll is told held, from the cancel on: until the poll is
+// answered as the station usually answers, after the cancelled parameter as it usually takes
+// (before any answer of either, their plain waits), each with the margin.
+inline int heldAbout(int wait)
 {
-    return 4 * wait + RequestQueue::LingerMarginMs + 4 * wait - CancelAfterMs;
+    return 2 * (wait + RequestQueue::LingerMarginMs) - CancelAfterMs;
 }
 
 } // namespace heldbehind
