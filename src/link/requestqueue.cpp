@@ -210,7 +210,6 @@ void RequestQueue::keepLossStart(Station &s, qint64 now)
     if (start <= s.lossStart)
         return;
     s.lossStart = start;
-    s.waited = true;
     qCDebug(lcLink) << "request" << s.flying.id << "is given up no sooner than its four waits after" << start;
 }
 
@@ -534,7 +533,9 @@ void RequestQueue::sent(const Request &request, qint64 now)
             // loss from that work's end with overdue copies at their whole allowance.
             s.start = usualBefore;
             s.lossStart = owedBefore;
-            s.waited = owedBefore > now;
+            // No sample if the station may usually still be at the work before it; an overdue copy
+            // alone does not say so (at a station that drops frames, it is one it answered).
+            s.waited = usualBefore > now;
             fresh = request.id;
             freshUntil = now + holdFor(s, function);
         }

@@ -258,7 +258,8 @@ private:
         quint64 lastCopy = 0;
         // The request in flight: its resends count from when the station can have worked off what
         // it owed before it as the answers allowed (start), its loss from when it can have worked
-        // it off at the latest (lossStart); waited: that was later than its first send.
+        // it off at the latest (lossStart); waited: its start was later than its first send, or
+        // the station answered something else meanwhile (its answer is no sample).
         qint64 start = 0;
         qint64 lossStart = 0;
         bool waited = false;

@@ -189,6 +189,8 @@ private slots:
     void silentAfterCancelAndRetryCycles();
     void guardBeforeAFirstCleanSample_data();
     void guardBeforeAFirstCleanSample();
+    void droppedFramesCostTheSameEachTime_data();
+    void droppedFramesCostTheSameEachTime();
     void lateAnswerBehindOwedWorkGuards_data();
     void lateAnswerBehindOwedWorkGuards();
     void rejectedAnswerSettlesNothing_data();
@@ -1049,6 +1051,44 @@ void tst_requestqueue::guardBeforeAFirstCleanSample()
     QCOMPARE(c.q.awaitedUntil(A, 2, answered + linger - 1), answered + linger + Interval);
 }
 
+// A station that drops a write's first frame pays the same each time: the resend one wait after
+// the first copy, however often it happened before. Each dropped frame leaves a copy the station
+// answered owed past its answer's time (pairing by order takes the answer for the dropped copy);
+// that overdue copy neither pushes the next write's resend back nor keeps its clean answer from
+// ending the backoff. Two answers after a resend in a row double the wait (no clean sample).
+void tst_requestqueue::droppedFramesCostTheSameEachTime_data()
+{
+    QTest::addColumn<QList<int>>("lostFrames");         // counted from 1, copies too
+    QTest::addColumn<QList<int>>("resent");             // the requests resent, in order
+    QTest::addColumn<QList<int>>("after");              // and their resends' waits
+    QTest::newRow("every other write") << QList<int>{1, 4, 7, 10} << QList<int>{1, 3, 5, 7}
+                                       << QList<int>{Interval, Interval, Interval, Interval};
+    QTest::newRow("the write sent behind the overdue copy too") << QList<int>{1, 3} << QList<int>{1, 2}
+                                                                << QList<int>{Interval, 2 * Interval};
+}
+
+void tst_requestqueue::droppedFramesCostTheSameEachTime()
+{
+    QFETCH(QList<int>, lostFrames);
+    QFETCH(QList<int>, resent);
+    QFETCH(QList<int>, after);
+    StationModel m;
+    m.answerTime = [](quint8, int) { return 100; };
+    m.lostCopies = QSet<int>(lostFrames.cbegin(), lostFrames.cend());
+    QList<std::tuple<qint64, quint8, int>> adds;
+    for (int i = 1; i <= 8; ++i)
+        adds << std::make_tuple(qint64(0), quint8(0x41), i);
+    m.run(adds);
+    QCOMPARE(m.taken, 8);
+    QCOMPARE(m.misfiled, 0);
+    QCOMPARE(m.lost, 0);
+    for (int i = 0; i < resent.size(); ++i) {
+        const int first = m.sendNumbers.indexOf(resent.at(i));
+        QVERIFY(first >= 0 && first + 1 < m.sendNumbers.size() && m.sendNumbers.at(first + 1) == resent.at(i));
+        QCOMPARE(m.sendTimes.at(first + 1) - m.sendTimes.at(first), qint64(after.at(i)));
+    }
+}
+
 // A request sent once behind a cancelled write's copy is answered only after longer than its wait:
 // but for that owed work it would have been resent, and its answer may be the cancelled copy's,
 // come late. Its function is guarded as long as that answer took, as after a resent request: the
@@ -1156,8 +1196,11 @@ void tst_requestqueue::unreachableStationHoldsNoOne()
 
 
 // An answer after a resend doubles the function's wait; the next clean answer ends that, so a
-// station that then falls silent is given up after four plain waits, not doubled ones. An answer
-// to a request that waited behind the other copy, which lapsed, is no clean one.
+// station that then falls silent is given up after four plain waits, not doubled ones. A request
+// sent on a connection opened anew behind the other copy, which lapsed and is overdue, is answered
+// cleanly: no other copy's answer can come there, and work the station still had on that copy
+// could only have made the sample longer (at a station that drops frames, the overdue copy is
+// the one it answered, and counting no sample kept every later write's wait doubled).
 void tst_requestqueue::cleanSampleEndsBackoff()
 {
     Clocked c;
@@ -1170,7 +1213,7 @@ void tst_requestqueue::cleanSampleEndsBackoff()
     const qint64 b = 3 * Interval;                                  // after the copy's linger
     QCOMPARE(c.at(b), (QList<Step>{Step::Reopen, Step::Send}));
     QCOMPARE(c.answer(b + 100, A, 0x47), Pairing::Taken);
-    QCOMPARE(c.q.waitMs(A, 0x47), 2 * Interval);
+    QCOMPARE(c.q.waitMs(A, 0x47), Interval);
     c.q.add(frame(0x47, 'c'), A);
     QCOMPARE(c.at(b + 100), QList<Step>{Step::Send});
     QCOMPARE(c.answer(b + 200, A, 0x47), Pairing::Taken);
