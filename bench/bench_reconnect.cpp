@@ -349,6 +349,7 @@ BENCHMARK(droppedFrameWrite)
 BENCHMARK(reconnect)
     ->ArgNames({"answer_ms", "earlier"})
     ->Args({100, 5})
+    ->Args({1000, 5})
     ->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
