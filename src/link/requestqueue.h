@@ -24,12 +24,15 @@
 // - Only a send that went out on a connection is awaited; a try that reached none counts nothing.
 // - Owed work: every copy written and not answered is owed, across a reopen of the link's own,
 //   and a station works them in order. Where each copy stands is computed in one walk (walkOwed).
-//   A request's wait, resends and loss count from when the station can have worked off what it
-//   owed before it, an overdue copy (answered, but still owed past what that answer allowed) at a
-//   request's whole allowance. What a request waits for is counted at most
+//   A request's wait and resends count from when the station can have worked off what it owed
+//   before it as the answers allowed; its loss from when it can have worked it off at the latest,
+//   an overdue copy (answered, but still owed past what that answer allowed) at a request's whole
+//   allowance, and no sooner than an answer that was not its own. An answer the link rejects
+//   settles nothing (rejected). What a request waits for is counted at most
 //   MaxOwedMs, so a silent station is given up within four waits and MaxOwedMs.
-// - Samples: only an answer to a request sent once, that waited behind nothing, teaches the
-//   answer time.
+// - Samples: only an answer to a request sent once, that did not wait behind what the station
+//   usually still had to do, teaches the answer time. One taken past its wait behind owed work
+//   guards its function as long as it took (it may be an earlier copy's answer).
 // - Guard: an operation of many requests is done only after its functions' quiet for the guard
 //   time and once none of its copies may still be answered.
 // - Queries (const) change nothing; what time does to the state (lapses, overdue copies, copies
