@@ -895,6 +895,14 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
     if (it == stations.constEnd() || !containsOwned(ATCIDent, owner))
         return -1;
     const Station &s = it.value();
+    // What the station usually takes for a function: its smoothed answer time (before a sample of
+    // the function, the station's over all its functions; before any answer, a plain wait). The
+    // variations on top of it are the allowance that resends and the loss wait for: counted here
+    // they told two to three times the real wait at a station known from a few answers.
+    auto takes = [&](quint8 function) -> qint64 {
+        const Estimate &e = estimateOf(s, function);
+        return e.hasSample ? qint64(std::ceil(e.srtt)) : waitOf(s, function, 0);
+    };
     // What has not happened by its usual time may still come at any moment: the estimate is then
     // as much again from now, at most an interval, and never past `bound`, when it is sure.
     auto late = [&](qint64 usualEnd, qint64 usual, qint64 bound) {
@@ -903,16 +911,21 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
         return std::min(usualEnd, bound);
     };
     const bool inFlight = s.flying.id != 0 && s.copies > 0;
-    // When the station can start on the request in flight, as it usually works off what came
-    // before it.
-    qint64 usualStart = s.firstSent;
-    if (inFlight)
-        walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
-            if (o.copy >= s.firstCopy)
-                return false;
-            usualStart = std::max(usualStart, span.end);
-            return true;
-        }, Count::Usual);
+    // The station works off what it owes one copy after another, each as long as usual from the
+    // end of the one before it (or from its send). A copy not come by its usual time is expected
+    // as late() says, and the copies after it each as long as usual again from then on: a station
+    // that came back after a long stall still has the other copies to work off.
+    qint64 usualStart = s.firstSent;    // when the station can start on the request in flight
+    qint64 owedAll = now;               // and when it has worked off all it owes
+    qint64 owedEnd = s.owedFrom;
+    for (const Owed &o : s.owed) {
+        const qint64 work = takes(o.function);
+        owedEnd = late(std::max(owedEnd, o.at) + work + LingerMarginMs, work, std::numeric_limits<qint64>::max());
+        if (inFlight && o.copy < s.firstCopy)
+            usualStart = std::max(usualStart, owedEnd);
+        owedAll = std::max(owedAll, owedEnd);
+    }
+    owedAll = std::min(owedAll, now + MaxOwedMs);
     if (inFlight && s.flying.owner == owner)        // written: until the station can start on it
         return late(usualStart, intervalMs, s.lossStart);
     qint64 at = now;
@@ -923,10 +936,9 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
         const int wait = waitOf(s, function, s.flying.minWaitMs);
         const qint64 lossAt = std::max(s.dueAt + qint64(MaxResends + 1 - s.copies) * wait,
                                        s.lossStart + qint64(MaxResends + 1) * wait);
-        const qint64 usual = usualMs(s, function);
+        const qint64 usual = takes(function);
         at = std::max(at, late(usualStart + usual + LingerMarginMs, usual, lossAt));
     }
-    const qint64 owedAll = freeAt(s, now, Count::Usual);
     for (quint64 id : s.queue) {
         const Request &r = requests.at(id);
         const quint8 function = functionOf(r.frame);
@@ -943,7 +955,7 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
             continue;
         // Each request before it goes out when the one before it is answered, and the station
         // usually answers it after what it owes by then.
-        at = std::max(at, owedAll) + usualMs(s, function) + LingerMarginMs;
+        at = std::max(at, owedAll) + takes(function) + LingerMarginMs;
     }
     return -1;
 }
