@@ -124,14 +124,14 @@ void RequestQueue::sample(Station &s, quint8 function, qint64 rtt)
 
 qint64 RequestQueue::usualMs(const Station &s, quint8 function) const
 {
-    const AnswerTime t = answerTime(s, function);
-    return t.known ? qint64(std::ceil(t.allowance)) : waitOf(s, function, 0);
+    // The variations on top of it are the allowance that resends and the loss wait for: counted
+    // here they told two to three times the real wait at a station known from a few answers.
+    const Estimate &e = estimateOf(s, function);
+    return e.hasSample ? qint64(std::ceil(e.srtt)) : waitOf(s, function, 0);
 }
 
-qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue, Count count) const
+qint64 RequestQueue::workOf(const Station &s, const Owed &copy, bool overdue) const
 {
-    if (count == Count::Usual && !copy.answered)
-        return usualMs(s, copy.function) + LingerMarginMs;
     // A copy of a request not answered yet may take as long as the station may take for the
     // request at all: a station that has just slowed down works at a pace no answer has told
     // yet, and one fast at its status may take seconds for a write. Once one copy of the request
@@ -153,7 +153,16 @@ void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit, Count c
         OwedSpan span;
         span.from = std::max(end, o.at);
         span.overdue = count == Count::Bound && o.overdue;
-        span.end = span.from + workOf(s, o, span.overdue, count);
+        if (count == Count::Expected) {
+            // As long as usual from the end of the one before it; one not come by then is
+            // expected at most an interval from now, and the copies after it as usual from then.
+            const qint64 usual = usualMs(s, o.function);
+            span.end = span.from + usual + LingerMarginMs;
+            if (span.end <= now)
+                span.end = now + std::min<qint64>(std::max<qint64>(usual, 1), intervalMs);
+        } else {
+            span.end = span.from + workOf(s, o, span.overdue);
+        }
         if (count == Count::Bound && !span.overdue && o.answered && span.end <= now) {
             span.overdue = true;
             span.end = span.from + workOf(s, o, true);
@@ -895,14 +904,6 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
     if (it == stations.constEnd() || !containsOwned(ATCIDent, owner))
         return -1;
     const Station &s = it.value();
-    // What the station usually takes for a function: its smoothed answer time (before a sample of
-    // the function, the station's over all its functions; before any answer, a plain wait). The
-    // variations on top of it are the allowance that resends and the loss wait for: counted here
-    // they told two to three times the real wait at a station known from a few answers.
-    auto takes = [&](quint8 function) -> qint64 {
-        const Estimate &e = estimateOf(s, function);
-        return e.hasSample ? qint64(std::ceil(e.srtt)) : waitOf(s, function, 0);
-    };
     // What has not happened by its usual time may still come at any moment: the estimate is then
     // as much again from now, at most an interval, and never past `bound`, when it is sure.
     auto late = [&](qint64 usualEnd, qint64 usual, qint64 bound) {
@@ -911,20 +912,16 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
         return std::min(usualEnd, bound);
     };
     const bool inFlight = s.flying.id != 0 && s.copies > 0;
-    // The station works off what it owes one copy after another, each as long as usual from the
-    // end of the one before it (or from its send). A copy not come by its usual time is expected
-    // as late() says, and the copies after it each as long as usual again from then on: a station
-    // that came back after a long stall still has the other copies to work off.
+    // The station works off what it owes one copy after another, each as long as usual (Expected):
+    // a station that came back after a long stall still has the other copies to work off.
     qint64 usualStart = s.firstSent;    // when the station can start on the request in flight
     qint64 owedAll = now;               // and when it has worked off all it owes
-    qint64 owedEnd = s.owedFrom;
-    for (const Owed &o : s.owed) {
-        const qint64 work = takes(o.function);
-        owedEnd = late(std::max(owedEnd, o.at) + work + LingerMarginMs, work, std::numeric_limits<qint64>::max());
+    walkOwed(s, now, [&](const Owed &o, const OwedSpan &span) {
         if (inFlight && o.copy < s.firstCopy)
-            usualStart = std::max(usualStart, owedEnd);
-        owedAll = std::max(owedAll, owedEnd);
-    }
+            usualStart = std::max(usualStart, span.end);
+        owedAll = std::max(owedAll, span.end);
+        return true;
+    }, Count::Expected);
     owedAll = std::min(owedAll, now + MaxOwedMs);
     if (inFlight && s.flying.owner == owner)        // written: until the station can start on it
         return late(usualStart, intervalMs, s.lossStart);
@@ -936,7 +933,7 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
         const int wait = waitOf(s, function, s.flying.minWaitMs);
         const qint64 lossAt = std::max(s.dueAt + qint64(MaxResends + 1 - s.copies) * wait,
                                        s.lossStart + qint64(MaxResends + 1) * wait);
-        const qint64 usual = takes(function);
+        const qint64 usual = usualMs(s, function);
         at = std::max(at, late(usualStart + usual + LingerMarginMs, usual, lossAt));
     }
     for (quint64 id : s.queue) {
@@ -955,7 +952,7 @@ qint64 RequestQueue::waitsUntil(const QByteArray &ATCIDent, int owner, qint64 no
             continue;
         // Each request before it goes out when the one before it is answered, and the station
         // usually answers it after what it owes by then.
-        at = std::max(at, owedAll) + takes(function) + LingerMarginMs;
+        at = std::max(at, owedAll) + usualMs(s, function) + LingerMarginMs;
     }
     return -1;
 }

@@ -291,16 +291,16 @@ private:
     bool mustReopen(Station &s, qint64 now);                // its head waits for a new connection
     // Bound: an overdue copy at a request's whole allowance (what the station may still be at);
     // Answered: every answered copy as its request's answer allowed (when resends are due);
-    // Usual: that, and a copy of a request not answered yet as its function usually takes (what
-    // the operator is told to expect).
-    enum class Count { Bound, Answered, Usual };
+    // Expected: every copy as its function usually takes, one late expected soon (what the
+    // operator is told to expect).
+    enum class Count { Bound, Answered, Expected };
     // How long a copy may keep a station that works one request at a time busy: before its request
     // is answered, a request's whole allowance; after, as long as that answer took; once overdue,
     // the whole allowance again.
-    // Counted Usual, a copy of a request not answered yet takes its function's usual time.
-    qint64 workOf(const Station &s, const Owed &copy, bool overdue, Count count = Count::Bound) const;
-    // What the function usually takes at the station: its smoothed answer time and four
-    // variations, or, before a sample of it, its plain wait.
+    qint64 workOf(const Station &s, const Owed &copy, bool overdue) const;
+    // What the function usually takes at the station, for what the operator is told to expect:
+    // its smoothed answer time (before a sample of it, the station's over all functions; before
+    // any answer, its plain wait).
     qint64 usualMs(const Station &s, quint8 function) const;
     // Where one owed copy stands at a time: when the station can start on it at the earliest,
     // when it has answered it at the latest, and whether it is overdue by then.

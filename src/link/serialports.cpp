@@ -236,8 +236,12 @@ qint64 SERIALPORTS::tellHeld()
                     told.append({owner, int(until - at)});
                     op.toldHeldEnd = until;
                 }
-                const qint64 near = std::max(at + 1, op.toldHeldEnd - HeldMovesMs / 2);
-                check = check < 0 ? near : std::min(check, near);
+                // Looked at again half a second before the time told ends, or, within that, just
+                // after it (once per notice, not at every step).
+                const qint64 before = op.toldHeldEnd - HeldMovesMs / 2;
+                const qint64 near = before > at ? before : op.toldHeldEnd + 1;
+                if (near > at)
+                    check = check < 0 ? near : std::min(check, near);
             } else {
                 if (op.toldHeldEnd > at)
                     told.append({owner, 0});
