@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "link/client.h"
@@ -20,6 +21,31 @@
 #include "station-sim/stationsim.h"
 
 namespace heldclock {
+
+// A held notice (operationHeld) as the test saw it: when, and the ms told.
+struct Told {
+    qint64 at = 0;
+    int ms = 0;
+};
+
+// A held notice is an estimate: each time told runs out only with its wait (the request going out
+// while it is queued, `sent`; the station's start on it after, `begun`) or with a new notice.
+// Empty when so; else the first notice that ran out untold, in words.
+inline QString runsOutUntold(const QList<Told> &told, qint64 sent, qint64 begun)
+{
+    for (int i = 0; i < told.size(); ++i) {
+        const Told &t = told.at(i);
+        if (t.ms <= 0)
+            continue;
+        const bool queued = t.at < sent;
+        const qint64 real = queued ? sent : begun;
+        const qint64 next = i + 1 < told.size() ? told.at(i + 1).at : std::numeric_limits<qint64>::max();
+        if (t.at + t.ms < real && next > t.at + t.ms)
+            return QStringLiteral("told at %1 ms: held %2 ms, then nothing until %3 at %4 ms")
+                .arg(t.at).arg(t.ms).arg(queued ? "its request went out" : "the station began on it").arg(real);
+    }
+    return QString();
+}
 
 constexpr int StationType = 104;
 constexpr quint8 StationByte = 1;

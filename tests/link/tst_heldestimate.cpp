@@ -55,10 +55,7 @@ enum class Cell {
     BehindTwo,
 };
 
-struct Told {
-    qint64 at = 0;
-    int ms = 0;
-};
+using heldclock::Told;
 
 QString toldText(const QList<Told> &told)
 {
@@ -316,20 +313,9 @@ void runCell(Cell cell, quint32 seed, RunResult &result)
     const QList<Told> told = s.told.value(s.watched);
     QVERIFY2(!told.isEmpty() && told.first().at == s.queuedAt && told.first().ms > 0,
              qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(s.queuedAt).arg(toldText(told))));
-    for (int i = 0; i < told.size(); ++i) {
-        const Told &t = told.at(i);
-        if (t.ms <= 0)
-            continue;
-        // A time told runs out only with its wait, or with a new notice.
-        const bool queued = t.at < s.firstSent;
-        const qint64 real = queued ? s.firstSent : s.begun;
-        const qint64 next = i + 1 < told.size() ? told.at(i + 1).at : std::numeric_limits<qint64>::max();
-        QVERIFY2(t.at + t.ms >= real || next <= t.at + t.ms,
-                 qPrintable(QStringLiteral("told at %1 ms: held %2 ms, but %3 at %4 ms, told %5")
-                                .arg(t.at).arg(t.ms)
-                                .arg(queued ? "its request went out" : "the station began on it")
-                                .arg(real).arg(toldText(told))));
-    }
+    // A time told runs out only with its wait, or with a new notice.
+    const QString untold = heldclock::runsOutUntold(told, s.firstSent, s.begun);
+    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + toldText(told)));
     // The first N stands for the send of its first request, or, where that went out at once, for
     // the station's start on it.
     const qint64 real = s.firstSent > s.queuedAt ? s.firstSent : s.begun;

@@ -45,10 +45,7 @@ enum class End {
     DoneLapsed,
 };
 
-struct Told {
-    qint64 at = 0;
-    int ms = 0;
-};
+using heldclock::Told;
 
 // When the station got, began on and answered an operation's first request.
 struct FirstRequest {
@@ -340,24 +337,14 @@ void tst_heldkinds::heldBehindInterrupted()
              qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(queuedAt).arg(toldText(told))));
 
     const qint64 slack = IntervalMs + RequestQueue::LingerMarginMs;
-    for (int i = 0; i < told.size(); ++i) {
-        const Told &t = told.at(i);
-        if (t.ms <= 0)
-            continue;
-        // Nothing is held once the station has answered one of its requests.
-        QVERIFY2(t.at < f.answered,
+    // Nothing is held once the station has answered one of its requests.
+    for (const Told &t : told)
+        QVERIFY2(t.ms <= 0 || t.at < f.answered,
                  qPrintable(QStringLiteral("told %1 ms at %2 ms, after its first answer at %3 ms")
                                 .arg(t.ms).arg(t.at).arg(f.answered)));
-        // A time told runs out only with its wait, or with a new notice.
-        const bool queued = t.at < f.sent;
-        const qint64 real = queued ? f.sent : f.begun;
-        const qint64 next = i + 1 < told.size() ? told.at(i + 1).at : std::numeric_limits<qint64>::max();
-        QVERIFY2(t.at + t.ms >= real || next <= t.at + t.ms,
-                 qPrintable(QStringLiteral("told at %1 ms: held %2 ms, but %3 at %4 ms, told %5")
-                                .arg(t.at).arg(t.ms)
-                                .arg(queued ? "its request went out" : "the station began on it")
-                                .arg(real).arg(toldText(told))));
-    }
+    // A time told runs out only with its wait, or with a new notice.
+    const QString untold = heldclock::runsOutUntold(told, f.sent, f.begun);
+    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + toldText(told)));
     // The last notice ends about when the wait really ended, or says it is over.
     const Told &last = told.last();
     QVERIFY2(last.ms == 0 || last.at + last.ms <= f.begun + slack,

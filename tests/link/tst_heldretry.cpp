@@ -32,10 +32,7 @@ enum class First {
 // What goes first, queued at once before the operation told.
 enum class Ahead { Nothing, StatusPoll, WanReading };
 
-struct Told {
-    qint64 at = 0;
-    int ms = 0;
-};
+using heldclock::Told;
 
 // The station and the link on the held clock, with the operation watched.
 class HeldStation : public heldclock::Station
@@ -194,21 +191,11 @@ void tst_heldretry::toldFromTheQueue()
     const qint64 slack = IntervalMs + RequestQueue::LingerMarginMs;
     Told lastQueued;            // the last time told before its request went out
     Told lastWritten;           // and after, before the station began on it
-    for (int i = 0; i < told.size(); ++i) {
-        const Told &t = told.at(i);
-        if (t.ms <= 0)
-            continue;
-        const bool queued = t.at < s.firstSent;
-        const qint64 real = queued ? s.firstSent : s.begun;
-        // An estimate: it runs out only with its wait, or told again before.
-        const qint64 next = i + 1 < told.size() ? told.at(i + 1).at : std::numeric_limits<qint64>::max();
-        QVERIFY2(t.at + t.ms >= real || next <= t.at + t.ms,
-                 qPrintable(QStringLiteral("told at %1 ms: held %2 ms, then nothing until %3 at %4 ms")
-                                .arg(t.at).arg(t.ms)
-                                .arg(queued ? "its request went out" : "the station began on it")
-                                .arg(real)));
-        (queued ? lastQueued : lastWritten) = t;
-    }
+    const QString untold = heldclock::runsOutUntold(told, s.firstSent, s.begun);
+    QVERIFY2(untold.isEmpty(), qPrintable(untold));
+    for (const Told &t : told)
+        if (t.ms > 0)
+            (t.at < s.firstSent ? lastQueued : lastWritten) = t;
     if (s.firstSent > s.queuedAt) {
         QVERIFY(lastQueued.ms > 0);
         QVERIFY2(lastQueued.at + lastQueued.ms <= s.firstSent + slack,
