@@ -28,6 +28,14 @@ struct Told {
     int ms = 0;
 };
 
+inline QString toldText(const QList<Told> &told)
+{
+    QStringList parts;
+    for (const Told &t : told)
+        parts << QStringLiteral("%1 ms: %2").arg(t.at).arg(t.ms);
+    return parts.join(QStringLiteral(", "));
+}
+
 // A held notice is an estimate: each time told runs out only with its wait (the request going out
 // while it is queued, `sent`; the station's start on it after, `begun`) or with a new notice.
 // Empty when so; else the first notice that ran out untold, in words.
@@ -81,6 +89,10 @@ public:
             ++epoch;
             note(QStringLiteral("link opens the connection anew"));
         });
+        QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
+            note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
+            told[id].append(Told{now, ms});
+        });
     }
     virtual ~Station()
     {
@@ -124,6 +136,7 @@ public:
     SimOrdinaryState ordinary;
     SimStatusState status;
     QList<Work> works;                  // every frame written, in order
+    QHash<int, QList<Told>> told;       // the held notices, by operation
     qint64 now = 0;
 
 protected:
@@ -193,5 +206,41 @@ private:
     QList<std::function<void()>> actions;
     QStringList timeline;
 };
+
+// Queues the first request of an operation of that kind at the station, as its window does;
+// returns the operation's number.
+inline int startOperation(Station &s, SERIALPORTS::OperationKind kind)
+{
+    using Kind = SERIALPORTS::OperationKind;
+    SERIALPORTS &link = s.link;
+    switch (kind) {
+    case Kind::ConfigWrite:
+        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "one", 0);
+        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "12", 0);
+        break;
+    case Kind::ConfigRead:
+        link.sendReqReadAllConfig(StationByte, s.ident);
+        break;
+    case Kind::LogRead:
+        link.beginLogRead(s.ident);
+        link.sendReqReadLog(StationByte, s.ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
+                            QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
+        break;
+    case Kind::Statistic:
+        link.sendReqStatisticSSPD(StationByte, s.ident, 0);
+        break;
+    case Kind::Abonents:
+        link.sendReqRegistrAbonents(StationByte, s.ident, 1, QByteArray(7, '\xff'));
+        break;
+    case Kind::ServiceInfo:
+        link.sendReqServiceInfo(StationByte, s.ident, "abc", 1, 0, 0, 1);
+        break;
+    default:
+        break;
+    }
+    const int id = link.operationId(s.ident, kind);
+    s.note(QStringLiteral("#%1 queued").arg(id));
+    return id;
+}
 
 } // namespace heldclock

@@ -57,13 +57,6 @@ enum class Cell {
 
 using heldclock::Told;
 
-QString toldText(const QList<Told> &told)
-{
-    QStringList parts;
-    for (const Told &t : told)
-        parts << QStringLiteral("%1: %2").arg(t.at).arg(t.ms);
-    return parts.join(QStringLiteral(", "));
-}
 
 // A station of its own pace, with the operation watched.
 class EstimateStation : public heldclock::Station
@@ -74,10 +67,6 @@ public:
         , rng(seed)
     {
         paceMs = uniform(WorkMinMs, WorkMaxMs);
-        QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
-            note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
-            told[id].append(Told{now, ms});
-        });
         QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
             note(QStringLiteral("end of #%1: outcome %2%3, %4").arg(e.id).arg(int(e.outcome))
                      .arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
@@ -89,37 +78,7 @@ public:
     double share(double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); }
 
     // Queues the first request of an operation of that kind, as its window does; returns its number.
-    int start(Kind kind)
-    {
-        switch (kind) {
-        case Kind::ConfigWrite:
-            link.sendReqSetParam(StationByte, ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "one", 0);
-            link.sendReqSetParam(StationByte, ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "12", 0);
-            break;
-        case Kind::ConfigRead:
-            link.sendReqReadAllConfig(StationByte, ident);
-            break;
-        case Kind::LogRead:
-            link.beginLogRead(ident);
-            link.sendReqReadLog(StationByte, ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
-                                QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
-            break;
-        case Kind::Statistic:
-            link.sendReqStatisticSSPD(StationByte, ident, 0);
-            break;
-        case Kind::Abonents:
-            link.sendReqRegistrAbonents(StationByte, ident, 1, QByteArray(7, '\xff'));
-            break;
-        case Kind::ServiceInfo:
-            link.sendReqServiceInfo(StationByte, ident, "abc", 1, 0, 0, 1);
-            break;
-        default:
-            break;
-        }
-        const int id = link.operationId(ident, kind);
-        note(QStringLiteral("#%1 queued").arg(id));
-        return id;
-    }
+    int start(Kind kind) { return heldclock::startOperation(*this, kind); }
 
     void poll()
     {
@@ -153,7 +112,6 @@ public:
     qint64 stallMs = 0;                 // the next frame of stallFunction takes this long
     quint8 stallFunction = 0;
     int arrived = 0;                    // answers that reached the link
-    QHash<int, QList<Told>> told;
     QHash<int, SERIALPORTS::OperationEnd> ends;
     int watched = 0;
     qint64 queuedAt = -1;
@@ -312,10 +270,10 @@ void runCell(Cell cell, quint32 seed, RunResult &result)
     QVERIFY(!s.ends.contains(s.watched) || s.ends.value(s.watched).outcome != Outcome::Lost);
     const QList<Told> told = s.told.value(s.watched);
     QVERIFY2(!told.isEmpty() && told.first().at == s.queuedAt && told.first().ms > 0,
-             qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(s.queuedAt).arg(toldText(told))));
+             qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(s.queuedAt).arg(heldclock::toldText(told))));
     // A time told runs out only with its wait, or with a new notice.
     const QString untold = heldclock::runsOutUntold(told, s.firstSent, s.begun);
-    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + toldText(told)));
+    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + heldclock::toldText(told)));
     // The first N stands for the send of its first request, or, where that went out at once, for
     // the station's start on it.
     const qint64 real = s.firstSent > s.queuedAt ? s.firstSent : s.begun;

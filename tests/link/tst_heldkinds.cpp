@@ -65,10 +65,6 @@ public:
         , pollMs(pollMs)
         , pollEveryMs(pollEveryMs)
     {
-        QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
-            note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
-            told[id].append(Told{now, ms});
-        });
         QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
             note(QStringLiteral("end of #%1: outcome %2, %3").arg(e.id).arg(int(e.outcome)).arg(e.text));
             ends.insert(e.id, e.outcome);
@@ -87,37 +83,12 @@ public:
     // Queues the first request of an operation of that kind, as its window does; returns its number.
     int start(Kind kind)
     {
-        switch (kind) {
-        case Kind::ConfigWrite:
-            link.sendReqSetParam(StationByte, ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "one", 0);
-            link.sendReqSetParam(StationByte, ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "12", 0);
-            break;
-        case Kind::ConfigRead:
-            link.sendReqReadAllConfig(StationByte, ident);
-            break;
-        case Kind::LogRead:
-            link.beginLogRead(ident);
-            link.sendReqReadLog(StationByte, ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
-                                QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
-            break;
-        case Kind::Statistic:
+        if (kind == Kind::Statistic) {
             // "Выполнить" ends a reading cancelled before it.
             link.endOperation(ident, Kind::Statistic);
             wanParts = 0;
-            link.sendReqStatisticSSPD(StationByte, ident, 0);
-            break;
-        case Kind::Abonents:
-            link.sendReqRegistrAbonents(StationByte, ident, 1, QByteArray(7, '\xff'));
-            break;
-        case Kind::ServiceInfo:
-            link.sendReqServiceInfo(StationByte, ident, "abc", 1, 0, 0, 1);
-            break;
-        default:
-            break;
         }
-        const int id = link.operationId(ident, kind);
-        note(QStringLiteral("#%1 queued").arg(id));
-        return id;
+        return heldclock::startOperation(*this, kind);
     }
 
     // The operator's cancel of the operation, as its window makes it.
@@ -149,7 +120,6 @@ public:
         nextPoll = pollEveryMs > 0 ? now + pollEveryMs : -1;
     }
 
-    QHash<int, QList<Told>> told;
     QHash<int, Outcome> ends;
     QHash<int, FirstRequest> firsts;
     int wanPartsAll = 2;                // the parts the WAN dialog reads
@@ -192,13 +162,6 @@ private:
     QHash<QByteArray, int> copies;
 };
 
-QString toldText(const QList<Told> &told)
-{
-    QStringList parts;
-    for (const Told &t : told)
-        parts << QStringLiteral("%1 ms: %2").arg(t.at).arg(t.ms);
-    return parts.join(QStringLiteral(", "));
-}
 
 QString kindName(int kind)
 {
@@ -334,7 +297,7 @@ void tst_heldkinds::heldBehindInterrupted()
     const QList<Told> told = s.told.value(watched);
     QVERIFY2(!told.isEmpty(), "never told held");
     QVERIFY2(told.first().at == queuedAt && told.first().ms > 0,
-             qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(queuedAt).arg(toldText(told))));
+             qPrintable(QStringLiteral("queued at %1 ms, told %2").arg(queuedAt).arg(heldclock::toldText(told))));
 
     const qint64 slack = IntervalMs + RequestQueue::LingerMarginMs;
     // Nothing is held once the station has answered one of its requests.
@@ -344,12 +307,12 @@ void tst_heldkinds::heldBehindInterrupted()
                                 .arg(t.ms).arg(t.at).arg(f.answered)));
     // A time told runs out only with its wait, or with a new notice.
     const QString untold = heldclock::runsOutUntold(told, f.sent, f.begun);
-    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + toldText(told)));
+    QVERIFY2(untold.isEmpty(), qPrintable(untold + QStringLiteral(", told ") + heldclock::toldText(told)));
     // The last notice ends about when the wait really ended, or says it is over.
     const Told &last = told.last();
     QVERIFY2(last.ms == 0 || last.at + last.ms <= f.begun + slack,
              qPrintable(QStringLiteral("the station began on it at %1 ms, told %2").arg(f.begun)
-                            .arg(toldText(told))));
+                            .arg(heldclock::toldText(told))));
     if (second != 0) {
         // The one behind it was held meanwhile, so the station's interrupted work was still in view.
         QVERIFY(!s.told.value(second).isEmpty());

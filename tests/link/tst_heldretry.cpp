@@ -42,10 +42,6 @@ public:
         : heldclock::Station(IntervalMs)
         , workMs(workMs)
     {
-        QObject::connect(&link, &SERIALPORTS::operationHeld, &link, [this](int id, const QByteArray &, int ms) {
-            note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
-            told[id].append(Told{now, ms});
-        });
         QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
             note(QStringLiteral("end of #%1: outcome %2, %3").arg(e.id).arg(int(e.outcome)).arg(e.text));
             ends.insert(e.id, e.outcome);
@@ -60,7 +56,6 @@ public:
         note(QStringLiteral("#%1 queued").arg(id));
     }
 
-    QHash<int, QList<Told>> told;
     QHash<int, Outcome> ends;
     int watched = 0;
     qint64 queuedAt = -1;
@@ -86,37 +81,6 @@ private:
     const int workMs;
 };
 
-// Queues the first request of an operation of that kind; returns its number.
-int start(HeldStation &s, Kind kind)
-{
-    SERIALPORTS &link = s.link;
-    switch (kind) {
-    case Kind::ConfigWrite:
-        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("CustomName"), "retry", 0);
-        link.sendReqSetParam(StationByte, s.ident, QStringLiteral("ATC"), QStringLiteral("SULogDeep"), "12", 0);
-        break;
-    case Kind::ConfigRead:
-        link.sendReqReadAllConfig(StationByte, s.ident);
-        break;
-    case Kind::LogRead:
-        link.beginLogRead(s.ident);
-        link.sendReqReadLog(StationByte, s.ident, QStringLiteral("APP"), QByteArray::fromHex("18030c000000"),
-                            QByteArray::fromHex("18030c173b3b"), 0, 0xFF, 0);
-        break;
-    case Kind::Statistic:
-        link.sendReqStatisticSSPD(StationByte, s.ident, 0);
-        break;
-    case Kind::Abonents:
-        link.sendReqRegistrAbonents(StationByte, s.ident, 1, QByteArray(7, '\xff'));
-        break;
-    case Kind::ServiceInfo:
-        link.sendReqServiceInfo(StationByte, s.ident, "abc", 1, 0, 0, 1);
-        break;
-    default:
-        break;
-    }
-    return link.operationId(s.ident, kind);
-}
 
 } // namespace
 
@@ -178,8 +142,8 @@ void tst_heldretry::toldFromTheQueue()
     if (Ahead(ahead) == Ahead::StatusPoll)
         s.link.sendReqReadStatus(StationByte, s.ident, 0, false, false);
     else if (Ahead(ahead) == Ahead::WanReading)
-        start(s, Kind::Statistic);
-    s.watch(start(s, Kind(kind)));
+        heldclock::startOperation(s, Kind::Statistic);
+    s.watch(heldclock::startOperation(s, Kind(kind)));
     QVERIFY(s.watched != 0);
     s.runUntil(s.now + 120000, [&] { return s.answered; });
 
