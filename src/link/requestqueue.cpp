@@ -173,7 +173,7 @@ void RequestQueue::walkOwed(const Station &s, qint64 now, Visit &&visit, Count c
     }
 }
 
-void RequestQueue::catchUpOwed(Station &s, qint64 now, bool drop)
+void RequestQueue::catchUpOwed(Station &s, qint64 now)
 {
     keepLossStart(s, now);
     std::size_t i = 0;
@@ -192,7 +192,7 @@ void RequestQueue::catchUpOwed(Station &s, qint64 now, bool drop)
         ++i;
         return true;
     });
-    if (done == 0 || !drop)
+    if (done == 0)
         return;
     s.owed.erase(s.owed.begin(), s.owed.begin() + std::ptrdiff_t(done));
     s.owedFrom = doneEnd;

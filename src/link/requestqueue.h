@@ -316,7 +316,7 @@ private:
     void walkOwed(const Station &s, qint64 now, Visit &&visit, Count count = Count::Bound) const;
     // What time has done to the station's owed copies by `now`, made part of the state: the
     // overdue ones marked, the ones whose time has passed dropped. Only steps call it.
-    void catchUpOwed(Station &s, qint64 now, bool drop = true);
+    void catchUpOwed(Station &s, qint64 now);
     // The request in flight is given up no sooner than its waits after what the station owed
     // before its first copy, as that stands at `now` (a copy before it turned overdue): lossStart
     // moves on to that end, if it is later. Called before owed copies leave.
