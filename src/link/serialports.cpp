@@ -581,15 +581,16 @@ void SERIALPORTS::sendStep()
         op.toldGuardEnd = until;
         emit operationChecking(owner, op.station, int(std::max<qint64>(0, until - now())));
     }
-    // And how long an operation's request still waits for an interrupted operation's work,
-    // looked at again before the time told runs out.
-    const qint64 check = tellHeld();
-    if (check >= 0)
-        wake = wake < 0 ? check : std::min(wake, check);
     if (wake < 0)
         wakeTimer->stop();
     else
         wakeTimer->start(int(qBound<qint64>(0, wake - now(), std::numeric_limits<int>::max())));
+    // And how long an operation's request still waits for an interrupted operation's work, looked
+    // at again before the time told runs out (sooner than the wake above, or one a listener asked).
+    const qint64 check = tellHeld();
+    const qint64 checkIn = check - now();
+    if (check >= 0 && (!wakeTimer->isActive() || checkIn < wakeTimer->remainingTime()))
+        wakeTimer->start(int(qBound<qint64>(0, checkIn, std::numeric_limits<int>::max())));
 }
 
 bool SERIALPORTS::operationRunning(const QByteArray &ATCIDent) const
