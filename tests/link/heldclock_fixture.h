@@ -93,6 +93,11 @@ public:
             note(QStringLiteral("#%1 told held %2 ms, until %3 ms").arg(id).arg(ms).arg(now + ms));
             told[id].append(Told{now, ms});
         });
+        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
+            note(QStringLiteral("end of #%1: outcome %2%3, %4").arg(e.id).arg(int(e.outcome))
+                     .arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
+            ends.insert(e.id, e);
+        });
     }
     virtual ~Station()
     {
@@ -137,6 +142,7 @@ public:
     SimStatusState status;
     QList<Work> works;                  // every frame written, in order
     QHash<int, QList<Told>> told;       // the held notices, by operation
+    QHash<int, SERIALPORTS::OperationEnd> ends;     // how each operation ended
     qint64 now = 0;
 
 protected:

@@ -62,8 +62,7 @@ public:
                 onGuard(id);
         });
         QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
-            note(QStringLiteral("end of #%1: %2").arg(e.id).arg(endsfixture::describe(e)));
-            judge(e);
+            judge(e);       // noted by the station
         });
         QObject::connect(&link, &SERIALPORTS::lostConnection, &link, [this](const QByteArray &) {
             note(QStringLiteral("station given up"));

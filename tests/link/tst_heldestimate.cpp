@@ -67,11 +67,6 @@ public:
         , rng(seed)
     {
         paceMs = uniform(WorkMinMs, WorkMaxMs);
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
-            note(QStringLiteral("end of #%1: outcome %2%3, %4").arg(e.id).arg(int(e.outcome))
-                     .arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
-            ends.insert(e.id, e);
-        });
     }
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
@@ -112,7 +107,6 @@ public:
     qint64 stallMs = 0;                 // the next frame of stallFunction takes this long
     quint8 stallFunction = 0;
     int arrived = 0;                    // answers that reached the link
-    QHash<int, SERIALPORTS::OperationEnd> ends;
     int watched = 0;
     qint64 queuedAt = -1;
     qint64 firstSent = -1;              // the watched operation's first frame written

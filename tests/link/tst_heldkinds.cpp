@@ -65,10 +65,6 @@ public:
         , pollMs(pollMs)
         , pollEveryMs(pollEveryMs)
     {
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
-            note(QStringLiteral("end of #%1: outcome %2, %3").arg(e.id).arg(int(e.outcome)).arg(e.text));
-            ends.insert(e.id, e.outcome);
-        });
         QObject::connect(&link, &SERIALPORTS::takeStatisticSSPD, &link, [this](const QByteArray &) {
             if (++wanParts < wanPartsAll)
                 link.sendReqStatisticSSPD(StationByte, ident, 1);
@@ -120,7 +116,6 @@ public:
         nextPoll = pollEveryMs > 0 ? now + pollEveryMs : -1;
     }
 
-    QHash<int, Outcome> ends;
     QHash<int, FirstRequest> firsts;
     int wanPartsAll = 2;                // the parts the WAN dialog reads
     quint8 slowedFunction = 0;          // the function whose second copy takes SlowedMs
@@ -269,7 +264,7 @@ void tst_heldkinds::heldBehindInterrupted()
             s.cancel(Kind(first));                      // which leaves it going
         s.runUntil(s.now + 60000, [&] { return s.ends.contains(interrupted); });
         QVERIFY(s.ends.contains(interrupted));
-        QCOMPARE(s.ends.value(interrupted), Outcome::Done);
+        QCOMPARE(s.ends.value(interrupted).outcome, Outcome::Done);
         break;
     case End::Replaced:
         break;
@@ -292,7 +287,7 @@ void tst_heldkinds::heldBehindInterrupted()
 
     const FirstRequest f = s.firsts.value(watched);
     QVERIFY2(f.answered >= 0, "the station never answered the operation's first request");
-    QVERIFY(s.ends.value(watched, Outcome::Done) != Outcome::Lost);
+    QVERIFY(!s.ends.contains(watched) || s.ends.value(watched).outcome != Outcome::Lost);
     QVERIFY2(f.begun > queuedAt, "it did not wait for the station");
     const QList<Told> told = s.told.value(watched);
     QVERIFY2(!told.isEmpty(), "never told held");

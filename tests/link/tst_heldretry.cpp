@@ -42,10 +42,6 @@ public:
         : heldclock::Station(IntervalMs)
         , workMs(workMs)
     {
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
-            note(QStringLiteral("end of #%1: outcome %2, %3").arg(e.id).arg(int(e.outcome)).arg(e.text));
-            ends.insert(e.id, e.outcome);
-        });
     }
 
     // The operation watched: when its first request went out, and when the station began on it.
@@ -56,7 +52,6 @@ public:
         note(QStringLiteral("#%1 queued").arg(id));
     }
 
-    QHash<int, Outcome> ends;
     int watched = 0;
     qint64 queuedAt = -1;
     qint64 firstSent = -1;          // the watched operation's first frame written
@@ -137,7 +132,7 @@ void tst_heldretry::toldFromTheQueue()
         s.link.endOperation(s.ident, Kind::ConfigWrite);
     } else {
         s.runUntil(60000, [&] { return s.ends.contains(write); });
-        QCOMPARE(s.ends.value(write), Outcome::Lost);
+        QCOMPARE(s.ends.value(write).outcome, Outcome::Lost);
     }
     if (Ahead(ahead) == Ahead::StatusPoll)
         s.link.sendReqReadStatus(StationByte, s.ident, 0, false, false);
@@ -148,7 +143,7 @@ void tst_heldretry::toldFromTheQueue()
     s.runUntil(s.now + 120000, [&] { return s.answered; });
 
     QVERIFY2(s.answered, "the station never answered the operation's first request");
-    QVERIFY(!s.ends.contains(s.watched) || s.ends.value(s.watched) != Outcome::Lost);
+    QVERIFY(!s.ends.contains(s.watched) || s.ends.value(s.watched).outcome != Outcome::Lost);
     const QList<Told> told = s.told.value(s.watched);
     QVERIFY2(!told.isEmpty(), "never told held");
     QCOMPARE(told.first().at, s.queuedAt);

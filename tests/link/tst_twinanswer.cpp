@@ -29,11 +29,6 @@ public:
         : heldclock::Station(IntervalMs)
         , secondPartMs(secondPartMs)
     {
-        QObject::connect(&link, &SERIALPORTS::operationEnded, &link, [this](const SERIALPORTS::OperationEnd &e) {
-            note(QStringLiteral("end of #%1: outcome %2%3, %4").arg(e.id).arg(int(e.outcome))
-                     .arg(e.doubt ? QStringLiteral(" in doubt") : QString()).arg(e.text));
-            ends.insert(e.id, e);
-        });
         // The reading asks for its second part when the first comes.
         QObject::connect(&link, &SERIALPORTS::takeStatisticSSPD, &link, [this](const QByteArray &) {
             if (++parts == 1)
@@ -41,7 +36,6 @@ public:
         });
     }
 
-    QHash<int, SERIALPORTS::OperationEnd> ends;
     qint64 twinAt = -1;
     QByteArray twin;
 
